@@ -26,6 +26,8 @@
 -- headless menu mod (Data/Headless/Mods/HeadlessMenu, imported over the game's files) changes
 -- its title and entries from the handler and answers; with the mod installed and "MenuMod" 1
 -- the checks want that answer, from the mod's layout, back in the main menu after the game.
+-- Each combat the game shows is logged as it begins and ends, with the attacker and the
+-- defender as player:type:id.
 local frames = Automation.GetStartupParameter("Frames", 20)
 local turns = Automation.GetStartupParameter("Turns", 5)
 -- The game's seed: the same seed plays the same game and writes the same save.
@@ -267,6 +269,21 @@ local function PlayTurn()
         end
     end
 end
+
+local function CombatantIds(combat)
+    local function id(ref)
+        return tostring(ref.playerID) .. ":" .. tostring(ref.componentType) .. ":" .. tostring(ref.componentID)
+    end
+    return id(combat[0]) .. " " .. id(combat[1])
+end
+
+Events.CombatVisBegin.Add(function(combat)
+    Automation.Log("Events.CombatVisBegin " .. CombatantIds(combat))
+end)
+
+Events.CombatVisEnd.Add(function(combat)
+    Automation.Log("Events.CombatVisEnd " .. CombatantIds(combat))
+end)
 
 Events.TurnBegin.Add(function(number)
     turn = number

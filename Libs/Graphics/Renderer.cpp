@@ -86,8 +86,10 @@ std::atomic<uint64_t> s_frameNumber{0};
 
 State& GetState()
 {
-    static State state;
-    return state;
+    // Never destroyed: systems kept in other function-local statics (the world view's) may
+    // release their textures from their destructors at exit, after this one would have gone.
+    static State* const state = new State;
+    return *state;
 }
 
 template <class T>

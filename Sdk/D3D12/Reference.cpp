@@ -155,6 +155,40 @@ void BoxFilterNarrow(const D3D12_RESOURCE_DESC& sourceDesc, const uint8_t* in, c
     }
 }
 
+// Three 10-bit channels and a 2-bit alpha in one 32-bit word, red lowest.
+bool IsTenBitUnorm(DXGI_FORMAT format)
+{
+    return uint32_t(format) == 23 || uint32_t(format) == 24; // R10G10B10A2 typeless and unorm
+}
+
+// The box filter below for 10:10:10:2 words: each field averaged and rounded on its own.
+void BoxFilterTenBit(const uint8_t* in, const SubresourceLayout& from, uint8_t* out, const SubresourceLayout& to)
+{
+    constexpr uint32_t kShifts[4] = {0, 10, 20, 30};
+    constexpr uint32_t kMasks[4] = {1023, 1023, 1023, 3};
+    for (UINT y = 0; y < to.height; ++y)
+    {
+        const UINT ys[2] = {std::min(2 * y, from.height - 1), std::min(2 * y + 1, from.height - 1)};
+        for (UINT x = 0; x < to.width; ++x)
+        {
+            const UINT xs[2] = {std::min(2 * x, from.width - 1), std::min(2 * x + 1, from.width - 1)};
+            uint32_t words[4];
+            for (UINT j = 0; j < 2; ++j)
+                for (UINT i = 0; i < 2; ++i)
+                    std::memcpy(&words[2 * j + i], in + uint64_t(ys[j]) * from.rowBytes + uint64_t(xs[i]) * 4, 4);
+            uint32_t texel = 0;
+            for (UINT c = 0; c < 4; ++c)
+            {
+                uint32_t sum = 0;
+                for (const uint32_t word : words)
+                    sum += (word >> kShifts[c]) & kMasks[c];
+                texel |= ((sum + 2) / 4) << kShifts[c];
+            }
+            std::memcpy(out + uint64_t(y) * to.rowBytes + uint64_t(x) * 4, &texel, 4);
+        }
+    }
+}
+
 // Each texel of the target level averages the 2x2 texels of the source level under it (their
 // coordinates clamped to the source, so a level of width 1 reads one column twice).
 void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMip, bool linear)
@@ -166,6 +200,16 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
         if (StoredSubresource(source.GetDesc(), sourceMip, from) && StoredSubresource(target.GetDesc(), targetMip, to)
             && from.samples == 1 && to.samples == 1)
             BoxFilterNarrow(source.GetDesc(), source.Bytes() + from.offset, from, target.Bytes() + to.offset, to);
+        else
+            CountRejected("mip generation: a view the reference path cannot read or write");
+        return;
+    }
+    if (IsTenBitUnorm(source.GetDesc().Format) && IsTenBitUnorm(target.GetDesc().Format))
+    {
+        SubresourceLayout from{}, to{};
+        if (StoredSubresource(source.GetDesc(), sourceMip, from) && StoredSubresource(target.GetDesc(), targetMip, to)
+            && from.samples == 1 && to.samples == 1)
+            BoxFilterTenBit(source.Bytes() + from.offset, from, target.Bytes() + to.offset, to);
         else
             CountRejected("mip generation: a view the reference path cannot read or write");
         return;

@@ -761,6 +761,42 @@ TEST_F(TranslatorTest, GeneratedMipsEqualABoxFilterOnBothPaths)
 
 namespace
 {
+// 10:10:10:2 targets (the minimap's): every field of a level's texel is the rounded mean of
+// the four texels under it, on both paths; the 2-bit alpha too.
+TEST_F(TranslatorTest, GeneratedMipsOfTenBitTexturesAverageEachField)
+{
+    CommandTranslator& compute = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, 3);
+    ASSERT_TRUE(compute.CreateAllocators(Graphics::GetRenderContext().device, D3D12_COMMAND_LIST_TYPE_COMPUTE));
+    const auto word = [](uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 10 | b << 20 | a << 30; };
+    // A 2 x 2 level 0: the mean of red is (0 + 1023 + 100 + 101) / 4 = 306, green 1, blue 512
+    // and alpha (3 + 3 + 0 + 1) / 4 = 1.75, rounded to 2.
+    const uint32_t level0[4] = {word(0, 0, 512, 3), word(1023, 1, 512, 3), word(100, 2, 512, 0), word(101, 1, 512, 1)};
+    for (uint32_t type : {uint32_t(D3D12_COMMAND_LIST_TYPE_DIRECT), uint32_t(D3D12_COMMAND_LIST_TYPE_COMPUTE)})
+    {
+        SCOPED_TRACE(type);
+        const Graphics::TextureHandle texture =
+            Graphics::Renderer::CreateRenderTexture({.width = 2, .height = 2, .mipCount = 2, .format = 24}, "TenBit", 0);
+        ASSERT_NE(texture, 0);
+        ASSERT_TRUE(D3D12Test::WriteResourceBytes(Texture(texture), 0, level0, sizeof level0));
+        CommandSet mips = SingleCommand(CommandKind::GenerateMips);
+        mips.mips.texture = texture;
+        CommandTranslator& translator = type == D3D12_COMMAND_LIST_TYPE_COMPUTE ? compute : *m_translator;
+        Run([&](CmdList& list) { translator.TranslateCommands(list, Root(), &mips, 1); }, type);
+        D3D12Test::TakeDrawLog();
+        const std::vector<uint8_t> level1 = Bytes(Texture(texture), sizeof level0, 4);
+        ASSERT_EQ(level1.size(), 4u);
+        uint32_t texel;
+        std::memcpy(&texel, level1.data(), 4);
+        EXPECT_EQ(texel, word(306, 1, 512, 2));
+        EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+        Graphics::Renderer::ReleaseTexture(texture);
+    }
+    compute.Shutdown();
+}
+} // namespace
+
+namespace
+{
 using ReadbackTest = TranslatorTest;
 
 TEST_F(ReadbackTest, TexturesComeBackMipByMipPerFaceAndFailuresLeaveNothing)

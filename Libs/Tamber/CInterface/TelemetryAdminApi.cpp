@@ -51,7 +51,7 @@ const Kind kEventDefTemplate{Admin::CreateEventDefTemplate, Admin::DeleteEventDe
                              Admin::FindEventDefTemplates, Admin::GetEventDefTemplate,
                              Admin::UpdateEventDefTemplate, tamber::keys::k_eventDefTemplateId};
 
-int32_t Run(Admin operation, const Container* request, const char* id, Container& response)
+int32_t Run(Admin operation, Container* request, const char* id, Container& response)
 {
     const int32_t requestId = tamber::Context::GetInstance().nextRequestId();
     Telemetry* telemetry = HeapSingleton<Telemetry>::getInstance();

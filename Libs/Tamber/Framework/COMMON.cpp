@@ -8,6 +8,7 @@
 #include "Tamber/API/Legal/Legal.h"
 #include "Tamber/API/News/News.h"
 #include "Tamber/API/Player/Player.h"
+#include "Tamber/API/PlayerStats/PlayerStats.h"
 #include "Tamber/API/Storage/StorageAPI.h"
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
@@ -50,6 +51,7 @@ constexpr RegisterFn kRegistrations[] = {
     &Legal::registerApi,
     &Telemetry::registerApi,
     &News::registerApi,
+    &PlayerStats::registerApi,
     &StorageAPI::registerApi,
 };
 

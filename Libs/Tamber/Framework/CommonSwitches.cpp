@@ -240,7 +240,7 @@ void COMMON::clearPlayerState()
         ScopedLock hold(cache.lock());
         dropped = cache.objectCache().erase(staticstring(kTokenSettingsName));
     }
-    if (PlayerStats* stats = HeapSingleton<PlayerStats>::getInstance())
+    if (PlayerStats* stats = HeapSingleton<PlayerStats>::peekInstance())
         stats->onLoggedOff();
     cache.clearCache();
     // The cache file on disk must not keep the token either.

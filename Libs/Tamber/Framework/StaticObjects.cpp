@@ -25,12 +25,14 @@ using TextToKey = map<string, staticstring>;
 using KeyToBool = map<staticstring, bool>;
 using IdToText = map<int32_t, string>;
 using TextToText = map<string, string>;
+using TextToStatGroup = map<string, playerstats::Group>;
 static_assert(sizeof(KeyToInt::node_t) == 56);
 static_assert(sizeof(TextToBool::node_t) == 64);
 static_assert(sizeof(TextToKey::node_t) == 80);
 static_assert(sizeof(KeyToBool::node_t) == 56);
 static_assert(sizeof(IdToText::node_t) == 64);
 static_assert(sizeof(TextToText::node_t) == 88);
+static_assert(sizeof(TextToStatGroup::node_t) == 328);
 static_assert(sizeof(TextParser::TagMap::node_t) == 56);
 static_assert(sizeof(TextParser::ColourMap::node_t) == 64);
 static_assert(sizeof(TextParser::TokenMap::node_t) == 40);
@@ -73,7 +75,7 @@ constexpr StaticObjects::MapNodePool kMapNodePools[] = {
     {"string, string", 88, &NodePoolOf<TextToText>},
     {"string, player statistic with a double value", 240, &PendingPool<18, 240>},
     {"string, player statistic with a 64-bit integer value", 240, &PendingPool<19, 240>},
-    {"string, player-statistics group", 328, &PendingPool<20, 328>},
+    {"string, player-statistics group", 328, &NodePoolOf<TextToStatGroup>},
 };
 
 template <typename Api>

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ContentRig.h"
 #include "TelemetryRig.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/CInterface/TamberC.h"
@@ -15,6 +16,8 @@
 #include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/Singleton.h"
+#include "Tamber/Framework/TimeUtility.h"
+#include "Tamber/Framework/TokenStore.h"
 
 namespace CTelemetryTests {
 
@@ -29,11 +32,7 @@ protected:
         TelemetryTest::TelemetryRig::SetUp();
         tamber::Context::GetInstance().setNextId(5000);
     }
-    void TearDown() override
-    {
-        telemetry->clearAdmin();
-        TelemetryTest::TelemetryRig::TearDown();
-    }
+    void TearDown() override { TelemetryTest::TelemetryRig::TearDown(); }
     size_t filedTurns(const char* session) { return filed(0, session, -1); }
 };
 
@@ -176,16 +175,57 @@ std::string Json(const Container* container)
     return out.c_str();
 }
 
-// The response the stand-in answers next.
-void Answer(Telemetry& telemetry, const char* json, int32_t result = 0)
-{
-    Container::destroy(telemetry.adminResponse);
-    telemetry.adminResponse = Container::fromJsonText(json);
-    ASSERT_NE(telemetry.adminResponse, nullptr) << json;
-    telemetry.adminAnswer = result;
-}
+// Ids the service hands out.
+constexpr const char* kId1 = "0123456789abcdef01234501";
+constexpr const char* kId2 = "0123456789abcdef01234502";
+constexpr const char* kAppId = "fedcba9876543210fedcba98";
 
-TEST_F(CTelemetry, RecordsBecomeRequestsWithExactlyTheirKeys)
+// The administration calls against the loopback service.
+class CTelemetryAdmin : public ContentTest::ContentRig {
+protected:
+    void SetUp() override
+    {
+        ContentRig::SetUp();
+        if (rig == nullptr)
+            return;
+        telemetry->deinit();
+        telemetry->resetForTests();
+        add(*telemetry, 0x103, "/telemetry");
+        tamber::Token::getInstance().setToken(tamber::Token::TOKEN_PLAYER_ACCESS, "0123456789abcdef0123456789abcd01",
+                                              tamber::Utility::getTime() + 600);
+        tamber::Context::GetInstance().setNextId(5000);
+        telemetry->setAppPublicId(kAppId);
+    }
+    void TearDown() override
+    {
+        if (rig != nullptr)
+            telemetry->resetForTests();
+        ContentRig::TearDown();
+    }
+    // The service's next answer: its "result" (and header members).
+    void Answer(const std::string& result, const std::string& header = "\"code\": 0")
+    {
+        rig->script("\"/telemetry\": {\"json\": {\"header\": {" + header + "}, \"result\": " + result + "}}");
+    }
+    // A member of the last request the service received, as JSON; "(none)" without one.
+    std::string Sent(const char* member, const char* inner = nullptr)
+    {
+        const auto logged = rig->requests();
+        Container* body = Container::fromJsonText(logged.empty() ? "{}" : logged.back().body.c_str());
+        std::string out = "(none)";
+        Container* found = nullptr;
+        if (body != nullptr && body->findContainer(tamber::staticstring(member), found) != Container::end() &&
+            (inner == nullptr || found->findContainer(tamber::staticstring(inner), found) != Container::end()))
+            out = Json(found);
+        Container::destroy(body);
+        return out;
+    }
+    int32_t sent() const { return rig->requestCount("/telemetry"); }
+
+    Telemetry* telemetry = tamber::HeapSingleton<Telemetry>::getInstance();
+};
+
+TEST_F(CTelemetryAdmin, RecordsBecomeRequestsWithExactlyTheirKeys)
 {
     TelemetryConfigDef config;
     Telemetry_InitConfigDef(&config);
@@ -209,13 +249,14 @@ TEST_F(CTelemetry, RecordsBecomeRequestsWithExactlyTheirKeys)
     config.criteria = criteria;
 
     char* createdId = reinterpret_cast<char*>(0x1);
-    Answer(*telemetry, R"({"configDefId":"0a0b"})");
+    Answer(std::string(R"({"configDefId":")") + kId1 + "\"}");
     // Without an out pointer the request still goes, and the call is refused afterwards.
     EXPECT_EQ(Telemetry_CreateConfig(&config, nullptr), TELEMETRY_FAILED_INVALID_PARAMETERS);
-    EXPECT_EQ(telemetry->adminCalls, 1u);
-    EXPECT_EQ(telemetry->lastAdmin, Telemetry::Admin::CreateConfig);
-    EXPECT_EQ(Json(telemetry->lastAdminRequest),
-              R"({"configDefId":"00ff","criteria":["pc"],"eventDefGroupConfigDefs":[)"
+    EXPECT_EQ(sent(), 1);
+    EXPECT_NE(rig->requests().back().body.find("\"telemetry.configDefs.create\""), std::string::npos);
+    // The configuration carries the administration's app id.
+    EXPECT_EQ(Sent("values"),
+              R"({"appPublicId":"fedcba9876543210fedcba98","configDefId":"00ff","criteria":["pc"],"eventDefGroupConfigDefs":[)"
               R"({"eventDefGroupId":"ab","percentSampled":100.0000,"priority":50},{"percentSampled":12.5000,"priority":50}],)"
               R"("name":"live","properties":{"flushAtQueueMemSizeBytes":-1,"flushAtQueueSize":20,"maxBufferBytes":5,)"
               R"("periodicEventIntervalSeconds":60,"shouldFlushAtQueueMemSize":false,"shouldFlushAtQueueSize":true,)"
@@ -224,7 +265,7 @@ TEST_F(CTelemetry, RecordsBecomeRequestsWithExactlyTheirKeys)
     createdId = nullptr;
     EXPECT_EQ(Telemetry_CreateConfig(&config, &createdId), TELEMETRY_SUCCESS);
     ASSERT_NE(createdId, nullptr);
-    EXPECT_STREQ(createdId, "0a0b");
+    EXPECT_STREQ(createdId, kId1);
     tamber::freeMemory(createdId);
 
     struct Case {
@@ -267,34 +308,33 @@ TEST_F(CTelemetry, RecordsBecomeRequestsWithExactlyTheirKeys)
         {"delete without id", [&] { return Telemetry_DeleteConfig(nullptr, nullptr); }, nullptr, -7},
     };
     for (const Case& row : cases) {
-        telemetry->clearAdmin();
+        const int32_t before = sent();
         EXPECT_EQ(row.call(), row.result) << row.name;
         if (row.request == nullptr) {
-            EXPECT_EQ(telemetry->adminCalls, 0u) << row.name;
+            EXPECT_EQ(sent(), before) << row.name;
         } else {
-            EXPECT_EQ(Json(telemetry->lastAdminRequest), row.request) << row.name;
+            EXPECT_EQ(Sent("values", "$set"), row.request) << row.name;
         }
     }
     Container_Free(criteria);
 }
 
-TEST_F(CTelemetry, ResponsesFillRecordsThatTheirFreeFunctionsEmpty)
+TEST_F(CTelemetryAdmin, ResponsesFillRecordsThatTheirFreeFunctionsEmpty)
 {
     // A properties object without "maxBufferBytes" changes nothing, yet the call succeeds.
     TelemetryConfigDef config;
     Telemetry_InitConfigDef(&config);
     config.flushAtQueueSize = 4;
-    Answer(*telemetry, R"({"configDefId":"01","properties":{"flushAtQueueMemSizeBytes":1,"flushAtQueueSize":2,)"
+    Answer(std::string(R"({"configDefId":")") + kId1 + R"(","properties":{"flushAtQueueMemSizeBytes":1,"flushAtQueueSize":2,)"
                        R"("periodicEventIntervalSeconds":3,"shouldFlushAtQueueSize":true,)"
                        R"("shouldFlushAtQueueMemSize":true,"shouldSendPeriodicEvents":true}})");
     EXPECT_EQ(Telemetry_GetConfig("01", &config), TELEMETRY_SUCCESS);
-    EXPECT_EQ(telemetry->lastAdmin, Telemetry::Admin::GetConfig);
-    EXPECT_STREQ(telemetry->lastAdminId.c_str(), "01");
+    EXPECT_EQ(Sent("params"), R"({"configDefId":"01"})");
     EXPECT_EQ(config.configDefId, nullptr);
     EXPECT_EQ(config.flushAtQueueSize, 4);
     EXPECT_EQ(config.flags, 0);
 
-    Answer(*telemetry, R"({"configDefId":"01","name":"live","priority":7,"criteria":["pc"],)"
+    Answer(std::string(R"({"configDefId":")") + kId1 + R"(","name":"live","priority":7,"criteria":["pc"],)"
                        R"("properties":{"flushAtQueueMemSizeBytes":4294967295,"flushAtQueueSize":2,)"
                        R"("periodicEventIntervalSeconds":3,"shouldFlushAtQueueSize":false,)"
                        R"("shouldFlushAtQueueMemSize":true,"shouldSendPeriodicEvents":false,)"
@@ -302,7 +342,7 @@ TEST_F(CTelemetry, ResponsesFillRecordsThatTheirFreeFunctionsEmpty)
                        R"("eventDefGroupConfigDefs":[{"eventDefGroupId":"ab","percentSampled":5.5,"priority":1},{}]})");
     config.flags = TELEMETRY_SEND_PERIODIC_EVENTS; // bits are only ever set
     EXPECT_EQ(Telemetry_GetConfig("01", &config), TELEMETRY_SUCCESS);
-    EXPECT_STREQ(config.configDefId, "01");
+    EXPECT_STREQ(config.configDefId, kId1);
     EXPECT_STREQ(config.name, "live");
     EXPECT_EQ(config.priority, 7);
     EXPECT_EQ(config.flushAtQueueMemSizeBytes, 0xFFFFFFFFull);
@@ -323,10 +363,10 @@ TEST_F(CTelemetry, ResponsesFillRecordsThatTheirFreeFunctionsEmpty)
 
     // Failures fill nothing.
     TelemetryEventDefGroup group{};
-    Answer(*telemetry, R"({"name":"core","version":4})", -110);
-    EXPECT_EQ(Telemetry_DeleteEventDefGroup("0c", &group), -14);
+    Answer(R"({"name":"core","version":4})", R"("code": 5, "detailedCode": 10009)");
+    EXPECT_EQ(Telemetry_DeleteEventDefGroup("0c", &group), -4) << "not found";
     EXPECT_EQ(group.name, nullptr);
-    telemetry->adminAnswer = 0;
+    Answer(R"({"name":"core","version":4})");
     EXPECT_EQ(Telemetry_DeleteEventDefGroup("0c", &group), 0);
     EXPECT_STREQ(group.name, "core");
     EXPECT_EQ(group.version, 4);
@@ -334,7 +374,8 @@ TEST_F(CTelemetry, ResponsesFillRecordsThatTheirFreeFunctionsEmpty)
     EXPECT_EQ(group.version, 0);
 
     // Found records come in key order, each filled from its element.
-    Answer(*telemetry, R"([{"eventDefId":"01","name":"a","schema":{"t":1}},7,{"eventDefId":"02","name":"b"}])");
+    Answer(std::string(R"([{"eventDefId":")") + kId1 + R"(","name":"a","schema":{"t":1}},7,{"eventDefId":")" + kId2 +
+           R"(","name":"b"}])");
     void* query = Container_Create();
     TelemetryEventDef* found = nullptr;
     int64_t count = -1;
@@ -344,11 +385,11 @@ TEST_F(CTelemetry, ResponsesFillRecordsThatTheirFreeFunctionsEmpty)
     EXPECT_STREQ(found[0].name, "a");
     EXPECT_EQ(Json(static_cast<Container*>(found[0].schema)), R"({"t":1})");
     EXPECT_EQ(found[1].name, nullptr);
-    EXPECT_STREQ(found[2].eventDefId, "02");
+    EXPECT_STREQ(found[2].eventDefId, kId2);
     for (int64_t i = 0; i < count; ++i)
         Telemetry_FreeEventDef(&found[i]);
     tamber::freeMemory(found);
-    Answer(*telemetry, "{}");
+    Answer("{}");
     EXPECT_EQ(Telemetry_FindEventDefTemplates(query, reinterpret_cast<TelemetryEventDefTemplate**>(&found), &count), 0);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(found, nullptr);
@@ -356,17 +397,19 @@ TEST_F(CTelemetry, ResponsesFillRecordsThatTheirFreeFunctionsEmpty)
 
     // Templates: the id comes back, the schema is the record's own copy.
     TelemetryEventDefTemplate eventTemplate{};
-    Answer(*telemetry, R"({"eventDefTemplateId":"0d","name":"base","schema":[1]})");
+    Answer(std::string(R"({"eventDefTemplateId":")") + kId2 + R"(","name":"base","schema":[1]})");
     EXPECT_EQ(Telemetry_GetEventDefTemplate("0d", &eventTemplate), 0);
-    EXPECT_STREQ(eventTemplate.eventDefTemplateId, "0d");
+    EXPECT_STREQ(eventTemplate.eventDefTemplateId, kId2);
     EXPECT_EQ(Json(static_cast<Container*>(eventTemplate.schema)), "[1]");
     Telemetry_FreeEventDefTemplate(&eventTemplate);
 
     TelemetryGeneratedConfig generated;
     Telemetry_InitGeneratedConfig(&generated);
-    Answer(*telemetry, R"({"configVer":"9"})");
+    Answer(R"({"configVer":"9"})");
     EXPECT_EQ(Telemetry_GenerateConfig(&generated), 0);
-    EXPECT_EQ(Json(static_cast<Container*>(generated.config)), R"({"configVer":"9"})");
+    ASSERT_NE(generated.config, nullptr);
+    EXPECT_NE(Json(static_cast<Container*>(generated.config)).find(R"("result":{"configVer":"9"})"),
+              std::string::npos);
     Telemetry_FreeGeneratedConfig(&generated);
     EXPECT_EQ(generated.config, nullptr);
     EXPECT_EQ(Telemetry_GenerateConfig(nullptr), -7);

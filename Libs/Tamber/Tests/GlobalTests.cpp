@@ -264,12 +264,12 @@ TEST_F(SdkLifecycle, CoreApiBringsTheServicesUpAndTakesThemDownLast)
     EXPECT_EQ(tamber::HeapSingleton<COMMON>::peekInstance(), common);
     EXPECT_EQ(common->m_dispatchId, id);
     // The core API, the REST engine, service discovery, the token endpoints, sessions, sign-on,
-    // the application API, the five content APIs, telemetry, news and storage.
-    EXPECT_EQ(APIManager::GetInstance().entryCount(), 15u);
+    // the application API, the five content APIs, telemetry, news, player statistics and storage.
+    EXPECT_EQ(APIManager::GetInstance().entryCount(), 16u);
     for (int32_t content : {tamber::TAMBER_API_Strings, tamber::TAMBER_API_Languages, tamber::TAMBER_API_AnonymousDOB,
                             tamber::TAMBER_API_Player, tamber::TAMBER_API_Legal, tamber::TAMBER_API_Session,
                             tamber::TAMBER_API_SSO_API, tamber::TAMBER_API_Telemetry,
-                            tamber::TAMBER_API_News, tamber::TAMBER_API_StorageAPI})
+                            tamber::TAMBER_API_News, tamber::TAMBER_API_PlayerStats, tamber::TAMBER_API_StorageAPI})
         EXPECT_EQ(APIManager::GetInstance().getInitStatus(content), 0) << content;
     EXPECT_EQ(APIManager::GetInstance().getInitStatus(tamber::TAMBER_API_PortvaneClient), 0);
     EXPECT_EQ(APIManager::GetInstance().getInitStatus(tamber::TAMBER_API_RestRequest), 0);
@@ -291,7 +291,7 @@ TEST_F(SdkLifecycle, CoreApiBringsTheServicesUpAndTakesThemDownLast)
     ASSERT_TRUE(paths.SetPath(FilepathManager::TYPE_ALL, folder.c_str()));
     ASSERT_TRUE(start());
     EXPECT_EQ(pump(), 104);
-    EXPECT_EQ(APIManager::GetInstance().entryCount(), 15u) << "a restart gives no API a second entry";
+    EXPECT_EQ(APIManager::GetInstance().entryCount(), 16u) << "a restart gives no API a second entry";
     EXPECT_STREQ(tamber::HeapSingleton<COMMON>::peekInstance()->getName().c_str(), "COMMON");
 }
 

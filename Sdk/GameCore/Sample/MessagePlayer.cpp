@@ -94,7 +94,18 @@ bool MessagePlayer::ReadEntry(const std::string& token, Entry& entry)
 {
     const size_t equals = token.find('=');
     const size_t colon = equals == std::string::npos ? std::string::npos : token.find(':', equals);
-    if (colon == std::string::npos || !ReadName(token.substr(0, equals), &entry.m_uKey))
+    if (colon == std::string::npos)
+        return false;
+    const std::string key = token.substr(0, equals);
+    const size_t dot = key.find('.');
+    entry.m_bNested = dot != std::string::npos;
+    entry.m_uOuterKey = 0;
+    if (entry.m_bNested)
+    {
+        if (!ReadName(key.substr(0, dot), &entry.m_uOuterKey) || !ReadName(key.substr(dot + 1), &entry.m_uKey))
+            return false;
+    }
+    else if (!ReadName(key, &entry.m_uKey))
         return false;
     const std::string kind = token.substr(equals + 1, colon - equals - 1);
     const std::string value = token.substr(colon + 1);
@@ -236,6 +247,48 @@ void MessagePlayer::RegisterDirtyKeys(GameCore::IHostServices* host) const
     }
 }
 
+void MessagePlayer::SetEntry(Data::TypedVariantMap& map, const Entry& entry)
+{
+    const int64_t* numbers = entry.m_aNumbers;
+    switch (entry.m_eKind)
+    {
+    case ValueKind::Bool:
+        map.SetBool(entry.m_uKey, numbers[0] != 0);
+        break;
+    case ValueKind::Int:
+        map.SetInt(entry.m_uKey, static_cast<int32_t>(numbers[0]));
+        break;
+    case ValueKind::UInt:
+        map.SetUInt(entry.m_uKey, static_cast<uint32_t>(numbers[0]));
+        break;
+    case ValueKind::Int64:
+        map.SetInt64(entry.m_uKey, numbers[0]);
+        break;
+    case ValueKind::Float:
+        map.SetFloat(entry.m_uKey, entry.m_fValue);
+        break;
+    case ValueKind::Text:
+        map.SetString(entry.m_uKey, entry.m_Text.c_str());
+        break;
+    case ValueKind::Pair:
+    {
+        // A fresh cell: a repeated key must not write over an owned array.
+        map.Remove(entry.m_uKey);
+        Data::TypedVariant& cell = map.GetOrAdd(entry.m_uKey, Data::dvt_PairInt32, 0);
+        const int32_t pair[2] = {static_cast<int32_t>(numbers[0]), static_cast<int32_t>(numbers[1])};
+        std::memcpy(cell.m_Value.m_Payload.m_aBytes, pair, sizeof pair);
+        break;
+    }
+    case ValueKind::Reference:
+    {
+        const Reference reference{static_cast<int16_t>(numbers[0]), static_cast<uint16_t>(numbers[1]),
+                                  static_cast<int32_t>(numbers[2])};
+        map.SetData(entry.m_uKey, kReferenceKind, &reference, sizeof reference, 1, Data::VF_Owned);
+        break;
+    }
+    }
+}
+
 int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host, void (*afterEach)())
 {
     int32_t sent = 0;
@@ -258,44 +311,19 @@ int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host, void (*afterEach
         Data::TypedVariantMap* map = new Data::TypedVariantMap();
         for (const Entry& entry : line.m_aEntries)
         {
-            const int64_t* numbers = entry.m_aNumbers;
-            switch (entry.m_eKind)
+            if (!entry.m_bNested)
             {
-            case ValueKind::Bool:
-                map->SetBool(entry.m_uKey, numbers[0] != 0);
-                break;
-            case ValueKind::Int:
-                map->SetInt(entry.m_uKey, static_cast<int32_t>(numbers[0]));
-                break;
-            case ValueKind::UInt:
-                map->SetUInt(entry.m_uKey, static_cast<uint32_t>(numbers[0]));
-                break;
-            case ValueKind::Int64:
-                map->SetInt64(entry.m_uKey, numbers[0]);
-                break;
-            case ValueKind::Float:
-                map->SetFloat(entry.m_uKey, entry.m_fValue);
-                break;
-            case ValueKind::Text:
-                map->SetString(entry.m_uKey, entry.m_Text.c_str());
-                break;
-            case ValueKind::Pair:
+                SetEntry(*map, entry);
+                continue;
+            }
+            Data::TypedVariant* outer = map->Find(entry.m_uOuterKey);
+            if (!outer || outer->GetType() != Data::dvt_TypedVariantMap)
             {
-                // A fresh cell: a repeated key must not write over an owned array.
-                map->Remove(entry.m_uKey);
-                Data::TypedVariant& cell = map->GetOrAdd(entry.m_uKey, Data::dvt_PairInt32, 0);
-                const int32_t pair[2] = {static_cast<int32_t>(numbers[0]), static_cast<int32_t>(numbers[1])};
-                std::memcpy(cell.m_Value.m_Payload.m_aBytes, pair, sizeof pair);
-                break;
+                map->Remove(entry.m_uOuterKey);
+                outer = map->SetMap(entry.m_uOuterKey, new Data::TypedVariantMap());
             }
-            case ValueKind::Reference:
-            {
-                const Reference reference{static_cast<int16_t>(numbers[0]), static_cast<uint16_t>(numbers[1]),
-                                          static_cast<int32_t>(numbers[2])};
-                map->SetData(entry.m_uKey, kReferenceKind, &reference, sizeof reference, 1, Data::VF_Owned);
-                break;
-            }
-            }
+            if (Data::TypedVariantMap* inner = outer ? outer->AsTypedVariantMap() : nullptr)
+                SetEntry(*inner, entry);
         }
         // The library sends its messages while it holds the GC lock.
         host->LockGameCore();

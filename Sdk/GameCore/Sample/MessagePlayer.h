@@ -8,13 +8,20 @@
 //   host <position> [<integer> ...]    calls that host-services position with the integers
 //                                      and traces "host <position> <answer>"
 //   frame                              ends the messages of one update step
-// TYPE and key: 0xHHHHHHHH, or a name hashed as the host hashes names.
+// TYPE and key: 0xHHHHHHHH, or a name hashed as the host hashes names. A message key may be
+// "<outer>.<inner>": the value then goes into the map held under the outer key (made on first
+// use), as the library nests a combat's side results.
 // kinds: b (0/1), i, u, f, s (text up to the next blank; "s:" is empty), pair (x,y), i64,
 // ref (player,type,id: kind 1024, 8 bytes out of line).
 // A line that does not read is skipped and traced ("player skip <line number>").
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace Data
+{
+class TypedVariantMap;
+}
 
 namespace GameCore
 {
@@ -50,12 +57,15 @@ private:
     struct Entry
     {
         uint32_t m_uKey;
+        uint32_t m_uOuterKey; // with m_bNested: the key of the map that holds the value
+        bool m_bNested;
         ValueKind m_eKind;
         int64_t m_aNumbers[3]; // pair: x, y; reference: player, type, id
         float m_fValue;
         std::string m_Text;
     };
     static bool ReadEntry(const std::string& token, Entry& entry);
+    static void SetEntry(Data::TypedVariantMap& map, const Entry& entry);
     enum class LineKind : uint8_t
     {
         Dirty,

@@ -1,6 +1,6 @@
 #include "App/GameViewState/GameViewCoordinates.h"
 
-#include "Graphics/WorldView/Overlays/Minimap.h"
+#include "App/Graphics/Minimap/Minimap.h"
 #include "Graphics/Scene/HexLayout.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Platform/NumberConversion.h"
@@ -243,9 +243,13 @@ ZhqVector4 ComputeRevealedBounds(const WorldGrid& grid, const uint8_t* plotState
         }
     }
 
-    const ZhqVector4 framed = Minimap_BuildFrameData(rect);
+    // The revealed ground as the minimap frames it: at the minimap's aspect it may be wider.
+    MinimapFrame framed;
+    float framedWidth = rect.z - rect.x;
+    if (Minimap_BuildFrameData(framed, rect, {grid.boundsMin.x, grid.boundsMin.y}, {grid.boundsMax.x, grid.boundsMax.y}))
+        framedWidth = framed.width;
     const float mapWidth = static_cast<float>(grid.columns) * static_cast<float>(grid.hexSize);
-    if ((mapWidth - (framed.z - framed.x)) / 64.0f >= 10.0f)
+    if ((mapWidth - framedWidth) / 64.0f >= 10.0f)
         return rect;
     return whole;
 }

@@ -1,4 +1,5 @@
 #include "App/GameViewState/GameViewState.h"
+#include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
 
 #include "App/AppUIManager.h"
 #include "App/Automation/Automation.h"
@@ -16,11 +17,13 @@
 #include "App/GameViewState/GameViewCoordinates.h"
 #include "App/GameViewState/StrategicViewMapOfGame.h"
 #include "App/Graphics/StrategicView/StrategicView.h"
+#include "App/Graphics/Minimap/Minimap.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/KeyboardLight.h"
 #include "App/UIPreview.h"
 #include "App/Network/NetworkManager.h"
-#include "App/Simulation/CombatPresentation.h"
+#include "App/GameViewState/GameViewSimulationHost.h"
+#include "App/Simulation/Simulation_CombatSystem.h"
 #include "App/Simulation/SimUnitEvents.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/UnitCultureMap.h"
@@ -44,7 +47,6 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Libraries/RegisterGraphicsPackageTypes.h"
-#include "Graphics/WorldView/Overlays/Minimap.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/Blitter.h"
@@ -65,6 +67,7 @@
 #include "Platform/StandInTrace.h"
 #include "Platform/Memory.h"
 #include "Platform/TextHash.h"
+#include "Platform/Time.h"
 #include "Types/String/BasicT.h"
 
 #include <algorithm>
@@ -499,6 +502,14 @@ void FillWorldViewColors(WorldViewCreateInfo& info, std::vector<float>& colors)
 constexpr float kParchmentTransform[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 // The strategic view's second tiling vector: the same parchment transform.
 constexpr ZhqVector4 kStrategicTilingB = {1.0f, 1.0f, 0.0f, 0.0f};
+
+// The map the minimap draws; its blip quad sits at the origin, unmapped.
+MinimapGameView MinimapViewOf(const WorldGrid& grid)
+{
+    MinimapGameView view;
+    view.grid = &grid;
+    return view;
+}
 } // namespace
 
 void FOWBackgroundColor::Configure(uint8_t red, uint8_t green, uint8_t blue)
@@ -662,7 +673,8 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
         {
             const uint32_t worker = WorkerIndex();
             if (!IsWorldViewDisabled())
-                CombatVis::Update(m_RenderView);
+                CombatVis::Update({static_cast<double>(Platform::GetSystemTimeMs(true, true)) * 0.001,
+                                   frame.frameTime});
             AppSimulation::SimUnitSystem::Update(worker);
             if (m_bLeaderScreenShown)
                 LeaderScreen_Update(frame.frameTime);
@@ -695,7 +707,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
                 else
                 {
                     if (m_bMinimapShown)
-                        Minimap_Render(&m_RenderView, m_Grid, kParchmentTransform);
+                        Minimap_Render(m_RenderView, MinimapViewOf(m_Grid));
                     if (m_iRenderViewSelection == kWorldView)
                         WorldView_Render(worker, m_RenderView, m_Grid);
                     else
@@ -964,7 +976,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     StrategicView_DestroyRenderContext(m_StrategicContext);
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicContext.Create(0);
-    Minimap_Load(settings);
+    Minimap_Setup(m_iAvailableViews);
     Platform::StandInTrace::Record("GameViewState", "SetupGameView");
 }
 
@@ -980,7 +992,7 @@ void GameViewState::SetupCamera()
     if (m_iAvailableViews != kWorldOnly)
     {
         StrategicView_RegisterArtDefConsumers(*art);
-        Minimap_RegisterArtDefConsumers(*art);
+        Minimap_RegisterArtConsumer(*art);
     }
     AppSimulation::RegisterUnitArtConsumers(*art);
     GameAudio::RegisterAudioConsumer(*art);
@@ -1072,7 +1084,8 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     AppSimulation::SimUnitEvents::Subscribe();
     if (!IsWorldViewDisabled())
     {
-        CombatVis::BeginGame();
+        InstallGameViewSimulationHost(this);
+        CombatVis::Startup();
         WorldView_Create(info);
     }
     else
@@ -1081,7 +1094,9 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     }
     StrategicViewMapOfGame::Get().BeginMap(info.mapWidth, info.mapHeight, wraps);
     StrategicView_Load(workerIndex, info);
-    Minimap_Create(m_Grid, info);
+    if (m_iAvailableViews != kWorldOnly)
+        StrategicView_SubscribeEvents();
+    Minimap_CreateTextures(m_Grid, info.secondaryColors, info.playerCount);
     LimitCameraToRevealedBounds();
     if (!(setupFlags & kSetupSkipLeaderQuality))
     {
@@ -1113,13 +1128,17 @@ void GameViewState::Shutdown()
     AudioApp::OnGameViewShutdown();
     if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
         LeaderScreen_Shutdown();
-    Minimap_Shutdown();
+    Minimap_ReleaseMapTexture();
     if (!IsWorldViewDisabled())
         WorldView_Shutdown();
     StrategicView_ReleaseGame();
+    StrategicView_UnsubscribeEvents();
     StrategicViewMapOfGame::Get().EndMap();
     if (!IsWorldViewDisabled())
-        CombatVis::EndGame();
+    {
+        CombatVis::Shutdown();
+        RemoveGameViewSimulationHost();
+    }
     AppSimulation::SimUnitEvents::Unsubscribe();
     AppSimulation::SimUnitSystem::Shutdown();
     DestroyUIRoots();
@@ -1231,7 +1250,7 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
     if (!m_bUIOnlyRendering)
     {
         if (m_bMinimapShown)
-            Minimap_Render(&m_RenderView, m_Grid, kParchmentTransform);
+            Minimap_Render(m_RenderView, MinimapViewOf(m_Grid));
         WorldView_Render(worker, m_RenderView, m_Grid);
     }
     return true;
@@ -1249,7 +1268,7 @@ void GameViewState::ShutdownWorldView()
     WorldViewHostOfGameView().Bind(nullptr);
     StrategicView_DestroyRenderContext(m_StrategicContext);
     StrategicView_Shutdown();
-    Minimap_Unload();
+    Minimap_Shutdown();
     m_Camera.Shutdown();
     FOWSystem_Shutdown(m_Fog);
     Sky::Get().Shutdown();

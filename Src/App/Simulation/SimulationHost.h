@@ -4,6 +4,11 @@
 // single-player game with default settings.
 #include <cstdint>
 
+namespace Data
+{
+class TypedVariantMap;
+}
+
 namespace AppSimulation
 {
 class SimulationHost
@@ -18,6 +23,27 @@ public:
     // The user configuration's movement and combat shortcuts.
     virtual bool IsQuickMovement() const { return false; }
     virtual bool IsQuickCombat() const { return false; }
+
+    // What the combat scenes read: whether a game view runs and shows the 3D world (render
+    // view 0), the gameplay library's combat result by its store id, and the game-core hashes
+    // of an era and of a weapon of mass destruction by their index (0 when unknown).
+    virtual bool HasGameView() const { return false; }
+    virtual bool IsWorldView3D() const { return false; }
+    virtual const Data::TypedVariantMap* FindCombatResult(uint32_t id) const
+    {
+        (void)id;
+        return nullptr;
+    }
+    virtual uint32_t GetEraHash(int32_t era) const
+    {
+        (void)era;
+        return 0;
+    }
+    virtual uint32_t GetWMDHash(int32_t wmd) const
+    {
+        (void)wmd;
+        return 0;
+    }
 };
 
 // Null restores the built-in answers. The host must outlive its use.

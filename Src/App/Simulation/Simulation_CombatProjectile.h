@@ -4,7 +4,8 @@
 // registration is replaced when the amount changes and withdrawn when the record goes. The
 // flight itself (launch, movement, impact, effects) is added by the combat visualisation
 // after the destructor, in its slot order.
-#include "App/Simulation/CombatScene.h"
+#include "App/Simulation/CombatParticipant.h"
+#include "App/Simulation/Simulation_CombatSystem.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>

@@ -1138,7 +1138,10 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
                          "Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3"}));
     ASSERT_FALSE(m_trace.empty());
     for (const std::string& line : m_trace)
+    {
         EXPECT_NE(line.rfind("UnitSim", 0), 0u) << "the unit simulation is no stand-in: " << line;
+        EXPECT_NE(line.rfind("CombatVis", 0), 0u) << "the combat visualisation is no stand-in: " << line;
+    }
     const std::vector<JournalCall> calls = ReadJournal(journal);
     const auto id = [](const char* name) { return AK::SoundEngine::GetIDFromString(name); };
     const auto posted = [&](const JournalCall& call, const char* name) {

@@ -7,6 +7,7 @@
 #include "App/MainMenuState.h"
 #include "App/StartupState.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/Graphics/Minimap/Minimap.h"
 #include "App/Audio/GameAudioXref.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
@@ -2197,6 +2198,88 @@ TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
         Check(decorated.size() >= withRoses.size() &&
                   std::equal(withRoses.begin(), withRoses.end(), decorated.begin()),
               "the fog's sets with compass roses: " + ::testing::PrintToString(decorated));
+        Finish(code, 0);
+    });
+}
+
+// The minimap in a played game: drawn on every game frame, its cached picture drawn again only
+// on frames whose published events changed the map (the sample's turns reveal plots and found
+// a city), and again after a terrain change posted by hand. The first
+// frame's line in "Renderer.log" names the minimap's pass.
+TEST(AppScenario, TheMinimapDrawsEveryFrameAndItsPictureOnlyAfterMapEvents)
+{
+    SCENARIO({
+        static LoadResults results;
+        static uint32_t gameFrames = 0, drawnFrames = 0, renders = 0, rendersWithoutEvents = 0;
+        static uint32_t postedRenders = 0, postedEvents = 0;
+        static MinimapStats last;
+        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            static uint32_t quietFrames = 0;
+            switch (phase)
+            {
+            case 0:
+            case 1:
+                return StepIntoNewGame(app, results, phase);
+            case 2:
+            case 3:
+            {
+                if (Current(app) != "game")
+                    return false;
+                const MinimapStats now = Minimap_GetStats();
+                if (gameFrames++ > 0)
+                {
+                    drawnFrames += now.frames - last.frames;
+                    const uint32_t drawn = now.mapRenders - last.mapRenders;
+                    renders += drawn;
+                    if (drawn && now.dirtyingEvents == last.dirtyingEvents)
+                        ++rendersWithoutEvents;
+                    if (phase == 3)
+                    {
+                        // The frames after the hand-posted change: the game core publishes
+                        // it once its library is idle.
+                        ++quietFrames;
+                        postedRenders += drawn;
+                        postedEvents += now.dirtyingEvents - last.dirtyingEvents;
+                    }
+                }
+                last = now;
+                if (phase == 2 && gameFrames == 40)
+                {
+                    GameCoreEvent::TerrainTypeChanged::Data terrain{};
+                    GameCoreEventQueue::Posted<GameCoreEvent::TerrainTypeChanged> posted(
+                        g_EventSystemGameCore.CurrentQueue(), terrain);
+                    phase = 3;
+                }
+                if (phase == 3 && quietFrames > 20)
+                {
+                    Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                    phase = 4;
+                }
+                return false;
+            }
+            default:
+                if (Current(app) != "menu")
+                    return false;
+                QueueClose();
+                return true;
+            }
+        });
+        Check(drawnFrames + 1 >= gameFrames && drawnFrames > 0,
+              "minimap frames " + std::to_string(drawnFrames) + " of " + std::to_string(gameFrames) + " game frames");
+        Check(rendersWithoutEvents == 0, std::to_string(rendersWithoutEvents) + " pictures drawn without a map event");
+        Check(renders < drawnFrames, "the picture was drawn on every frame: " + std::to_string(renders));
+        Check(postedEvents >= 1 && postedRenders >= 1 && postedRenders <= postedEvents,
+              "pictures drawn after the posted terrain change: " + std::to_string(postedRenders) + " for " +
+                  std::to_string(postedEvents) + " map events");
+        const std::vector<std::string> renderer = ReadFileLines(Product() / "Logs" / "Renderer.log");
+        Check(std::any_of(renderer.begin(), renderer.end(),
+                          [](const std::string& line) {
+                              return line.find("Minimap: the game's first frame recorded the minimap pass") !=
+                                         std::string::npos &&
+                                     line.find("Minimap Frustum") != std::string::npos;
+                          }),
+              "no first-frame line of the minimap in Renderer.log");
         Finish(code, 0);
     });
 }

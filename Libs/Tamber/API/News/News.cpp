@@ -207,8 +207,10 @@ int32_t News::runCommand(int32_t type, int32_t requestId, uint32_t flags, Contai
         const int32_t result = runGetServerConfig(flags, requestId);
         return post(type, requestId, flags, result, nullptr, callback);
     }
+    if (adminRow(type) != nullptr)
+        return runAdminCommand(type, requestId, flags, params, results, callback);
     if (type != NewsCommand::kFindItems && type != NewsCommand::kTriggerEvent)
-        return type >= 1 && type <= NewsCommand::kLastCommand ? kThreadCommandUnhandled : -1;
+        return -1;
     if (params == nullptr || results == nullptr) {
         Asserter::fail("params", __LINE__, __FILE__, "News: a queued call without its params");
         return kThreadCommandUnhandled;

@@ -74,6 +74,51 @@ public:
     int32_t TriggerEvent(int32_t requestId, uint32_t flags, int32_t eventType, const string& itemId,
                          Container& result, Completion callback);
 
+    // The administration calls: the caller's params container is the message, sent with the
+    // SDK's header for the exchange only; the service's answer lands in result. 0, 101 queued,
+    // -1 refused by the service, -107 offline, -109, -111 not usable, or the REST failure.
+    using AdminCall = int32_t (News::*)(uint32_t flags, int32_t requestId, Container& params, Container& result,
+                                        Completion callback);
+    int32_t CreateNewsItem(uint32_t flags, int32_t requestId, Container& params, Container& result,
+                           Completion callback);
+    int32_t GetNewsItem(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback);
+    int32_t UpdateNewsItem(uint32_t flags, int32_t requestId, Container& params, Container& result,
+                           Completion callback);
+    int32_t DeleteNewsItem(uint32_t flags, int32_t requestId, Container& params, Container& result,
+                           Completion callback);
+    int32_t FindNewsItems(uint32_t flags, int32_t requestId, Container& params, Container& result,
+                          Completion callback);
+    int32_t CreateChannel(uint32_t flags, int32_t requestId, Container& params, Container& result,
+                          Completion callback);
+    int32_t GetChannel(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback);
+    int32_t UpdateChannel(uint32_t flags, int32_t requestId, Container& params, Container& result,
+                          Completion callback);
+    int32_t DeleteChannel(uint32_t flags, int32_t requestId, Container& params, Container& result,
+                          Completion callback);
+    int32_t FindChannels(uint32_t flags, int32_t requestId, Container& params, Container& result,
+                         Completion callback);
+    int32_t CreateConfig(uint32_t flags, int32_t requestId, Container& params, Container& result,
+                         Completion callback);
+    int32_t GetConfig(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback);
+    int32_t UpdateConfig(uint32_t flags, int32_t requestId, Container& params, Container& result,
+                         Completion callback);
+    int32_t DeleteConfig(uint32_t flags, int32_t requestId, Container& params, Container& result,
+                         Completion callback);
+    int32_t FindConfigs(uint32_t flags, int32_t requestId, Container& params, Container& result,
+                        Completion callback);
+    int32_t adminPassThrough(const char* action, int32_t actionVersion, int32_t commandType, uint32_t flags,
+                             int32_t requestId, Container& params, Container& result, Completion callback);
+
+    // One administration call: its command type, action and public call.
+    struct AdminRow {
+        int32_t commandType;
+        const char* action;
+        AdminCall call;
+    };
+    static const AdminRow kAdminRows[15];
+    // The row of a command type; null outside 4 .. 18.
+    static const AdminRow* adminRow(int32_t commandType);
+
     bool configAvailable() const { return m_configAvailable; }
     const Config& config() const { return m_config; }
 
@@ -85,6 +130,9 @@ private:
                          int32_t channelIndex, int32_t contentType, const string& locale, Container& tags,
                          Container& result);
     int32_t runTriggerEvent(uint32_t flags, int32_t eventType, const string& itemId, Container& result);
+    // A queued administration call on the command thread.
+    int32_t runAdminCommand(int32_t type, int32_t requestId, uint32_t flags, Container* params, Container* results,
+                            Completion callback);
 
     Config m_config;
     // Written by a fetch on the command thread, read by callers on theirs.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Tamber/API/DataServiceTable.h"
+#include "Tamber/API/LentHeader.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Logger.h"
@@ -65,46 +66,6 @@ bool nonEmptyObject(Container& container, const char* key, Container*& out)
     out = nullptr;
     return container.findContainer(staticstring(key), out) != Container::end() && out != nullptr && !out->empty();
 }
-
-// Lends the SDK's header to the caller's request for one exchange. A header of the caller's
-// own is set aside meanwhile and put back, so the request leaves the call as it came.
-class LentHeader {
-public:
-    LentHeader(Message& message, Container& request) : m_message(message), m_request(request)
-    {
-        Container::iterator own = request.find(staticstring::literal("header"));
-        if (own != Container::end()) {
-            m_aside = Container::create();
-            if (m_aside != nullptr)
-                m_aside->insertNode(staticstring::literal("header"), &**own);
-            request.erase(staticstring::literal("header"));
-        }
-        if (message.header() != nullptr)
-            m_lent = request.insert(staticstring::literal("header"), message.header()) != Container::end();
-    }
-    ~LentHeader()
-    {
-        if (m_lent) {
-            m_request.erase(staticstring::literal("header"), true);
-            // Back to the message, which deletes it.
-            m_message.insert(staticstring::literal("header"), m_message.header());
-        }
-        if (m_aside != nullptr) {
-            Container::iterator own = m_aside->find(staticstring::literal("header"));
-            if (own != Container::end())
-                m_request.insertNode(staticstring::literal("header"), &**own);
-            Container::destroy(m_aside);
-        }
-    }
-    LentHeader(const LentHeader&) = delete;
-    LentHeader& operator=(const LentHeader&) = delete;
-
-private:
-    Message& m_message;
-    Container& m_request;
-    Container* m_aside = nullptr;
-    bool m_lent = false;
-};
 
 RestRequest* restLayer(Container& results)
 {

@@ -30,7 +30,6 @@ Telemetry::Telemetry() : DataServiceApi(dataServiceRow(TAMBER_API_Telemetry)) {}
 Telemetry::~Telemetry()
 {
     deinit();
-    clearAdmin();
     Container::destroy(serverConfig);
 }
 
@@ -332,37 +331,6 @@ void Telemetry::resetForTests()
     m_appPublicIdOverride = string("");
     m_flushes = 0;
     m_lastFlush = FlushRequest{};
-}
-
-// The administration stand-ins.
-
-int32_t Telemetry::administer(Admin operation, const Container* request, const char* id, Container& response,
-                              int32_t requestId)
-{
-    ScopedLock hold(m_lock);
-    ++adminCalls;
-    lastAdmin = operation;
-    lastAdminRequestId = requestId;
-    lastAdminId = string(id != nullptr ? id : "");
-    Container::destroy(lastAdminRequest);
-    lastAdminRequest = request != nullptr ? Container::createCopy(*request) : nullptr;
-    if (adminResponse != nullptr)
-        response.copyFrom(*adminResponse);
-    return adminAnswer;
-}
-
-void Telemetry::clearAdmin()
-{
-    ScopedLock hold(m_lock);
-    adminCalls = 0;
-    lastAdmin = Admin::None;
-    lastAdminRequestId = 0;
-    lastAdminId = string("");
-    Container::destroy(lastAdminRequest);
-    lastAdminRequest = nullptr;
-    Container::destroy(adminResponse);
-    adminResponse = nullptr;
-    adminAnswer = 0;
 }
 
 bool Telemetry::setServerConfig(const Container& config)

@@ -5,7 +5,6 @@
 // Calls arrive on the application's threads, the command thread and the pumping thread, so one
 // recursive lock guards the configuration, the buffers and their counters; recursive because
 // intake can flush, and the statistics bridge can queue again, on the same thread.
-// The administration calls are stand-ins that answer what a test scripted.
 #include <cstdint>
 #include <map>
 
@@ -106,8 +105,36 @@ public:
     // Option 4.
     void setLogEventQueueing(bool value);
 
-    // The administration operations. Stand-in: records the call and answers adminResponse and
-    // adminAnswer as the caller scripted them.
+    // The administration calls: one REST exchange each with the telemetry service on the
+    // caller's thread; no telemetry state changes but generateConfig's applied configuration.
+    // 0, -102 for an answer without a "result" or with an id that is not one, or the REST
+    // failure. The caller's containers are lent to the request only for the exchange.
+    int32_t createConfig(Container& definition, Container& response, int32_t requestId);
+    int32_t createEventDef(Container& definition, Container& response, int32_t requestId);
+    int32_t createEventDefTemplate(Container& definition, Container& response, int32_t requestId);
+    int32_t createEventGroup(Container& definition, Container& response, int32_t requestId);
+    int32_t deleteConfig(const string& id, Container& response, int32_t requestId);
+    int32_t deleteEventDef(const string& id, Container& response, int32_t requestId);
+    int32_t deleteEventDefTemplate(const string& id, Container& response, int32_t requestId);
+    int32_t deleteEventGroup(const string& id, Container& response, int32_t requestId);
+    int32_t findConfigs(Container& criteria, Container& response, int32_t requestId);
+    int32_t findEventDefs(Container& criteria, Container& response, int32_t requestId);
+    int32_t findEventDefTemplates(Container& criteria, Container& response, int32_t requestId);
+    int32_t findEventGroups(Container& criteria, Container& response, int32_t requestId);
+    int32_t getConfig(const string& id, Container& response, int32_t requestId);
+    int32_t getEventDef(const string& id, Container& response, int32_t requestId);
+    int32_t getEventDefTemplate(const string& id, Container& response, int32_t requestId);
+    int32_t getEventGroup(const string& id, Container& response, int32_t requestId);
+    // Updates hand no answer back: 0 for any REST success.
+    int32_t updateConfig(const string& id, Container& changes, int32_t requestId);
+    int32_t updateEventDef(const string& id, Container& changes, int32_t requestId);
+    int32_t updateEventDefTemplate(const string& id, Container& changes, int32_t requestId);
+    int32_t updateEventGroup(const string& id, Container& changes, int32_t requestId);
+    // Applies the generated configuration; 0 after any REST success, applied or not.
+    int32_t generateConfig(Container& response, int32_t requestId);
+
+    // The calls by name, for the C interface: request is the definition, criteria or
+    // changes the call takes (unused by the others), id the id text of those that take one.
     enum class Admin : int32_t {
         CreateConfig, DeleteConfig, FindConfigs, GetConfig, UpdateConfig,
         CreateEventDef, DeleteEventDef, FindEventDefs, GetEventDef, UpdateEventDef,
@@ -115,16 +142,29 @@ public:
         CreateEventDefTemplate, DeleteEventDefTemplate, FindEventDefTemplates, GetEventDefTemplate,
         UpdateEventDefTemplate, GenerateConfig, None
     };
-    int32_t administer(Admin operation, const Container* request, const char* id, Container& response,
-                       int32_t requestId);
-    uint64_t adminCalls = 0;
-    Admin lastAdmin = Admin::None;
-    int32_t lastAdminRequestId = 0;
-    string lastAdminId;
-    Container* lastAdminRequest = nullptr;
-    Container* adminResponse = nullptr;
-    int32_t adminAnswer = 0;
-    void clearAdmin();
+    int32_t administer(Admin operation, Container* request, const char* id, Container& response, int32_t requestId);
+
+    // What a call sends and checks. Create sends "values", find "criteria", delete and get
+    // "params" {idKey: id}, update both; their answers need a "result" whose ids under the id
+    // key are valid, and for delete, find and get also "appPublicId". Updates and
+    // generateConfig check no answer.
+    enum class AdminForm : int32_t { Create, Delete, Find, Get, Update, Generate };
+    struct AdminRow {
+        Admin operation;
+        const char* call;
+        const char* action;
+        AdminForm form;
+        const char* idKey;
+        // createConfig and updateConfig write "appPublicId" into the caller's container.
+        bool writesAppPublicId;
+    };
+    static const AdminRow kAdminRows[21];
+    static const AdminRow* adminRow(Admin operation);
+    // An object's string member key, or each object element's of an array, must be a valid
+    // id when present: 0 or -102.
+    static int32_t _validateIds(Container& container, const char* key);
+    // Leaves only the answer's "result" in the response (its members, an array stays one).
+    static void _unwrapResult(Container& response);
     // The server configuration an administrator sets (a copy).
     bool setServerConfig(const Container& config);
     Container* serverConfig = nullptr;
@@ -166,6 +206,13 @@ private:
     bool _makeRoom(EventBuffer& buffer, const string& sessionKey, int64_t size, const EventInfo& info,
                    bool evictionAllowed);
     bool _shouldFlush(EventBuffer& buffer);
+
+    // Administration (TelemetryAdmin.cpp).
+    int32_t runAdmin(const AdminRow& row, Container* request, const string& id, Container& response,
+                     int32_t requestId);
+    int32_t runAdminUpdate(const AdminRow& row, const string& id, Container& changes, int32_t requestId);
+    // "appPublicId" of the override, else the SDK's own.
+    void _setAppPublicId(Container& target) const;
 
     // Delivery (TelemetryFlush.cpp).
     // Discovery has the service definitions and the service has an endpoint.

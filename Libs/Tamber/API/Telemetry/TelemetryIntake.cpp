@@ -159,11 +159,6 @@ Telemetry::EventInfo* Telemetry::_getEventInfo(Container& event)
     return info;
 }
 
-void Telemetry::_reportStats(const string&, Container&)
-{
-    // The player-statistics bridge fills this step.
-}
-
 int32_t Telemetry::_queueEvent(EventInfo& info, Container* event, const string& sessionKey)
 {
     EventBuffer& target = *info.m_buffer;

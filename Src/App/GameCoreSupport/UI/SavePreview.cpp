@@ -1,8 +1,8 @@
 #include "App/GameCoreSupport/UI/SavePreview.h"
+#include "App/Graphics/Minimap/Minimap.h"
 
 #include "DataVariant/Data_TypedVariant.h"
 #include "Graphics/DDS.h"
-#include "Graphics/WorldView/Overlays/MinimapThumbnails.h"
 #include "Graphics/Renderer.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Textures/UITextureInfo.h"
@@ -98,7 +98,7 @@ bool Apply(const Data::TypedVariant* value, KilnUI::ImageControl& control)
         Platform::LogLinePrintf(u"Lua.log", "Save preview refused: not an image\n");
         return false;
     }
-    state.texture = Graphics::MinimapThumbnails::Create(image);
+    state.texture = Minimap_CreateThumbnailTexture(image);
     Graphics::TextureRecord record;
     if (!state.texture ||
         !Graphics::Renderer::GetTextureRecord(Graphics::TextureHandle(state.texture), record))
@@ -120,7 +120,7 @@ void Release()
 {
     PreviewState& state = State();
     if (state.texture)
-        Graphics::MinimapThumbnails::Release(state.texture);
+        Minimap_ReleaseThumbnailTexture(state.texture);
     state.texture = 0;
 }
 } // namespace App::SavePreview

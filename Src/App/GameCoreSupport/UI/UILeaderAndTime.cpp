@@ -4,7 +4,7 @@
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
-#include "Graphics/WorldView/Overlays/Minimap.h"
+#include "App/Graphics/Minimap/Minimap.h"
 #include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -152,7 +152,7 @@ int SetMinimapImageControl(lua_State* state)
 {
     KilnUI::ControlBase* control = nullptr;
     if (ControlArgument(state, control) && AcceptsImage(control))
-        Minimap_SetImageControl(control);
+        Minimap_SetImageControl(static_cast<KilnUI::ImageControl*>(control));
     return 0;
 }
 

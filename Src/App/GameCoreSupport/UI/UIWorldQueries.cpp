@@ -7,7 +7,7 @@
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIShared.h"
-#include "Graphics/WorldView/Overlays/Minimap.h"
+#include "App/Graphics/Minimap/Minimap.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "LuaVM/LuaVM.h"
 
@@ -175,11 +175,10 @@ int GetMapLookAtWorldTarget(lua_State* state)
 
 int GetMinimapWorldRect(lua_State* state)
 {
-    const ZhqVector4 rectangle = Minimap_GetLookAtRectangle();
-    lua_pushnumber(state, rectangle.x);
-    lua_pushnumber(state, rectangle.y);
-    lua_pushnumber(state, rectangle.z);
-    lua_pushnumber(state, rectangle.w);
+    float rectangle[4];
+    Minimap_GetViewRect(rectangle);
+    for (const float value : rectangle)
+        lua_pushnumber(state, value);
     return 4;
 }
 } // namespace App::UIFunctions

@@ -1,5 +1,8 @@
 #include "App/Simulation/Simulation_CombatProjectile.h"
 
+#include "App/Simulation/CombatSide.h"
+#include "App/Simulation/Simulation_PhasedCombat.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,9 +12,20 @@ namespace
 {
 using Simulation::CombatParticipant;
 using Simulation::CombatProjectile;
-using Simulation::CombatScene;
 using Simulation::ParticipantRef;
+using Simulation::PhasedCombatScene;
 using Simulation::ProjectileId;
+
+// A participant of the unit on the side, as the side builds them.
+ParticipantRef AddParticipant(PhasedCombatScene& scene, int32_t slot, GameCore::ComponentRef unit)
+{
+    Simulation::CombatSide* side = scene.CreateSide(unit, unit, slot);
+    const int32_t index = static_cast<int32_t>(side->m_Participants.size());
+    return side
+        ->AdoptParticipant(std::make_unique<CombatParticipant>(&scene, unit, slot, index, 0,
+                                                               Simulation::ParticipantKind::kFoot))
+        ->m_Ref;
+}
 
 void ExpectEmptyRef(const ParticipantRef& ref)
 {
@@ -25,7 +39,7 @@ void ExpectEmptyRef(const ParticipantRef& ref)
 
 TEST(CombatProjectile, NewRecordAndParticipantLookup)
 {
-    CombatScene scene;
+    PhasedCombatScene scene;
     const CombatProjectile projectile(&scene, ProjectileId{1, 2, 3});
     EXPECT_EQ(projectile.m_pScene, &scene);
     EXPECT_EQ(projectile.m_Id.serial, 3);
@@ -49,7 +63,7 @@ TEST(CombatProjectile, NewRecordAndParticipantLookup)
 
     // References that find nothing: the empty one, side 5 and beyond, an index at the
     // side's count.
-    const ParticipantRef archer = scene.AddParticipant(1, {2, 1, 40});
+    const ParticipantRef archer = AddParticipant(scene, 1, {2, 1, 40});
     ASSERT_NE(scene.FindParticipant(archer), nullptr);
     ParticipantRef sideFive = archer;
     sideFive.side = 5;
@@ -63,9 +77,9 @@ TEST(CombatProjectile, NewRecordAndParticipantLookup)
 
 TEST(CombatProjectile, PendingDamageIsReplacedAndWithdrawn)
 {
-    CombatScene scene;
-    const ParticipantRef shooter = scene.AddParticipant(0, {1, 1, 10});
-    const ParticipantRef target = scene.AddParticipant(1, {2, 1, 20});
+    PhasedCombatScene scene;
+    const ParticipantRef shooter = AddParticipant(scene, 0, {1, 1, 10});
+    const ParticipantRef target = AddParticipant(scene, 1, {2, 1, 20});
     CombatParticipant* victim = scene.FindParticipant(target);
     victim->m_nIncomingDamage = 7; // someone else's reservation
 

@@ -18,6 +18,7 @@
 #include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
 #include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
 #include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
+#include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Core/Dispatch.h"
 #include "Events/EventSystem_GameCore.h"
 #include "GameCoreTestSupport.h"
@@ -215,6 +216,52 @@ TEST_F(MessagePlayerTest, CombatAndStatementCopiesFromTheGameCoreThreadAreAllRel
         PlayFrame();
     EXPECT_EQ(recorder.m_uCount, 2u * uint32_t(frameCount));
     EXPECT_EQ(TypedVariantMapStore::GetCount(), 0u);
+}
+
+// "outer.inner" keys nest: a combat's side results arrive as maps under the side keys, so the
+// bridge finds the combatants in them and the result keeps the rest.
+struct NestedCombatSeen
+{
+    GameCoreObjectRef attacker{};
+    GameCoreObjectRef defender{};
+    int32_t attackerDamage = -1;
+    bool flatKeyKept = false;
+    void OnCombat(const void* payload)
+    {
+        const auto& combat = *static_cast<const GameCoreEvent::CombatPayload*>(payload);
+        attacker = combat.m_aCombatants[0];
+        defender = combat.m_aCombatants[1];
+        const Data::TypedVariantMap* result = TypedVariantMapStore::Find(combat.m_uSharedID);
+        if (!result)
+            return;
+        flatKeyKept = result->Find(0x19CC5583u) != nullptr;
+        if (const Data::TypedVariant* side = result->Find(0x55592F25u))
+            if (side->GetType() == Data::dvt_TypedVariantMap)
+                if (const Data::TypedVariant* damage = side->AsTypedVariantMap()->Find(0xC6D9CB06u))
+                    attackerDamage = damage->m_Value.m_Payload.m_iValue;
+    }
+};
+
+TEST_F(MessagePlayerTest, DottedKeysNestTheSideResultsOfACombat)
+{
+    const std::string fixture = m_Home + "/nested.txt";
+    std::ofstream(fixture) << "msg COMBAT 0x55592F25.0x57C6ED30=ref:0,1,4 0x55592F25.0xC6D9CB06=i:35 "
+                              "0x9EB82C8B.0x57C6ED30=ref:1,1,9 0x19CC5583=b:1\nframe\n";
+    setenv("AUREVANT_SAMPLE_MESSAGES", fixture.c_str(), 1);
+    NestedCombatSeen seen;
+    Events::AddListener(g_EventSystemGameCore.Descriptors()[GameCoreEvent::Combat::kNumber],
+                        Events::GameCoreSystem::RegistrationLock(),
+                        Events::ListenerDelegate::Bind<&NestedCombatSeen::OnCombat>(&seen));
+    ASSERT_NE(LoadSample(), nullptr);
+    GameCoreController* controller = GameCoreController::Get();
+    controller->Initialize();
+    controller->BeginGame();
+    PlayFrame();
+    PlayFrame();
+    EXPECT_EQ(seen.attacker, (GameCoreObjectRef{0, 1, 4}));
+    EXPECT_EQ(seen.defender, (GameCoreObjectRef{1, 1, 9}));
+    EXPECT_EQ(seen.attackerDamage, 35);
+    EXPECT_TRUE(seen.flatKeyKept);
 }
 
 TEST_F(MessagePlayerTest, MissingFixtureAndBadLinesPlayNothing)

@@ -5,11 +5,11 @@
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/AppUIManager.h"
+#include "App/Graphics/Minimap/Minimap.h"
 #include "AppHost/Config.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "BLP/Package/Hash.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
-#include "Graphics/WorldView/Overlays/Minimap.h"
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Render/RenderControl.h"
@@ -148,7 +148,7 @@ TEST_F(UITableLeaderTest, ControlSettersSkipNilAndTreatOtherValuesAsNoControl)
 {
     KilnUI::ImageControl image;
     KilnUI::ImageControl scene;
-    int minimap = 0;
+    KilnUI::ImageControl minimap;
     LeaderScreen_SetImageControl(&image);
     LeaderScreen_SetSceneControl(&scene);
     Minimap_SetImageControl(&minimap);

@@ -12,7 +12,6 @@
 #include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 #include "DataVariant/Data_TypedVariantMap.h"
-#include "Graphics/WorldView/Overlays/MinimapThumbnails.h"
 #include "Graphics/Renderer.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Lua/Binding.h"
@@ -342,6 +341,8 @@ TEST_F(UITableSaveListsTest, PreviewBlobsAreCheckedBeforeAnythingIsInflated)
         return Eval("tostring(UI.ApplyFileQueryPreviewImage(0, 0, Pic))");
     };
 
+    // The thumbnails are the only textures the previews make.
+    const uint32_t liveBefore = Graphics::Renderer::GetLiveHandleCount();
     ASSERT_EQ(apply("good", 200, 100), "true");
     EXPECT_TRUE(control->HasTexture());
     Graphics::TextureRecord record;
@@ -349,10 +350,10 @@ TEST_F(UITableSaveListsTest, PreviewBlobsAreCheckedBeforeAnythingIsInflated)
         Graphics::TextureHandle(App::SavePreview::CurrentTexture()), record));
     EXPECT_EQ(record.width, 200u);
     EXPECT_EQ(record.height, 100u);
-    EXPECT_EQ(Graphics::MinimapThumbnails::GetLiveCount(), 1u);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), liveBefore + 1);
     // A second picture replaces the first.
     ASSERT_EQ(apply("good", 8, 4), "true");
-    EXPECT_EQ(Graphics::MinimapThumbnails::GetLiveCount(), 1u);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), liveBefore + 1);
 
     for (const char* bad : {"wrong_size", "chunk_65537", "truncated", "huge", "overflow", "format2"})
     {
@@ -360,7 +361,7 @@ TEST_F(UITableSaveListsTest, PreviewBlobsAreCheckedBeforeAnythingIsInflated)
         GameCoreTest::SinkCapture log(u"Lua.log");
         EXPECT_EQ(apply(bad, 8, 4), "false") << bad;
         EXPECT_FALSE(control->HasTexture()) << bad;
-        EXPECT_EQ(Graphics::MinimapThumbnails::GetLiveCount(), 0u) << bad;
+        EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), liveBefore) << bad;
         EXPECT_EQ(log.Lines().size(), 1u) << bad;
     }
 

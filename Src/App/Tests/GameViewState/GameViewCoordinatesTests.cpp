@@ -1,6 +1,6 @@
 #include "App/GameViewState/GameViewCoordinates.h"
 
-#include "Graphics/WorldView/Overlays/Minimap.h"
+#include "App/Graphics/Minimap/Minimap.h"
 #include "Graphics/Scene/WorldGrid.h"
 
 #include <gtest/gtest.h>
@@ -259,28 +259,35 @@ TEST(GameViewCoordinates, RevealedBoundsCoverTheRevealedColumnsAndRows)
     EXPECT_EQ(ComputeRevealedBounds(grid, states.data(), nullptr, 0), whole);
 }
 
+// The revealed rectangle framed at the minimap's aspect: a tall strip frames nearly as wide as
+// the map, so less than ten hexes would stay outside and the whole map is the answer; a small
+// patch keeps its own rectangle. The minimap's view rectangle is the framing, at its aspect.
 TEST(GameViewCoordinates, FramedWidthNearTheMapsFallsBackToTheWholeMap)
 {
     const WorldGrid grid = MakeGrid(80, 50, false);
     const ZhqVector4 whole = {grid.boundsMin.x, grid.boundsMin.y, grid.boundsMax.x, grid.boundsMax.y};
-    std::vector<uint8_t> states(80 * 50, 0);
-    states[25 * 80 + 40] = 2;
+    const float aspect = 256.0f / std::floor((whole.w - whole.y) / (whole.z - whole.x) * 256.0f);
     const struct
     {
-        float framedWidth;
+        int32_t firstRow;
+        int32_t lastRow;
         bool whole;
     } cases[] = {
-        {0.0f, false},                // the small rectangle as it is
-        {70.0f * 64.0f, false},       // exactly ten hexes left outside
-        {70.0f * 64.0f + 1.0f, true}, // less than ten
-        {90.0f * 64.0f, true},
+        {25, 25, false}, // one plot
+        {20, 30, false},
+        {0, 49, true}, // a strip over every row frames about the map's width
     };
     for (const auto& c : cases)
     {
-        Minimap_SetFramedWidthForTests(c.framedWidth);
+        std::vector<uint8_t> states(80 * 50, 0);
+        for (int32_t y = c.firstRow; y <= c.lastRow; ++y)
+            states[size_t(y) * 80 + 40] = 2;
         const ZhqVector4 r = ComputeRevealedBounds(grid, states.data(), nullptr, 0);
-        EXPECT_EQ(r == whole, c.whole) << c.framedWidth;
+        EXPECT_EQ(r == whole, c.whole) << c.firstRow << ".." << c.lastRow;
+        float framed[4];
+        Minimap_GetViewRect(framed);
+        EXPECT_NEAR((framed[2] - framed[0]) / (framed[3] - framed[1]), aspect, 1e-3f) << c.firstRow;
+        EXPECT_GE(framed[2] - framed[0], 2.0f * 64.0f) << "at least the strip's three columns";
     }
-    Minimap_SetFramedWidthForTests(0.0f);
 }
 } // namespace GameViewCoordinatesTests

@@ -13,6 +13,7 @@
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Graphics/StrategicView/StrategicView.h"
+#include "App/Graphics/Minimap/Minimap.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/UIPreview.h"
 #include "App/Vlq6App.h"
@@ -30,6 +31,7 @@
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
+#include "Graphics/SubmissionList.h"
 #include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/LeaderScreen/LeaderScene.h"
 #include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
@@ -131,6 +133,9 @@ protected:
         PlotVisibilityMap::Get().Release();
         UserConfiguration::Get()->ResetForTests();
         App::AppUIManager::SetCursorPosition(0.5f, 0.5f);
+        // A frame the test left open names sets of the view just destroyed: the next test's
+        // frame end must not read them.
+        Graphics::SubmissionList::RemoveEntries([](const Graphics::SubmissionEntry&) { return true; });
         GameCoreTest::GameCoreFixture::TearDown();
     }
 
@@ -355,18 +360,17 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
          false,
          false,
          0,
-         {"CombatVis Update", "StrategicView Update", "StrategicView RefreshRenderContext", "Minimap Render",
-          "StrategicView Render"}},
+         {"StrategicView Update", "StrategicView RefreshRenderContext", "StrategicView Render"}},
         {"UI only",
          false,
          true,
          0,
-         {"CombatVis Update", "StrategicView Update", "StrategicView RefreshRenderContext"}},
+         {"StrategicView Update", "StrategicView RefreshRenderContext"}},
         {"world view disabled",
          false,
          false,
          App::GameViewState::kSetupWorldViewDisabled,
-         {"StrategicView Update", "StrategicView RefreshRenderContext", "Minimap Render", "StrategicView Render"}},
+         {"StrategicView Update", "StrategicView RefreshRenderContext", "StrategicView Render"}},
         // Last: taking the load ends the game.
         {"load request taken", true, false, 0, {}},
     };
@@ -390,7 +394,7 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
         std::vector<std::string> drawn;
         for (const std::string& line : Platform::StandInTrace::Take())
             for (const char* who :
-                 {"CombatVis", "UnitSim", "UnitContext", "WorldView", "StrategicView", "Minimap", "LeaderScreen"})
+                 {"CombatVis", "UnitSim", "UnitContext", "WorldView", "StrategicView", "LeaderScreen"})
                 if (line.rfind(who, 0) == 0)
                     drawn.push_back(line);
         EXPECT_EQ(drawn, c.expected) << c.name;
@@ -962,7 +966,7 @@ std::vector<std::string> PresentationTrace()
     static const char* const kSystems[] = {
         "GameCamera", "ColorKey",     "UnitSim",
         "GameLighting",       "LeaderScreen",
-        "StrategicView",      "Minimap",    "CombatVis",    "Audio", "Automation OnGameEnded"};
+        "StrategicView",      "CombatVis",    "Audio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
     for (const std::string& line : Platform::StandInTrace::Take())
         for (const char* system : kSystems)
@@ -1048,11 +1052,13 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         std::vector<std::string> expected;
         if (both)
             expected.push_back("StrategicView Init");
-        expected.push_back("Minimap Load");
         if (both)
             expected.push_back("StrategicView RegisterArtDefConsumers");
         EXPECT_EQ(PresentationTrace(), expected);
         EXPECT_EQ(StrategicView_IsDisabled(), !both);
+        // The minimap is set up after the strategic view, off with the 3D view alone.
+        EXPECT_TRUE(Minimap_GetStats().setUp);
+        EXPECT_EQ(Minimap_GetStats().disabled, !both);
         // The sky is set up with the view and registered as the "SkyBox" consumer.
         EXPECT_TRUE(Sky::Get().IsEnabled());
         EXPECT_NE(Sky::Get().GetRenderer().GetStream(), nullptr);
@@ -1094,8 +1100,9 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         expected.clear();
         if (both)
             expected.push_back("StrategicView Shutdown");
-        expected.insert(expected.end(), {"Minimap Unload", "GameCamera Shutdown"});
+        expected.insert(expected.end(), {"GameCamera Shutdown"});
         EXPECT_EQ(PresentationTrace(), expected);
+        EXPECT_FALSE(Minimap_GetStats().setUp);
         EXPECT_FALSE(Sky::Get().IsEnabled());
         EXPECT_EQ(LeaderScreen_GetView().renderer, nullptr);
         EXPECT_EQ(LeaderScene_GetSharedResources().shadowTexture, 0u);
@@ -1118,14 +1125,14 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         std::vector<std::string> shutdown;
     } cases[] = {
         {0,
-         {"GameCamera Setup", "CombatVis BeginGame", "StrategicView Load", "Minimap Create",
+         {"GameCamera Setup", "StrategicView Load",
           "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown",
-          "StrategicView ReleaseGame", "CombatVis EndGame"}},
+         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown",
+          "StrategicView ReleaseGame"}},
         {3,
-         {"GameCamera Setup", "StrategicView Load", "Minimap Create",
+         {"GameCamera Setup", "StrategicView Load",
           "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown",
+         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown",
           "StrategicView ReleaseGame"}},
     };
     for (const auto& c : cases)
@@ -1137,11 +1144,17 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         LeaderScreen_UpdateQuality(1);
         m_pView->SetupWorldView(0, c.flags);
         EXPECT_EQ(PresentationTrace(), c.setup);
+        // The minimap is sized for the 80 x 50 map, as tall as the world rectangle is.
+        const WorldGrid& grid = m_pView->GetWorldGrid();
+        EXPECT_EQ(Minimap_GetStats().textureHeight,
+                  uint32_t((grid.boundsMax.y - grid.boundsMin.y) / (grid.boundsMax.x - grid.boundsMin.x) * 256.0f));
         // The library's reduced presentation keeps the leader quality it had.
         EXPECT_EQ(LeaderScreen_GetView().quality, c.flags == 0 ? 3 : 1);
         EXPECT_EQ(WorldView_IsCreated(), c.flags == 0);
         m_pView->Shutdown();
         EXPECT_EQ(PresentationTrace(), c.shutdown);
+        EXPECT_FALSE(Minimap_GetStats().hasMapPicture);
+        EXPECT_EQ(Minimap_GetStats().blips, 0u);
         EXPECT_FALSE(WorldView_IsCreated());
         m_pView->Shutdown();
         EXPECT_TRUE(PresentationTrace().empty());

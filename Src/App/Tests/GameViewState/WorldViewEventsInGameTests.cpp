@@ -9,6 +9,7 @@
 #include "AppHost/Config.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "Events/Systems/EventSystem_Serial.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/Tests/WonderMovieArtFixture.h"
 #include "Graphics/WorldView/WorldViewState.h"
@@ -207,4 +208,66 @@ TEST_F(WorldViewInGameTest, TheHeadlessRunsRoadReachesTheRouteSystem)
         ASSERT_NE(road, nullptr) << x;
         EXPECT_EQ(road->wantedRouteType, 1) << "the plot's route type";
     }
+}
+
+namespace
+{
+// The headless run's game has one combat to show, a melee of its unit 0:1:1 against 1:1:0: in
+// the 3D view the scene announces it with both ids, and (the defender not on the map) ends at
+// the game view's next tick. One begin, then one end; no stand-in hears it.
+std::vector<std::pair<uint32_t, SerialEvent::CombatVisData>> g_Combats;
+
+void OnCombatVisBegin(const void* payload)
+{
+    g_Combats.emplace_back(45u, *static_cast<const SerialEvent::CombatVisData*>(payload));
+}
+
+void OnCombatVisEnd(const void* payload)
+{
+    g_Combats.emplace_back(46u, *static_cast<const SerialEvent::CombatVisData*>(payload));
+}
+} // namespace
+
+TEST_F(WorldViewInGameTest, TheHeadlessRunsCombatIsAnnouncedOnceInThe3DView)
+{
+    setenv("AUREVANT_SAMPLE_MESSAGES", (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
+    ASSERT_NE(LoadSample(), nullptr);
+    GameCoreController::Get()->BeginGame();
+    Platform::StandInTrace::Enable();
+    // What earlier games left in the queue is theirs.
+    EventSystem_Serial::Discard();
+    g_Combats.clear();
+    Events::Subscribe<SerialEvent::CombatVisBegin>(Events::ListenerDelegate(&OnCombatVisBegin));
+    Events::Subscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&OnCombatVisEnd));
+    m_pView = std::make_unique<App::GameViewState>();
+    m_pView->SetupGameView(0, 1.0f, nullptr);
+    m_pView->SetupWorldView(0, 0);
+    ASSERT_TRUE(WorldView_IsCreated());
+    const int32_t worldView = 0;
+    m_pView->OnSetWorldRenderView(&worldView);
+    // The scene waits a few frames for the units it revealed to be drawn.
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        PlayFrame();
+        App::GameViewFrameInfo info{};
+        info.frameTime = 0.1f;
+        m_pView->Tick(info);
+        EventSystem_Serial::Publish();
+    }
+    const std::vector<std::string> trace = Platform::StandInTrace::Take();
+    Platform::StandInTrace::Disable();
+    Events::Unsubscribe<SerialEvent::CombatVisBegin>(Events::ListenerDelegate(&OnCombatVisBegin));
+    Events::Unsubscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&OnCombatVisEnd));
+    EXPECT_TRUE(Lines(trace, "CombatVis").empty()) << Lines(trace, "CombatVis").front();
+    ASSERT_EQ(g_Combats.size(), 2u);
+    EXPECT_EQ(g_Combats[0].first, 45u);
+    EXPECT_EQ(g_Combats[1].first, 46u);
+    for (const auto& [type, combat] : g_Combats)
+    {
+        EXPECT_EQ(combat.m_aCombatants[0], (GameCoreObjectRef{0, 1, 1})) << type;
+        EXPECT_EQ(combat.m_aCombatants[1], (GameCoreObjectRef{1, 1, 0})) << type;
+        EXPECT_EQ(combat.m_iX, 42) << type;
+        EXPECT_EQ(combat.m_iY, 25) << type;
+    }
+    EXPECT_EQ(static_cast<uint32_t>(g_Combats[0].second.m_iCombatType), 0x2CA3EDD1u);
 }

@@ -8,22 +8,7 @@
 
 float ValueCurve::Sample(float x) const
 {
-    if (count == 0)
-        return 0.0f;
-    // The number of leading points below x, four at a step while four remain.
-    uint32_t i = 0;
-    while (i + 4 <= count && points[i + 3].x < x)
-        i += 4;
-    while (i < count && points[i].x < x)
-        ++i;
-    if (i == 0)
-        return points[0].y;
-    if (i == count)
-        return points[count - 1].y;
-    const Point& p = points[i - 1];
-    const Point& q = points[i];
-    const float t = (x - p.x) / (q.x - p.x);
-    return (1.0f - t) * p.y + t * q.y;
+    return SampleInline(x);
 }
 
 ValueCurve LoadValueCurve(const AssetObjects::ArtDefCollection* collection, const char* yField,

@@ -24,7 +24,29 @@ struct ValueCurve
     const Point* points = nullptr;
 
     float Sample(float x) const;
+    // The same, for callers that sample many curves a frame and gain from having it inline.
+    inline float SampleInline(float x) const;
 };
+
+float ValueCurve::SampleInline(float x) const
+{
+    if (count == 0)
+        return 0.0f;
+    // The number of leading points below x, four at a step while four remain.
+    uint32_t i = 0;
+    while (i + 4 <= count && points[i + 3].x < x)
+        i += 4;
+    while (i < count && points[i].x < x)
+        ++i;
+    if (i == 0)
+        return points[0].y;
+    if (i == count)
+        return points[count - 1].y;
+    const Point& p = points[i - 1];
+    const Point& q = points[i];
+    const float t = (x - p.x) / (q.x - p.x);
+    return (1.0f - t) * p.y + t * q.y;
+}
 
 // One point per element of the collection: x its "Time" value, y its value of yField (both
 // 0 when missing), sorted by x, storage from the arena. An empty curve for a null or empty

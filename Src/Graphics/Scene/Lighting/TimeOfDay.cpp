@@ -34,7 +34,7 @@ float Exposure(const TimeOfDayKeyframe* keyframe, float hour)
 {
     if (keyframe == nullptr)
         return 1.0f;
-    return std::exp(std::clamp(keyframe->exposure.Sample(hour), -kMaxExposureLog, kMaxExposureLog));
+    return std::exp(std::clamp(keyframe->exposure.SampleInline(hour), -kMaxExposureLog, kMaxExposureLog));
 }
 
 // The azimuth between its bracketing points the short way round, back into [-pi, pi].
@@ -127,8 +127,8 @@ void TimeOfDayKeyframe::EvaluateSun(float hour, ZhqVector3* direction, ZhqVector
     // (0, 0, 1) turned about Y by the zenith, then X by the tilt, then Z by the azimuth (row
     // vectors), written out: the product of the three rotations applied to one fixed point.
     float sz, cz, st, ct, sa, ca;
-    sincosf(zenith.Sample(hour), &sz, &cz);
-    sincosf(tilt.Sample(hour), &st, &ct);
+    sincosf(zenith.SampleInline(hour), &sz, &cz);
+    sincosf(tilt.SampleInline(hour), &st, &ct);
     sincosf(SampleAzimuth(azimuth, hour), &sa, &ca);
     const float x = sz, y = -cz * st;
     *direction = {x * ca - y * sa, x * sa + y * ca, cz * ct};
@@ -139,7 +139,7 @@ uint32_t TimeOfDayKeyframe::GetActiveCubeLights(uint32_t maximum, float hour, Ac
     uint32_t n = 0;
     for (uint32_t i = 0; i < cubeLightCount && n < maximum; ++i)
     {
-        const float w = cubeLights[i].weight.Sample(hour);
+        const float w = cubeLights[i].weight.SampleInline(hour);
         if (!(w > 0.0f))
             continue;
         const GameEnvironmentEntry* light = cubeLights[i].light;
@@ -155,7 +155,7 @@ uint32_t TimeOfDayKeyframe::GetTopColorKeys(uint32_t maximum, float hour, Active
         return 0;
     for (uint32_t i = 0; i < colorKeyCount; ++i)
     {
-        const float w = colorKeys[i].weight.Sample(hour);
+        const float w = colorKeys[i].weight.SampleInline(hour);
         if (!(w > 0.0f))
             continue;
         const ActiveColorKey key = {ColorKeySystem_GetTexture(colorKeys[i].keyHash), w};
@@ -335,6 +335,28 @@ void LightEnvironmentEvaluator::Release()
     m_Blender.Destroy();
 }
 
+namespace
+{
+// Types::SHQuadratic_RGB::Dot term for term in its order (the same sums), inline: the blend
+// takes it once a frame at the end of a chain of dependent steps.
+float ChannelDot(const float (&a0)[4], const float (&a1)[4], float aDC, const float (&b0)[4], const float (&b1)[4],
+                 float bDC)
+{
+    float sum = aDC * bDC;
+    for (int i = 0; i < 4; ++i)
+        sum += a0[i] * b0[i];
+    for (int i = 0; i < 4; ++i)
+        sum += a1[i] * b1[i];
+    return sum;
+}
+
+ZhqVector3 ProbeDot(const Types::SHQuadratic_RGB& a, const Types::SHQuadratic_RGB& b)
+{
+    return {ChannelDot(a.R0, a.R1, a.DC[0], b.R0, b.R1, b.DC[0]), ChannelDot(a.G0, a.G1, a.DC[1], b.G0, b.G1, b.DC[1]),
+            ChannelDot(a.B0, a.B1, a.DC[2], b.B0, b.B1, b.DC[2])};
+}
+} // namespace
+
 void LightEnvironmentEvaluator::FinishProbe(LightEnvironment& environment) const
 {
     // The cosine lobe only scales each band, so convolving the basis of straight up once gives
@@ -344,7 +366,7 @@ void LightEnvironmentEvaluator::FinishProbe(LightEnvironment& environment) const
         Types::SHQuadratic_RGB::ProjectDirection(basis, ZhqVector3{0.0f, 0.0f, 1.0f});
         return Types::SHQuadratic_RGB::ConvolveCosine(convolved, basis);
     }();
-    environment.ambientColor = Types::SHQuadratic_RGB::Dot(environment.probe, kUp);
+    environment.ambientColor = ProbeDot(environment.probe, kUp);
     environment.shadowMapSize = m_uShadowMapSize;
 }
 
@@ -435,7 +457,7 @@ void LightEnvironmentEvaluator::Evaluate(LightEnvironment& environment, const Ti
     {
         keyframe->EvaluateSun(hour, &environment.sunDirection, &environment.sunColor);
         environment.sunColor = environment.sunColor * m_fSunScale;
-        environment.lightMapWeight = keyframe->lightMapWeight.Sample(hour);
+        environment.lightMapWeight = keyframe->lightMapWeight.SampleInline(hour);
         ActiveColorKey keys[kMaxActiveColorKeys] = {};
         SetColorKeys(environment, keys, keyframe->GetTopColorKeys(kMaxActiveColorKeys, hour, keys));
         environment.shadowMapBias = keyframe->shadowMapBias;
@@ -469,8 +491,8 @@ void LightEnvironmentEvaluator::EvaluateBlend(LightEnvironment& environment, con
     environment.sunColor = Lerp(colourA * m_fSunScale, colourB * m_fSunScale, t);
 
     environment.exposure = Lerp(Exposure(a, hourA), Exposure(b, hourB), t);
-    environment.lightMapWeight = Lerp(a ? a->lightMapWeight.Sample(hourA) : 0.0f,
-                                      b ? b->lightMapWeight.Sample(hourB) : 0.0f, t);
+    environment.lightMapWeight = Lerp(a ? a->lightMapWeight.SampleInline(hourA) : 0.0f,
+                                      b ? b->lightMapWeight.SampleInline(hourB) : 0.0f, t);
     environment.shadowMapBias = Lerp(a ? a->shadowMapBias : 0.0f, b ? b->shadowMapBias : 0.0f, t);
     environment.dayThreshold = Lerp(a ? a->dayThreshold : 0.0f, b ? b->dayThreshold : 0.0f, t);
     environment.nightThreshold = Lerp(a ? a->nightThreshold : 0.0f, b ? b->nightThreshold : 0.0f, t);

@@ -124,6 +124,13 @@ std::vector<GameEnvironmentEntry> Probes(uint32_t n)
     {
         probes[i].m_hCube = static_cast<uint16_t>(100 + i);
         probes[i].m_kSHCoeffs.DC[0] = probes[i].m_kSHCoeffs.DC[1] = probes[i].m_kSHCoeffs.DC[2] = 1.0f;
+        // Bands 1 and 2 too, unlike per channel, so the ambient's dot sees every coefficient.
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            probes[i].m_kSHCoeffs.R0[k] = 0.01f * float(k + 1);
+            probes[i].m_kSHCoeffs.G1[k] = -0.02f * float(k + i);
+            probes[i].m_kSHCoeffs.B0[k] = 0.03f * float(3 - k);
+        }
     }
     return probes;
 }
@@ -264,6 +271,14 @@ TEST(TimeOfDay, ProbesAndColourKeysOfOneKeyframeAndOfABlend)
     // The summed band 0 of eight probes (0.1 + ... + 0.8 = 3.6), lit from above.
     EXPECT_NEAR(environment.probe.DC[0], 3.6f, 1e-5f);
     EXPECT_GT(environment.ambientColor.x, 0.0f);
+    // The ambient is the probe set's irradiance straight up, to the last bit of the library's dot.
+    Types::SHQuadratic_RGB basis, up;
+    Types::SHQuadratic_RGB::ProjectDirection(basis, ZhqVector3{0.0f, 0.0f, 1.0f});
+    Types::SHQuadratic_RGB::ConvolveCosine(up, basis);
+    const ZhqVector3 ambient = Types::SHQuadratic_RGB::Dot(environment.probe, up);
+    EXPECT_EQ(environment.ambientColor.x, ambient.x);
+    EXPECT_EQ(environment.ambientColor.y, ambient.y);
+    EXPECT_EQ(environment.ambientColor.z, ambient.z);
     // Unknown keys give texture 7 each; the weakest of three (0.2) is dropped.
     ASSERT_EQ(environment.colorKeyCount, 2u);
     EXPECT_FLOAT_EQ(environment.colorKeyWeights[0], 0.5f);

@@ -218,8 +218,8 @@ const LandmarkAsset* FindAsset(LandmarkArtData& data, uint32_t hash)
         for (uint32_t i = 0; i < data.assets.Count(); ++i)
             data.assetPositions.emplace(data.assets.KeyAt(i), i);
     }
-    const auto found = data.assetPositions.find(hash);
-    return found == data.assetPositions.end() ? nullptr : data.assets.ValueAt(found->second).get();
+    const uint32_t* position = data.assetPositions.Find(hash);
+    return position ? data.assets.ValueAt(*position).get() : nullptr;
 }
 } // namespace
 

@@ -40,6 +40,58 @@ const CityGeneratorArt* LandmarkArtData::FindGenerator(uint32_t hash) const
     return FindIn(generators, hash);
 }
 
+void AssetPositionTable::clear()
+{
+    std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
+    m_Count = 0;
+}
+
+void AssetPositionTable::emplace(uint32_t hash, uint32_t position)
+{
+    if (position == kEmpty)
+        return;
+    if (2 * (m_Count + 1) > m_Slots.size())
+        Grow();
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask)
+    {
+        Slot& slot = m_Slots[i];
+        if (slot.position == kEmpty)
+        {
+            slot = {hash, position};
+            ++m_Count;
+            return;
+        }
+        if (slot.hash == hash)
+            return;
+    }
+}
+
+const uint32_t* AssetPositionTable::Find(uint32_t hash) const
+{
+    if (m_Slots.empty())
+        return nullptr;
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask)
+    {
+        const Slot& slot = m_Slots[i];
+        if (slot.position == kEmpty)
+            return nullptr;
+        if (slot.hash == hash)
+            return &slot.position;
+    }
+}
+
+void AssetPositionTable::Grow()
+{
+    std::vector<Slot> old = std::move(m_Slots);
+    m_Slots.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+    m_Count = 0;
+    for (const Slot& slot : old)
+        if (slot.position != kEmpty)
+            emplace(slot.hash, slot.position);
+}
+
 void LandmarkArtData::Clear()
 {
     // Districts first: their buildings point at assets and the error records.

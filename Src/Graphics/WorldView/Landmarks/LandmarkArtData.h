@@ -13,9 +13,11 @@
 #include "Types/ArrayMap.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class LandmarkEntry;
@@ -56,7 +58,50 @@ struct LandmarkAsset
     std::vector<LandmarkAttachment> attachments; // the kept points, in the entry's order
 };
 
-using LandmarkAssetList = std::vector<const LandmarkAsset*>;
+// The assets of one variant key, in order. Most keys hold one or two: those stay in place, so
+// a load of thousands of variants does not allocate a list for each.
+class LandmarkAssetList
+{
+public:
+    LandmarkAssetList() = default;
+    LandmarkAssetList(const LandmarkAssetList&) = default;
+    LandmarkAssetList& operator=(const LandmarkAssetList&) = default;
+    // A list moved from is left empty.
+    LandmarkAssetList(LandmarkAssetList&& other) noexcept { *this = std::move(other); }
+    LandmarkAssetList& operator=(LandmarkAssetList&& other) noexcept
+    {
+        std::copy(other.m_InPlace, other.m_InPlace + kInPlace, m_InPlace);
+        m_Count = std::exchange(other.m_Count, 0u);
+        m_More = std::move(other.m_More);
+        other.m_More.clear();
+        return *this;
+    }
+
+    void push_back(const LandmarkAsset* asset)
+    {
+        if (m_Count < kInPlace)
+            m_InPlace[m_Count] = asset;
+        else
+        {
+            if (m_Count == kInPlace)
+                m_More.assign(m_InPlace, m_InPlace + kInPlace);
+            m_More.push_back(asset);
+        }
+        ++m_Count;
+    }
+    const LandmarkAsset* const* begin() const { return m_Count <= kInPlace ? m_InPlace : m_More.data(); }
+    const LandmarkAsset* const* end() const { return begin() + m_Count; }
+    size_t size() const { return m_Count; }
+    bool empty() const { return m_Count == 0; }
+    const LandmarkAsset* operator[](size_t i) const { return begin()[i]; }
+    const LandmarkAsset* front() const { return begin()[0]; }
+
+private:
+    static constexpr uint32_t kInPlace = 2;
+    const LandmarkAsset* m_InPlace[kInPlace] = {};
+    uint32_t m_Count = 0;
+    std::vector<const LandmarkAsset*> m_More;
+};
 
 // The head of landmark and hero-building art: asset lists by variant key (culture ^ era ^
 // appeal tag hashes).
@@ -225,6 +270,29 @@ namespace LandmarkArtDefinitions
 struct AssetContext;
 }
 
+// Positions by name hash in one open-addressed array: a load adds thousands, and emptying
+// keeps the array, so a reload allocates nothing for them. The first position of a hash stays.
+class AssetPositionTable
+{
+public:
+    size_t size() const { return m_Count; }
+    void clear();
+    void emplace(uint32_t hash, uint32_t position);
+    // Null when the hash has no position.
+    const uint32_t* Find(uint32_t hash) const;
+
+private:
+    struct Slot
+    {
+        uint32_t hash = 0;
+        uint32_t position = kEmpty;
+    };
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+    void Grow();
+    std::vector<Slot> m_Slots; // a power of two long, at most half full
+    size_t m_Count = 0;
+};
+
 struct LandmarkArtData
 {
     // 32 in place is the most the table keeps inline.
@@ -243,7 +311,7 @@ struct LandmarkArtData
     std::vector<std::unique_ptr<LandmarkAsset>> replacedErrorAssets;
     // The asset table's positions by name hash, which the asset reader keeps beside the table
     // (the table is searched linearly, and a load adds thousands of assets).
-    std::unordered_map<uint32_t, uint32_t> assetPositions;
+    AssetPositionTable assetPositions;
     // The asset reader's context while a load runs; null otherwise.
     const LandmarkArtDefinitions::AssetContext* assetContext = nullptr;
 

@@ -218,6 +218,7 @@ LoadSummary Load(LandmarkArtData& data, const ArtDefSet& art, LandmarkLibrary* m
 {
     LoadSummary summary;
     data.Clear();
+    LandmarkArtFields::NameHashScope nameHashes;
     // One pose buffer for the whole load, with room for the largest skeleton of the models.
     const uint32_t bones = std::max(models ? models->GetLargestBoneCount() : 0u, readers.largestBoneCount);
     LandmarkPoseBuffer pose(bones);

@@ -167,6 +167,7 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
     {
         // One entry a variant, more where a culture stands for several aurevants.
         m_Buildings.reserve(variants->Count());
+        PrefetchFields(variants);
         variants->ForEachElement([&](const ArtDefElement& element) {
             const VariantFields fields(element.m_Fields, kVariantFields);
             const Tags tags = ReadTags(fields);
@@ -213,6 +214,7 @@ void DistrictReader::ReadBuildingSets()
     const ArtDefCollection* sets = m_District.FindChildCollection("BuildingSets");
     if (!sets)
         return;
+    PrefetchFields(sets);
     sets->ForEachElement([&](const ArtDefElement& element) {
         const AssetObjects::CollectionValue* members = element.m_Fields.GetCollection("Set");
         if (!members)
@@ -245,6 +247,7 @@ void DistrictReader::ReadBaseVariants(DistrictArt& art)
     if (const ArtDefCollection* variants = m_District.FindChildCollection("BaseVariants"))
     {
         m_Bases.reserve(variants->Count());
+        PrefetchFields(variants);
         variants->ForEachElement([&](const ArtDefElement& element) {
             const VariantFields fields(element.m_Fields, kVariantFields);
             const Tags tags = ReadTags(fields);

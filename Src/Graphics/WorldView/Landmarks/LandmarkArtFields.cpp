@@ -13,9 +13,82 @@ using AssetObjects::ValueSet;
 
 namespace LandmarkArtFields
 {
+namespace
+{
+thread_local NameHashScope* t_pNameHashes = nullptr;
+}
+
+NameHashScope::NameHashScope() : m_pOuter(t_pNameHashes)
+{
+    t_pNameHashes = this;
+}
+
+NameHashScope::~NameHashScope()
+{
+    t_pNameHashes = m_pOuter;
+}
+
+uint32_t NameHashScope::Hash(const char* text)
+{
+    const auto address = reinterpret_cast<uintptr_t>(text);
+    Slot& slot = m_Slots[((address >> 3) ^ (address >> 11)) % kSlots];
+    if (slot.text != text)
+    {
+        slot.text = text;
+        slot.hash = Platform::HashString(text);
+    }
+    return slot.hash;
+}
+
+uint32_t HashName(const char* text)
+{
+    return t_pNameHashes && text ? t_pNameHashes->Hash(text) : Platform::HashString(text);
+}
+
 uint32_t NameHash(const ArtDefElement& element)
 {
-    return Platform::HashString(element.m_Name.c_str());
+    return HashName(element.m_Name.c_str());
+}
+
+void PrefetchFields(const AssetObjects::ArtDefCollection* collection)
+{
+    if (!collection)
+        return;
+    const AssetObjects::Chunk* chunks[kPrefetchElements];
+    uint32_t count = 0;
+    collection->ForEachElement([&](const ArtDefElement& element) {
+        if (count < kPrefetchElements)
+            chunks[count++] = element.m_Fields.m_Values.m_Items.first;
+    });
+    // The chunks' headers and their first items, then the values, then the values' names.
+    for (uint32_t i = 0; i < count; ++i)
+        if (chunks[i])
+        {
+            __builtin_prefetch(chunks[i]);
+            __builtin_prefetch(reinterpret_cast<const char*>(chunks[i]) + 64);
+        }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!chunks[i])
+            continue;
+        auto* const* items = reinterpret_cast<AssetObjects::Value* const*>(chunks[i] + 1);
+        // Two lines of each: a reference's element and an entry's pointer lie past the first.
+        for (uint32_t v = 0, n = std::min<uint32_t>(chunks[i]->count, 8); v < n; ++v)
+            if (items[v])
+            {
+                __builtin_prefetch(items[v]);
+                __builtin_prefetch(reinterpret_cast<const char*>(items[v]) + 64);
+            }
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!chunks[i])
+            continue;
+        auto* const* items = reinterpret_cast<AssetObjects::Value* const*>(chunks[i] + 1);
+        for (uint32_t v = 0, n = std::min<uint32_t>(chunks[i]->count, 8); v < n; ++v)
+            if (items[v])
+                __builtin_prefetch(items[v]->m_ParamName.m_pText);
+    }
 }
 
 float FloatOf(const ValueSet& fields, const AssetObjects::Value* value, float fallback)
@@ -56,7 +129,7 @@ uint32_t TagHashOf(const ValueSet& fields, const AssetObjects::Value* value)
         return 0u;
     const AssetObjects::String& name =
         reference->m_pElement != nullptr ? reference->m_pElement->m_Name : reference->m_ElementName;
-    return name.IsEmpty() ? 0u : Platform::HashString(name.c_str());
+    return name.IsEmpty() ? 0u : HashName(name.c_str());
 }
 
 EntryField ReadEntry(const ValueSet& fields, const char* name)

@@ -18,17 +18,19 @@ template <size_t N> struct FieldNames
 {
     static constexpr size_t kCount = N;
     const char* names[N];
+    // Each name's length: a value whose name is longer or shorter needs no compare.
+    size_t lengths[N];
 };
+constexpr size_t NameLength(const char* name)
+{
+    size_t length = 0;
+    while (name[length])
+        ++length;
+    return length;
+}
 template <class... Names> constexpr FieldNames<sizeof...(Names)> MakeFieldNames(Names... names)
 {
-    return {{names...}};
-}
-
-inline bool SameName(const char* a, const char* b)
-{
-    while (*a == *b && *a)
-        ++a, ++b;
-    return *a == *b;
+    return {{names...}, {NameLength(names)...}};
 }
 
 template <size_t N> class FieldPass
@@ -40,18 +42,34 @@ public:
         for (const AssetObjects::Chunk* chunk = fields.m_Values.m_Items.first; chunk && missing; chunk = chunk->next)
         {
             AssetObjects::Value* const* items = reinterpret_cast<AssetObjects::Value* const*>(chunk + 1);
-            for (uint32_t i = 0, n = chunk->count; i < n && missing; ++i)
+            for (uint32_t start = 0, n = chunk->count; start < n && missing; start += kBatch)
             {
-                const char* text = items[i] ? items[i]->m_ParamName.m_pText : nullptr;
-                if (!text || !text[0])
-                    continue;
-                for (size_t slot = 0; slot < N; ++slot)
-                    if (!m_Values[slot] && SameName(text, names.names[slot]))
-                    {
-                        m_Values[slot] = items[i];
-                        --missing;
-                        break;
-                    }
+                // The values and their names lie apart in memory: their loads are issued for a
+                // batch at a time, so the misses overlap instead of following one another.
+                const uint32_t count = n - start < kBatch ? n - start : kBatch;
+                const char* texts[kBatch];
+                for (uint32_t i = 0; i < count; ++i)
+                {
+                    texts[i] = items[start + i] ? items[start + i]->m_ParamName.m_pText : nullptr;
+                    if (texts[i])
+                        __builtin_prefetch(texts[i]);
+                }
+                for (uint32_t i = 0; i < count && missing; ++i)
+                {
+                    const char* text = texts[i];
+                    if (!text || !text[0])
+                        continue;
+                    // Names of one reader mostly share a prefix ("Tag_..."): lengths part them.
+                    const size_t length = std::strlen(text);
+                    for (size_t slot = 0; slot < N; ++slot)
+                        if (!m_Values[slot] && names.lengths[slot] == length &&
+                            std::memcmp(text, names.names[slot], length) == 0)
+                        {
+                            m_Values[slot] = items[start + i];
+                            --missing;
+                            break;
+                        }
+                }
             }
         }
     }
@@ -61,9 +79,17 @@ public:
     const AssetObjects::ValueSet& fields;
 
 private:
+    static constexpr uint32_t kBatch = 8;
     const AssetObjects::Value* m_Values[N] = {};
 };
 template <size_t N> FieldPass(const AssetObjects::ValueSet&, const FieldNames<N>&) -> FieldPass<N>;
+
+// Asks for the memory a reader of the collection's elements touches first: each element,
+// its first chunk of values, those values and their names. Each stage runs over the whole
+// collection (up to kPrefetchElements), so the cache misses of its elements overlap instead
+// of following one another as the reader goes element by element. Reads nothing it changes.
+constexpr uint32_t kPrefetchElements = 32;
+void PrefetchFields(const AssetObjects::ArtDefCollection* collection);
 
 // The getters of ValueSet over a value found already: a value of another type is reported as a
 // mistyped read and reads as absent.
@@ -83,6 +109,32 @@ float FloatOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* v
 int32_t IntOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value, int32_t fallback);
 bool BoolOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value, bool fallback);
 const char* StringOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value, const char* fallback);
+
+// While one lives on this thread, name hashes are kept by the address of the name's text:
+// thousands of variants name the same few tags, and the art does not change under a load.
+// Without one every call hashes. Scopes nest; the innermost is used.
+class NameHashScope
+{
+public:
+    NameHashScope();
+    ~NameHashScope();
+    NameHashScope(const NameHashScope&) = delete;
+    NameHashScope& operator=(const NameHashScope&) = delete;
+
+    uint32_t Hash(const char* text);
+
+private:
+    static constexpr uint32_t kSlots = 256;
+    struct Slot
+    {
+        const char* text = nullptr;
+        uint32_t hash = 0;
+    };
+    Slot m_Slots[kSlots];
+    NameHashScope* m_pOuter;
+};
+// The hash of a name, through the thread's scope when there is one.
+uint32_t HashName(const char* text);
 
 uint32_t NameHash(const AssetObjects::ArtDefElement& element);
 // The hash of the element a reference names; 0 when absent.

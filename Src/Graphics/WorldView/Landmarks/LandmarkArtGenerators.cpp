@@ -134,6 +134,7 @@ bool GeneratorReader::ReadCityBlocks(std::vector<CityBlockDef>& defs) const
         return false;
     // Wedges and triangles come twice, mirrored.
     defs.reserve(2 * size_t(blocks->Count()));
+    PrefetchFields(blocks);
     blocks->ForEachElement([&](const ArtDefElement& element) {
         const ValueSet& fields = element.m_Fields;
         const FieldPass pass(fields, kBlockFields);
@@ -166,6 +167,7 @@ bool GeneratorReader::ReadGrowthStages(CityGeneratorArt& art) const
     if (!stages || stages->Count() < 1 || stages->Count() > CityGeneratorArt::kMaxGrowthStages)
         return false;
     uint8_t count = 0;
+    PrefetchFields(stages);
     stages->ForEachElement([&](const ArtDefElement& element) {
         GrowthStageArt& stage = art.growthStages[count++];
         const ValueSet& fields = element.m_Fields;
@@ -191,6 +193,7 @@ void GeneratorReader::ReadEraDistribution(std::vector<EraWeight>& out) const
     if (!distribution)
         return;
     const char* generator = m_Generator.m_Name.c_str();
+    PrefetchFields(distribution);
     distribution->ForEachElement([&](const ArtDefElement& element) {
         const uint32_t cityEra = TagHashOf(element.m_Fields, FieldPass(element.m_Fields, kEraFields)[0]);
         if (!cityEra)
@@ -199,7 +202,9 @@ void GeneratorReader::ReadEraDistribution(std::vector<EraWeight>& out) const
             return Report("InvalidCityGenDistribution-%s", generator, 4, items);
         }
         const size_t begin = out.size();
-        if (const ArtDefCollection* targets = element.FindChildCollection("Distribution"))
+        const ArtDefCollection* targets = element.FindChildCollection("Distribution");
+        PrefetchFields(targets);
+        if (targets)
             targets->ForEachElement([&](const ArtDefElement& target) {
                 EraWeight weight;
                 weight.entry.cityEra = cityEra;

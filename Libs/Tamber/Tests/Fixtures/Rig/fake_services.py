@@ -139,8 +139,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "generate" in reply:
             self.send_generated(int(reply.get("status", 200)), int(reply["generate"]))
             return
-        if "batch" in reply:
+        if "echo" in reply:
+            payload = json.dumps(echo_body(text, reply["echo"], reply.get("header", {}))).encode("utf-8")
+        elif "batch" in reply:
             payload = json.dumps(batch_body(text, reply["batch"])).encode("utf-8")
+        elif "stats" in reply:
+            payload = json.dumps(stats_body(text, reply["stats"])).encode("utf-8")
         elif "json" in reply:
             payload = json.dumps(reply["json"]).encode("utf-8")
         else:
@@ -197,6 +201,44 @@ def default_body(text):
     elif isinstance(request, dict) and isinstance(request.get("header"), dict) and "appContext" in request["header"]:
         header["appContext"] = request["header"]["appContext"]
     return {"header": header, "result": {}}
+
+
+def stats_body(text, options):
+    """A statistics answer ("values.set", "values.reset"): "result" names every stat of the
+    request's "values" as set; options "leave_out" drop names from it, "add" name more."""
+    body = default_body(text)
+    try:
+        request = json.loads(text) if text else {}
+    except ValueError:
+        request = {}
+    values = request.get("values") if isinstance(request, dict) else None
+    result = {name: True for name in values} if isinstance(values, dict) else {}
+    for name in options.get("leave_out", []):
+        result.pop(name, None)
+    for name in options.get("add", []):
+        result[name] = True
+    body["result"] = result
+    return body
+
+
+def echo_body(text, member, extra_header):
+    """An answer whose "result" is what the request sent: its member of that name, or for an
+    empty name the whole request but its "header"; extra_header is merged into the header."""
+    try:
+        request = json.loads(text) if text else {}
+    except ValueError:
+        request = {}
+    request = request if isinstance(request, dict) else {}
+    header = {"code": 0}
+    sent = request.get("header")
+    if isinstance(sent, dict) and "appContext" in sent:
+        header["appContext"] = sent["appContext"]
+    header.update(extra_header)
+    if member:
+        result = request.get(member, {})
+    else:
+        result = {key: value for key, value in request.items() if key != "header"}
+    return {"header": header, "result": result}
 
 
 def batch_body(text, extra):

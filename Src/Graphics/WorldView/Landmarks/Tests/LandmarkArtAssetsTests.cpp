@@ -403,4 +403,52 @@ TEST(LandmarkArt, TwoLoadsOfTheSameArtGiveTheSameTables)
     EXPECT_NE(dumps[0].find("\"buildings\":[{"), std::string::npos) << "the fixture's districts have buildings";
     EXPECT_NE(dumps[0].find("\"bases\":[["), std::string::npos) << "and a base variant";
 }
+TEST(LandmarkAssets, PositionTableKeepsTheFirstPositionThroughGrowthAndClear)
+{
+    // Hashes alike in their low bits run into one another; hash 0 is a hash like any other.
+    AssetPositionTable table;
+    EXPECT_EQ(table.Find(0), nullptr) << "empty";
+    for (uint32_t i = 0; i < 1000; ++i)
+        table.emplace(i << 12, i);
+    table.emplace(5u << 12, 77);
+    EXPECT_EQ(table.size(), 1000u);
+    for (uint32_t i = 0; i < 1000; ++i)
+    {
+        const uint32_t* position = table.Find(i << 12);
+        ASSERT_NE(position, nullptr) << i;
+        EXPECT_EQ(*position, i) << "the first position stays";
+    }
+    EXPECT_EQ(table.Find(1000u << 12), nullptr);
+    EXPECT_EQ(table.Find(1), nullptr);
+    table.clear();
+    EXPECT_EQ(table.size(), 0u);
+    EXPECT_EQ(table.Find(0), nullptr);
+    table.emplace(3u << 12, 9);
+    ASSERT_NE(table.Find(3u << 12), nullptr);
+    EXPECT_EQ(*table.Find(3u << 12), 9u) << "a position after clearing";
+}
+TEST(LandmarkAssets, VariantListsKeepOrderPastTheirPlacesAndThroughTableGrowth)
+{
+    // One key with five assets (past the two kept in place, once duplicated), and enough keys
+    // for the variant table to move its lists to the heap.
+    LandmarkAsset assets[5];
+    LandmarkVariantSet set;
+    for (LandmarkAsset& asset : assets)
+        EXPECT_TRUE(set.AddVariant(1, 2, 3, &asset));
+    EXPECT_FALSE(set.AddVariant(1, 2, 3, &assets[3])) << "an asset once per list";
+    for (uint32_t key = 100; key < 140; ++key)
+        set.AddVariant(key, 0, 0, &assets[key % 5]);
+    const LandmarkAssetList* list = set.variants.Find(1 ^ 2 ^ 3);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ((*list)[i], &assets[i]) << i;
+    EXPECT_EQ(list->front(), &assets[0]);
+    EXPECT_EQ(*set.variants.Find(117)->begin(), &assets[2]);
+
+    LandmarkAssetList moved = std::move(*set.variants.Find(1 ^ 2 ^ 3));
+    EXPECT_EQ(moved.size(), 5u);
+    EXPECT_EQ(moved[4], &assets[4]);
+    EXPECT_TRUE(set.variants.Find(1 ^ 2 ^ 3)->empty()) << "a list moved from is empty";
+}
 } // namespace LandmarkAssetTests

@@ -96,4 +96,46 @@ TEST(LandmarkArtFields, OnePassReadsWhatTheGettersRead)
     EXPECT_EQ(byName.names, (std::vector<std::string>{"Weight", "Label"})) << "mistyped reads";
     EXPECT_EQ(byPass.names, byName.names);
 }
+TEST(LandmarkArtFields, OnePassFindsFieldsPastTheFirstChunkOfValues)
+{
+    // Forty values before the wanted ones: past the pass's batch of names and the value set's
+    // first chunk; names of one length that differ only at the end must not be taken for each other.
+    std::string values;
+    for (int i = 0; i < 40; ++i)
+        values += A::Int("Filler_" + std::to_string(i), i);
+    values += A::Int("Tag_Ero", 1) + A::Int("Tag_Era", 2) + A::Int("Filler_3", 99);
+    LandmarkArtFixture::Art art({A::Document("Test", A::Collection("Probe", A::Element("P", values)))});
+    ASSERT_TRUE(art.Read());
+    const AssetObjects::ValueSet& fields = art.Set().FindCollection("Test", "Probe")->FindElement("P")->m_Fields;
+    constexpr auto kWanted = MakeFieldNames("Tag_Era", "Filler_3", "Filler_39", "Tag_Erx");
+    const FieldPass f(fields, kWanted);
+    EXPECT_EQ(IntOf(fields, f[0], -1), 2);
+    EXPECT_EQ(IntOf(fields, f[1], -1), 3) << "the first of two";
+    EXPECT_EQ(IntOf(fields, f[2], -1), 39);
+    EXPECT_EQ(f[3], nullptr);
+}
+
+TEST(LandmarkArtFields, NameHashesAreTheSameWithAndWithoutAScope)
+{
+    // More names than the scope keeps, read twice, so kept slots are both found and replaced.
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i)
+        names.push_back("CULTURE_" + std::to_string(i));
+    EXPECT_EQ(HashName("ERA_EARLY"), Platform::HashString("ERA_EARLY")) << "without a scope";
+    {
+        NameHashScope outer;
+        for (int round = 0; round < 2; ++round)
+            for (const std::string& name : names)
+                ASSERT_EQ(HashName(name.c_str()), Platform::HashString(name.c_str())) << name;
+        {
+            NameHashScope inner;
+            EXPECT_EQ(HashName(names[5].c_str()), Platform::HashString(names[5].c_str()));
+        }
+        EXPECT_EQ(HashName(names[7].c_str()), Platform::HashString(names[7].c_str())) << "the outer scope again";
+    }
+    // The scope is gone: a changed text at the same address is hashed afresh.
+    names[0] = "ERA_LATE";
+    EXPECT_EQ(HashName(names[0].c_str()), Platform::HashString("ERA_LATE"));
+    EXPECT_EQ(HashName(nullptr), Platform::HashString(nullptr));
+}
 } // namespace LandmarkArtFieldsTests

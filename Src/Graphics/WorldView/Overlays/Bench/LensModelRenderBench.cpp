@@ -4,6 +4,7 @@
 #include "Graphics/WorldView/Overlays/LensModels/LensModelInstanceData.h"
 
 #include "Graphics/CommandStreamNode.h"
+#include "Graphics/D3D12/TransientPool.h"
 #include "Graphics/NodePageSource.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/RenderView.h"
@@ -90,9 +91,12 @@ struct Frame
     }
     void Run()
     {
-        // What the renderer's frame end does: the node pages and the lists are used again.
+        // What the renderer's frame end does: the node pages, the upload memory they are cut
+        // from and the lists are used again (without the rewind every frame would fault in
+        // fresh pages until the pool ran out and nothing was drawn).
         Graphics::SubmissionList::EndFrame();
         Graphics::NodePageSource::BeginFrame();
+        Graphics::TransientPool::BeginFrame();
         for (const Graphics::DrawList* list = context.Sort()->GetSlot(0).head; list; list = list->m_next)
             const_cast<Graphics::DrawList*>(list)->Reset();
         context.RenderInstances(0, view);

@@ -1,0 +1,126 @@
+// The strategic view hears the sample library's posts in a game: the game view subscribes its
+// listeners for the game, revealed plots reach the flat map's grid over a few frames, the local
+// player's change hides them again, and the game's end removes every listener.
+#include "../GameCoreSupport/GameCoreTestSupport.h"
+
+#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameViewState/GameViewState.h"
+#include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
+#include "App/Graphics/StrategicView/StrategicViewState.h"
+#include "AppHost/Config.h"
+#include "Events/EventSystem_GameCore.h"
+#include "GameCore/Sample/SampleStats.h"
+#include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/WorldView/WorldView.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace
+{
+class StrategicViewInGameTest : public GameCoreTest::GameCoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameCoreTest::GameCoreFixture::SetUp();
+        setenv("AUREVANT_SAMPLE_MESSAGES",
+               (std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/world_view_reveal_messages.txt").c_str(), 1);
+        AppHost::Config store;
+        UserConfiguration::DeclareUserOptions(store);
+        UserConfiguration::Get()->Initialize();
+        UserConfiguration::Get()->LoadOptions(store);
+    }
+    void TearDown() override
+    {
+        m_pView.reset();
+        StrategicView::StrategicView_SetEventTarget(nullptr);
+        WorldView_Unload();
+        PlotVisibilityMap::Get().Release();
+        unsetenv("AUREVANT_SAMPLE_MESSAGES");
+        UserConfiguration::Get()->ResetForTests();
+        GameCoreTest::GameCoreFixture::TearDown();
+    }
+
+    static void PlayFrame()
+    {
+        GameCoreController* controller = GameCoreController::Get();
+        controller->HoldGameCoreEvents(true);
+        controller->Update();
+        controller->WaitForGameCoreIdle();
+        controller->HoldGameCoreEvents(false);
+        EventSystem_GameCore::Publish();
+    }
+
+    int32_t Visibility(int32_t x, int32_t y) const
+    {
+        return m_State.GetGrid().GetPlotVisibility(StrategicView::MakePlotKey(x, y));
+    }
+
+    std::unique_ptr<App::GameViewState> m_pView;
+    StrategicView::StrategicViewState m_State;
+};
+} // namespace
+
+TEST_F(StrategicViewInGameTest, RevealedPlotsReachTheFlatMapsGridThroughTheGameViewsListeners)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    GameCoreController::Get()->BeginGame();
+    // The flat map of the sample's size, as the edits' target.
+    StrategicView::StrategicViewLoadRecord record;
+    record.mapWidth = GameCoreSample::kMapWidth;
+    record.mapHeight = GameCoreSample::kMapHeight;
+    ASSERT_TRUE(m_State.Load(record));
+    StrategicView::StrategicViewEventTarget target;
+    target.state = &m_State;
+    StrategicView::StrategicView_SetEventTarget(&target);
+
+    m_pView = std::make_unique<App::GameViewState>();
+    m_pView->SetupGameView(0, 1.0f, nullptr);
+    m_pView->SetupWorldView(0, 0);
+    EXPECT_EQ(StrategicView_GetSubscribedEventListeners(), StrategicView_GetEventListenerCount());
+    EXPECT_EQ(Events::DescriptorOf<GameCoreEvent::RiverAddedToMap>().m_pListeners->m_uCount, 1u);
+    EXPECT_EQ(Visibility(2, 2), -1) << "nothing seen before the game's posts";
+
+    // Two frames of reveals: seen and revealed plots.
+    PlayFrame();
+    PlayFrame();
+    EXPECT_EQ(Visibility(2, 2), 2);
+    EXPECT_EQ(Visibility(5, 2), 2);
+    EXPECT_EQ(Visibility(4, 2), 1);
+    // The local player changes: every plot hidden; then one more reveal.
+    PlayFrame();
+    PlayFrame();
+    EXPECT_EQ(Visibility(2, 2), 0);
+    EXPECT_EQ(Visibility(1, 1), 2);
+
+    // The game's end removes the listeners: a later post edits nothing.
+    m_pView->Shutdown();
+    EXPECT_EQ(StrategicView_GetSubscribedEventListeners(), 0u);
+    GameCoreEvent::PlotVisibilityChanged::Data late{};
+    const int32_t fields[3] = {3, 3, 2};
+    std::memcpy(reinterpret_cast<uint8_t*>(&late) + 8, fields, sizeof fields);
+    Events::Raise<GameCoreEvent::PlotVisibilityChanged>(late);
+    EXPECT_NE(Visibility(3, 3), 2);
+}
+
+TEST_F(StrategicViewInGameTest, AGameViewWithTheWorldViewAloneSubscribesNothing)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    GameCoreController::Get()->BeginGame();
+    m_pView = std::make_unique<App::GameViewState>();
+    m_pView->SetAvailableViews(App::GameViewState::kWorldOnly);
+    m_pView->SetupGameView(0, 1.0f, nullptr);
+    m_pView->SetAvailableViews(App::GameViewState::kWorldOnly);
+    m_pView->SetupWorldView(0, 0);
+    // Only the flat map listens to rivers.
+    const Events::ListenerList* rivers = Events::DescriptorOf<GameCoreEvent::RiverAddedToMap>().m_pListeners;
+    ASSERT_NE(rivers, nullptr);
+    EXPECT_EQ(rivers->m_uCount, 0u);
+    m_pView->Shutdown();
+}
