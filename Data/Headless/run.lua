@@ -170,6 +170,12 @@ local function LogSimulatedUnit()
         SimUnitSystem.GetVisHeading(unit), SimUnitSystem.GetVisMemberCount(unit)))
 end
 
+-- Every position the unit simulation reports as it eases a unit along its path.
+Events.UnitSimPositionChanged.Add(function(player, unit, x, y, z, moving, complete)
+    Automation.Log(string.format("Unit %d-%d in the simulation at %.1f %.1f, moving %s, complete %s",
+        player, unit, x, y, tostring(moving), tostring(complete)))
+end)
+
 local function SetPhase(name)
     phase = name
     Automation.SetLocalParameter("HeadlessPhase", name)

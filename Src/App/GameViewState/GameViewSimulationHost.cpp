@@ -1,5 +1,6 @@
 #include "App/GameViewState/GameViewSimulationHost.h"
 
+#include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/MessageBridge/GameQueries.h"
@@ -18,6 +19,7 @@ class GameViewSimulationHost final : public AppSimulation::SimulationHost
 public:
     const GameViewServices* m_pView = nullptr;
 
+    int32_t GetMaxPlayers() const override { return ConfigKey::kPlayerSlots; }
     int32_t GetLocalPlayerId() const override { return GameCore::GetLocalObserverID(); }
     bool IsQuickMovement() const override
     {
@@ -40,6 +42,7 @@ public:
     }
     uint32_t GetEraHash(int32_t era) const override { return TypeHash(GameCore::kGameplayEras, era); }
     uint32_t GetWMDHash(int32_t wmd) const override { return TypeHash(GameCore::kGameplayWeapons, wmd); }
+    uint32_t GetGameplayTypeHash(int32_t kind, int32_t index) const override { return TypeHash(kind, index); }
 
 private:
     // The library's hash of the type's name; 0 without a library or for an index it lacks.

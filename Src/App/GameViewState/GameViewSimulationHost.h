@@ -1,7 +1,8 @@
 #pragma once
-// The game view's answers to the simulation: whether a game runs and in which view, the
-// gameplay library's combat results, the local player and the user's quick-combat option.
-// Installed while a game view with a 3D world exists.
+// The game view's answers to the simulation: the player range, the local player, the user's
+// quick movement and combat, whether a game runs and in which view, the gameplay library's
+// combat results and type hashes. Installed from the game view's set-up until its world view
+// goes.
 namespace App
 {
 class GameViewServices;

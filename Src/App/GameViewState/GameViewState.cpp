@@ -13,6 +13,7 @@
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/MessageBridge/GameQueries.h"
+#include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewCoordinates.h"
 #include "App/GameViewState/StrategicViewMapOfGame.h"
@@ -27,7 +28,8 @@
 #include "App/Simulation/SimUnitEvents.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/UnitCultureMap.h"
-#include "App/Simulation/UnitSimulationStandIn.h"
+#include "App/Simulation/SimUnitSeam.h"
+#include "App/Simulation/SimulationHost.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "App/Audio/AudioApp.h"
@@ -553,6 +555,7 @@ GameViewState::~GameViewState()
             WorldView_Shutdown();
         WorldView_SetHost(nullptr);
         SetUnitSimulationAccess(nullptr);
+        RemoveGameViewSimulationHost();
         WorldViewHostOfGameView().Bind(nullptr);
     }
 }
@@ -675,7 +678,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
             if (!IsWorldViewDisabled())
                 CombatVis::Update({static_cast<double>(Platform::GetSystemTimeMs(true, true)) * 0.001,
                                    frame.frameTime});
-            AppSimulation::SimUnitSystem::Update(worker);
+            AppSimulation::SimUnitSystem::TickGameView(static_cast<float>(frame.frameTime));
             if (m_bLeaderScreenShown)
                 LeaderScreen_Update(frame.frameTime);
             if (!IsWorldViewDisabled())
@@ -958,7 +961,8 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
     WorldViewHostOfGameView().Bind(this);
     WorldView_SetHost(&WorldViewHostOfGameView());
-    SetUnitSimulationAccess(&AppSimulation::GetUnitSimulationStandIn());
+    SetUnitSimulationAccess(&AppSimulation::GetSimUnitSeam());
+    InstallGameViewSimulationHost(this);
     WorldViewSystems systems;
     systems.fog = &m_FogContext;
     systems.camera = &m_Camera;
@@ -1079,12 +1083,10 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     // Only while the record is built.
     std::vector<float> colors;
     FillWorldViewColors(info, colors);
-    AppSimulation::SimUnitSystem::SetMapLayout(
+    AppSimulation::SimUnitSystem::StartGameView(
         AppSimulation::MapGridLayout::FromGrid(info.grid, info.mode, info.plotWidth, info.mapWidth));
-    AppSimulation::SimUnitEvents::Subscribe();
     if (!IsWorldViewDisabled())
     {
-        InstallGameViewSimulationHost(this);
         CombatVis::Startup();
         WorldView_Create(info);
     }
@@ -1135,12 +1137,8 @@ void GameViewState::Shutdown()
     StrategicView_UnsubscribeEvents();
     StrategicViewMapOfGame::Get().EndMap();
     if (!IsWorldViewDisabled())
-    {
         CombatVis::Shutdown();
-        RemoveGameViewSimulationHost();
-    }
-    AppSimulation::SimUnitEvents::Unsubscribe();
-    AppSimulation::SimUnitSystem::Shutdown();
+    AppSimulation::SimUnitSystem::EndGameView();
     DestroyUIRoots();
     if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
         ui->EndGameView();
@@ -1265,6 +1263,7 @@ void GameViewState::ShutdownWorldView()
     WorldView_Unload();
     WorldView_SetHost(nullptr);
     SetUnitSimulationAccess(nullptr);
+    RemoveGameViewSimulationHost();
     WorldViewHostOfGameView().Bind(nullptr);
     StrategicView_DestroyRenderContext(m_StrategicContext);
     StrategicView_Shutdown();

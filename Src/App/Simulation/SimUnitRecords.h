@@ -11,6 +11,8 @@ struct WorldGrid;
 
 namespace AppSimulation
 {
+struct SimPath;
+
 // A unit's heading when it is added: a third of a turn clockwise from the x axis.
 inline constexpr float kSimUnitDefaultHeading = -2.0943952f;
 // Member indices: the whole unit (every member follows) and only the unit's own value.
@@ -32,8 +34,13 @@ struct alignas(16) SimUnit
     std::vector<uint32_t> PathIds; // oldest first
 
     void PushPath(uint32_t id) { PathIds.push_back(id); }
-    // Removes the oldest path; false when there is none.
+    // The path of the oldest id (null when there is none or it was freed).
+    SimPath* GetFirstPath() const;
+    // Reset and free the oldest, the newest or every path and drop their ids; false when
+    // there is none.
     bool PopFrontPath();
+    bool PopBackPath();
+    void ClearPaths();
 };
 
 // The world view's grid as the simulation keeps it: wrap mode, spacing, the three hex axes and
@@ -109,7 +116,4 @@ struct SimFormationOffset
     float Y = 0.0f;
     float Z = 0.0f;
 };
-
-// A queued movement path of a unit (the path pool lives with the movement paths).
-struct SimPath;
 } // namespace AppSimulation

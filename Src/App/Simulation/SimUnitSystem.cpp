@@ -1,5 +1,6 @@
 #include "App/Simulation/SimUnitSystem.h"
 
+#include "App/Simulation/SimPath.h"
 #include "App/Simulation/SimUnitIndex.h"
 
 #include <algorithm>
@@ -7,14 +8,6 @@
 
 namespace AppSimulation
 {
-bool SimUnit::PopFrontPath()
-{
-    if (PathIds.empty())
-        return false;
-    PathIds.erase(PathIds.begin());
-    return true;
-}
-
 namespace SimUnitSystem
 {
 namespace
@@ -123,8 +116,12 @@ void AddUnit(uint32_t worker, uint64_t unitKey, uint64_t plotKey, uint32_t state
     Index().Set(unitKey, static_cast<uint32_t>(table.size()));
     SimUnit& unit = table.emplace_back();
     unit.UnitKey = unitKey;
-    unit.X = centre.x;
-    unit.Y = centre.y;
+    // A layout without finite values places the unit at the origin rather than nowhere.
+    if (Finite(centre))
+    {
+        unit.X = centre.x;
+        unit.Y = centre.y;
+    }
     unit.Z = 0.0f;
     unit.StateHash = stateHash;
 }
@@ -140,7 +137,7 @@ void RemoveUnit(uint32_t worker, uint64_t unitKey)
     SimUnitIndex& index = Index();
     const uint32_t slot = index.Find(unitKey);
     index.Erase(unitKey);
-    unit->PathIds.clear();
+    unit->ClearPaths();
     if (unit != &table.back())
     {
         *unit = std::move(table.back());
@@ -201,6 +198,8 @@ void TeleportToPlot(uint32_t worker, uint64_t unitKey, uint64_t plotKey)
     if (unit == nullptr)
         return;
     const ZhqVector3 position = PlotToWorld(plotKey);
+    if (!Finite(position))
+        return;
     unit->X = position.x;
     unit->Y = position.y;
     unit->Z = position.z;
@@ -410,18 +409,14 @@ void OnLocalPlayerChanged(uint32_t worker)
     SetAllVisible(worker, false);
 }
 
-void Update(uint32_t worker)
-{
-    (void)worker;
-    for (SimUnit& unit : Table())
-        unit.Moved = false;
-}
-
 void Shutdown()
 {
     // The storage stays allocated for the next game.
+    for (SimUnit& unit : Table())
+        unit.ClearPaths();
     Table().clear();
     Index().Clear();
+    SimPathPool::Clear();
 }
 } // namespace SimUnitSystem
 } // namespace AppSimulation

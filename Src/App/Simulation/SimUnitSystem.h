@@ -88,8 +88,6 @@ void PostCombatVisibilityChanged(int32_t x, int32_t y, float value);
 
 // The local player changed: every unit is invisible until its next visibility event.
 void OnLocalPlayerChanged(uint32_t worker);
-// Once per game-view tick: clears every unit's Moved flag before the paths advance.
-void Update(uint32_t worker);
 // Game-view shut-down: every unit and its paths go; the handler list and the storage stay.
 void Shutdown();
 } // namespace AppSimulation::SimUnitSystem

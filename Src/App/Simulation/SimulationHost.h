@@ -44,6 +44,14 @@ public:
         (void)wmd;
         return 0;
     }
+    // The game's hash of a gameplay type (a GameCore::GameplayTypeKind and a row index); 0
+    // when there is no game or no such row.
+    virtual uint32_t GetGameplayTypeHash(int32_t kind, int32_t index) const
+    {
+        (void)kind;
+        (void)index;
+        return 0;
+    }
 };
 
 // Null restores the built-in answers. The host must outlive its use.

@@ -1,8 +1,8 @@
 #pragma once
 // The unit visuals hand their callback table to the seam they see; this turns each table into
 // a handler set of the registry, so the registry's requests about members reach the visuals.
-// Only the slots whose meaning is the same on both sides are forwarded; the others stay absent
-// and the registry's defaults answer. Main thread only, as the registry.
+// Every slot the visuals fill is forwarded (an empty one stays absent and the registry's
+// defaults answer). Main thread only, as the registry.
 struct UnitVisualCallbacks;
 
 namespace AppSimulation

@@ -1126,7 +1126,7 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
                     Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt") +
                     " AUREVANT_SAMPLE_OBSERVER=0 AUREVANT_AUDIO_JOURNAL=" + Quote(journal.string());
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
-                       " -autoparams " + Quote("Frames=2;Turns=1") + " -autoexit 60";
+                       " -autoparams " + Quote("Frames=2;Turns=1;HoldFrames=200") + " -autoexit 60 -QuickMovement 1";
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // Each game's units reach the unit simulation at their plots with the default heading; the
@@ -1136,6 +1136,28 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
     ASSERT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
                         {simulated, simulated,
                          "Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3"}));
+    // Each game's move of unit 0 over two plots is eased along by the unit simulation: every
+    // position moving, only the last one complete. The first game holds its first turn long
+    // enough for the whole move (quick movement makes it a tenth as long); the loaded game may end
+    // while its unit is still on the way.
+    std::vector<std::vector<std::string>> moves;
+    bool inGame = false;
+    for (const std::string& line : ReadLines(Logs() / "Automation.log"))
+    {
+        if (line.rfind("Game view reached", 0) == 0)
+            moves.emplace_back(), inGame = true;
+        else if (line.rfind("Unit 0-0 in the simulation at ", 0) == 0 && inGame)
+            moves.back().push_back(line);
+    }
+    ASSERT_EQ(moves.size(), 2u) << "the new game and the loaded one";
+    const std::vector<std::string>& first = moves.front();
+    ASSERT_GE(first.size(), 3u);
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_NE(first[i].find(i + 1 < first.size() ? "moving true, complete false" : "moving true, complete true"),
+                  std::string::npos)
+            << first[i];
+    EXPECT_NE(first.front(), first.back()) << "it went somewhere";
+    EXPECT_FALSE(moves.back().empty()) << "the loaded game's move starts too";
     ASSERT_FALSE(m_trace.empty());
     for (const std::string& line : m_trace)
     {

@@ -35,6 +35,7 @@ void OnVisibility(const void* payload)
 TEST(SimUnitPostTest, TheSerialEventsCarryTheirPayloads)
 {
     SerialEventSystem::RegisterEvents();
+    EventSystem_Serial::Publish(); // what earlier tests left queued
     g_Heard = {};
     Events::Subscribe<SerialEvent::UnitSimPositionChanged>(Events::ListenerDelegate(&OnPosition));
     Events::Subscribe<SerialEvent::UnitSimImprovementChanged>(Events::ListenerDelegate(&OnImprovement));

@@ -1,4 +1,5 @@
 #include "App/Simulation/SimUnitIndex.h"
+#include "App/Simulation/SimPath.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/Tests/SimUnitRecordingHandlers.h"
 
@@ -346,7 +347,7 @@ TEST_F(SimUnitSystemTest, UpdateClearsMovedAndShutdownEmptiesTheTable)
     SimUnitSystem::AddHandlers(recorder.Set());
     SimUnitSystem::AddUnit(0, a, 0, 0);
     SimUnitSystem::FindUnit(a)->Moved = true;
-    SimUnitSystem::Update(0);
+    SimUnitSystem::Update(0.0f);
     EXPECT_FALSE(SimUnitSystem::FindUnit(a)->Moved);
     SimUnitSystem::Shutdown();
     EXPECT_EQ(SimUnitSystem::UnitCount(), 0u);

@@ -1,6 +1,9 @@
-// A unit moved by the stand-in simulation through the unit visuals' callback table: the members'
+// A unit moved by the unit simulation through the unit visuals' callback table: the members'
 // positions and headings over a three-plot path against a golden table, and hostile paths.
-#include "App/Simulation/UnitSimulationStandIn.h"
+#include "App/Simulation/SimPath.h"
+#include "App/Simulation/SimUnitSeam.h"
+#include "App/Simulation/SimUnitSystem.h"
+#include "App/Simulation/UnitSerial.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/WorldGrid.h"
@@ -38,18 +41,28 @@ protected:
         SetUnitSimulationAccess(&simulation);
         units.Init();
         units.Load(&art, &models);
-        WorldGrid grid;
-        WorldGrid::Init(grid, {20, 10}, false, 64);
-        units.Create(UnitMapTransforms::FromGrid(grid, 20, 10, false), {}, EraOrder());
+        CreateGame();
     }
     void TearDown() override
     {
         units.Shutdown();
         models.UpdateVises();
+        AppSimulation::SimUnitSystem::Shutdown();
         SetUnitSimulationAccess(nullptr);
     }
+    // The simulation and the visuals on the same 20 x 10 grid.
+    void CreateGame()
+    {
+        WorldGrid grid;
+        WorldGrid::Init(grid, {20, 10}, false, 64);
+        AppSimulation::SimUnitSystem::SetMapLayout(AppSimulation::MapGridLayout::FromGrid(grid, 0, 64, 20));
+        AppSimulation::UnitSerial::Reset();
+        units.Create(UnitMapTransforms::FromGrid(grid, 20, 10, false), {}, EraOrder());
+    }
+    // One game-view tick: the simulation first, the visuals after it.
     void Step(float dt)
     {
+        AppSimulation::SimUnitSystem::Update(dt);
         units.Update(0, dt);
         models.UpdateVises();
     }
@@ -59,34 +72,34 @@ protected:
     {
         ASSERT_GE(units.AddUnit(0, id, Plot(2, 3), Platform::HashString("UNIT_TRIO"), 0, 0, 0, 0, 0, 0), 0);
         units.SetVisible(0, id, true);
+        AppSimulation::SimUnitSystem::AddUnit(0, id, Plot(2, 3), 0xFFFFFFFFu);
+        AppSimulation::SimUnitSystem::SetUnitVisible(0, id, true);
         Step(0.0f);
         Step(0.0f);
     }
-    std::vector<ZhqVector3> ThreePlots() const
+    // The game's report of a move: one plot at a time, then its completion.
+    void MoveOverPlots(uint64_t id, std::initializer_list<int32_t> xs)
     {
-        std::vector<ZhqVector3> points;
-        for (int32_t x : {2, 3, 4})
-        {
-            const ZhqVector2 at = units.PlotToWorld(x, 3);
-            points.push_back({at.x, at.y, 0.0f});
-        }
-        return points;
+        for (int32_t x : xs)
+            AppSimulation::SimUnitSystem::MoveToPlot(0, id, Plot(x, 3), true, false);
+        AppSimulation::SimUnitSystem::StartPath(0, id, 0.0f, true, 0, 0x6B25012Eu);
     }
     // The table of one move from a fresh game: t, member, x, y, heading.
     std::string MoveTable()
     {
         units.Shutdown();
         models.UpdateVises();
-        simulation = AppSimulation::UnitSimulationStandIn(); // serials from 1 again
-        SetUnitSimulationAccess(&simulation);
-        WorldGrid grid;
-        WorldGrid::Init(grid, {20, 10}, false, 64);
-        units.Create(UnitMapTransforms::FromGrid(grid, 20, 10, false), {}, EraOrder());
+        AppSimulation::SimUnitSystem::Shutdown();
+        CreateGame(); // serials from the first again
         Ready(1);
-        EXPECT_TRUE(simulation.MoveAlong(0, 1, ThreePlots()));
+        MoveOverPlots(1, {3, 4});
+        const AppSimulation::SimUnit* moving = AppSimulation::SimUnitSystem::FindUnit(1);
+        EXPECT_TRUE(moving != nullptr && moving->GetFirstPath() != nullptr &&
+                    moving->GetFirstPath()->Members.size() == 4)
+            << "the visuals built a path for each of the three members";
         std::ostringstream table;
         table << "# t,member,x,y,heading\n";
-        for (int tick = 0; tick <= 10; ++tick)
+        for (int tick = 0; tick <= 25; ++tick)
         {
             if (tick > 0)
                 Step(0.1f);
@@ -106,7 +119,7 @@ protected:
     Graphics::ModelVisSystem models;
     UnitArtDefinitions art;
     UnitMovementType march;
-    AppSimulation::UnitSimulationStandIn simulation;
+    const AppSimulation::SimUnitSeam& simulation = AppSimulation::GetSimUnitSeam();
     Graphics::UnitContext units;
 };
 
@@ -123,10 +136,13 @@ TEST_F(UnitMoveTest, AMoveAlongThreePlotsMatchesTheGoldenTable)
     const UnitVisual* unit = units.Find(1);
     ASSERT_NE(unit, nullptr);
     const ZhqVector2 end = units.PlotToWorld(4, 3);
-    EXPECT_FLOAT_EQ(unit->position.x, end.x) << "the unit stands on the last plot";
-    EXPECT_FLOAT_EQ(unit->position.y, end.y);
+    EXPECT_NEAR(unit->position.x, end.x, 0.01f) << "the unit stands on the last plot";
+    EXPECT_NEAR(unit->position.y, end.y, 0.01f);
     UnitSimulationRecord record;
-    EXPECT_FALSE(simulation.FindRecord(1, record)) << "the finished record dropped itself";
+    ASSERT_TRUE(simulation.FindRecord(1, record));
+    EXPECT_FALSE(record.combat.present) << "the finished path dropped itself";
+    EXPECT_TRUE(AppSimulation::SimUnitSystem::FindUnit(1)->PathIds.empty());
+    EXPECT_EQ(AppSimulation::SimPathPool::InUseCount(), 0u);
     const std::string python = WorldViewTest::PythonWith("csv");
     if (python.empty())
         GTEST_SKIP() << "no python3";
@@ -139,9 +155,9 @@ TEST_F(UnitMoveTest, AMoveAlongThreePlotsMatchesTheGoldenTable)
 
 TEST_F(UnitMoveTest, TheTableIsRegisteredOnceAndTheSlotsAnswer)
 {
-    EXPECT_EQ(simulation.TableCount(), 1u);
+    EXPECT_EQ(AppSimulation::SimUnitSystem::Handlers().size(), 1u);
     simulation.RegisterCallbacks(&units.GetSimulationCallbacks());
-    EXPECT_EQ(simulation.TableCount(), 1u) << "kept once";
+    EXPECT_EQ(AppSimulation::SimUnitSystem::Handlers().size(), 1u) << "kept once";
     Ready(1);
     const UnitVisualCallbacks& table = units.GetSimulationCallbacks();
     UnitMovementType out;
@@ -177,35 +193,41 @@ TEST_F(UnitMoveTest, TheTableIsRegisteredOnceAndTheSlotsAnswer)
     ASSERT_NE(units.Find(copy), nullptr);
     EXPECT_TRUE(units.Find(copy)->visible);
     units.Shutdown();
-    EXPECT_EQ(simulation.TableCount(), 0u) << "removed at shutdown";
+    EXPECT_TRUE(AppSimulation::SimUnitSystem::Handlers().empty()) << "removed at shutdown";
     units.Create(UnitMapTransforms{}, {}, EraOrder());
 }
 
 TEST_F(UnitMoveTest, OddPathsGiveClearResults)
 {
+    using namespace AppSimulation;
     Ready(1);
     const ZhqVector3 start = units.Find(1)->members[0].position;
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_FALSE(simulation.MoveAlong(0, 1, {{nan, 0.0f, 0.0f}, {nan, nan, nan}})) << "no point left";
-    EXPECT_FALSE(simulation.MoveAlong(0, 99, ThreePlots())) << "an id never added";
-    // One point: every member keeps a path of its own position.
+    // Points that are not numbers: the path completes where the unit stands.
+    const ZhqVector3 bad[] = {{nan, 0.0f, 0.0f}, {nan, nan, nan}};
+    SimUnitSystem::MoveTo(0, 1, 2, bad, true, false);
+    SimUnitSystem::StartPath(0, 1, 0.0f, true, 0, 0);
+    SimUnitSystem::MoveTo(0, 99, 2, bad, true, false); // an id never added
+    for (int i = 0; i < 10; ++i)
+        Step(0.1f);
+    for (const UnitMemberVisual& member : units.Find(1)->members)
+        EXPECT_TRUE(std::isfinite(member.position.x) && std::isfinite(member.position.y)) << "members stay on the map";
+    EXPECT_TRUE(SimUnitSystem::FindUnit(1)->PathIds.empty());
+    // A move to where the unit stands makes no path at all.
     const ZhqVector2 here = units.Find(1)->position;
-    ASSERT_TRUE(simulation.MoveAlong(0, 1, {{here.x, here.y, 0.0f}}));
+    const ZhqVector3 same = {here.x, here.y, 0.0f};
+    SimUnitSystem::MoveTo(0, 1, 1, &same, true, false);
+    SimUnitSystem::StartPath(0, 1, 0.0f, true, 0, 0);
+    EXPECT_TRUE(SimUnitSystem::FindUnit(1)->PathIds.empty());
     for (int i = 0; i < 10; ++i)
         Step(0.1f);
     EXPECT_FLOAT_EQ(units.Find(1)->members[0].position.x, start.x);
     EXPECT_FLOAT_EQ(units.Find(1)->members[0].position.y, start.y);
-    // Ten thousand points: the members end on the last.
-    std::vector<ZhqVector3> many;
-    const ZhqVector2 far = units.PlotToWorld(6, 3);
-    for (int i = 0; i < 10000; ++i)
-    {
-        const float f = static_cast<float>(i) / 9999.0f;
-        many.push_back({here.x + (far.x - here.x) * f, here.y + (far.y - here.y) * f, 0.0f});
-    }
-    ASSERT_TRUE(simulation.MoveAlong(0, 1, many));
-    for (int i = 0; i < 10; ++i)
+    // A long move: the members end on its last plot.
+    MoveOverPlots(1, {3, 4, 5, 6});
+    for (int i = 0; i < 80; ++i)
         Step(0.1f);
+    const ZhqVector2 far = units.PlotToWorld(6, 3);
     for (const UnitMemberVisual& member : units.Find(1)->members)
     {
         EXPECT_TRUE(std::isfinite(member.position.x));

@@ -15,6 +15,8 @@
 #include "App/Graphics/StrategicView/StrategicView.h"
 #include "App/Graphics/Minimap/Minimap.h"
 #include "App/Simulation/SimUnitSystem.h"
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/Simulation/SimulationHost.h"
 #include "App/UIPreview.h"
 #include "App/Vlq6App.h"
 #include "GameCore/GameCore_Hash.h"
@@ -190,6 +192,26 @@ TEST_F(GameViewTest, SetUpTakesTheGamesMapAndRevealsNothing)
     const WorldGrid& grid = view.GetWorldGrid();
     EXPECT_EQ(view.ComputeRevealedBounds(),
               (ZhqVector4{grid.boundsMin.x, grid.boundsMin.y, grid.boundsMax.x, grid.boundsMax.y}));
+}
+
+// The unit simulation reads the game through the host the game view installs: the player range,
+// the watching player, the movement option and the game's type hashes; without a game view the
+// built-in answers come back.
+TEST_F(GameViewTest, TheSimulationReadsTheGameThroughTheGameViewsHost)
+{
+    const AppSimulation::SimulationHost* builtIn = &AppSimulation::GetSimulationHost();
+    StartGame();
+    const AppSimulation::SimulationHost& host = AppSimulation::GetSimulationHost();
+    EXPECT_NE(&host, builtIn);
+    EXPECT_EQ(host.GetMaxPlayers(), 64);
+    EXPECT_EQ(host.GetLocalPlayerId(), GameCore::GetLocalObserverID());
+    EXPECT_FALSE(host.IsQuickMovement());
+    SetQuickMovement(true);
+    EXPECT_TRUE(host.IsQuickMovement());
+    EXPECT_EQ(host.GetGameplayTypeHash(GameCore::kGameplayBuildings, 2), GameCore::MakeHash("BUILDING_WALLS"));
+    EXPECT_EQ(host.GetGameplayTypeHash(GameCore::kGameplayBuildings, 100000), 0u);
+    m_pView->ShutdownWorldView();
+    EXPECT_EQ(&AppSimulation::GetSimulationHost(), builtIn);
 }
 
 TEST_F(GameViewTest, PlotVisibilityFadesRippleFromTheSource)

@@ -214,7 +214,8 @@ namespace
 {
 // The headless run's game has one combat to show, a melee of its unit 0:1:1 against 1:1:0: in
 // the 3D view the scene announces it with both ids, and (the defender not on the map) ends at
-// the game view's next tick. One begin, then one end; no stand-in hears it.
+// the game view's next tick. One begin, then one end; no stand-in hears it. These games build
+// no camera view, so no plot is in view: the fight is seen only by the player it involves.
 std::vector<std::pair<uint32_t, SerialEvent::CombatVisData>> g_Combats;
 
 void OnCombatVisBegin(const void* payload)
@@ -226,42 +227,56 @@ void OnCombatVisEnd(const void* payload)
 {
     g_Combats.emplace_back(46u, *static_cast<const SerialEvent::CombatVisData*>(payload));
 }
+
+class WorldViewCombatInGameTest : public WorldViewInGameTest
+{
+protected:
+    // Plays the headless run's game with the given local observer (as AUREVANT_SAMPLE_OBSERVER)
+    // and keeps the combat posts it heard in g_Combats.
+    void PlayTheHeadlessCombat(const char* observer)
+    {
+        setenv("AUREVANT_SAMPLE_MESSAGES",
+               (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
+        setenv("AUREVANT_SAMPLE_OBSERVER", observer, 1);
+        ASSERT_NE(LoadSample(), nullptr);
+        GameCoreController::Get()->BeginGame();
+        Platform::StandInTrace::Enable();
+        // What earlier games left in the queue is theirs.
+        EventSystem_Serial::Discard();
+        g_Combats.clear();
+        Events::Subscribe<SerialEvent::CombatVisBegin>(Events::ListenerDelegate(&OnCombatVisBegin));
+        Events::Subscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&OnCombatVisEnd));
+        m_pView = std::make_unique<App::GameViewState>();
+        m_pView->SetupGameView(0, 1.0f, nullptr);
+        m_pView->SetupWorldView(0, 0);
+        ASSERT_TRUE(WorldView_IsCreated());
+        const int32_t worldView = 0;
+        m_pView->OnSetWorldRenderView(&worldView);
+        // The scene waits a few frames for the units it revealed to be drawn.
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            PlayFrame();
+            App::GameViewFrameInfo info{};
+            info.frameTime = 0.1f;
+            m_pView->Tick(info);
+            EventSystem_Serial::Publish();
+        }
+        const std::vector<std::string> trace = Platform::StandInTrace::Take();
+        Platform::StandInTrace::Disable();
+        Events::Unsubscribe<SerialEvent::CombatVisBegin>(Events::ListenerDelegate(&OnCombatVisBegin));
+        Events::Unsubscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&OnCombatVisEnd));
+        EXPECT_TRUE(Lines(trace, "CombatVis").empty()) << Lines(trace, "CombatVis").front();
+        ASSERT_EQ(g_Combats.size(), 2u);
+        EXPECT_EQ(g_Combats[0].first, 45u);
+        EXPECT_EQ(g_Combats[1].first, 46u);
+    }
+};
 } // namespace
 
-TEST_F(WorldViewInGameTest, TheHeadlessRunsCombatIsAnnouncedOnceInThe3DView)
+// As in the headless run, player 0 watches: its own unit's fight is seen wherever the camera looks.
+TEST_F(WorldViewCombatInGameTest, TheHeadlessRunsCombatIsAnnouncedOnceInThe3DView)
 {
-    setenv("AUREVANT_SAMPLE_MESSAGES", (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
-    ASSERT_NE(LoadSample(), nullptr);
-    GameCoreController::Get()->BeginGame();
-    Platform::StandInTrace::Enable();
-    // What earlier games left in the queue is theirs.
-    EventSystem_Serial::Discard();
-    g_Combats.clear();
-    Events::Subscribe<SerialEvent::CombatVisBegin>(Events::ListenerDelegate(&OnCombatVisBegin));
-    Events::Subscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&OnCombatVisEnd));
-    m_pView = std::make_unique<App::GameViewState>();
-    m_pView->SetupGameView(0, 1.0f, nullptr);
-    m_pView->SetupWorldView(0, 0);
-    ASSERT_TRUE(WorldView_IsCreated());
-    const int32_t worldView = 0;
-    m_pView->OnSetWorldRenderView(&worldView);
-    // The scene waits a few frames for the units it revealed to be drawn.
-    for (int frame = 0; frame < 12; ++frame)
-    {
-        PlayFrame();
-        App::GameViewFrameInfo info{};
-        info.frameTime = 0.1f;
-        m_pView->Tick(info);
-        EventSystem_Serial::Publish();
-    }
-    const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    Platform::StandInTrace::Disable();
-    Events::Unsubscribe<SerialEvent::CombatVisBegin>(Events::ListenerDelegate(&OnCombatVisBegin));
-    Events::Unsubscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&OnCombatVisEnd));
-    EXPECT_TRUE(Lines(trace, "CombatVis").empty()) << Lines(trace, "CombatVis").front();
-    ASSERT_EQ(g_Combats.size(), 2u);
-    EXPECT_EQ(g_Combats[0].first, 45u);
-    EXPECT_EQ(g_Combats[1].first, 46u);
+    ASSERT_NO_FATAL_FAILURE(PlayTheHeadlessCombat("0"));
     for (const auto& [type, combat] : g_Combats)
     {
         EXPECT_EQ(combat.m_aCombatants[0], (GameCoreObjectRef{0, 1, 1})) << type;
@@ -270,4 +285,18 @@ TEST_F(WorldViewInGameTest, TheHeadlessRunsCombatIsAnnouncedOnceInThe3DView)
         EXPECT_EQ(combat.m_iY, 25) << type;
     }
     EXPECT_EQ(static_cast<uint32_t>(g_Combats[0].second.m_iCombatType), 0x2CA3EDD1u);
+}
+
+// Nobody watching and nothing in view: the fight is not shown, only the pair that names no scene.
+TEST_F(WorldViewCombatInGameTest, AnUnseenCombatPostsOnlyThePairWithoutAScene)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayTheHeadlessCombat("-1"));
+    const GameCoreObjectRef none{-1, 0, -1};
+    for (const auto& [type, combat] : g_Combats)
+    {
+        EXPECT_EQ(combat.m_aCombatants[0], none) << type;
+        EXPECT_EQ(combat.m_aCombatants[1], none) << type;
+        EXPECT_EQ(combat.m_iX, -9999) << type;
+        EXPECT_EQ(combat.m_iY, -9999) << type;
+    }
 }
