@@ -23,7 +23,7 @@
 
 namespace
 {
-class StrategicViewInGameTest : public GameCoreTest::GameCoreFixture
+class StrategicViewEventsInGameTest : public GameCoreTest::GameCoreFixture
 {
 protected:
     void SetUp() override
@@ -67,7 +67,7 @@ protected:
 };
 } // namespace
 
-TEST_F(StrategicViewInGameTest, RevealedPlotsReachTheFlatMapsGridThroughTheGameViewsListeners)
+TEST_F(StrategicViewEventsInGameTest, RevealedPlotsReachTheFlatMapsGridThroughTheGameViewsListeners)
 {
     ASSERT_NE(LoadSample(), nullptr);
     GameCoreController::Get()->BeginGame();
@@ -109,7 +109,7 @@ TEST_F(StrategicViewInGameTest, RevealedPlotsReachTheFlatMapsGridThroughTheGameV
     EXPECT_NE(Visibility(3, 3), 2);
 }
 
-TEST_F(StrategicViewInGameTest, AGameViewWithTheWorldViewAloneSubscribesNothing)
+TEST_F(StrategicViewEventsInGameTest, AGameViewWithTheWorldViewAloneSubscribesNothing)
 {
     ASSERT_NE(LoadSample(), nullptr);
     GameCoreController::Get()->BeginGame();
