@@ -16,6 +16,7 @@
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewCoordinates.h"
+#include "App/GameViewState/StrategicViewEventGameOfGame.h"
 #include "App/GameViewState/StrategicViewMapOfGame.h"
 #include "App/Graphics/StrategicView/StrategicView.h"
 #include "App/Graphics/Minimap/Minimap.h"
@@ -546,6 +547,9 @@ GameViewState::~GameViewState()
     // that is gone.
     WorldView_DetachFog(&m_FogContext);
     StrategicView_DetachFog(&m_Fog);
+    // A game left without Shutdown: its events must not reach the flat map any more.
+    if (m_bStrategicEventsSubscribed)
+        StrategicView_UnsubscribeEvents();
     if (WorldViewHostOfGameView().IsBoundTo(this))
     {
         // The world view this state created goes with it: its terrain lives in a process-wide
@@ -972,7 +976,8 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     WorldView_Load(workerIndex, settings, systems);
     if (settings && settings->bloomEnabled)
         CreateBloomChain(m_BloomChain);
-    StrategicView_SetMapSources(&StrategicViewMapOfGame::Get(), &StrategicViewMapOfGame::Get());
+    StrategicView_SetMapSources(&StrategicViewMapOfGame::Get(), &StrategicViewMapOfGame::Get(),
+                                &StrategicViewEventGameOfGame::Get());
     StrategicView_Init(workerIndex, StrategicViewSetup{m_iAvailableViews},
                        StrategicViewSetupPointers{&m_Fog, &PlotVisibilityMap::Get()});
     // After the set-up, whose fog gives the vertex format the context's geometry is made of. A
@@ -981,6 +986,8 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicContext.Create(0);
     Minimap_Setup(m_iAvailableViews);
+    // The minimap's picture of the map is the flat map drawn into its own context.
+    Minimap_SetMapPainter(&StrategicView_RenderMinimap);
     Platform::StandInTrace::Record("GameViewState", "SetupGameView");
 }
 
@@ -1097,7 +1104,10 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     StrategicViewMapOfGame::Get().BeginMap(info.mapWidth, info.mapHeight, wraps);
     StrategicView_Load(workerIndex, info);
     if (m_iAvailableViews != kWorldOnly)
+    {
         StrategicView_SubscribeEvents();
+        m_bStrategicEventsSubscribed = true;
+    }
     Minimap_CreateTextures(m_Grid, info.secondaryColors, info.playerCount);
     LimitCameraToRevealedBounds();
     if (!(setupFlags & kSetupSkipLeaderQuality))
@@ -1135,6 +1145,8 @@ void GameViewState::Shutdown()
         WorldView_Shutdown();
     StrategicView_ReleaseGame();
     StrategicView_UnsubscribeEvents();
+    m_bStrategicEventsSubscribed = false;
+    StrategicViewEventGameOfGame::Get().EndGame();
     StrategicViewMapOfGame::Get().EndMap();
     if (!IsWorldViewDisabled())
         CombatVis::Shutdown();

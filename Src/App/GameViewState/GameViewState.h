@@ -226,6 +226,8 @@ private:
     bool m_bQuitRequested = false;
     // Set and cleared by the main thread; the audio job asks whether the game runs.
     std::atomic<bool> m_bRunning{false};
+    // The strategic view's event listeners were added for this state's game and not removed yet.
+    bool m_bStrategicEventsSubscribed = false;
     bool m_bGridShown = true;
     bool m_bVisibilityCacheDirty = false;
     bool m_bCacheCheck = false;

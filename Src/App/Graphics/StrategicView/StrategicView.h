@@ -20,6 +20,7 @@ struct StrategicViewRenderContext;
 class StrategicViewState;
 class IStrategicViewMapSource;
 class IStrategicViewParkSource;
+class IStrategicViewEventGame;
 } // namespace StrategicView
 
 // What the game view's set-up hands over: its "AvailableViews" setting (0 strategic only, 1 3D
@@ -42,12 +43,15 @@ bool StrategicView_Init(uint32_t thread, const StrategicViewSetup& setup, const 
 void StrategicView_DetachFog(const FOWSystem* look);
 // The eight art consumers, then the hot-reload listeners; nothing while switched off.
 void StrategicView_RegisterArtDefConsumers(ArtDefManager& manager);
-// The game's map as a load reads it; the game view fills it at start-up. Null: nothing read.
+// The game's map as a load reads it, and what the game's events ask of the game; the game view
+// fills them at start-up. Null: nothing read (the events ask nothing).
 void StrategicView_SetMapSources(StrategicView::IStrategicViewMapSource* map,
-                                 StrategicView::IStrategicViewParkSource* parks);
-// Fills the view from the map. False for a refused map size (nothing drawn) and for a plot
-// whose terrain has no strategic art (the plots before it drawn, no blends, listeners unbound,
-// no fog). True while switched off.
+                                 StrategicView::IStrategicViewParkSource* parks,
+                                 StrategicView::IStrategicViewEventGame* game = nullptr);
+// Fills the view from the map and hands the game's events their target (run state, map, art,
+// the map's world-to-hex rows, the game). False for a refused map size (nothing drawn, no
+// event target) and for a plot whose terrain has no strategic art (the plots before it drawn,
+// no blends, listeners unbound, no fog; the events still edit the grid). True while switched off.
 bool StrategicView_Load(uint32_t thread, const WorldViewCreateInfo& record);
 // Once a frame: what the grid's dirty cells ask for is rebuilt. modeBit: bit 0 of the render
 // view's flags.
@@ -58,12 +62,15 @@ void StrategicView_RefreshRenderContext(StrategicView::StrategicViewRenderContex
 // Records the fog, terrain rows, water, clutter, routes, sprites and overlay into the context,
 // and the reference image in the game view's context (mode 0) only.
 void StrategicView_Render(uint32_t thread, const RenderView& view, StrategicView::StrategicViewRenderContext& context);
+// The same passes into the minimap's context (its mode leaves the reference image out), as the
+// minimap's painter of the flat map's picture; not counted among the game's frames.
+void StrategicView_RenderMinimap(StrategicView::StrategicViewRenderContext& context, const RenderView& view);
 // Destroys a render context; what its streams submitted to the frame still open is taken
 // out of the frame first, so the frame's end reads no stream that is gone. Main thread.
 void StrategicView_DestroyRenderContext(StrategicView::StrategicViewRenderContext& context);
 // The properties art's terrain tiling (1 / T, 0, 0, -1 / T) into out; returns out.
 ZhqVector4* StrategicView_GetTerrainTiling(ZhqVector4* out);
-// Game end: colour tables, listener bindings and sprites dropped, map size 0.
+// Game end: the events' target, colour tables, listener bindings and sprites dropped, map size 0.
 void StrategicView_ReleaseGame();
 // Program end: the builders, the reference image and the fog released.
 void StrategicView_Shutdown();

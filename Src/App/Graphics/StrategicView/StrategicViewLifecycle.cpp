@@ -4,6 +4,7 @@
 #include "App/Graphics/StrategicView/StrategicView.h"
 
 #include "App/Graphics/FOWSystem/FOWStratContext.h"
+#include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
 #include "App/Graphics/StrategicView/StrategicViewListeners.h"
 #include "App/Graphics/StrategicView/StrategicViewLoad.h"
 #include "App/Graphics/StrategicView/StrategicViewState.h"
@@ -99,6 +100,7 @@ struct Globals
     MapLayout layout;
     IStrategicViewMapSource* mapSource = nullptr;
     IStrategicViewParkSource* parkSource = nullptr;
+    IStrategicViewEventGame* eventGame = nullptr;
     bool initialised = false;
     // Frames of the current game so far: the first one says in "Renderer.log" what it drew.
     uint32_t framesOfGame = 0;
@@ -160,9 +162,27 @@ void LogFirstFrame(const std::vector<std::pair<const char*, uint32_t>>& passes)
     Platform::LogLinePrintf(u"Renderer.log", "Strategic view: the game's first frame recorded %s\r\n", text.c_str());
 }
 
+// What the game's events edit the flat map with, until the game's release.
+void SetEventTarget(Globals& g, const WorldViewCreateInfo& info)
+{
+    StrategicViewEventTarget target;
+    target.state = &g.state;
+    target.map = g.mapSource;
+    target.terrainArt = &TerrainArt();
+    target.translate = &Art().translate;
+    target.sprites = &Art().sprites;
+    target.routes = &Art().routes;
+    target.blends = &Art().blends.Blends();
+    target.blendCorners = &Art().blendCorners.Corners();
+    target.game = g.eventGame;
+    target.worldToHex = info.grid.worldToHex;
+    StrategicView_SetEventTarget(&target);
+}
+
 // What set-up made, released in the order the run's end releases it.
 void ReleaseSetUp(Globals& g)
 {
+    StrategicView_SetEventTarget(nullptr);
     g.listeners.Unbind();
     if (g.initialised)
     {
@@ -239,10 +259,12 @@ void StrategicView_RegisterArtDefConsumers(ArtDefManager& manager)
     G().listeners.Register(manager);
 }
 
-void StrategicView_SetMapSources(IStrategicViewMapSource* map, IStrategicViewParkSource* parks)
+void StrategicView_SetMapSources(IStrategicViewMapSource* map, IStrategicViewParkSource* parks,
+                                 IStrategicViewEventGame* game)
 {
     G().mapSource = map;
     G().parkSource = parks;
+    G().eventGame = game;
 }
 
 bool StrategicView_Load(uint32_t, const WorldViewCreateInfo& info)
@@ -253,6 +275,8 @@ bool StrategicView_Load(uint32_t, const WorldViewCreateInfo& info)
     Observe("Load");
     g.framesOfGame = 0;
     g.fogCreated = false;
+    // The last game's target goes first: a refused map leaves the events nothing to edit.
+    StrategicView_SetEventTarget(nullptr);
     g.listeners.Unbind();
     g.layout.grid = info.grid;
     g.layout.width = info.mapWidth;
@@ -284,7 +308,12 @@ bool StrategicView_Load(uint32_t, const WorldViewCreateInfo& info)
     sources.forest = StrategicView_FindParkSprite(Art().sprites);
     sources.blends = &Art().blends.Blends();
     sources.blendCorners = &Art().blendCorners.Corners();
-    if (!StrategicView_LoadMap(g.state, record, sources))
+    const bool filled = StrategicView_LoadMap(g.state, record, sources);
+    // The game's events edit the grid the load made, even one whose fill stopped at a plot
+    // without art; a refused map size made none.
+    if (g.state.IsLoaded())
+        SetEventTarget(g, info);
+    if (!filled)
         return false;
 
     StrategicView_SetReferenceMapBounds(record.worldBounds);
@@ -320,19 +349,15 @@ void StrategicView_RefreshRenderContext(StrategicViewRenderContext& context, con
     context.UpdateConstants(view, *StrategicView_GetTerrainTiling(&tilingA), tilingB);
 }
 
-void StrategicView_Render(uint32_t thread, const RenderView& view, StrategicViewRenderContext& context)
+namespace
+{
+// Every pass of the loaded map into the context; the reference image in the game view's
+// context (mode 0) only. What each pass recorded goes into passes.
+void DrawMap(const RenderView& view, StrategicViewRenderContext& context,
+             std::vector<std::pair<const char*, uint32_t>>& passes)
 {
     Globals& g = G();
-    if (g.state.IsDisabled())
-        return;
-    PLATFORM_PROFILE_SCOPE("StrategicView_Render", 0.01);
-    Observe("Render");
-    // A refused or released map draws nothing.
-    if (!g.state.IsLoaded())
-        return;
     const bool wrap = (view.flags & RenderView::kFlagNoWrap) == 0;
-    std::vector<std::pair<const char*, uint32_t>> passes;
-
     if (g.fogCreated)
     {
         const uint32_t copies = StrategicView_MapCopyCount(view);
@@ -358,7 +383,6 @@ void StrategicView_Render(uint32_t thread, const RenderView& view, StrategicView
     const StrategicViewCellRect window = StrategicView_VisibleCellRect(
         grid.GetWidth(), grid.GetHeight(), g.layout.grid.worldToHex, {view.visibleRegion.minX, view.visibleRegion.minY},
         {view.visibleRegion.maxX, view.visibleRegion.maxY}, wrap, true);
-    (void)thread;
     Builders& b = g.builders;
     passes.emplace_back("TerrainRow", b.terrain.Render(grid, window, view.target.colorTarget, context, wrap));
     passes.emplace_back("Strategic View Water", b.water.Render(grid, view, context, wrap));
@@ -369,8 +393,35 @@ void StrategicView_Render(uint32_t thread, const RenderView& view, StrategicView
     StrategicViewReferenceMap& reference = StrategicView_GetReferenceMap();
     if (reference.m_hTexture != 0 && context.m_nMode == 0)
         passes.emplace_back("Strategic View Reference Map", reference.Render(view, context));
+}
+} // namespace
+
+void StrategicView_Render(uint32_t thread, const RenderView& view, StrategicViewRenderContext& context)
+{
+    Globals& g = G();
+    if (g.state.IsDisabled())
+        return;
+    PLATFORM_PROFILE_SCOPE("StrategicView_Render", 0.01);
+    Observe("Render");
+    (void)thread;
+    // A refused or released map draws nothing.
+    if (!g.state.IsLoaded())
+        return;
+    std::vector<std::pair<const char*, uint32_t>> passes;
+    DrawMap(view, context, passes);
     if (++g.framesOfGame == 1)
         LogFirstFrame(passes);
+}
+
+void StrategicView_RenderMinimap(StrategicViewRenderContext& context, const RenderView& view)
+{
+    const Globals& g = G();
+    if (g.state.IsDisabled() || !g.state.IsLoaded())
+        return;
+    PLATFORM_PROFILE_SCOPE("StrategicView_RenderMinimap", 0.01);
+    // Not one of the game's frames: the first frame's log line stays the game view's.
+    std::vector<std::pair<const char*, uint32_t>> passes;
+    DrawMap(view, context, passes);
 }
 
 namespace
@@ -414,6 +465,7 @@ void StrategicView_ReleaseGame()
     if (g.state.IsDisabled())
         return;
     Observe("ReleaseGame");
+    StrategicView_SetEventTarget(nullptr);
     g.listeners.Unbind();
     g.state.ReleaseGame();
     g.fogCreated = false;

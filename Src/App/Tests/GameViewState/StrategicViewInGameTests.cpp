@@ -9,14 +9,18 @@
 #include "App/GameViewState/GameViewState.h"
 #include "App/GameViewState/StrategicViewMapOfGame.h"
 #include "App/Vlq6App.h"
+#include "App/Graphics/FOWSystem/FOWStratContext.h"
+#include "App/Graphics/Minimap/Minimap.h"
 #include "App/Graphics/StrategicView/StrategicView.h"
 #include "App/Graphics/StrategicView/StrategicViewState.h"
 #include "AppHost/Config.h"
 #include "Events/Systems/EventSystem_Serial.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Libraries/StrategicViewLibraries.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/SubmissionList.h"
+#include "Graphics/VertexFormatStrides.h"
 #include "Graphics/Tests/RecordedFrame.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewTextureRegion.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -27,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +104,32 @@ protected:
         return sets;
     }
 
+    // One frame of the game view: the targets its terrain-row sets drew into that the frame
+    // also cleared (the minimap clears its picture before the map is drawn into it).
+    std::set<uint16_t> ClearedTerrainRowTargets()
+    {
+        App::GameViewFrameInfo frame{};
+        frame.frameTime = 0.1f;
+        frame.targets.width = 1280;
+        frame.targets.height = 720;
+        frame.aspectRatio = 1280.0f / 720.0f;
+        m_pView->PreAsyncSetup(frame);
+        m_pView->Tick(frame);
+        std::set<uint16_t> cleared, drawn;
+        for (const GraphicsTest::RecordedSet& set : GraphicsTest::RecordedFrame::Read().sets)
+            if (set.kind == Graphics::CommandKind::ClearRT)
+                cleared.insert(set.record.clearRT.target);
+            else if (set.name == "TerrainRow" && set.kind == Graphics::CommandKind::SurfaceSet)
+                for (uint32_t i = 0; i < set.record.surface.targetCount; ++i)
+                    drawn.insert(set.record.surface.targets[i]);
+        Graphics::EndCommandFrame();
+        std::set<uint16_t> both;
+        for (uint16_t target : drawn)
+            if (target != 0 && cleared.count(target))
+                both.insert(target);
+        return both;
+    }
+
     void Console(const char* line)
     {
         UIEvent::UIE_DebugConsoleInputData record;
@@ -138,6 +169,47 @@ TEST_F(StrategicViewInGameTest, AGameStartedInTheStrategicViewDrawsItsRowsAndThe
     EXPECT_FALSE(StrategicView_GetState().IsLoaded());
     for (const std::string& line : Platform::StandInTrace::Take())
         EXPECT_NE(line.rfind("StrategicView", 0), 0u) << line;
+}
+
+namespace
+{
+// Over a started renderer whose command nodes no earlier case has used up.
+class StrategicViewMinimapInGameTest : public StrategicViewInGameTest
+{
+};
+AUREVANT_OWN_PROCESS_SUITE(StrategicViewMinimapInGameTest);
+} // namespace
+
+// The minimap's picture of the map is the flat map drawn into the minimap's own target: on
+// the first frame the picture is cleared and the revealed rows are drawn into it.
+TEST_F(StrategicViewMinimapInGameTest, TheMinimapsPictureDrawsTheRevealedRowsIntoItsOwnTarget)
+{
+    // The view's builders are the run's: made afresh here, over the started renderer. The
+    // fog's vertex format, of which the minimap's map context is made, comes with the shader
+    // package in a run.
+    StrategicView_Shutdown();
+    WorldViewTestRenderer renderer;
+    renderer.Start();
+    if (Graphics::GetVertexFormatStride(kFOWBackgroundVertexFormat) == 0)
+        Graphics::RegisterVertexFormatStride(kFOWBackgroundVertexFormat, sizeof(FOWBackgroundVertex));
+    m_pView = std::make_unique<App::GameViewState>();
+    m_pView->SetupGameView(0, 1.0f, nullptr);
+    m_pView->SetupWorldView(0, 0);
+    m_pView->CreateUIRoots();
+    ASSERT_EQ(m_pView->GetRenderViewSelection(), App::GameViewState::kStrategicView);
+    ASSERT_TRUE(Minimap_GetStats().hasMapPicture);
+    RevealMap();
+    EXPECT_EQ(ClearedTerrainRowTargets().size(), 1u) << "the minimap's picture holds the rows";
+    EXPECT_EQ(Minimap_GetStats().mapRenders, 1u);
+
+    // Without the minimap nothing is cleared and drawn over.
+    Console("toggle minimap");
+    EXPECT_TRUE(ClearedTerrainRowTargets().empty());
+    m_pView->Shutdown();
+    m_pView.reset();
+    StrategicView_ReleaseGame();
+    Minimap_Shutdown();
+    renderer.Stop();
 }
 
 // The game's map as the strategic view's load walks it: neighbours by gameplay direction on
