@@ -2,6 +2,7 @@
 // games, games in a row on a started renderer, refused maps, and what a properties reload
 // changes.
 #include "App/Graphics/FOWSystem/FOWSystem.h"
+#include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
 #include "App/Graphics/StrategicView/StrategicView.h"
 #include "App/Graphics/StrategicView/StrategicViewFill.h"
 #include "App/Graphics/StrategicView/StrategicViewListeners.h"
@@ -265,6 +266,54 @@ TEST_F(StrategicViewLifecycleTest, ARefusedMapSizeLoadsAndDrawsNothing)
         EXPECT_FALSE(Has(sets, "TerrainRow"));
         EXPECT_FALSE(Has(sets, "FOWBackground"));
     }
+}
+
+namespace
+{
+class NoGame final : public IStrategicViewEventGame
+{
+public:
+    bool GetLocalVisibility(int32_t, int32_t, int32_t&) override { return false; }
+    bool HasPlayer(int32_t) override { return false; }
+    bool IsPlayerExcluded(int32_t) override { return false; }
+    void ReportMissingType(int32_t, int32_t) override {}
+};
+} // namespace
+
+// The game's events edit the map a load made, with the game's answers, and nothing once the
+// game is released or a map size was refused.
+TEST_F(StrategicViewLifecycleTest, TheEventsTargetTheLoadedMapUntilItsRelease)
+{
+    NoGame game;
+    StrategicView_SetMapSources(nullptr, nullptr, &game);
+    SetUpView(2);
+    WorldViewCreateInfo info = Info(12, 8);
+    info.grid.worldToHex.mRow3.x = 0.25f;
+    ASSERT_TRUE(StrategicView_Load(0, info));
+    const StrategicViewEventTarget* target = StrategicView_GetEventTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->state, &StrategicView_GetState());
+    EXPECT_EQ(target->game, &game);
+    EXPECT_NE(target->terrainArt, nullptr);
+    EXPECT_NE(target->translate, nullptr);
+    EXPECT_NE(target->sprites, nullptr);
+    EXPECT_NE(target->routes, nullptr);
+    EXPECT_NE(target->blends, nullptr);
+    EXPECT_NE(target->blendCorners, nullptr);
+    EXPECT_EQ(target->worldToHex.mRow3.x, 0.25f);
+
+    StrategicView_ReleaseGame();
+    EXPECT_EQ(StrategicView_GetEventTarget(), nullptr);
+    ASSERT_TRUE(StrategicView_Load(0, info));
+    EXPECT_NE(StrategicView_GetEventTarget(), nullptr);
+    WorldViewCreateInfo refused = info;
+    refused.mapWidth = 0;
+    EXPECT_FALSE(StrategicView_Load(0, refused));
+    EXPECT_EQ(StrategicView_GetEventTarget(), nullptr) << "the last game's map is gone";
+    ASSERT_TRUE(StrategicView_Load(0, info));
+    StrategicView_Shutdown();
+    EXPECT_EQ(StrategicView_GetEventTarget(), nullptr);
+    StrategicView_SetMapSources(nullptr, nullptr);
 }
 
 // A map of one terrain with five drawn variants, but for the plots given a terrain the art
