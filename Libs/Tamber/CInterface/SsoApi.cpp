@@ -77,6 +77,32 @@ int32_t SSO_StopNetwork(void)
     return tamber::ConvertCPPCommonResultToCAPI(sso != nullptr ? sso->stopNetwork() : -1);
 }
 
+int32_t SSO_Logon(uint32_t flags, void* params, int32_t* requestId, TamberRequestCallback callback)
+{
+    const int32_t id = TakeRequestId(requestId);
+    tamber::SSO_API* sso = SignOn();
+    if (sso == nullptr)
+        return tamber::ConvertCPPSSOResultToCAPI(-109);
+    auto* results = params != nullptr ? static_cast<tamber::Container*>(params) : &tamber::Container::GetEmpty();
+    return tamber::ConvertCPPSSOResultToCAPI(
+        sso->Logon(id, tamber::ConvertCAPILogonFlagsToCPP(flags), results, AsCompletion(callback)));
+}
+
+int32_t SSO_CheckOfflineTOS(uint32_t flags, void* params, int32_t* requestId, TamberRequestCallback callback)
+{
+    const int32_t id = TakeRequestId(requestId);
+    tamber::SSO_API* sso = SignOn();
+    if (sso == nullptr)
+        return tamber::ConvertCPPSSOResultToCAPI(-109);
+    // The application owns the result container it receives (Container_Free).
+    tamber::Container* result = callback != nullptr ? tamber::Container::create() : nullptr;
+    const int32_t answer = sso->CheckOfflineTOS(id, tamber::ConvertCAPILogonFlagsToCPP(flags), result,
+                                                static_cast<tamber::Container*>(params), AsCompletion(callback), false);
+    if (answer != 101)
+        tamber::Container::destroy(result);
+    return tamber::ConvertCPPSSOResultToCAPI(answer);
+}
+
 int32_t SSO_Logoff(uint32_t flags, int32_t* requestId, TamberRequestCallback callback)
 {
     const int32_t id = TakeRequestId(requestId);

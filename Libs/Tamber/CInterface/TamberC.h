@@ -164,6 +164,11 @@ typedef void (*TamberRequestCallback)(int32_t requestId, int32_t dispatchValue, 
    that the client frees. The stop answers at once. */
 int32_t SSO_StartNetwork(uint32_t flags, int32_t* requestId, TamberRequestCallback callback);
 int32_t SSO_StopNetwork(void);
+/* The logon (params: the results container; null is the shared empty one) and the offline
+   terms check (params: the login info; the callback gets a new result container that the
+   client frees). SSO results. */
+int32_t SSO_Logon(uint32_t flags, void* params, int32_t* requestId, TamberRequestCallback callback);
+int32_t SSO_CheckOfflineTOS(uint32_t flags, void* params, int32_t* requestId, TamberRequestCallback callback);
 int32_t SSO_Logoff(uint32_t flags, int32_t* requestId, TamberRequestCallback callback);
 int32_t SSO_Menu(uint32_t flags, void* params, int32_t* requestId, TamberRequestCallback callback);
 int32_t SSO_UITest(uint32_t flags);

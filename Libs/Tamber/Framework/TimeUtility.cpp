@@ -81,6 +81,20 @@ int64_t makeTime(std::tm& fields, bool noOffsets)
     return result;
 }
 
+int64_t getAgeLimitTime()
+{
+    std::tm local{};
+    if (!LocalNow(local))
+        return -1;
+    std::tm cutoff{};
+    cutoff.tm_year = local.tm_year - 13;
+    cutoff.tm_mon = local.tm_mon;
+    cutoff.tm_mday = local.tm_mday;
+    if (cutoff.tm_mon == 1 && cutoff.tm_mday == 29 && !IsLeapYear(cutoff.tm_year))
+        cutoff.tm_mday = 28;
+    return makeTime(cutoff, false);
+}
+
 int64_t getDstOffset()
 {
     std::tm local{};

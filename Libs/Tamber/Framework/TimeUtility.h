@@ -16,6 +16,9 @@ int64_t makeTime(std::tm& fields, bool noOffsets);
 // A date text ("2016-12-31T23:59:59+02:00", or month first without yearFirst) in seconds,
 // -1 when it holds fewer than three numbers or an invalid date.
 int64_t parseTime(const char* text, bool yearFirst, bool noOffsets);
+// The age gate's default cutoff: the local date 13 years before today (29 February becoming
+// 28 February in a common year), at local midnight, in the seconds parseTime gives.
+int64_t getAgeLimitTime();
 // Seconds to add while daylight saving is in force (-3600 in most zones), else 0.
 int64_t getDstOffset();
 // Seconds to add to a local standard-time reading to get UTC.

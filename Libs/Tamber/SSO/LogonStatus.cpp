@@ -120,6 +120,11 @@ Text plainSuccess(uint32_t body)
 
 } // namespace
 
+const char* SSO_API::statusTitleKey(uint32_t flags, bool success)
+{
+    return titleKey(flags, success);
+}
+
 int32_t SSO_API::validateLogonFlags(uint32_t flags) const
 {
     const uint32_t modes = flags & kAnyMode;

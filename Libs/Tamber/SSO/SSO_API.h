@@ -153,6 +153,11 @@ public:
     int32_t getApiId() override { return TAMBER_API_SSO_API; }
 
     // Public calls: 101 when queued with COMMON_ASYNC, -1 before the API was added.
+    // Logon answers a refused flag combination at once, before anything is queued.
+    int32_t Logon(int32_t command, uint32_t flags, Container* results, Completion callback);
+    // The offline terms check: the cached legal documents shown, the answer kept per user.
+    int32_t CheckOfflineTOS(int32_t command, uint32_t flags, Container* results, Container* loginInfo,
+                            Completion callback, bool fromLogon);
     int32_t Logoff(int32_t command, uint32_t flags, Completion callback);
     int32_t Menu(int32_t command, uint32_t flags, Container* results, Completion callback);
     int32_t UITest(int32_t command, uint32_t flags);
@@ -231,6 +236,24 @@ public:
     bool saveClientSettings();
     Container* clientSettings() { return m_clientSettings; }
 
+    // The offline fallback of a failed logon or menu: the offline terms check, the status
+    // dialogue; delivers the result itself.
+    int32_t CheckOffline(int32_t result, int32_t command, uint32_t flags, SSO_Listener* target, Container& loginInfo,
+                         Container* results, Completion callback);
+
+    // Age gate, terms and legal agreements (AgeGateLegal.cpp). Each answers true when the
+    // gate did not pass (choice 0 cancelled, -1 failed), ReadTOS and ReadLegal whether the
+    // player agreed.
+    static bool readStatus(Container& answer, int32_t& status);
+    bool GetDOB(bool invalidDate, uint32_t flags, int32_t& choice, Container& response, Container& age,
+                SSO_Listener* target);
+    bool verifyDOB(int32_t& choice, Container& response, Container& age, bool& dateGiven);
+    bool checkNewAccountAge(int32_t& choice, Container& response, Container& answer, Container& age,
+                            bool& dateGiven);
+    bool ReadTOS(bool& asked, Container& response, Container& tosRecord, SSO_Listener* target);
+    bool ReadLegal(uint32_t flags, bool& asked, bool& allAccepted, bool& optional, Container& response,
+                   Container& legalRecord, SSO_Listener* target, const string& region, bool offline);
+
     // The refresh token for the next run; only ever in the object cache.
     TokenSettings tokenSettings;
     // The token settings restored and checked, the player's refresh token set from them.
@@ -253,6 +276,8 @@ public:
         bool hiddenWhenFailureOnly;
     };
     static LogonStatusText logonStatusText(int32_t result, int32_t choice, uint32_t flags);
+    // The status dialogue's title key for a logon's flags.
+    static const char* statusTitleKey(uint32_t flags, bool success);
     // Logs the outcome and, unless silent, tells the player through the listener.
     void showLogonStatus(SSO_Listener* target, int32_t result, int32_t choice, uint32_t flags, bool offline);
 
@@ -282,7 +307,24 @@ private:
     // The call pattern: queue with COMMON_ASYNC off the command thread, else run and deliver.
     int32_t runCall(Command type, int32_t command, uint32_t flags, Container* results, Completion callback,
                     const char* locale = nullptr);
-    int32_t runBody(Command type, int32_t command, uint32_t flags, Container* results, const char* locale);
+    int32_t runBody(Command type, int32_t command, uint32_t flags, Container* results, const char* locale,
+                    Completion callback);
+    // The logon command (LogonFlow.cpp) and the offline check's body; both deliver themselves.
+    int32_t logonBody(int32_t command, uint32_t flags, Container* results, Completion callback);
+    int32_t checkOfflineTosBody(int32_t command, uint32_t flags, Container* results, Container& loginInfo,
+                                Completion callback, bool fromLogon);
+    void deliver(int32_t state, int32_t command, uint32_t flags, int32_t result, Container* results,
+                 Completion callback);
+    // A queued dialogue's wait ended because the SDK is going away.
+    bool dialogueAbandoned() const;
+    // The legal step of a logon attempt answered -3001: age, terms and legal documents.
+    enum LegalStepOutcome { kLegalDone, kLegalOffline, kLegalAbandoned };
+    LegalStepOutcome legalStep(uint32_t flags, int32_t& result, int32_t choice, int32_t& savedChoice,
+                               int32_t& retryReason, bool& retryAsked, Container& answer, Container& age,
+                               Container& response, Container& tosRecord, Container& legalRecord,
+                               SSO_Listener* target);
+    // A logon that a result 11 runs again runs once, whatever the service answers.
+    int32_t m_logonDepth = 0;
     int32_t loadStringsBody(int32_t command, uint32_t flags, const char* locale);
     // The strings the SDK's locale needs, around the busy indicator; false on a failed load.
     bool internalLoadStrings(int32_t command, uint32_t flags);

@@ -66,10 +66,18 @@ int32_t SSO_API::runCall(Command type, int32_t command, uint32_t flags, Containe
             if (params != nullptr && type == kLoadStrings)
                 params->insertString(staticstring::literal("locale"), locale != nullptr ? locale : "");
             const int32_t queuedCommand = type == kUITest ? Context::GetInstance().nextRequestId() : command;
+            // An account change queued behind other work shows the player at once that it waits.
+            bool showBusyMark = row.showBusyMark;
+            if (type == kLogon && (flags & 0x39u) != 0 && ThreadCommand::getInstance().hasBusyCommand()) {
+                string text = getString("Activity_Communicating");
+                string* texts[2] = {&text, nullptr};
+                if (DispatchCommand::GetInstance().AddTimedUICommand(0, kBusyState, m_dispatcherId, false, texts, true,
+                                                                     0.0f, true))
+                    showBusyMark = false;
+            }
             // A refused item stays with us: the command thread has logged why.
             if (!ThreadCommand::getInstance().addCommand(type, m_commandHandlerIndex, queuedCommand, flags, params,
-                                                         results, toQueueCallback(callback), true,
-                                                         row.showBusyMark))
+                                                         results, toQueueCallback(callback), true, showBusyMark))
                 Container::destroy(params);
             return 101;
         }
@@ -81,8 +89,9 @@ int32_t SSO_API::runCall(Command type, int32_t command, uint32_t flags, Containe
             common->locale = locale != nullptr ? locale : "";
     if (row.checkRegistration && !ssoReady(row.fullName))
         return -1;
-    const int32_t result = runBody(type, command, flags, results, locale);
-    if (type == kUITest)
+    const int32_t result = runBody(type, command, flags, results, locale, callback);
+    // These deliver themselves (the offline fallback and a repeated logon deliver too).
+    if (type == kUITest || type == kLogon || type == kCheckOfflineTOS)
         return result;
     DispatchCommand::GetInstance().callHandler(row.dispatchState, m_dispatcherId, flags & 0xFFFF0000u, command,
                                                result, type == kLoadStrings ? nullptr : results,
@@ -90,9 +99,12 @@ int32_t SSO_API::runCall(Command type, int32_t command, uint32_t flags, Containe
     return result;
 }
 
-int32_t SSO_API::runBody(Command type, int32_t command, uint32_t flags, Container* results, const char* locale)
+int32_t SSO_API::runBody(Command type, int32_t command, uint32_t flags, Container* results, const char* locale,
+                         Completion callback)
 {
     switch (type) {
+    case kLogon:
+        return logonBody(command, flags, results, callback);
     case kLoadStrings:
         return loadStringsBody(command, flags, locale);
     case kLogoff:
@@ -106,6 +118,22 @@ int32_t SSO_API::runBody(Command type, int32_t command, uint32_t flags, Containe
     default:
         return -1;
     }
+}
+
+int32_t SSO_API::Logon(int32_t command, uint32_t flags, Container* results, Completion callback)
+{
+    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
+    const int32_t refused = validateLogonFlags(flags | (common != nullptr ? common->flags : 0u));
+    if (refused < 0)
+        return refused;
+    return runCall(kLogon, command, flags, results, callback);
+}
+
+void SSO_API::deliver(int32_t state, int32_t command, uint32_t flags, int32_t result, Container* results,
+                      Completion callback)
+{
+    DispatchCommand::GetInstance().callHandler(state, m_dispatcherId, flags & 0xFFFF0000u, command, result, results,
+                                               toQueueCallback(callback));
 }
 
 int32_t SSO_API::Logoff(int32_t command, uint32_t flags, Completion callback)
@@ -237,6 +265,25 @@ int32_t SSO_API::CommandHandler::handleCommand(int32_t state, int32_t command, u
     const Completion completion = fromQueueCallback(callback);
     int32_t result = -1;
     switch (state) {
+    case kLogon:
+        if (results == nullptr) {
+            Asserter::fail("results", __LINE__, __FILE__, "%s", "");
+            break;
+        }
+        result = sso->Logon(command, flags, results, completion);
+        break;
+    case kCheckOfflineTOS: {
+        Container* loginInfo = nullptr;
+        bool fromLogon = false;
+        if (params == nullptr ||
+            params->findContainer(staticstring::literal("LoginInfo"), loginInfo) == Container::end() ||
+            loginInfo == nullptr || params->findBool(staticstring::literal("fromLogon"), fromLogon) == Container::end()) {
+            Asserter::fail("params", __LINE__, __FILE__, "%s", "");
+            break;
+        }
+        result = sso->CheckOfflineTOS(command, flags, results, loginInfo, completion, fromLogon);
+        break;
+    }
     case kLogoff:
         result = sso->Logoff(command, flags, completion);
         break;

@@ -90,6 +90,8 @@ public:
     uint32_t doHeartbeat();
     int32_t heartbeat(int32_t command, uint32_t flags);
     uint32_t IncrementHeartbeatErrorCount();
+    // The cached-credential logon replaced by a new sign-on with the last logon's flags.
+    int32_t signOnAgain();
     void ResetHeartbeatErrorCount() { heartbeatErrorCount = 0; }
     void applyHeartbeatSettings(Container* settings, bool fromConfiguration);
     void queueRevoke(const char* sessionId);

@@ -22,6 +22,7 @@
 #include "Tamber/Rest/LogMessage.h"
 #include "Tamber/Rest/Message.h"
 #include "Tamber/Rest/RestRequest.h"
+#include "Tamber/SSO/SSO_API.h"
 #include "Tamber/Session/Session.h"
 #include "Tamber/Session/SessionSupport.h"
 
@@ -289,6 +290,23 @@ void Session::refreshDueToken()
     }
 }
 
+int32_t Session::signOnAgain()
+{
+    SSO_API* sso = HeapSingleton<SSO_API>::peekInstance();
+    if (sso == nullptr)
+        return -108;
+    const int32_t command = Context::GetInstance().nextRequestId();
+    const uint32_t last = sso->m_sessionStatus.logonFlags;
+    sso->Logoff(command, COMMON_SILENT | COMMON_DONT_SHOW_BUSY, nullptr);
+    const uint32_t again = last | COMMON_DONT_SHOW_BUSY |
+                           ((last & TAMBER_LOGON_PLATFORM) != 0 ? COMMON_SILENT : TAMBER_LOGON_TOKEN_ONLY);
+    Container results;
+    const int32_t result = sso->Logon(command, again, &results, nullptr);
+    if (result < 0)
+        sso->m_sessionStatus = sso->m_savedSessionStatus;
+    return result;
+}
+
 int32_t Session::heartbeat(int32_t command, uint32_t flags)
 {
     if (!sessionReady(kHeartbeatCaller))
@@ -334,8 +352,7 @@ int32_t Session::heartbeat(int32_t command, uint32_t flags)
     if (mode == 1 && autoCacheLogin) {
         settings.interval = HeartbeatMath::slower(settings.interval, settings.slowInterval);
         heartbeatErrorCount = 0;
-        // The sign-on API makes the new logon; until it exists there is none to make.
-        return -108;
+        return signOnAgain();
     }
     // Revoked sessions are stopped once, whatever the answer.
     const std::map<std::string, bool> revoked = std::move(m_sessionsToRevoke);

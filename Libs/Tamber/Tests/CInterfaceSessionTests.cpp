@@ -137,8 +137,17 @@ TEST_F(CSession, CallsSendExactlyTheirKeysAndTakeIdsInOrder)
     EXPECT_EQ(flush.flags, 5u);
     EXPECT_STREQ(flush.text.c_str(), kSessionId.c_str());
 
-    // Queued: 101 becomes 1.
-    EXPECT_EQ(Session_RequestInfo(0x00800000, &result, nullptr, nullptr, "cd"), 1);
+    // Queued: 101 becomes 1. The command thread writes into the results later: they must
+    // outlive the command, so the case waits for its answer before its container goes away.
+    int32_t queuedId = 0;
+    g_completedId = 0;
+    EXPECT_EQ(Session_RequestInfo(0x00800000, &result, &queuedId, &Completed, "cd"), 1);
+    EXPECT_TRUE(TamberTest::waitUntil([&] {
+        int32_t command = 0;
+        int32_t packed = 0;
+        tamber::DispatchCommand::GetInstance().processCommands(0, command, packed);
+        return g_completedId == queuedId;
+    }));
 }
 
 TEST_F(CSession, KeepingTheParametersIsReportedAndTheyAreFreedAnyway)

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "SessionRig.h"
+#include "Platform/Time.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"
@@ -19,6 +21,7 @@
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/RestRequest.h"
+#include "Tamber/Auth/OAuth.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/SSO/SSO_API.h"
 #include "Tamber/Session/Session.h"
@@ -349,7 +352,7 @@ TEST_F(SessionHeartbeat, SwitchesAndForcedFailures)
     EXPECT_TRUE(TamberTest::logHas("Session: No heartbeats while network is not started."));
 }
 
-TEST_F(SessionHeartbeat, ACachedSignOnIsLeftToTheSignOnApi)
+TEST_F(SessionHeartbeat, ACachedSignOnIsReplacedByANewSignOn)
 {
     tamber::SSO_API* sso = tamber::HeapSingleton<tamber::SSO_API>::getInstance();
     ASSERT_NE(sso, nullptr);
@@ -368,15 +371,106 @@ TEST_F(SessionHeartbeat, ACachedSignOnIsLeftToTheSignOnApi)
     session->heartbeatErrorCount = 2;
     beat(kSound);
     EXPECT_EQ(sso->getLoginState(), 2);
-    EXPECT_EQ(heartbeat(), -108);
+    // The sign-on API logs off and signs on again with the stored token only: without one the
+    // new logon fails, and the heartbeat answers what it answered.
+    const int32_t answered = heartbeat();
+    EXPECT_LT(answered, 0);
+    EXPECT_NE(answered, -108) << "the new sign-on ran";
+    EXPECT_TRUE(TamberTest::logHas("Start of Logoff..."));
+    EXPECT_TRUE(TamberTest::logHas("Start of Logon..."));
     EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
     EXPECT_EQ(session->settings.interval, 37u);
-    EXPECT_TRUE(rig->requests().empty());
+    for (const std::string& body : bodiesOf("auths.logon"))
+        EXPECT_EQ(body.find("refresh"), std::string::npos) << "no token, no refresh exchange: " << body;
+    sso->m_sessionStatus.accountType = 1;
+    sso->m_sessionStatus.isCached = true;
     session->autoCacheLogin = false;
     EXPECT_EQ(heartbeat(), 0) << "without the setting the cached sign-on keeps its heartbeat";
     sso->m_sessionStatus.reset();
     if (added)
         sso->initialised = false;
+}
+
+// While a heartbeat is in flight the REST layer runs on the heartbeat's shorter time-outs.
+TEST_F(SessionHeartbeat, TheShortenedTimeoutsHoldOnlyDuringTheRequest)
+{
+    beat(R"({"delay_ms": 300, "json": {"header": {"code": 0}, "result": {"expiresIn": 30}}})");
+    rest->setConnectTimeout(40);
+    rest->setRequestTimeout(50);
+    const int32_t connect = rest->m_connectTimeout;
+    const int32_t request = rest->m_requestTimeout;
+    const uint32_t interval = session->settings.interval;
+    const int32_t shortConnect = Math::shortenedTimeout(interval, connect, 0.4f, session->settings.minHBConnectTimeout);
+    const int32_t shortRequest = Math::shortenedTimeout(interval, request, 0.6f, session->settings.minHBRequestTimeout);
+    ASSERT_NE(shortConnect, connect);
+    ASSERT_NE(shortRequest, request);
+    int32_t answered = 1;
+    std::thread beating([&] { answered = heartbeat(); });
+    // The rig logs the request when it arrives and answers 300 ms later.
+    const bool arrived = TamberTest::waitUntil([this] { return rig->requestCount("/sessions") > 0; });
+    const int32_t duringConnect = rest->m_connectTimeout;
+    const int32_t duringRequest = rest->m_requestTimeout;
+    beating.join();
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(duringConnect, shortConnect);
+    EXPECT_EQ(duringRequest, shortRequest);
+    EXPECT_EQ(answered, 0);
+    EXPECT_EQ(rest->m_connectTimeout, connect) << "the REST values are back";
+    EXPECT_EQ(rest->m_requestTimeout, request);
+}
+
+// The token a heartbeat is about to carry is refreshed first when it expires within the
+// window; a refresh that keeps failing gives up after OAuth's retry count.
+TEST_F(SessionHeartbeat, ADueTokenIsRefreshedBeforeTheBeat)
+{
+    const std::string id = hexId("5a");
+    int64_t now = tamber::Utility::getTime();
+    // A session whose access token runs out 20 s from now; the clock then moves on 30 s.
+    auto addExpiredSession = [&] {
+        Platform::SetFixedTimeForTests(now);
+        Container answer;
+        answer.insertString(tamber::staticstring("accessToken"), hexId("e1").c_str());
+        answer.insertI64(tamber::staticstring("expiresOn"), now + 20);
+        answer.insertString(tamber::staticstring("refreshToken"), hexId("e2").c_str());
+        answer.insertI64(tamber::staticstring("refreshExpiresOn"), now + 7200);
+        Token::getInstance().setSessionToken(answer, Token::TOKEN_SESSION_ACCESS, id.c_str());
+        now += 30;
+        Platform::SetFixedTimeForTests(now);
+    };
+    addExpiredSession();
+    const std::string refreshed = R"("/sso": {"json": {"header": {"code": 0}, "result": {"tokenType": "bearer", )"
+                                  R"("accessToken": ")" + hexId("e3") + R"(", "expiresIn": 600, "refreshToken": ")" +
+                                  hexId("e4") + R"(", "refreshExpiresIn": 900, "sessionId": ")" + id + R"("}}})";
+    rig->script(R"("/sessions#sessions.heartbeat": )" + std::string(kSound) + ", " + refreshed);
+    // The application's and the player's tokens come first in the list: their beats are not due.
+    EXPECT_EQ(heartbeat(), 0);
+    EXPECT_EQ(heartbeat(), 0);
+    EXPECT_TRUE(bodiesOf("auths.logon").empty());
+    EXPECT_EQ(heartbeat(), 0);
+    const std::vector<std::string> refreshes = bodiesOf("auths.logon");
+    ASSERT_EQ(refreshes.size(), 1u);
+    EXPECT_EQ(jqSorted(refreshes[0], "[.params.grantType, .params.refreshToken]"),
+              "[\"refresh_token\",\"" + hexId("e2") + "\"]");
+    const tamber::SessionInfo* info = Token::getInstance().findSession(id.c_str());
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->access.token.c_str(), hexId("e3").c_str());
+    EXPECT_EQ(bodiesOf("sessions.heartbeat").size(), 3u);
+
+    // A service that refuses every refresh: the refresher gives up with one line.
+    rig->reset();
+    Token::getInstance().removeSession(id.c_str());
+    addExpiredSession();
+    rig->script(R"("/sessions#sessions.heartbeat": )" + std::string(kSound) + R"(, "/sso": {"status": 500})");
+    session->m_heartbeatTokenList.clear();
+    for (int i = 0; i < 3; ++i)
+        heartbeat();
+    EXPECT_EQ(countLines("Token cannot be refreshed"), 1);
+    // Bounded: the refresher's attempts, each with the exchange's own retries.
+    const size_t attempts = bodiesOf("auths.logon").size();
+    const size_t retries = static_cast<size_t>(std::max(1, oauth->m_appAuthRetryCount));
+    EXPECT_GE(attempts, 1u);
+    EXPECT_LE(attempts, (retries + 1) * retries);
+    Platform::ClearFixedTimeForTests();
 }
 
 TEST_F(SessionHeartbeat, RevokedSessionsAreStoppedOnceEvenWhenTheStopFails)

@@ -300,4 +300,26 @@ TEST_F(TimeZone, TheRepeatedAutumnHourDoesNotStepTheClockBack)
     EXPECT_EQ(timeErrors(), before);
 }
 
+TEST_F(TimeZone, TheAgeCutoffIsTheLocalDateThirteenYearsBack)
+{
+    Use("CET-1CEST,M3.5.0,M10.5.0/3");
+    struct Case {
+        int64_t now;
+        std::tm cutoff;
+    };
+    const Case cases[] = {
+        // 1 June 2026, 00:30 local (22:30 UTC the day before): the local date counts.
+        {1780266600, Fields(2013, 6, 1)},
+        // 29 February 2028 at noon: 2015 has no 29 February.
+        {1835434800, Fields(2015, 2, 28)},
+        // 29 February 2032: 2019 neither.
+        {1961665200, Fields(2019, 2, 28)},
+    };
+    for (const Case& row : cases) {
+        Platform::SetFixedTimeForTests(row.now);
+        std::tm expected = row.cutoff;
+        EXPECT_EQ(Utility::getAgeLimitTime(), Utility::makeTime(expected, false)) << row.now;
+    }
+}
+
 } // namespace TimeUtilityTests
