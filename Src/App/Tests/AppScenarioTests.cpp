@@ -1618,6 +1618,8 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
 {
     SCENARIO({
         Platform::StandInTrace::Enable();
+        // The game the headless main job plays, with its routes and its city.
+        setenv("AUREVANT_SAMPLE_MESSAGES", (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
         static LoadResults results;
         static int gameFrames = 0;
         const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
@@ -1675,6 +1677,7 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
         const std::string command =
             "python3 '" + script + "' '" + (Product() / "Logs").string() + "' 1>&2";
         Check(std::system(command.c_str()) == 0, "the logs do not hold the game's lines");
+        unsetenv("AUREVANT_SAMPLE_MESSAGES");
         Finish(code, 0);
     });
 }

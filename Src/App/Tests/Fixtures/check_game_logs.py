@@ -89,6 +89,16 @@ def main():
         t)]
     if len(fences) != 1:
         problems.append("Renderer.log: %d fences and great walls lines, not 1" % len(fences))
+    # The first route build of the game names what it built.
+    routes = [t for t in renderer if re.fullmatch(
+        r" Route build: \d+ plots rebuilt, \d+ paths, \d+ route polygons, \d+ decals, \d+ doodads, \d+ blockers", t)]
+    if not routes:
+        problems.append("Renderer.log: no route build line")
+    # The landmark layout regenerates the city blocks of the first game.
+    blocks = [t for t in renderer if re.fullmatch(
+        r" Landmark layout regenerated city blocks: \d+ cities, \d+ blocks placed, \d+ culled", t)]
+    if not blocks:
+        problems.append("Renderer.log: no landmark layout city blocks line")
     for p in problems:
         print(p)
     return 1 if problems else 0

@@ -192,6 +192,65 @@ TEST(RouteDoodads, BridgesNeedBothFlags)
         EXPECT_EQ(bridges, row.bridge ? 1u : 0u);
     }
 }
+// Two routes meeting on an edge get one seam strip, drawn by the route of higher priority on
+// its own side (the fixture road, priority 2, has no seam segment; the railway has one).
+TEST(RouteDoodads, OneTransitionStripByPriority)
+{
+    const uint64_t a = RouteGrid::MakeKey(4, 4);
+    struct Row
+    {
+        const char* what;
+        int32_t mine, theirs;
+        int32_t railPriority;
+        uint32_t onMine, onTheirs;
+    };
+    const Row rows[] = {
+        {"a railway over a road: the railway's", kRail, kRoad, 5, 1, 0},
+        {"a road beside a railway over it: the railway's", kRoad, kRail, 5, 0, 1},
+        {"a road over a railway: the road's, which has none", kRail, kRoad, 0, 0, 0},
+        {"two railways: one, the neighbour's", kRail, kRail, 0, 0, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        DoodadMap map;
+        // The fixture railway's seam segment is for active routes; here it draws normal ones.
+        for (const auto& [hash, description] : map.art.Table())
+            if (hash == TypeHash(kRail, nullptr))
+            {
+                description->priority = row.railPriority;
+                for (RouteSegment& segment : description->segments)
+                    if (segment.type == RouteSegmentType::Transition)
+                        segment.state = RouteSegmentState::Normal;
+            }
+        // Through routes on a and b, each going on beyond with its own type.
+        const uint64_t b = map.Beside(a, 0);
+        map.Add(map.Beside(a, 3), row.mine);
+        map.Add(a, row.mine, kZeroToThree);
+        map.Add(b, row.theirs, kZeroToThree);
+        map.Add(map.Beside(b, 0), row.theirs);
+        map.system.RunSyncStep(0.0f);
+        map.system.RunAsyncStep();
+        const ZhqVector2 seam = map.system.Grid().Find(a)->crossings[0].position;
+        ASSERT_LT(Distance(seam, map.system.Grid().Find(b)->crossings[3].position), 0.1f) << "the ends meet";
+        // The strips through the seam between a and b.
+        const auto transitions = [&](uint64_t plot) {
+            uint32_t count = 0;
+            for (const RoutePath& strip : map.system.Grid().BuildPlotAt(plot)->strips)
+                if (strip.segmentType == static_cast<uint8_t>(RouteSegmentType::Transition) &&
+                    Distance(strip.points[1].position, seam) < 0.1f)
+                {
+                    ++count;
+                    EXPECT_FALSE(strip.IsDegenerate());
+                }
+            return count;
+        };
+        EXPECT_EQ(transitions(a), row.onMine);
+        EXPECT_EQ(transitions(b), row.onTheirs);
+        map.system.RunSyncStep(0.0f);
+    }
+}
+
 // A seam piece between two crossings: along the gap (or across the crossings' normals when they
 // meet), stretched to a gap twice its length, sloped to the road, kept above the water.
 TEST(RouteDoodads, TransitionPiecesSpanTheirGap)

@@ -193,6 +193,68 @@ TEST(RoutePaths, CentrePathsRingsAndDeadEnds)
     }
 }
 
+// A rebuilt plot's end at an edge meets the neighbour's kept crossing at their midpoint when they
+// are closer than 0.1 squared; farther apart each keeps its own.
+TEST(RoutePaths, EndsMeetOnlyWhenCloseToTheKeptCrossing)
+{
+    struct Row
+    {
+        const char* what;
+        float apart; // the neighbour's kept crossing moved along the edge
+        bool meet;
+    };
+    const Row rows[] = {
+        {"0.2 apart: they meet at the midpoint", 0.2f, true},
+        {"0.4 apart: both stay", 0.4f, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        PathMap map;
+        const uint64_t a = RouteGrid::MakeKey(4, 4);
+        const uint64_t b = map.Beside(a, 0);
+        const uint64_t c = map.Beside(a, 3);
+        map.Add(a, kZeroToThree);
+        map.Add(b);
+        map.Add(c);
+        map.system.RunSyncStep(0.0f);
+        map.system.RunAsyncStep();
+        map.system.RunSyncStep(0.0f);
+        RoutePlot* theirs = map.system.Grid().Find(b);
+        ASSERT_NE(theirs, nullptr);
+        const ZhqVector2 along = Navigation::Normalize(map.Midpoint(b, 2) - map.Midpoint(b, 4));
+        const ZhqVector2 kept = theirs->crossings[3].position + along * row.apart;
+        theirs->crossings[3].position = kept;
+
+        // c changes, so a is rebuilt and b keeps its crossing.
+        map.system.TouchPlot(c);
+        map.system.RunSyncStep(0.0f);
+        map.system.RunAsyncStep();
+        const RouteBuildPlot& again = *map.system.Grid().BuildPlotAt(a);
+        ASSERT_FALSE(again.changedNeighbours & 1u);
+        const RoutePath* through = nullptr;
+        for (const RoutePath& path : again.paths)
+            if (path.from == 0 || path.to == 0)
+                through = &path;
+        ASSERT_NE(through, nullptr);
+        const ZhqVector2 end = through->from == 0 ? through->points.front().position : through->points.back().position;
+        const ZhqVector2 mine = map.system.Grid().Find(a)->crossings[0].position;
+        const ZhqVector2 there = theirs->crossings[3].position;
+        EXPECT_LT(Distance(mine, end), 1e-4f) << "the crossing is the path's end";
+        if (row.meet)
+        {
+            EXPECT_LT(Distance(mine, there), 1e-4f);
+            EXPECT_NEAR(Distance(there, kept), row.apart * 0.5f, kEndSlack) << "half way";
+        }
+        else
+        {
+            EXPECT_LT(Distance(mine, map.Midpoint(a, 0)), kEndSlack) << "its own end";
+            EXPECT_LT(Distance(there, kept), 1e-4f) << "theirs as kept";
+        }
+        map.system.RunSyncStep(0.0f);
+    }
+}
+
 // Neighbours' path ends on their shared edge meet and are kept as the edge's crossings, on
 // either side of the seam of a wrapping map each in its own plot's frame.
 TEST(RoutePaths, PathEndsMeetOnTheSharedEdge)
@@ -287,6 +349,25 @@ TEST(RoutePaths, OutlinesOffsetTheirStripAndDropInnerFolds)
             EXPECT_LE(Math::PolygonArea2D(out.data(), out.data() + count), 0.0f) << "one winding";
         }
     }
+    // Outlines are made from the listed strips only: paths and strips of 0.1 or less get none.
+    const struct
+    {
+        const char* what;
+        float length;
+        bool listed;
+    } lengths[] = {{"0.05 long", 0.05f, false}, {"0.1 long", 0.1f, false}, {"0.5 long", 0.5f, true}};
+    RouteGrid grid;
+    for (const auto& row : lengths)
+        for (const bool asStrip : {false, true})
+        {
+            SCOPED_TRACE(std::string(row.what) + (asStrip ? ", an end strip" : ", a path"));
+            RouteBuildPlot build;
+            RoutePath path;
+            path.points = {{{0, 0}, {0, -1}}, {{row.length, 0}, {0, -1}}};
+            (asStrip ? build.strips : build.paths).push_back(path);
+            const std::vector<RouteStrip> listed = grid.ListStrips(build);
+            EXPECT_EQ(listed.size(), row.listed ? 1u : 0u);
+        }
 }
 
 // A road's outlines become its route polygon in the plot grid and its two blockers, which keep
@@ -387,6 +468,51 @@ TEST(RoutePaths, HostileMasksAndTheSeamBuildTheSamePathsTwice)
         map.system.RunSyncStep(0.0f);
         EXPECT_GT(paths, 72u);
         EXPECT_EQ(map.system.LastApplied().rebuilt, 72u);
+        return dump;
+    };
+    const std::string first = run();
+    EXPECT_EQ(first, run());
+}
+
+// As many connection points as a plot holds, pointing every way from all over it: every path is
+// whole and finite, and the same points build the same paths twice.
+TEST(RoutePaths, FortyEightAnchorsOnOnePlotBuildWholePaths)
+{
+    const auto run = [] {
+        PlotGrid plotGrid;
+        EXPECT_TRUE(plotGrid.Create(10, 8, false));
+        PathMap map(64, false, 10, 8, &plotGrid);
+        const uint64_t a = RouteGrid::MakeKey(4, 4);
+        PlotSmallItem items[48];
+        for (uint32_t i = 0; i < 48; ++i)
+        {
+            const float angle = 0.37f * static_cast<float>(i);
+            const float at = static_cast<float>(i % 7) * 5.0f;
+            const float fields[4] = {at * std::cos(angle), at * std::sin(angle), std::cos(angle * 3.0f), std::sin(angle * 3.0f)};
+            items[i] = {{0, 0}, 100 + i, static_cast<uint8_t>(i % 3)};
+            std::memcpy(items[i].payload, fields, sizeof(fields));
+        }
+        plotGrid.AddSmallItems(a, {48, items});
+        map.Add(a, ~0ull);
+        for (uint32_t d = 0; d < 6; ++d)
+            map.Add(map.Beside(a, d));
+        const RouteBuildPlot& built = map.Built(a);
+        EXPECT_GE(built.anchors.size(), 40u);
+        EXPECT_FALSE(built.paths.empty());
+        std::string dump;
+        for (const RoutePath& path : built.paths)
+        {
+            EXPECT_FALSE(path.IsDegenerate());
+            for (const RoutePathPoint& point : path.points)
+            {
+                EXPECT_TRUE(std::isfinite(point.position.x) && std::isfinite(point.position.y));
+                char line[64];
+                std::snprintf(line, sizeof(line), "%.6f %.6f\n", point.position.x, point.position.y);
+                dump += line;
+            }
+        }
+        map.system.RunSyncStep(0.0f);
+        EXPECT_EQ(map.system.LastApplied().rebuilt, 7u);
         return dump;
     };
     const std::string first = run();
@@ -626,6 +752,48 @@ TEST(RoutePaths, RoadsGoRoundTheFootprintsOfOtherSystems)
         EXPECT_TRUE(built.obstacleCounts.empty());
         ASSERT_EQ(built.paths.size(), 1u);
         ExpectSmooth(built.paths[0]);
+    }
+    // Where a footprint leaves no free area, or the navigation mesh refuses a footprint of more
+    // points than it builds, the path finder runs on the plain plot and the road is still laid
+    // between the two edges.
+    struct Refusal
+    {
+        const char* what;
+        std::vector<ZhqVector2> points;
+    };
+    std::vector<ZhqVector2> star;
+    for (uint32_t k = 0; k < 600; ++k)
+    {
+        const float angle = -2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / 600.0f;
+        const float radius = k % 2 ? 6.0f : 10.0f;
+        star.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+    }
+    const Refusal refusals[] = {
+        {"a footprint over the whole plot: no free area", {{-200, -200}, {200, -200}, {200, 200}, {-200, 200}}},
+        {"a footprint of 600 points: refused by the mesh", star},
+    };
+    for (const Refusal& row : refusals)
+    {
+        SCOPED_TRACE(row.what);
+        PlotGrid plotGrid;
+        ASSERT_TRUE(plotGrid.Create(10, 8, false));
+        PathMap map(64, false, 10, 8, &plotGrid);
+        Footprint footprint({0, 0}, 1.0f);
+        footprint.points = row.points;
+        footprint.item.payload[0] = reinterpret_cast<uintptr_t>(footprint.points.data());
+        footprint.item.payload[1] = footprint.points.size();
+        plotGrid.AddLargeItems(a, {1, &footprint.item});
+        map.Add(a, kZeroToThree);
+        map.Add(map.Beside(a, 0));
+        map.Add(map.Beside(a, 3));
+        const RouteBuildPlot& built = map.Built(a);
+        EXPECT_FALSE(built.obstacleCounts.empty()) << "the footprint was read";
+        EXPECT_FALSE(built.region.Empty()) << "the plain plot";
+        ASSERT_EQ(built.paths.size(), 1u);
+        const RoutePath& path = built.paths[0];
+        ExpectSmooth(path);
+        EXPECT_LT(Distance(path.points.front().position, map.Midpoint(a, 0)), kEndSlack);
+        EXPECT_LT(Distance(path.points.back().position, map.Midpoint(a, 3)), kEndSlack);
     }
 }
 } // namespace RoutePathTests
