@@ -16,6 +16,9 @@
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewCoordinates.h"
+#include "App/GameViewState/StrategicViewEventGameOfGame.h"
+#include "App/GameViewState/StrategicViewMapOfGame.h"
+#include "App/Graphics/StrategicView/StrategicView.h"
 #include "App/Graphics/Minimap/Minimap.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/KeyboardLight.h"
@@ -500,6 +503,8 @@ void FillWorldViewColors(WorldViewCreateInfo& info, std::vector<float>& colors)
 
 // The fog of war's full-fog parchment transform (scale x, y, offset x, y).
 constexpr float kParchmentTransform[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+// The strategic view's second tiling vector: the same parchment transform.
+constexpr ZhqVector4 kStrategicTilingB = {1.0f, 1.0f, 0.0f, 0.0f};
 
 // The map the minimap draws; its blip quad sits at the origin, unmapped.
 MinimapGameView MinimapViewOf(const WorldGrid& grid)
@@ -537,8 +542,14 @@ GameViewState::~GameViewState()
     if (ArtDefManager* art = ArtDefManager::Get())
         UnregisterArtConsumers(*art);
     Graphics::CommandStream::Destroy(m_pCommandStream);
-    // The world view may outlive this state: it must not call a fog that is gone.
+    StrategicView_DestroyRenderContext(m_StrategicContext);
+    // The world view and the strategic view may outlive this state: they must not call a fog
+    // that is gone.
     WorldView_DetachFog(&m_FogContext);
+    StrategicView_DetachFog(&m_Fog);
+    // A game left without Shutdown: its events must not reach the flat map any more.
+    if (m_bStrategicEventsSubscribed)
+        StrategicView_UnsubscribeEvents();
     if (WorldViewHostOfGameView().IsBoundTo(this))
     {
         // The world view this state created goes with it: its terrain lives in a process-wide
@@ -689,9 +700,9 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
                 AdvanceScript();
             if (!m_bLeaderScreenShown)
             {
-                StrategicView_Update((m_RenderView.flags & RenderView::kFlagGrid) != 0);
+                StrategicView_Update(m_RenderView.flags & RenderView::kFlagGrid);
                 if (m_iRenderViewSelection == kStrategicView)
-                    StrategicView_Prepare(m_StrategicScene, m_RenderView, kParchmentTransform);
+                    StrategicView_RefreshRenderContext(m_StrategicContext, m_RenderView, kStrategicTilingB);
             }
             CopyFogBackground();
             if (!m_bUIOnlyRendering)
@@ -707,7 +718,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
                     if (m_iRenderViewSelection == kWorldView)
                         WorldView_Render(worker, m_RenderView, m_Grid);
                     else
-                        StrategicView_Render(worker, m_RenderView, m_StrategicScene);
+                        StrategicView_Render(worker, m_RenderView, m_StrategicContext);
                 }
             }
         }
@@ -965,10 +976,18 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     WorldView_Load(workerIndex, settings, systems);
     if (settings && settings->bloomEnabled)
         CreateBloomChain(m_BloomChain);
+    StrategicView_SetMapSources(&StrategicViewMapOfGame::Get(), &StrategicViewMapOfGame::Get(),
+                                &StrategicViewEventGameOfGame::Get());
+    StrategicView_Init(workerIndex, StrategicViewSetup{m_iAvailableViews},
+                       StrategicViewSetupPointers{&m_Fog, &PlotVisibilityMap::Get()});
+    // After the set-up, whose fog gives the vertex format the context's geometry is made of. A
+    // second set-up makes the context afresh.
+    StrategicView_DestroyRenderContext(m_StrategicContext);
     if (m_iAvailableViews != kWorldOnly)
-        m_StrategicScene.Init();
-    StrategicView_Load(workerIndex, settings, systems);
+        m_StrategicContext.Create(0);
     Minimap_Setup(m_iAvailableViews);
+    // The minimap's picture of the map is the flat map drawn into its own context.
+    Minimap_SetMapPainter(&StrategicView_RenderMinimap);
     Platform::StandInTrace::Record("GameViewState", "SetupGameView");
 }
 
@@ -1082,9 +1101,13 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     {
         m_iRenderViewSelection = kStrategicView;
     }
-    StrategicView_Create(workerIndex, info);
+    StrategicViewMapOfGame::Get().BeginMap(info.mapWidth, info.mapHeight, wraps);
+    StrategicView_Load(workerIndex, info);
     if (m_iAvailableViews != kWorldOnly)
+    {
         StrategicView_SubscribeEvents();
+        m_bStrategicEventsSubscribed = true;
+    }
     Minimap_CreateTextures(m_Grid, info.secondaryColors, info.playerCount);
     LimitCameraToRevealedBounds();
     if (!(setupFlags & kSetupSkipLeaderQuality))
@@ -1120,8 +1143,11 @@ void GameViewState::Shutdown()
     Minimap_ReleaseMapTexture();
     if (!IsWorldViewDisabled())
         WorldView_Shutdown();
-    StrategicView_Shutdown();
+    StrategicView_ReleaseGame();
     StrategicView_UnsubscribeEvents();
+    m_bStrategicEventsSubscribed = false;
+    StrategicViewEventGameOfGame::Get().EndGame();
+    StrategicViewMapOfGame::Get().EndMap();
     if (!IsWorldViewDisabled())
         CombatVis::Shutdown();
     AppSimulation::SimUnitSystem::EndGameView();
@@ -1230,7 +1256,7 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
     UpdateRenderView(frame);
     WorldView_Update(worker, m_RenderView);
     CopyFogBackground();
-    StrategicView_Update((m_RenderView.flags & RenderView::kFlagGrid) != 0);
+    StrategicView_Update(m_RenderView.flags & RenderView::kFlagGrid);
     if (!m_bUIOnlyRendering)
     {
         if (m_bMinimapShown)
@@ -1251,9 +1277,8 @@ void GameViewState::ShutdownWorldView()
     SetUnitSimulationAccess(nullptr);
     RemoveGameViewSimulationHost();
     WorldViewHostOfGameView().Bind(nullptr);
-    if (m_iAvailableViews != kWorldOnly)
-        m_StrategicScene.Release();
-    StrategicView_Unload();
+    StrategicView_DestroyRenderContext(m_StrategicContext);
+    StrategicView_Shutdown();
     Minimap_Shutdown();
     m_Camera.Shutdown();
     FOWSystem_Shutdown(m_Fog);

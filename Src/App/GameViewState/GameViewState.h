@@ -14,7 +14,7 @@
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldGrid.h"
-#include "Graphics/WorldView/StrategicView/StrategicView.h"
+#include "Graphics/WorldView/StrategicView/Draw/StrategicViewRenderContext.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +22,7 @@
 #include <vector>
 
 struct GraphicsOptions;
+class ArtDefManager;
 
 namespace Graphics
 {
@@ -171,7 +172,8 @@ public:
     const FOWSystem& GetFogSystem() const { return m_Fog; }
     FOWSystem& GetFogSystem() { return m_Fog; }
     const FOWContext& GetFogContext() const { return m_FogContext; }
-    const StrategicViewScene& GetStrategicScene() const { return m_StrategicScene; }
+    // The strategic view's render context: made at set-up unless only the 3D view exists.
+    const StrategicView::StrategicViewRenderContext& GetStrategicContext() const { return m_StrategicContext; }
     const BloomMipChain& GetBloomChain() const { return m_BloomChain; }
     Graphics::CommandStream* GetCommandStream() const { return m_pCommandStream; }
 
@@ -201,7 +203,7 @@ private:
     RenderView m_RenderView;
     SceneConstants m_SceneConstants = {};
     GameCamera m_Camera;
-    StrategicViewScene m_StrategicScene;
+    StrategicView::StrategicViewRenderContext m_StrategicContext;
     BloomMipChain m_BloomChain;
     FOWBackgroundColor m_FogBackground;
     // "Lenses" when no game-core UI manager holds the lens manager.
@@ -224,6 +226,8 @@ private:
     bool m_bQuitRequested = false;
     // Set and cleared by the main thread; the audio job asks whether the game runs.
     std::atomic<bool> m_bRunning{false};
+    // The strategic view's event listeners were added for this state's game and not removed yet.
+    bool m_bStrategicEventsSubscribed = false;
     bool m_bGridShown = true;
     bool m_bVisibilityCacheDirty = false;
     bool m_bCacheCheck = false;

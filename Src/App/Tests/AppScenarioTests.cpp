@@ -33,7 +33,6 @@
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/DeviceDatabase.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewArtConsumers.h"
-#include "Graphics/WorldView/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -2053,11 +2052,6 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
             const std::unique_ptr<FNetMessage> message = FNetMessageFactory::CreateMessage(id);
             Check(message && message->m_uiMessageID == id, "message " + std::to_string(id) + " is not registered");
         }
-        const StrategicViewLuaTable& functions = StrategicView_GetLuaFunctions();
-        uint32_t referenceMapRows = 0;
-        for (uint32_t i = 0; i < functions.GetCount(); ++i)
-            referenceMapRows += std::strstr(functions.GetRows()[i].name, "ReferenceMap") ? 1 : 0;
-        Check(referenceMapRows == 4, "reference-map rows: " + std::to_string(referenceMapRows));
         Finish(code, 0);
     });
     std::remove(script.c_str());

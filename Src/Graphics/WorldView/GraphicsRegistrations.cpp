@@ -1,6 +1,5 @@
 #include "Graphics/WorldView/GraphicsRegistrations.h"
 
-#include "Graphics/WorldView/StrategicView/StrategicView.h"
 #include "Netlace/FNetMessageFactory.h"
 #include "Netlace/NetApplicationMessages.h"
 
@@ -41,5 +40,4 @@ void Graphics_RegisterStartupEntries()
         return;
     registered = true;
     RegisterMessages();
-    StrategicView_RegisterLuaFunctions(StrategicView_GetLuaFunctions());
 }

@@ -12,6 +12,7 @@
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/Graphics/StrategicView/StrategicView.h"
 #include "App/Graphics/Minimap/Minimap.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
@@ -119,11 +120,17 @@ protected:
         Events::Subscribe<LocalMachineEvent::UserConfirmedClose, &Recorder::OnConfirmedClose>(&m_Recorder);
         SetQuickMovement(false);
         App::AppUIManager::SetCursorPosition(0.5f, 0.5f);
+        // The strategic view's calls join the trace the order checks read.
+        StrategicView_SetCallObserver([](const char* entry) { Platform::StandInTrace::Record("StrategicView", entry); });
     }
     void TearDown() override
     {
         m_pView.reset();
-        // The world view's systems are process-wide: each test starts without them.
+        StrategicView_SetCallObserver(nullptr);
+        // The world view's and strategic view's systems are process-wide: each test starts
+        // without them.
+        StrategicView_ReleaseGame();
+        StrategicView_Shutdown();
         WorldView_Unload();
         PlotVisibilityMap::Get().Release();
         UserConfiguration::Get()->ResetForTests();
@@ -375,20 +382,17 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
          false,
          false,
          0,
-         {"StrategicView Update",
-          "StrategicView Prepare", "StrategicView Render"}},
+         {"StrategicView Update", "StrategicView RefreshRenderContext", "StrategicView Render"}},
         {"UI only",
          false,
          true,
          0,
-         {"StrategicView Update",
-          "StrategicView Prepare"}},
+         {"StrategicView Update", "StrategicView RefreshRenderContext"}},
         {"world view disabled",
          false,
          false,
          App::GameViewState::kSetupWorldViewDisabled,
-         {"StrategicView Update", "StrategicView Prepare",
-          "StrategicView Render"}},
+         {"StrategicView Update", "StrategicView RefreshRenderContext", "StrategicView Render"}},
         // Last: taking the load ends the game.
         {"load request taken", true, false, 0, {}},
     };
@@ -527,6 +531,8 @@ TEST_F(GameViewTest, WorldViewUpdatesEffectsOnlyUnderTheStrategicView)
         // once a frame either way.
         EXPECT_EQ(effects.GetPendingRequests(), 0u);
         EXPECT_EQ(effects.GetStats().requestsApplied, applied + 1);
+        // The frame ends while the streams it names live.
+        Graphics::EndCommandFrame();
         view.ShutdownWorldView();
         EXPECT_FALSE(WorldView_GetHost().HasGameView());
         EXPECT_FALSE(WorldView_IsLoaded());
@@ -981,7 +987,7 @@ std::vector<std::string> PresentationTrace()
 {
     static const char* const kSystems[] = {
         "GameCamera", "ColorKey",     "UnitSim",
-        "GameLighting",       "LeaderScreen", "StrategicViewScene",
+        "GameLighting",       "LeaderScreen",
         "StrategicView",      "CombatVis",    "Audio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
     for (const std::string& line : Platform::StandInTrace::Take())
@@ -1032,7 +1038,7 @@ protected:
 };
 
 // Program start-up and exit, with both views and with the 3D view alone: the strategic
-// view's scene and the strategic view's and minimap's art consumers exist only with both.
+// view's set-up, render context and art consumers and the minimap's exist only with both.
 TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
 {
     const std::vector<std::string> strategicConsumers = {
@@ -1067,9 +1073,11 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_NE(LeaderScreen_GetView().renderer, nullptr);
         std::vector<std::string> expected;
         if (both)
-            expected.push_back("StrategicViewScene Init");
-        expected.insert(expected.end(), {"StrategicView Load"});
+            expected.push_back("StrategicView Init");
+        if (both)
+            expected.push_back("StrategicView RegisterArtDefConsumers");
         EXPECT_EQ(PresentationTrace(), expected);
+        EXPECT_EQ(StrategicView_IsDisabled(), !both);
         // The minimap is set up after the strategic view, off with the 3D view alone.
         EXPECT_TRUE(Minimap_GetStats().setUp);
         EXPECT_EQ(Minimap_GetStats().disabled, !both);
@@ -1087,7 +1095,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_TRUE(WorldView_IsLoaded());
         EXPECT_NE(view.GetCommandStream(), nullptr);
         EXPECT_TRUE(view.GetFogSystem().loaded);
-        EXPECT_EQ(view.GetStrategicScene().vertexCount, both ? 8192u : 0u);
+        EXPECT_EQ(view.GetStrategicContext().m_pStream != nullptr, both);
 
         std::vector<std::string> consumers = {"ColorKeys", "LeaderFallback"};
         if (both)
@@ -1113,8 +1121,8 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         view.ShutdownWorldView();
         expected.clear();
         if (both)
-            expected.push_back("StrategicViewScene Release");
-        expected.insert(expected.end(), {"StrategicView Unload", "GameCamera Shutdown"});
+            expected.push_back("StrategicView Shutdown");
+        expected.insert(expected.end(), {"GameCamera Shutdown"});
         EXPECT_EQ(PresentationTrace(), expected);
         EXPECT_FALSE(Minimap_GetStats().setUp);
         EXPECT_FALSE(Sky::Get().IsEnabled());
@@ -1124,7 +1132,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_EQ(view.GetCommandStream(), nullptr);
         EXPECT_FALSE(WorldView_IsLoaded());
         EXPECT_FALSE(view.GetFogSystem().loaded);
-        EXPECT_EQ(view.GetStrategicScene().vertexBuffer, 0u);
+        EXPECT_EQ(view.GetStrategicContext().m_pStream, nullptr);
     }
 }
 
@@ -1139,14 +1147,15 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         std::vector<std::string> shutdown;
     } cases[] = {
         {0,
-         {"GameCamera Setup", "StrategicView Create",
+         {"GameCamera Setup", "StrategicView Load",
           "Audio OnGameViewSetup"},
          {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown",
-          "StrategicView Shutdown"}},
+          "StrategicView ReleaseGame"}},
         {3,
-         {"GameCamera Setup", "StrategicView Create",
+         {"GameCamera Setup", "StrategicView Load",
           "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "StrategicView Shutdown"}},
+         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown",
+          "StrategicView ReleaseGame"}},
     };
     for (const auto& c : cases)
     {

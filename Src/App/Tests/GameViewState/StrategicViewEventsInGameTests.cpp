@@ -1,12 +1,14 @@
 // The strategic view hears the sample library's posts in a game: the game view subscribes its
-// listeners for the game, revealed plots reach the flat map's grid over a few frames, the local
-// player's change hides them again, and the game's end removes every listener.
+// listeners for the game and the load hands them the run's flat map, revealed plots reach its
+// grid over a few frames, the local player's change hides them again, and the game's end
+// removes every listener and the target.
 #include "../GameCoreSupport/GameCoreTestSupport.h"
 
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
+#include "App/Graphics/StrategicView/StrategicView.h"
 #include "App/Graphics/StrategicView/StrategicViewState.h"
 #include "AppHost/Config.h"
 #include "Events/EventSystem_GameCore.h"
@@ -23,7 +25,7 @@
 
 namespace
 {
-class StrategicViewInGameTest : public GameCoreTest::GameCoreFixture
+class StrategicViewEventsInGameTest : public GameCoreTest::GameCoreFixture
 {
 protected:
     void SetUp() override
@@ -39,6 +41,8 @@ protected:
     void TearDown() override
     {
         m_pView.reset();
+        StrategicView_ReleaseGame();
+        StrategicView_Shutdown();
         StrategicView::StrategicView_SetEventTarget(nullptr);
         WorldView_Unload();
         PlotVisibilityMap::Get().Release();
@@ -57,32 +61,30 @@ protected:
         EventSystem_GameCore::Publish();
     }
 
-    int32_t Visibility(int32_t x, int32_t y) const
+    static int32_t Visibility(int32_t x, int32_t y)
     {
-        return m_State.GetGrid().GetPlotVisibility(StrategicView::MakePlotKey(x, y));
+        return StrategicView_GetState().GetGrid().GetPlotVisibility(StrategicView::MakePlotKey(x, y));
     }
 
     std::unique_ptr<App::GameViewState> m_pView;
-    StrategicView::StrategicViewState m_State;
 };
 } // namespace
 
-TEST_F(StrategicViewInGameTest, RevealedPlotsReachTheFlatMapsGridThroughTheGameViewsListeners)
+TEST_F(StrategicViewEventsInGameTest, RevealedPlotsReachTheFlatMapsGridThroughTheGameViewsListeners)
 {
     ASSERT_NE(LoadSample(), nullptr);
     GameCoreController::Get()->BeginGame();
-    // The flat map of the sample's size, as the edits' target.
-    StrategicView::StrategicViewLoadRecord record;
-    record.mapWidth = GameCoreSample::kMapWidth;
-    record.mapHeight = GameCoreSample::kMapHeight;
-    ASSERT_TRUE(m_State.Load(record));
-    StrategicView::StrategicViewEventTarget target;
-    target.state = &m_State;
-    StrategicView::StrategicView_SetEventTarget(&target);
-
     m_pView = std::make_unique<App::GameViewState>();
     m_pView->SetupGameView(0, 1.0f, nullptr);
     m_pView->SetupWorldView(0, 0);
+    // The load hands the events the run's flat map of the sample's size and the game's answers.
+    const StrategicView::StrategicViewEventTarget* target = StrategicView::StrategicView_GetEventTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->state, &StrategicView_GetState());
+    EXPECT_NE(target->game, nullptr);
+    EXPECT_NE(target->map, nullptr);
+    ASSERT_EQ(StrategicView_GetState().GetMapWidth(), GameCoreSample::kMapWidth);
+    ASSERT_EQ(StrategicView_GetState().GetMapHeight(), GameCoreSample::kMapHeight);
     EXPECT_EQ(StrategicView_GetSubscribedEventListeners(), StrategicView_GetEventListenerCount());
     EXPECT_EQ(Events::DescriptorOf<GameCoreEvent::RiverAddedToMap>().m_pListeners->m_uCount, 1u);
     EXPECT_EQ(Visibility(2, 2), -1) << "nothing seen before the game's posts";
@@ -102,6 +104,7 @@ TEST_F(StrategicViewInGameTest, RevealedPlotsReachTheFlatMapsGridThroughTheGameV
     // The game's end removes the listeners: a later post edits nothing.
     m_pView->Shutdown();
     EXPECT_EQ(StrategicView_GetSubscribedEventListeners(), 0u);
+    EXPECT_EQ(StrategicView::StrategicView_GetEventTarget(), nullptr);
     GameCoreEvent::PlotVisibilityChanged::Data late{};
     const int32_t fields[3] = {3, 3, 2};
     std::memcpy(reinterpret_cast<uint8_t*>(&late) + 8, fields, sizeof fields);
@@ -109,7 +112,7 @@ TEST_F(StrategicViewInGameTest, RevealedPlotsReachTheFlatMapsGridThroughTheGameV
     EXPECT_NE(Visibility(3, 3), 2);
 }
 
-TEST_F(StrategicViewInGameTest, AGameViewWithTheWorldViewAloneSubscribesNothing)
+TEST_F(StrategicViewEventsInGameTest, AGameViewWithTheWorldViewAloneSubscribesNothing)
 {
     ASSERT_NE(LoadSample(), nullptr);
     GameCoreController::Get()->BeginGame();
@@ -123,4 +126,24 @@ TEST_F(StrategicViewInGameTest, AGameViewWithTheWorldViewAloneSubscribesNothing)
     ASSERT_NE(rivers, nullptr);
     EXPECT_EQ(rivers->m_uCount, 0u);
     m_pView->Shutdown();
+}
+
+// A game view that goes away without Shutdown (a start-up that failed half-way) takes the
+// flat map's listeners with it: a later post reaches no handler.
+TEST_F(StrategicViewEventsInGameTest, AGameViewDestroyedWithoutShutdownRemovesTheListeners)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    GameCoreController::Get()->BeginGame();
+    m_pView = std::make_unique<App::GameViewState>();
+    m_pView->SetupGameView(0, 1.0f, nullptr);
+    m_pView->SetupWorldView(0, 0);
+    ASSERT_EQ(StrategicView_GetSubscribedEventListeners(), StrategicView_GetEventListenerCount());
+    m_pView.reset();
+    EXPECT_EQ(StrategicView_GetSubscribedEventListeners(), 0u);
+    EXPECT_EQ(Events::DescriptorOf<GameCoreEvent::RiverAddedToMap>().m_pListeners->m_uCount, 0u);
+    GameCoreEvent::PlotVisibilityChanged::Data late{};
+    const int32_t fields[3] = {3, 3, 2};
+    std::memcpy(reinterpret_cast<uint8_t*>(&late) + 8, fields, sizeof fields);
+    Events::Raise<GameCoreEvent::PlotVisibilityChanged>(late);
+    EXPECT_NE(Visibility(3, 3), 2) << "the grid of the abandoned game is edited no more";
 }

@@ -4,7 +4,6 @@
 
 #include "Graphics/WorldView/GraphicsRegistrations.h"
 #include "Graphics/WorldView/Overlays/BorderBuilderBlocks.h"
-#include "Graphics/WorldView/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/Units/UnitAnimationNames.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/Map/WorldViewNames.h"
@@ -70,7 +69,7 @@ TEST(WorldViewNames, UnitAnimationStatesAreInterned)
     EXPECT_EQ(UnitAnimationLiteral(UnitAnimationState::kCount), nullptr);
 }
 
-TEST(GraphicsRegistrations, MessagesAndLuaRowsOnce)
+TEST(GraphicsRegistrations, MessagesOnce)
 {
     // Nothing else in this program registers messages: the first registration makes the factory.
     EXPECT_EQ(FNetMessageFactory::GetInstance(), nullptr);
@@ -84,20 +83,6 @@ TEST(GraphicsRegistrations, MessagesAndLuaRowsOnce)
         char text[64];
         EXPECT_GT(message->ToString(text, sizeof text), 0);
     }
-    const StrategicViewLuaTable& functions = StrategicView_GetLuaFunctions();
-    const uint32_t count = functions.GetCount();
-    for (const char* name : {"StrategicView_ClearReferenceMap", "StrategicView_GetReferenceMapAlpha",
-                             "StrategicView_SetReferenceMap", "StrategicView_SetReferenceMapAlpha"})
-    {
-        const StrategicViewLuaFunction* row = functions.Find(name);
-        ASSERT_NE(row, nullptr) << name;
-        EXPECT_EQ(row->upvalue, -1);
-        EXPECT_NE(row->call, nullptr);
-        char signature[8] = "x";
-        row->printSignature(signature, sizeof signature);
-        EXPECT_STREQ(signature, "");
-    }
-
     // A second call registers nothing again: a creator put in place since stays.
     struct Replacement
     {
@@ -105,23 +90,8 @@ TEST(GraphicsRegistrations, MessagesAndLuaRowsOnce)
     };
     FNetMessageFactory::RegisterMessage(*FNetMessageFactory::GetInstance(), &Replacement::Create, kNetGameConfiguration);
     Graphics_RegisterStartupEntries();
-    EXPECT_EQ(functions.GetCount(), count);
     EXPECT_EQ(FNetMessageFactory::CreateMessage(kNetGameConfiguration)->m_uiMessageID, kNetModStatus);
     FNetMessageFactory::RegisterMessage(*FNetMessageFactory::GetInstance(), &CreateNetGameConfiguration,
                                         kNetGameConfiguration);
-}
-
-TEST(GraphicsRegistrations, LuaTableIgnoresRowsPastItsCapacity)
-{
-    static StrategicViewLuaTable table;
-    const StrategicViewLuaFunction filler{"Filler", -1, nullptr, nullptr};
-    for (uint32_t i = 0; i < StrategicViewLuaTable::kCapacity - 2; ++i)
-        ASSERT_TRUE(table.Append(filler));
-    StrategicView_RegisterLuaFunctions(table);
-    EXPECT_EQ(table.GetCount(), StrategicViewLuaTable::kCapacity);
-    EXPECT_NE(table.Find("StrategicView_GetReferenceMapAlpha"), nullptr);
-    EXPECT_EQ(table.Find("StrategicView_SetReferenceMap"), nullptr);
-    EXPECT_FALSE(table.Append(filler));
-    EXPECT_EQ(table.GetCount(), StrategicViewLuaTable::kCapacity);
 }
 } // namespace

@@ -160,7 +160,9 @@ RoutePlot* RouteGrid::AllocatePlot(uint64_t plot, const RouteDescription* descri
     if (record)
     {
         // The key of the cell: the build and the plot grid see the plot on the map.
-        record->plot = MakeKey(static_cast<int32_t>(cell % m_Width), static_cast<int32_t>(cell / m_Width));
+        const bool onMap = static_cast<uint32_t>(KeyX(plot)) < static_cast<uint32_t>(m_Width) &&
+                           static_cast<uint32_t>(KeyY(plot)) < static_cast<uint32_t>(m_Height);
+        record->plot = onMap ? plot : MakeKey(static_cast<int32_t>(cell % m_Width), static_cast<int32_t>(cell / m_Width));
         record->description = description;
     }
     return record;
@@ -193,6 +195,8 @@ void RouteGrid::ReleaseAll()
     m_Pool.FreeAll();
     m_BuildKeys.clear();
     m_BuildKeys.shrink_to_fit();
+    m_CellHasKey.clear();
+    m_CellHasKey.shrink_to_fit();
     m_Build.clear();
     m_Build.shrink_to_fit();
     m_LastBuild = {};
@@ -233,13 +237,14 @@ void RouteGrid::CollectBuildKeys()
         return;
     m_BuildKeys.clear();
     m_BuildKeys.reserve(m_Cells.size());
+    // The records are read in memory order; the keys go column by column.
+    m_CellHasKey.resize(m_Cells.size());
+    for (size_t cell = 0; cell < m_Cells.size(); ++cell)
+        m_CellHasKey[cell] = m_Cells[cell] && m_Cells[cell]->description;
     for (int32_t x = 0; x < m_Width; ++x)
         for (int32_t y = 0; y < m_Height; ++y)
-        {
-            const RoutePlot* record = m_Cells[static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x)];
-            if (record && record->description)
+            if (m_CellHasKey[static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x)])
                 m_BuildKeys.push_back(MakeKey(x, y));
-        }
 }
 
 void RouteGrid::RefreshDescriptions(const RouteArtData& art, RouteTypeHashes types)

@@ -31,33 +31,35 @@ struct RoutePlot
     static constexpr uint32_t kRemoved = 2;
     static constexpr uint32_t kNew = 4;
 
+    // What the entry points and the synchronous step touch comes first, in two cache lines;
+    // what only the build touches follows.
+    uint64_t plot = 0;
     const RouteDescription* description = nullptr;
+    uint64_t wantedConnections = 0;
+    uint64_t appliedConnections = 0;
+    int32_t wantedRouteType = -1;
+    int32_t appliedRouteType = -1;
+    int32_t visibility = 0;
+    int32_t appliedVisibility = 0;
+    uint32_t listFlags = 0;
+    uint32_t changedIndex = 0; // place in the changed list while listed
+    uint8_t wantedFlags = 0;
+    uint8_t appliedFlags = 0;
+    uint8_t dirty = 0;
+    uint8_t inFadeList = 0;
+    FadeValue fade;
+    uint8_t routeDirections = 0;
+    uint16_t outerOutlines = 0;
+    uint16_t innerOutlines = 0;
     // The outer (kind 16) and inner (kind 32) blockers of the road, over the outlines.
     Blocker* blockerA = nullptr;
     Blocker* blockerB = nullptr;
     // One buffer: the outline ranges (outer ones first), then their points. The record owns
     // it; the blockers and the plot's route polygons point into it.
     void* outlines = nullptr;
-    uint16_t outerOutlines = 0;
-    uint16_t innerOutlines = 0;
-    uint64_t wantedConnections = 0;
-    int32_t wantedRouteType = -1;
-    int32_t visibility = 0;
-    uint8_t wantedFlags = 0;
-    uint64_t appliedConnections = 0;
-    int32_t appliedRouteType = -1;
-    int32_t appliedVisibility = 0;
-    uint8_t appliedFlags = 0;
-    uint64_t plot = 0;
-    uint8_t dirty = 0;
-    uint8_t routeDirections = 0;
     RouteEdgeCrossing crossings[6] = {};
     // The surface decals, handles of the grid's decal sink.
     void* decals[kMaxRouteSurfaceDecals] = {};
-    uint32_t listFlags = 0;
-    uint32_t changedIndex = 0; // place in the changed list while listed
-    FadeValue fade;
-    uint8_t inFadeList = 0;
 };
 
 // Records in 4,096-byte blocks that never move; released records are re-used first.
@@ -255,6 +257,8 @@ private:
     RoutePlotPool m_Pool;
     bool m_RebuildRequested = false;
     std::vector<uint64_t> m_BuildKeys;
+    // Per cell, whether its record goes in the build keys (scratch of CollectBuildKeys).
+    std::vector<uint8_t> m_CellHasKey;
     // One record per plot from a build to its apply.
     std::vector<RouteBuildPlot> m_Build;
     RouteBuildCounts m_LastBuild;

@@ -134,11 +134,12 @@ RoutePlot* RouteSystem::FindPlot(uint64_t plot) const
     const int64_t cell = m_Grid.CellIndex(plot);
     if (cell < 0)
         return nullptr;
+    // While the cell holds a record that is not removed, the listed one of the cell is that
+    // record or none: a new record is only made for a cell without a live record.
+    if (RoutePlot* record = m_Grid.Find(plot); record && !(record->listFlags & RoutePlot::kRemoved))
+        return record;
     RoutePlot* pending = m_Pending[static_cast<size_t>(cell)];
-    if (pending && !(pending->listFlags & RoutePlot::kRemoved))
-        return pending;
-    RoutePlot* record = m_Grid.Find(plot);
-    return record && !(record->listFlags & RoutePlot::kRemoved) ? record : nullptr;
+    return pending && !(pending->listFlags & RoutePlot::kRemoved) ? pending : nullptr;
 }
 
 void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route)
@@ -309,12 +310,30 @@ void RouteSystem::RunSyncStep(float seconds)
             m_Grid.RefreshDescriptions(*m_Art, m_Types);
     }
     MarkPlotsOfChangedItems();
-    for (RoutePlot* record : m_Changed)
-        m_Pending[static_cast<size_t>(m_Grid.CellIndex(record->plot))] = nullptr;
+    // One pass from the last record to the first. A removed record and the one that replaced it
+    // may come in either order: the removed one clears the cell only while it holds it, and
+    // every record that stays marks itself and its neighbours once it holds its cell.
+    // The records of a step mostly share a few route types: each is looked up once while the
+    // art cannot change.
+    struct KnownDescription
+    {
+        int32_t routeType;
+        const RouteDescription* description;
+    };
+    KnownDescription known[2] = {{0, nullptr}, {0, nullptr}};
+    const auto descriptionOf = [&](int32_t routeType) {
+        for (const KnownDescription& entry : known)
+            if (entry.description && entry.routeType == routeType)
+                return entry.description;
+        known[1] = known[0];
+        known[0] = {routeType, DescriptionOf(routeType)};
+        return known[0].description;
+    };
     for (size_t i = m_Changed.size(); i-- > 0;)
     {
         RoutePlot* record = m_Changed[i];
-        // The records that stay are marked below, with the same effect.
+        const int64_t cell = m_Grid.CellIndex(record->plot);
+        m_Pending[static_cast<size_t>(cell)] = nullptr;
         if (record->listFlags & RoutePlot::kRemoved)
         {
             m_Grid.MarkPlotAndNeighbours(record->plot);
@@ -322,19 +341,15 @@ void RouteSystem::RunSyncStep(float seconds)
                 m_Grid.SetCell(record->plot, nullptr);
             if (record->inFadeList)
                 m_Fading.erase(std::find(m_Fading.begin(), m_Fading.end(), record));
-            TakeOut(m_Changed, i);
             m_Grid.ReleasePlot(record);
+            continue;
         }
-    }
-    for (RoutePlot* record : m_Changed)
         if (m_Grid.Find(record->plot) != record)
             m_Grid.SetCell(record->plot, record);
-    for (RoutePlot* record : m_Changed)
-    {
         record->listFlags &= ~(RoutePlot::kNew | RoutePlot::kInChangedList);
         // A changed route type takes its description now; the build reads the applied type's.
         if (record->appliedRouteType != record->wantedRouteType || !record->description)
-            record->description = DescriptionOf(record->wantedRouteType);
+            record->description = descriptionOf(record->wantedRouteType);
         record->appliedConnections = record->wantedConnections;
         record->appliedRouteType = record->wantedRouteType;
         record->appliedFlags = record->wantedFlags;

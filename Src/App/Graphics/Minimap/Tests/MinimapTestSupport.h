@@ -2,6 +2,7 @@
 // A started renderer with the event systems registered, the minimap set up over a small map,
 // records posted through the game's queues and published, "Renderer.log" captured, and the
 // minimap's recorded frame read back.
+#include "App/Graphics/FOWSystem/FOWStratContext.h"
 #include "App/Graphics/Minimap/Minimap.h"
 #include "App/Graphics/Minimap/MinimapState.h"
 
@@ -97,9 +98,10 @@ protected:
         LocalMachineEventSystem::RegisterEvents();
         GameCoreEventSystem::RegisterEvents();
         // The fog of war's vertex format, of which the map context's geometry pool is made; its
-        // size comes with the shader package.
-        if (Graphics::GetVertexFormatStride(26) == 0)
-            Graphics::RegisterVertexFormatStride(26, 16);
+        // size comes with the shader package. The slots are the process's: another size here
+        // would leave every later strategic fog in this binary without its background.
+        if (Graphics::GetVertexFormatStride(kFOWBackgroundVertexFormat) == 0)
+            Graphics::RegisterVertexFormatStride(kFOWBackgroundVertexFormat, sizeof(FOWBackgroundVertex));
         WorldGrid::Init(grid, {kColumns, kRows}, false, 64);
         for (uint32_t i = 0; i < MinimapInternal::kMaxBlipColours; ++i)
         {

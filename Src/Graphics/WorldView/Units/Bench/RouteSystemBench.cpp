@@ -52,6 +52,37 @@ void RouteEventsAndStep(benchmark::State& run)
 }
 BENCHMARK(RouteEventsAndStep)->Unit(benchmark::kMicrosecond);
 
+// The same number of events on routes the system already holds (changes and visibility, which
+// write only wanted values and list bits), followed by one synchronous step: the part of the
+// cost that is not taking and resetting a record per new route.
+void RouteEventsOnHeldRoutesAndStep(benchmark::State& run)
+{
+    WorldView::RouteArtData art;
+    WorldView::RouteSystem system;
+    system.Load(&art, {});
+    system.Create(kWidth, kHeight);
+    SendEvents(system);
+    system.RunSyncStep(0.016f);
+    int32_t round = 0;
+    for (auto _ : run)
+    {
+        ++round;
+        for (int32_t i = 0; i < kEvents; ++i)
+        {
+            const int32_t plot = i % kPlots;
+            const uint64_t key = WorldView::RouteGrid::MakeKey(plot % kWidth, plot / kWidth);
+            if (i < 2 * kPlots)
+                system.OnRouteChanged(key, Event(i + round));
+            else
+                system.OnRouteVisibilityChanged(key, 1 + (round & 1), 1.0f, 0.0f);
+        }
+        system.RunSyncStep(0.016f);
+        benchmark::DoNotOptimize(system.Grid().BuildKeys().data());
+    }
+    system.Shutdown();
+}
+BENCHMARK(RouteEventsOnHeldRoutesAndStep)->Unit(benchmark::kMicrosecond);
+
 struct FlatPlot
 {
     uint64_t connections;

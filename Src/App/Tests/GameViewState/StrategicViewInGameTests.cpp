@@ -1,0 +1,259 @@
+// The strategic view in a game: a game configured to start in it draws its terrain rows in
+// the frame, the "worldview" console line flips to the 3D view and back, and no stand-in of it
+// is left in the trace; and the neighbours the load walks the game's map by.
+#include "../GameCoreSupport/GameCoreTestSupport.h"
+
+#include "App/AppUIManager.h"
+#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameViewState/GameViewState.h"
+#include "App/GameViewState/StrategicViewMapOfGame.h"
+#include "App/Vlq6App.h"
+#include "App/Graphics/FOWSystem/FOWStratContext.h"
+#include "App/Graphics/Minimap/Minimap.h"
+#include "App/Graphics/StrategicView/StrategicView.h"
+#include "App/Graphics/StrategicView/StrategicViewState.h"
+#include "AppHost/Config.h"
+#include "Events/Systems/EventSystem_Serial.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
+#include "Graphics/FrameLists.h"
+#include "Graphics/Libraries/StrategicViewLibraries.h"
+#include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/SubmissionList.h"
+#include "Graphics/VertexFormatStrides.h"
+#include "Graphics/Tests/RecordedFrame.h"
+#include "Graphics/WorldView/StrategicView/Art/StrategicViewTextureRegion.h"
+#include "Graphics/WorldView/WorldView.h"
+#include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Core/UIText.h"
+#include "Platform/StandInTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+class StrategicViewInGameTest : public GameCoreTest::GameCoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameCoreTest::GameCoreFixture::SetUp();
+        ASSERT_NE(LoadSample(), nullptr);
+        GameCoreController::Get()->BeginGame();
+        UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
+        m_pApp->GetUserOptions().SetInt(AppHost::Config::SectionId("Gameplay"),
+                                        AppHost::Config::KeyId("StartInStrategicView"), 1);
+        App::AppUIManager::SetCursorPosition(0.5f, 0.5f);
+        EventSystem_Serial::Discard();
+        Graphics::SubmissionList::EndFrame();
+        m_Blend.m_pTextures = m_BlendTextures;
+        m_Blend.m_nCount = m_Blend.m_nCapacity = 8;
+        m_Sprite.texture = 50;
+    }
+    void TearDown() override
+    {
+        m_pView.reset();
+        StrategicView_ReleaseGame();
+        StrategicView_Shutdown();
+        WorldView_Unload();
+        PlotVisibilityMap::Get().Release();
+        EventSystem_Serial::Discard();
+        UserConfiguration::Get()->ResetForTests();
+        GameCoreTest::GameCoreFixture::TearDown();
+    }
+
+    // Every cell seen and with blend art, as a map with strategic art leaves them.
+    void RevealMap()
+    {
+        StrategicView::StrategicViewCellGrid& grid = StrategicView_GetState().GetGrid();
+        for (int32_t y = 0; y < grid.GetHeight(); ++y)
+            for (int32_t x = 0; x < grid.GetWidth(); ++x)
+            {
+                StrategicView::StrategicViewCell& cell = *grid.GetCell(x, y);
+                for (int s = 0; s < 3; ++s)
+                {
+                    cell.m_fRevealed[s] = 1.0f;
+                    cell.m_nVisibility[s] = 2;
+                    cell.m_pVisibleSprite[s] = &m_Sprite;
+                    cell.m_pRevealedSprite[s] = &m_Sprite;
+                }
+                cell.m_pTerrainBlend = &m_Blend;
+                cell.m_pTerrainBlendCorners = &m_Corners;
+            }
+    }
+
+    // One frame of the game view: the terrain-row sets it submitted.
+    uint32_t TerrainRowSets()
+    {
+        App::GameViewFrameInfo frame{};
+        frame.frameTime = 0.1f;
+        frame.targets.width = 1280;
+        frame.targets.height = 720;
+        frame.aspectRatio = 1280.0f / 720.0f;
+        m_pView->PreAsyncSetup(frame);
+        m_pView->Tick(frame);
+        uint32_t sets = 0;
+        for (const GraphicsTest::RecordedSet& set : GraphicsTest::RecordedFrame::Read().sets)
+            sets += set.name == "TerrainRow" ? 1 : 0;
+        Graphics::EndCommandFrame();
+        return sets;
+    }
+
+    // One frame of the game view: the targets its terrain-row sets drew into that the frame
+    // also cleared (the minimap clears its picture before the map is drawn into it).
+    std::set<uint16_t> ClearedTerrainRowTargets()
+    {
+        App::GameViewFrameInfo frame{};
+        frame.frameTime = 0.1f;
+        frame.targets.width = 1280;
+        frame.targets.height = 720;
+        frame.aspectRatio = 1280.0f / 720.0f;
+        m_pView->PreAsyncSetup(frame);
+        m_pView->Tick(frame);
+        std::set<uint16_t> cleared, drawn;
+        for (const GraphicsTest::RecordedSet& set : GraphicsTest::RecordedFrame::Read().sets)
+            if (set.kind == Graphics::CommandKind::ClearRT)
+                cleared.insert(set.record.clearRT.target);
+            else if (set.name == "TerrainRow" && set.kind == Graphics::CommandKind::SurfaceSet)
+                for (uint32_t i = 0; i < set.record.surface.targetCount; ++i)
+                    drawn.insert(set.record.surface.targets[i]);
+        Graphics::EndCommandFrame();
+        std::set<uint16_t> both;
+        for (uint16_t target : drawn)
+            if (target != 0 && cleared.count(target))
+                both.insert(target);
+        return both;
+    }
+
+    void Console(const char* line)
+    {
+        UIEvent::UIE_DebugConsoleInputData record;
+        KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, line);
+        m_pView->ExecuteConsoleCommand(&record);
+    }
+
+    std::unique_ptr<App::GameViewState> m_pView;
+    uint32_t m_BlendTextures[8] = {40, 41, 42, 43, 44, 45, 46, 47};
+    StrategicView::BlendEntry m_Blend;
+    StrategicView::BlendCornersEntry m_Corners;
+    StrategicView::StrategicViewXLPEntry m_Sprite;
+};
+} // namespace
+
+TEST_F(StrategicViewInGameTest, AGameStartedInTheStrategicViewDrawsItsRowsAndTheConsoleFlipsViews)
+{
+    Platform::StandInTrace::Enable();
+    m_pView = std::make_unique<App::GameViewState>();
+    m_pView->SetupGameView(0, 1.0f, nullptr);
+    m_pView->SetupWorldView(0, 0);
+    m_pView->CreateUIRoots();
+    ASSERT_EQ(m_pView->GetRenderViewSelection(), App::GameViewState::kStrategicView);
+    ASSERT_TRUE(StrategicView_GetState().IsLoaded());
+    RevealMap();
+
+    EXPECT_GT(TerrainRowSets(), 0u);
+    Console("worldview");
+    EXPECT_EQ(m_pView->GetRenderViewSelection(), App::GameViewState::kWorldView);
+    EXPECT_EQ(TerrainRowSets(), 0u) << "the 3D view is drawn instead";
+    Console("worldview");
+    EXPECT_EQ(m_pView->GetRenderViewSelection(), App::GameViewState::kStrategicView);
+    EXPECT_GT(TerrainRowSets(), 0u);
+
+    // The game's end releases the map: nothing of it is drawn any more.
+    m_pView->Shutdown();
+    EXPECT_FALSE(StrategicView_GetState().IsLoaded());
+    for (const std::string& line : Platform::StandInTrace::Take())
+        EXPECT_NE(line.rfind("StrategicView", 0), 0u) << line;
+}
+
+namespace
+{
+// Over a started renderer whose command nodes no earlier case has used up.
+class StrategicViewMinimapInGameTest : public StrategicViewInGameTest
+{
+};
+AUREVANT_OWN_PROCESS_SUITE(StrategicViewMinimapInGameTest);
+} // namespace
+
+// The minimap's picture of the map is the flat map drawn into the minimap's own target: on
+// the first frame the picture is cleared and the revealed rows are drawn into it.
+TEST_F(StrategicViewMinimapInGameTest, TheMinimapsPictureDrawsTheRevealedRowsIntoItsOwnTarget)
+{
+    // The view's builders are the run's: made afresh here, over the started renderer. The
+    // fog's vertex format, of which the minimap's map context is made, comes with the shader
+    // package in a run.
+    StrategicView_Shutdown();
+    WorldViewTestRenderer renderer;
+    renderer.Start();
+    if (Graphics::GetVertexFormatStride(kFOWBackgroundVertexFormat) == 0)
+        Graphics::RegisterVertexFormatStride(kFOWBackgroundVertexFormat, sizeof(FOWBackgroundVertex));
+    m_pView = std::make_unique<App::GameViewState>();
+    m_pView->SetupGameView(0, 1.0f, nullptr);
+    m_pView->SetupWorldView(0, 0);
+    m_pView->CreateUIRoots();
+    ASSERT_EQ(m_pView->GetRenderViewSelection(), App::GameViewState::kStrategicView);
+    ASSERT_TRUE(Minimap_GetStats().hasMapPicture);
+    RevealMap();
+    EXPECT_EQ(ClearedTerrainRowTargets().size(), 1u) << "the minimap's picture holds the rows";
+    EXPECT_EQ(Minimap_GetStats().mapRenders, 1u);
+
+    // Without the minimap nothing is cleared and drawn over.
+    Console("toggle minimap");
+    EXPECT_TRUE(ClearedTerrainRowTargets().empty());
+    m_pView->Shutdown();
+    m_pView.reset();
+    StrategicView_ReleaseGame();
+    Minimap_Shutdown();
+    renderer.Stop();
+}
+
+// The game's map as the strategic view's load walks it: neighbours by gameplay direction on
+// odd rows shifted half a hex east, y growing north, wrapping in x only when the map does.
+TEST(StrategicViewMapOfGame, NeighboursFollowTheOffsetRowsAndTheWrap)
+{
+    const struct
+    {
+        int32_t x, y, direction;
+        bool wraps;
+        bool found;
+        int32_t nx, ny;
+    } cases[] = {
+        {3, 2, 0, true, true, 3, 3},   // even row: north-east keeps the column
+        {3, 3, 0, true, true, 4, 4},   // odd row: north-east moves east
+        {3, 2, 5, true, true, 2, 3},   // even row: north-west moves west
+        {3, 3, 5, true, true, 3, 4},   // odd row: north-west keeps the column
+        {3, 3, 2, true, true, 4, 2},   // south-east
+        {3, 2, 3, true, true, 2, 1},   // south-west
+        {9, 2, 1, true, true, 0, 2},   // east across the seam
+        {0, 2, 4, true, true, 9, 2},   // west across the seam
+        {9, 2, 1, false, false, 0, 0}, // a map that does not wrap ends there
+        {0, 2, 3, false, false, 0, 0},
+        {4, 5, 0, true, false, 0, 0},  // past the top row
+        {4, 0, 2, true, false, 0, 0},  // past the bottom row
+        {4, 2, 6, true, false, 0, 0},  // not a direction
+        {4, 2, -1, true, false, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        int32_t nx = 0, ny = 0;
+        const bool found = App::StrategicViewMapOfGame::Neighbour(10, 6, c.wraps, c.x, c.y, c.direction, nx, ny);
+        EXPECT_EQ(found, c.found) << c.x << "," << c.y << " dir " << c.direction;
+        if (found && c.found)
+        {
+            EXPECT_EQ(nx, c.nx) << c.x << "," << c.y << " dir " << c.direction;
+            EXPECT_EQ(ny, c.ny) << c.x << "," << c.y << " dir " << c.direction;
+        }
+    }
+    App::StrategicViewMapOfGame& map = App::StrategicViewMapOfGame::Get();
+    map.BeginMap(10, 6, true);
+    EXPECT_EQ(map.AdjacentPlotIndex(2 * 10 + 9, 1), 2 * 10 + 0);
+    EXPECT_EQ(map.AdjacentPlotIndex(-1, 1), -1);
+    EXPECT_EQ(map.AdjacentPlotIndex(60, 1), -1) << "past the last plot";
+    map.EndMap();
+    EXPECT_EQ(map.AdjacentPlotIndex(0, 1), -1) << "no map";
+}
