@@ -24,10 +24,49 @@ void CameraOf(const float m[16], float out[3])
     for (int c = 0; c < 3; ++c)
         out[c] = -(m[12] * m[c * 4 + 0] + m[13] * m[c * 4 + 1] + m[14] * m[c * 4 + 2]);
 }
+// Below this a copy is not worth a job.
+constexpr size_t kMinCopyBytesPerJob = size_t(512) * 1024;
+constexpr size_t kMaxCopyJobs = 8;
+
+struct CopyJob final : Platform::Job
+{
+    uint8_t* to = nullptr;
+    const uint8_t* from = nullptr;
+    size_t bytes = 0;
+    void Execute(int32_t) override { std::memcpy(to, from, bytes); }
+};
+
+// The same bytes as one memcpy: disjoint ranges, this thread copying the first.
+void CopySpread(uint8_t* to, const uint8_t* from, size_t bytes, Platform::JobSet& set)
+{
+    const size_t workers = size_t(std::max<int32_t>(Platform::JobManager::GetThreadCount(), 1));
+    const size_t parts = std::min({workers, kMaxCopyJobs, bytes / kMinCopyBytesPerJob});
+    if (parts <= 1)
+    {
+        std::memcpy(to, from, bytes);
+        return;
+    }
+    const size_t chunk = (bytes / parts + 63) / 64 * 64;
+    CopyJob jobs[kMaxCopyJobs];
+    Platform::Job* added[kMaxCopyJobs];
+    int32_t count = 0;
+    for (size_t offset = chunk; offset < bytes; offset += chunk)
+    {
+        CopyJob& job = jobs[count];
+        job.to = to + offset;
+        job.from = from + offset;
+        job.bytes = std::min(chunk, bytes - offset);
+        added[count++] = &job;
+    }
+    Platform::JobManager::AddJobs(added, count, &set, {"Particle Vertex Copy", 0});
+    std::memcpy(to, from, std::min(chunk, bytes));
+    Platform::JobManager::Wait(&set);
+}
 } // namespace
 
 ParticleRenderBuffer::~ParticleRenderBuffer()
 {
+    Platform::JobManager::DestroyJobSet(&m_copyJobs);
     Release();
 }
 
@@ -316,7 +355,8 @@ void ParticleRenderBuffer::FlushVertices()
     const uint32_t vertexBuffer = TakeVertexBuffer(m_vertexCount);
     uint8_t* mapped = vertexBuffer != 0 ? Graphics::Renderer::MapVertexBuffer(vertexBuffer) : nullptr;
     if (mapped != nullptr)
-        std::memcpy(mapped, m_scratch, size_t(m_vertexCount) * sizeof(ParticleVertex));
+        CopySpread(mapped, reinterpret_cast<const uint8_t*>(m_scratch),
+                   size_t(m_vertexCount) * sizeof(ParticleVertex), m_copyJobs);
     const uint32_t indexBuffer = TakeIndexBuffer(RoundedIndexCount(m_indexCount));
     if (mapped == nullptr || indexBuffer == 0)
     {

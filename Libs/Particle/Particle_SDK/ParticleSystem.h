@@ -392,12 +392,14 @@ protected:
     void Simulate(uint32_t highWater);
     void Submit();
     bool SubmitSprites(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect,
-                       uint32_t visibleViews, const GatheredParticle* particles, uint32_t count);
+                       uint32_t visibleViews, const GatheredParticle* particles, uint32_t count,
+                       const GatherSource* gatherInJob);
     void SubmitToDrawers(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect,
                          uint32_t visibleViews, const GatheredParticle* particles, uint32_t count,
                          uint32_t firstGathered, bool light);
     void SpawnBatchJob(const ParticleDrawContext& context, const GatheredParticle* first, uint32_t count,
-                       uint32_t vertices, uint32_t indices, uint32_t triangles, void* ownerData);
+                       uint32_t vertices, uint32_t indices, uint32_t triangles, void* ownerData,
+                       const GatherSource* gatherInJob);
     void HandOverBatchJobs();
     void StartPendingBatchJobs();
     GatheredParticle* ReserveGathered(uint32_t count);

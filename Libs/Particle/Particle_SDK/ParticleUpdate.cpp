@@ -67,6 +67,13 @@ uint8_t AlwaysVisible(void*, uint32_t, uint32_t, const ParticleVisibilityQuery&)
 
 void ParticleBatchJob::Execute(int32_t workerIndex)
 {
+    if (gatherInJob)
+    {
+        // The run is this job's alone: no other job reads these entries.
+        auto* own = const_cast<GatheredParticle*>(particles);
+        for (uint32_t i = 0; i < count; ++i)
+            GatherParticle(gatherSource, *own[i].particle, own[i]);
+    }
     WriteRun(context, particles, count, buffer->Scratch(), firstVertex, firstVertex + vertexCount,
              buffer->Generator(workerIndex));
 }
@@ -229,9 +236,20 @@ void ParticleSystem::Submit()
         GatheredParticle* gathered = m_gathered + first;
         uint32_t count = 0;
         const GatherSource source = GatherSourceOf(definition, drawType);
-        for (const ParticleKit::Particle* p = ParticleKit::FirstParticle(emitter);
-             p != nullptr && first + count < m_gatheredCapacity; p = ParticleKit::NextParticle(emitter, p))
-            GatherParticle(source, *p, gathered[count++]);
+        // Quads and triangles seen by one view with one texture at most: each gathered entry
+        // is read by one batch job only, and the split into runs needs just the texture, so the
+        // jobs gather their own runs.
+        const bool deferred = !IsLightEmitter(definition) && !IsMeshEmitter(definition) &&
+                              (drawType == 1 || drawType == 3) && (visibleViews & (visibleViews - 1)) == 0 &&
+                              source.textureCount <= 1;
+        if (deferred)
+            for (const ParticleKit::Particle* p = ParticleKit::FirstParticle(emitter);
+                 p != nullptr && first + count < m_gatheredCapacity; p = ParticleKit::NextParticle(emitter, p))
+                NoteParticle(source, *p, gathered[count++]);
+        else
+            for (const ParticleKit::Particle* p = ParticleKit::FirstParticle(emitter);
+                 p != nullptr && first + count < m_gatheredCapacity; p = ParticleKit::NextParticle(emitter, p))
+                GatherParticle(source, *p, gathered[count++]);
         m_gatheredCount += count;
 
         if (IsLightEmitter(definition))
@@ -256,7 +274,7 @@ void ParticleSystem::Submit()
                 }
             }
             if (m_renderBuffer.Scratch() == nullptr ||
-                !SubmitSprites(emitter, effect, visibleViews, gathered, count))
+                !SubmitSprites(emitter, effect, visibleViews, gathered, count, deferred ? &source : nullptr))
                 m_submissionStopped = true;
         }
     }
@@ -305,7 +323,8 @@ void ParticleSystem::SubmitToDrawers(ParticleKit::Emitter* emitter, const Partic
 }
 
 bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect,
-                                   uint32_t visibleViews, const GatheredParticle* particles, uint32_t count)
+                                   uint32_t visibleViews, const GatheredParticle* particles, uint32_t count,
+                                   const GatherSource* gatherInJob)
 {
     ParticleDrawContext context;
     PrepareDrawContext(context, emitter, m_fixedAxes);
@@ -354,7 +373,7 @@ bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const Particle
         {
             if (runCount != 0)
                 SpawnBatchJob(context, particles + runStart, runCount, runVertices, runIndices, runTriangles,
-                              effect.ownerData);
+                              effect.ownerData, gatherInJob);
             runStart += runCount;
             runCount = runVertices = runIndices = runTriangles = 0;
         };
@@ -405,7 +424,7 @@ bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const Particle
 
 void ParticleSystem::SpawnBatchJob(const ParticleDrawContext& context, const GatheredParticle* first,
                                    uint32_t count, uint32_t vertices, uint32_t indices, uint32_t triangles,
-                                   void* ownerData)
+                                   void* ownerData, const GatherSource* gatherInJob)
 {
     if (m_batchJobs.size() >= m_batchJobCapacity)
         HandOverBatchJobs();
@@ -420,6 +439,9 @@ void ParticleSystem::SpawnBatchJob(const ParticleDrawContext& context, const Gat
     job.triangleCount = triangles;
     job.texture = uint16_t(first->texture);
     job.ownerData = ownerData;
+    job.gatherInJob = gatherInJob != nullptr;
+    if (gatherInJob != nullptr)
+        job.gatherSource = *gatherInJob;
     job.buffer = &m_renderBuffer;
     m_renderBuffer.Advance(vertices, indices);
     m_pendingJobs.push_back(&job);

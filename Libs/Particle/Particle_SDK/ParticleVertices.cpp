@@ -563,6 +563,14 @@ void GatherParticle(const GatherSource& source, const ParticleKit::Particle& par
     out.particle = &particle;
 }
 
+void NoteParticle(const GatherSource& source, const ParticleKit::Particle& particle, GatheredParticle& out)
+{
+    out.texture = 0;
+    if (source.textureCount != 0 && source.textures != nullptr)
+        std::memcpy(&out.texture, source.textures + kReferenceSlot, 8);
+    out.particle = &particle;
+}
+
 uint32_t WriteRun(ParticleDrawContext& c, const GatheredParticle* particles, uint32_t count,
                   ParticleVertex* vertices, uint32_t firstVertex, uint32_t end, Math::TinyMT* generator)
 {

@@ -99,6 +99,9 @@ struct GatherSource
 GatherSource GatherSourceOf(const ParticleKit::EmitterDefinition* definition, uint32_t drawType);
 // Fills the gathered particle from a kit particle of the emitter.
 void GatherParticle(const GatherSource& source, const ParticleKit::Particle& particle, GatheredParticle& out);
+// Notes only the particle and its texture, for sources of one texture at most; the rest is
+// gathered later by GatherParticle.
+void NoteParticle(const GatherSource& source, const ParticleKit::Particle& particle, GatheredParticle& out);
 
 // The per-particle steps over a run: facing, variation, extents, writer. Returns the vertices
 // written; a run is cut at end, never written past.
@@ -142,6 +145,10 @@ struct ParticleBatchJob final : Platform::Job
     ParticleDrawContext context;
     const GatheredParticle* particles = nullptr;
     uint32_t count = 0;
+    // Set when the submitting thread only noted each particle's source and texture: the job
+    // gathers its own run first, so gathering spreads over the workers too.
+    GatherSource gatherSource;
+    bool gatherInJob = false;
     uint32_t firstVertex = 0;
     uint32_t firstIndex = 0;
     uint32_t vertexCount = 0;
