@@ -530,6 +530,9 @@ bool DispatchCommand::SetDispatchEventComplete(Container& completion)
     }
     ScopedLock hold(dispatcherLock);
     Container& empty = Container::GetEmpty();
+    // Answered from inside the handler: the running pump still uses the item and drops the
+    // poster's wait itself once the handler returns.
+    const bool answeredInHandler = heldCommand == nullptr && currentCommand != nullptr;
     CommandItem* held = heldCommand != nullptr ? heldCommand : currentCommand;
     if (&completion != &empty && held != nullptr) {
         auto* target = static_cast<Container*>(held->userData);
@@ -537,6 +540,8 @@ bool DispatchCommand::SetDispatchEventComplete(Container& completion)
             target->merge(completion, true, false);
     }
     m_eventPending.store(false);
+    if (answeredInHandler)
+        return true;
     if (held != nullptr && held->waitForEventHandler.exchange(0) == 0)
         CommandItem::release(held); // its poster stopped waiting
     heldCommand = nullptr;

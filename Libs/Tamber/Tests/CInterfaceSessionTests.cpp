@@ -105,7 +105,11 @@ TEST_F(CSession, CallsSendExactlyTheirKeysAndTakeIdsInOrder)
         {"info with a capital", [&](int32_t* id) { return Session_RequestInfo(0, &result, id, nullptr, "Cd"); }, -7,
          nullptr, "", true},
     };
-    int32_t lastId = 0;
+    // A counter that was reset (or never used) hands out 1001 first; each call takes the
+    // counter's next id before anything it sends takes its own.
+    tamber::Context& counter = tamber::Context::GetInstance();
+    counter.setNextId(0);
+    int32_t nextId = tamber::Context::kFirstId;
     for (const Case& row : cases) {
         rig->reset();
         scriptReplies();
@@ -118,12 +122,14 @@ TEST_F(CSession, CallsSendExactlyTheirKeysAndTakeIdsInOrder)
             ASSERT_EQ(sent.size(), 1u) << row.name;
             EXPECT_EQ(jqSorted(sent[0], ".params"), jqSorted(row.params)) << row.name;
         }
+        const int32_t probe = counter.nextRequestId();
         if (row.takesId) {
-            EXPECT_GT(id, lastId) << row.name;
-            lastId = id;
+            EXPECT_EQ(id, nextId) << row.name;
         } else {
             EXPECT_EQ(id, 0) << row.name;
+            EXPECT_EQ(probe, nextId) << row.name << ": refused before any id was taken";
         }
+        nextId = probe + 1;
         if (row.result != -7 && row.takesId) {
             EXPECT_EQ(g_completedId, id) << row.name << ": answered before the call returned";
         }

@@ -1,20 +1,28 @@
 // The sign-on bridge of the C interface: each question reaches its C callback with the
 // flags converted and the answer's status normalised, an absent callback answers for the
 // client, and the languages and id copies answer at once.
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "SessionRig.h"
 #include "TamberTestSupport.h"
+#include "Tamber/CInterface/Converters.h"
 #include "Tamber/CInterface/ListenerBridge.h"
 #include "Tamber/CInterface/TamberC.h"
+#include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/Singleton.h"
+#include "Tamber/Framework/ThreadCommand.h"
+#include "Tamber/Framework/ThreadManager.h"
 #include "Tamber/SSO/SSO_API.h"
 
 namespace CSignOnTests {
@@ -343,6 +351,144 @@ TEST_F(CSignOn, IdsAndJsonTextsAreCopiedWithinTheBuffer)
     }
     EXPECT_EQ(SSO_LookupJsonText(nullptr, 3, buffer, 8), nullptr);
     EXPECT_EQ(SSO_LookupJsonText(json, 3, buffer, 0), nullptr);
+}
+
+// The sign-on API started over the loopback rig, so that questions go through the queue.
+class CSignOnQueued : public TamberTest::SessionRig {
+protected:
+    void SetUp() override
+    {
+        SessionRig::SetUp();
+        if (rig == nullptr)
+            return;
+        sso = tamber::HeapSingleton<tamber::SSO_API>::getInstance();
+        tamber::APIManager& manager = tamber::APIManager::GetInstance();
+        if (manager.lookup(tamber::TAMBER_API_SSO_API) == nullptr) {
+            Container info;
+            ASSERT_EQ(sso->init(info), 0);
+            tamber::APIManager::Registration record;
+            record.apiId = tamber::TAMBER_API_SSO_API;
+            manager.addApi(sso, record);
+        }
+    }
+    void TearDown() override
+    {
+        // Common_Shutdown may have freed the sign-on API already.
+        if (tamber::SSO_API* live = tamber::HeapSingleton<tamber::SSO_API>::peekInstance())
+            live->listener = nullptr;
+        tamber::CInterface::clearCallbacks();
+        SessionRig::TearDown();
+    }
+    tamber::SSO_API* sso = nullptr;
+};
+
+// Every question the command thread asks waits in the queue until the application's pump
+// hands it to the C table. Answered by the callback, the pass goes on (here to the empty
+// queue); unanswered, it holds (10002) until Common_SetDispatchEventCompleted.
+struct CQuestions {
+    std::vector<std::string> asked;
+    bool answerAtOnce = false;
+};
+CQuestions g_questions;
+
+int32_t Asked(const char* name, void* info)
+{
+    g_questions.asked.push_back(name);
+    if (info != nullptr)
+        Container_SetString(info, "status", "1");
+    if (g_questions.answerAtOnce) {
+        EXPECT_EQ(Common_SetDispatchEventCompleted(nullptr), 0) << name;
+    }
+    return 0;
+}
+#define TAMBER_C_QUESTION(Name)                                                                        \
+    int32_t CAsk##Name(const char*, const char*, const char*, void* info, void*) { return Asked(#Name, info); }
+TAMBER_C_QUESTION(MenuChoice)
+TAMBER_C_QUESTION(LogonInfo)
+TAMBER_C_QUESTION(DOBInfo)
+TAMBER_C_QUESTION(NewAccountInfo)
+TAMBER_C_QUESTION(TOSAccept)
+#undef TAMBER_C_QUESTION
+int32_t CAskLegalAccept(const char*, const char*, const char*, void*, void* info, void*) { return Asked("LegalAccept", info); }
+int32_t CAskConnectionStatus(const char*, const char*, const char*, void*) { return Asked("ConnectionStatus", nullptr); }
+int32_t CAskLoggedOff(const char*, const char*, const char*, void*) { return Asked("LoggedOff", nullptr); }
+int32_t CAskBusyStatus(const char*, uint8_t, float, void*) { return Asked("BusyStatus", nullptr); }
+int32_t CAskPlatformInfo(void* info, void*) { return Asked("PlatformInfo", info); }
+
+TEST_F(CSignOnQueued, EachQuestionIsAnsweredThroughTheDispatchPass)
+{
+    const SSO_Callbacks callbacks{&CAskMenuChoice,  &CAskLogonInfo,        &CAskDOBInfo,   &CAskNewAccountInfo,
+                                  &CAskTOSAccept,   &CAskLegalAccept,      &CAskConnectionStatus,
+                                  &CAskLoggedOff,   &CAskBusyStatus,       &CAskPlatformInfo};
+    tamber::CInterface::clearCallbacks();
+    Common_Init(&callbacks, nullptr, nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(sso->listener, &tamber::CInterface::singleSignOnListener());
+    tamber::DispatchCommand& queue = tamber::DispatchCommand::GetInstance();
+    ASSERT_TRUE(tamber::ThreadCommand::getInstance().isAlive()) << "the questions' wait needs the command thread";
+    tamber::SSO_API::UiPollingReceiver& receiver = sso->pollingReceiver;
+    struct Case {
+        const char* name;
+        std::function<void(Container&, Container&)> ask; // on a command thread
+        bool waits;                                        // the asking thread sleeps until the answer
+    };
+    const std::vector<Case> cases = {
+        {"MenuChoice", [&](Container& answer, Container&) { receiver.GetMenuChoice("t", "b", "c", &answer); }, true},
+        {"LogonInfo", [&](Container& answer, Container&) { receiver.GetLogonInfo("t", "b", "c", &answer); }, true},
+        {"DOBInfo", [&](Container& answer, Container&) { receiver.GetDOBInfo("t", "b", "c", &answer); }, true},
+        {"NewAccountInfo", [&](Container& answer, Container&) { receiver.GetNewAccountInfo("t", "b", "c", &answer); },
+         true},
+        {"TOSAccept", [&](Container& answer, Container&) { receiver.GetTOSAccept("t", "b", "c", &answer); }, true},
+        {"LegalAccept",
+         [&](Container& answer, Container& documents) { receiver.GetLegalAccept("t", "b", "c", &documents, &answer); },
+         true},
+        {"ConnectionStatus", [&](Container&, Container&) { receiver.ConnectionStatus("t", "b", "c"); }, true},
+        {"LoggedOff", [&](Container&, Container&) { receiver.LoggedOff("t", "b", "c"); }, true},
+        {"BusyStatus", [&](Container&, Container&) { receiver.SetBusyStatus("t", 1, 0.5f); }, false},
+        {"PlatformInfo", [&](Container& answer, Container&) { receiver.GetPlatformInfo(&answer); }, true},
+    };
+    // C flag 0x1000: the pass keeps an event pending until the client completes it.
+    constexpr int32_t kKeepPending = 0x1000;
+    const int32_t wentOn = tamber::ConvertCPPDispatchResultToCAPI(104); // 10001: nothing more queued
+    const int32_t held = tamber::ConvertCPPDispatchResultToCAPI(103);   // 10002
+    for (const bool atOnce : {true, false}) {
+        for (const Case& row : cases) {
+            const std::string label = std::string(row.name) + (atOnce ? " answered at once" : " answered later");
+            g_questions = {};
+            g_questions.answerAtOnce = atOnce;
+            Container answer;
+            Container documents;
+            std::atomic<bool> returned{false};
+            std::thread asker([&] {
+                tamber::ThreadManager::registerCurrentThread(tamber::TT_ThreadCommand);
+                row.ask(answer, documents);
+                tamber::ThreadManager::unregisterCurrentThread(tamber::TT_ThreadCommand);
+                returned = true;
+            });
+            EXPECT_TRUE(TamberTest::waitUntil([&] { return queue.queuedCount() == 1; })) << label;
+            EXPECT_EQ(Common_Dispatch(kKeepPending, nullptr, nullptr), atOnce ? wentOn : held) << label;
+            EXPECT_EQ(g_questions.asked, std::vector<std::string>{row.name}) << label;
+            if (!atOnce) {
+                EXPECT_TRUE(queue.isEventPending()) << label;
+                EXPECT_EQ(Common_Dispatch(kKeepPending, nullptr, nullptr), held) << label << ": still waiting";
+                if (row.waits) {
+                    EXPECT_FALSE(returned.load()) << label;
+                }
+                Container completion;
+                Container_SetString(&completion, "choice", "later");
+                EXPECT_EQ(Common_SetDispatchEventCompleted(&completion), 0) << label;
+            }
+            EXPECT_TRUE(TamberTest::waitUntil([&] { return returned.load(); })) << label;
+            asker.join();
+            EXPECT_FALSE(queue.isEventPending()) << label;
+            EXPECT_EQ(g_questions.asked.size(), 1u) << label;
+            const bool hasAnswer = Container_GetType(&answer, "status") != 0;
+            if (hasAnswer && !atOnce) {
+                EXPECT_STREQ(Container_GetString(&answer, "choice"), "later") << label << ": the completion is the answer";
+            }
+        }
+    }
+    Common_Shutdown();
+    tamber::CInterface::clearCallbacks();
 }
 
 } // namespace CSignOnTests

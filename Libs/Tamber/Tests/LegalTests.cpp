@@ -360,6 +360,14 @@ TEST_F(LegalRig, TheCInterfaceReachesTheApi)
               Legal_RequestText(0, "fr-FR", "eu", 0, 0, 1, &results, &requestId, nullptr))
         << "an unknown C type is refused like type 0";
     EXPECT_EQ(rig->requestCount("/legal"), 1);
+
+    // Without a locale the manifest is asked for in en-US.
+    rig->reset();
+    rig->script("\"/legal\": " + Manifest());
+    EXPECT_EQ(Legal_RequestManifest(0, nullptr, "eu", &results, &requestId, &Arrived), 0);
+    const std::vector<TamberTest::RigRequest> sent = rig->requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find("\"locale\":\"en-US\""), std::string::npos) << sent[0].body;
 }
 
 std::atomic<int32_t> g_value{0};
