@@ -1,6 +1,7 @@
 // The session family of the C interface over the session API and the loopback rig: ids
 // checked before any request, each call's parameters as the service receives them, the
 // telemetry flush before a stop, and the results converted.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -246,6 +247,30 @@ TEST(CSessionRecords, ResponsesBecomeRecordsOrNothing)
     EXPECT_EQ(host->locked, 0);
     Session_FreeHostInfo(host);
     Container::destroy(response);
+
+    // Ids of exactly 32 characters are kept whole, longer ones cut; every field ends with NUL.
+    const std::string id32(32, 'c');
+    for (const size_t length : {size_t{32}, size_t{33}, size_t{64}, size_t{4096}}) {
+        const std::string id(length, 'd');
+        const std::string json = R"({"result":{"sessionId":")" + id + R"(","sessionType":"1","members":[{"playerPublicId":")" +
+                                 id + R"(","active":true},{"playerPublicId":")" + id32 + R"(","active":false}]}})";
+        response = Response(json.c_str());
+        host = parseSessionHostInfoFromResponse(response);
+        ASSERT_NE(host, nullptr) << length;
+        EXPECT_EQ(host->sessionId[SESSION_ID_FIELD_SIZE - 1], '\0') << length;
+        EXPECT_EQ(std::string(host->sessionId), std::string(32, 'd')) << length;
+        ASSERT_EQ(host->memberCount, 2) << length;
+        EXPECT_EQ(std::string(host->members[0].playerPublicId), std::string(32, 'd')) << length;
+        EXPECT_EQ(host->members[0].active, 1) << length;
+        EXPECT_EQ(std::string(host->members[1].playerPublicId), id32) << length;
+        EXPECT_EQ(host->members[1].active, 0) << length;
+        // A caller that wrote its fixed fields to the brim, without a terminator, still frees
+        // the record: the free functions never read the texts.
+        std::memset(host->sessionId, 'z', sizeof host->sessionId);
+        std::memset(host->members[1].playerPublicId, 'z', sizeof host->members[1].playerPublicId);
+        Session_FreeHostInfo(host);
+        Container::destroy(response);
+    }
 
     response = Response(R"({"result":{"sessionId":"ab","sessionType":"1"}})");
     host = parseSessionHostInfoFromResponse(response);

@@ -202,6 +202,39 @@ TEST_F(CSignOn, EachQuestionReachesItsCallbackAndItsAnswerIsNormalised)
     }
 }
 
+// Answers at the limits: the widest status texts a 32-bit value has, beside a text of 1 MiB.
+std::string g_longText;
+const char* g_statusAnswer = nullptr;
+int32_t LongAnswer(const char*, const char*, const char*, void* info, void*)
+{
+    Container_SetString(info, "status", g_statusAnswer);
+    Container_SetString(info, "email", g_longText.c_str());
+    return 0;
+}
+
+TEST_F(CSignOn, AnswersOfTheGreatestLengthsComeBackWhole)
+{
+    g_longText.assign(1u << 20, 'e');
+    SSO_Callbacks callbacks{};
+    callbacks.GetLogonInfo = &LongAnswer;
+    callbacks.GetNewAccountInfo = &LongAnswer;
+    tamber::CInterface::installCallbacks(&callbacks, nullptr);
+    for (const char* status : {"-2147483648", "2147483647", "-0000000000000000000000001"}) {
+        g_statusAnswer = status;
+        for (const bool create : {false, true}) {
+            Container info;
+            ASSERT_EQ(Container_SetString(&info, "flags", "4294967295"), 0);
+            EXPECT_EQ(create ? listener.GetNewAccountInfo("a", "b", "c", &info) : listener.GetLogonInfo("a", "b", "c", &info), 0);
+            const std::string expected = std::string(status) == "-0000000000000000000000001" ? "-1" : status;
+            EXPECT_EQ(Text(info, "status"), expected) << status;
+            EXPECT_EQ(Text(info, "email").size(), g_longText.size()) << status;
+            EXPECT_EQ(Text(info, "logon_flags"), std::to_string(tamber::ConvertCPPLogonFlagsToCAPI(0xFFFFFFFFu)))
+                << "all 32 flag bits read: " << status;
+        }
+    }
+    g_longText.clear();
+}
+
 TEST_F(CSignOn, WithoutACallbackTheQuestionCountsAsAnswered)
 {
     TamberTest::captureLog();
