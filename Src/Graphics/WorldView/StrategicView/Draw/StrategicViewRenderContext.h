@@ -4,6 +4,7 @@
 // view's (mode 0) and the minimap's (mode 1, without the reference-map bucket).
 #include "Graphics/CommandRecords.h"
 #include "Graphics/Scene/DynamicBatchBuilder.h"
+#include "Graphics/ShaderRegistry.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
@@ -41,11 +42,17 @@ enum StrategicViewBucket : uint32_t
     kBucketArea3 = 12,
 };
 
-// The shader package's global constant-set ids the strategic view binds.
+// The shader package's global constant-set ids the strategic view binds: positions in the
+// package's fixed list of globals, whose handles the renderer creates by id at start-up.
 inline constexpr uint16_t kConstantSetView = 1;
 inline constexpr uint16_t kConstantSetScene = 5;
 inline constexpr uint16_t kConstantSetCopyScale = 16;
 inline constexpr uint16_t kConstantSetWater = 18;
+static_assert(kConstantSetView < Graphics::ShaderRegistry::kGlobalConstantSetCount &&
+                  kConstantSetScene < Graphics::ShaderRegistry::kGlobalConstantSetCount &&
+                  kConstantSetCopyScale < Graphics::ShaderRegistry::kGlobalConstantSetCount &&
+                  kConstantSetWater < Graphics::ShaderRegistry::kGlobalConstantSetCount,
+              "every bound set is one of the package's globals");
 
 inline constexpr uint32_t kViewConstantsABytes = 160;
 inline constexpr uint32_t kViewConstantsBBytes = 80;

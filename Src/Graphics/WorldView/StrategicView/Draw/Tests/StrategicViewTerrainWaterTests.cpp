@@ -141,6 +141,59 @@ TEST_F(TerrainTest, SeamColumnsOfBothKindsOfMap)
     }
 }
 
+// A map narrower than the window: each unwrapped position is drawn once with its column's data,
+// so every column shows once per copy the window spans. Windows past five widths (more than any
+// view's copies and margins) stop there, and positions stay within 16 bits.
+TEST_F(TerrainTest, AMapNarrowerThanTheWindowDrawsEachColumnOncePerCopy)
+{
+    struct Case
+    {
+        const char* name;
+        bool wrap;
+        int32_t x0, x1;        // the window
+        int32_t first, last;   // the positions expected, ends included
+    };
+    const Case cases[] = {
+        {"three copies, off the copy edges", true, -3, 9, -3, 8},
+        {"four copies and the margins", true, -1, 18, -1, 17},
+        {"far wider than any view", true, -3, 1000, -3, 16},
+        {"corners past 16 bits: nothing", true, -2000000000, 2000000000, 0, -1},
+        {"at the top of 16 bits", true, 32760, 40000, 32760, 32767},
+        {"not wrapping: the grid and the seam column", false, -3, 9, 0, 4},
+    };
+    Start(4, 3);
+    for (int32_t y = 0; y < grid.GetHeight(); ++y)
+        for (int32_t x = 0; x < grid.GetWidth(); ++x)
+            Reveal(x, y).m_fRevealed[2] = float(x + 1) / 8.0f; // which column a hexagon shows
+    for (const Case& c : cases)
+    {
+        NextFrame(View());
+        terrain.Render(grid, {c.x0, 2, c.x1, 3}, 0, context, c.wrap);
+        const std::vector<Instance> cells = Instances(ReadDraws());
+        ASSERT_EQ(cells.size(), size_t(c.last - c.first + 1)) << c.name;
+        std::array<int32_t, 4> timesDrawn{};
+        for (size_t i = 0; i < cells.size(); ++i)
+        {
+            const int32_t x = c.first + static_cast<int32_t>(i);
+            const int32_t column = ((x % 4) + 4) % 4;
+            ++timesDrawn[size_t(column)];
+            EXPECT_EQ(cells[i].x, x) << c.name;
+            EXPECT_EQ(cells[i].y, 2) << c.name;
+            if (c.wrap || x < 4)
+            {
+                EXPECT_EQ(cells[i].weights[2], float(column + 1) / 8.0f) << c.name << " at " << x;
+            }
+        }
+        const int32_t span = c.last - c.first + 1;
+        for (int32_t column = 0; column < 4; ++column)
+        {
+            const int32_t copies = span / 4 + (((column - c.first) % 4 + 4) % 4 < span % 4 ? 1 : 0);
+            EXPECT_EQ(timesDrawn[size_t(column)], c.wrap ? copies : (column == 0 ? 2 : 1))
+                << c.name << " column " << column;
+        }
+    }
+}
+
 class WaterTest : public DrawTest
 {
 protected:
