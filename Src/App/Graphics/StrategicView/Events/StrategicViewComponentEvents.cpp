@@ -68,6 +68,24 @@ SpriteList& List(const StrategicViewEventTarget& target, uint32_t list)
     return target.state->GetSprites().List(list);
 }
 
+// A district's or city's visibility change: the state at stateAt marks the record of the id at idAt.
+void MarkComponentState(const void* record, size_t idAt, size_t stateAt, uint32_t list)
+{
+    const StrategicViewEventTarget* target = EventTargetForWrite();
+    const uint64_t id = ComponentKey(RecordField<uint64_t>(record, idAt));
+    if (target && !StrategicView_IsNoComponent(id))
+        List(*target, list).MarkState(id, RecordField<int32_t>(record, stateAt));
+}
+
+// A district or city leaving the map takes every record of its id.
+void RemoveComponent(const void* record, size_t idAt, uint32_t list)
+{
+    const StrategicViewEventTarget* target = EventTargetForWrite();
+    const uint64_t id = ComponentKey(RecordField<uint64_t>(record, idAt));
+    if (target && !StrategicView_IsNoComponent(id))
+        target->state->GetSprites().RemoveByKey(list, id);
+}
+
 void ReportMissing(const StrategicViewEventTarget& target, int32_t kind, int32_t type)
 {
     if (target.game)
@@ -246,18 +264,12 @@ void StrategicView_OnDistrictBuildProgressChanged(const GameCoreEvent::DistrictB
 
 void StrategicView_OnDistrictVisibilityChanged(const GameCoreEvent::DistrictVisibilityChanged::Data* record)
 {
-    const StrategicViewEventTarget* target = EventTargetForWrite();
-    const uint64_t id = ComponentKey(RecordField<uint64_t>(record, kDistrictAt));
-    if (target && !StrategicView_IsNoComponent(id))
-        List(*target, kListDistrict).MarkState(id, RecordField<int32_t>(record, kDistrictStateAt));
+    MarkComponentState(record, kDistrictAt, kDistrictStateAt, kListDistrict);
 }
 
 void StrategicView_OnDistrictRemovedFromMap(const GameCoreEvent::DistrictRemovedFromMap::Data* record)
 {
-    const StrategicViewEventTarget* target = EventTargetForWrite();
-    const uint64_t id = ComponentKey(RecordField<uint64_t>(record, kDistrictAt));
-    if (target && !StrategicView_IsNoComponent(id))
-        target->state->GetSprites().RemoveByKey(kListDistrict, id);
+    RemoveComponent(record, kDistrictAt, kListDistrict);
 }
 
 void StrategicView_OnDistrictBuildingRestore(const GameCoreEvent::DistrictBuildingRestore::Data* record)
@@ -408,18 +420,12 @@ void StrategicView_OnCityChanged(const GameCoreEvent::CityChanged::Data* record)
 
 void StrategicView_OnCityVisibilityChanged(const GameCoreEvent::CityVisibilityChanged::Data* record)
 {
-    const StrategicViewEventTarget* target = EventTargetForWrite();
-    const uint64_t id = ComponentKey(RecordField<uint64_t>(record, kCityAt));
-    if (target && !StrategicView_IsNoComponent(id))
-        List(*target, kListCity).MarkState(id, RecordField<int32_t>(record, kCityStateAt));
+    MarkComponentState(record, kCityAt, kCityStateAt, kListCity);
 }
 
 void StrategicView_OnCityRemovedFromMap(const GameCoreEvent::CityRemovedFromMap::Data* record)
 {
-    const StrategicViewEventTarget* target = EventTargetForWrite();
-    const uint64_t id = ComponentKey(RecordField<uint64_t>(record, kCityAt));
-    if (target && !StrategicView_IsNoComponent(id))
-        target->state->GetSprites().RemoveByKey(kListCity, id);
+    RemoveComponent(record, kCityAt, kListCity);
 }
 
 void StrategicView_OnWMDFalloutChanged(const GameCoreEvent::WMDFalloutChanged::Data* record)
