@@ -196,12 +196,14 @@ void RouteGrid::BuildRegion(int64_t cell)
         obstacles.push_back(std::move(ring));
     }
 
+    // The free rings when they hold every point and no connection point is on the plot, else the
+    // bare outline. A mesh refused for either leaves the plot without a region, so its roads
+    // take the Hermite curve rather than a search that ignores the footprints.
+    NavMesh::Release(build.region.mesh);
     std::vector<Ring> rings;
-    bool built = false;
     if (build.anchors.empty() && !obstacles.empty() && FreeRings(outline, obstacles, rings))
     {
         // Every outer ring with the holes inside it.
-        built = true;
         for (const Ring& ring : rings)
         {
             if (Math::PolygonArea2D(ring.data(), ring.data() + ring.size()) <= 0.0f)
@@ -211,14 +213,15 @@ void RouteGrid::BuildRegion(int64_t cell)
                 if (Math::PolygonArea2D(hole.data(), hole.data() + hole.size()) < 0.0f &&
                     Math::PointInPolygon2D(ring.data(), static_cast<uint32_t>(ring.size()), hole[0]))
                     holes.push_back(Thin(hole));
-            built = AddToMesh(Thin(ring), holes, build.region.mesh) && built;
+            if (!AddToMesh(Thin(ring), holes, build.region.mesh))
+            {
+                NavMesh::Release(build.region.mesh);
+                return;
+            }
         }
+        return;
     }
-    if (!built)
-    {
-        NavMesh::Release(build.region.mesh);
-        AddToMesh(Thin(outline), {}, build.region.mesh);
-    }
+    AddToMesh(Thin(outline), {}, build.region.mesh);
 }
 
 float RouteGrid::ObstacleReachSq(const RouteBuildPlot& build)

@@ -3,6 +3,7 @@
 #include "Graphics/WorldView/Map/Navigation/RouteSearch.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
+#include "Graphics/WorldView/Units/RouteSpline.h"
 #include "Graphics/WorldView/Units/RouteSystem.h"
 
 #include <gtest/gtest.h>
@@ -753,13 +754,14 @@ TEST(RoutePaths, RoadsGoRoundTheFootprintsOfOtherSystems)
         ASSERT_EQ(built.paths.size(), 1u);
         ExpectSmooth(built.paths[0]);
     }
-    // Where a footprint leaves no free area, or the navigation mesh refuses a footprint of more
-    // points than it builds, the path finder runs on the plain plot and the road is still laid
-    // between the two edges.
+    // Where a footprint leaves no free area the path finder runs on the plain plot; where the
+    // navigation mesh refuses a footprint of more points than it builds the plot has no region
+    // and the road is the Hermite curve between the two edges.
     struct Refusal
     {
         const char* what;
         std::vector<ZhqVector2> points;
+        bool region;
     };
     std::vector<ZhqVector2> star;
     for (uint32_t k = 0; k < 600; ++k)
@@ -769,8 +771,8 @@ TEST(RoutePaths, RoadsGoRoundTheFootprintsOfOtherSystems)
         star.push_back({radius * std::cos(angle), radius * std::sin(angle)});
     }
     const Refusal refusals[] = {
-        {"a footprint over the whole plot: no free area", {{-200, -200}, {200, -200}, {200, 200}, {-200, 200}}},
-        {"a footprint of 600 points: refused by the mesh", star},
+        {"a footprint over the whole plot: no free area", {{-200, -200}, {200, -200}, {200, 200}, {-200, 200}}, true},
+        {"a footprint of 600 points: refused by the mesh", star, false},
     };
     for (const Refusal& row : refusals)
     {
@@ -788,12 +790,31 @@ TEST(RoutePaths, RoadsGoRoundTheFootprintsOfOtherSystems)
         map.Add(map.Beside(a, 3));
         const RouteBuildPlot& built = map.Built(a);
         EXPECT_FALSE(built.obstacleCounts.empty()) << "the footprint was read";
-        EXPECT_FALSE(built.region.Empty()) << "the plain plot";
+        EXPECT_EQ(!built.region.Empty(), row.region);
         ASSERT_EQ(built.paths.size(), 1u);
         const RoutePath& path = built.paths[0];
         ExpectSmooth(path);
         EXPECT_LT(Distance(path.points.front().position, map.Midpoint(a, 0)), kEndSlack);
         EXPECT_LT(Distance(path.points.back().position, map.Midpoint(a, 3)), kEndSlack);
+        if (row.region)
+            continue;
+        // The curve leaves edge 0 inwards and reaches edge 3 outwards, sampled as every
+        // road without a path finder is.
+        const ZhqVector2 start = map.Midpoint(a, 0) - built.centre;
+        const ZhqVector2 end = map.Midpoint(a, 3) - built.centre;
+        const float length = (end - start).Length();
+        RouteSpline spline;
+        spline.AddPoint(start, Navigation::Normalize(start) * -length);
+        spline.AddPoint(end, Navigation::Normalize(end) * length);
+        float values[6];
+        const uint32_t count = spline.Sample(values, 6, 0.25f, 0.95f);
+        ASSERT_EQ(path.points.size(), count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const ZhqVector2 expected = spline.Evaluate(values[i]) + built.centre;
+            EXPECT_NEAR(path.points[i].position.x, expected.x, 1e-4f) << i;
+            EXPECT_NEAR(path.points[i].position.y, expected.y, 1e-4f) << i;
+        }
     }
 }
 } // namespace RoutePathTests
