@@ -1126,7 +1126,7 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
                     Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt") +
                     " AUREVANT_SAMPLE_OBSERVER=0 AUREVANT_AUDIO_JOURNAL=" + Quote(journal.string());
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
-                       " -autoparams " + Quote("Frames=2;Turns=1;HoldFrames=200") + " -autoexit 60 -QuickMovement 1";
+                       " -autoparams " + Quote("Frames=2;Turns=1;HoldFrames=60") + " -autoexit 60 -QuickMovement 1";
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // Each game's units reach the unit simulation at their plots with the default heading; the
