@@ -10,6 +10,8 @@
 #include "TelemetryRig.h"
 #include "Tamber/API/DataServiceTable.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
+#include "Tamber/Framework/DispatchCommand.h"
+#include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/TimerCommand.h"
@@ -572,6 +574,16 @@ struct BridgeRig : FlushRig {
     }
     void TearDown() override
     {
+        // The bridge's queued calls answer through this thread's pump: the last ones must finish
+        // before the APIs go, or the command thread waits for a pump that never comes while the
+        // API's removal waits for the command thread.
+        int32_t quietPumps = 0;
+        pumpUntil([&] {
+            const bool quiet = tamber::ThreadCommand::getInstance().queuedCount() == 0 &&
+                               tamber::DispatchCommand::GetInstance().queuedCount() == 0;
+            quietPumps = quiet ? quietPumps + 1 : 0;
+            return quietPumps >= 20;
+        });
         FlushRig::TearDown();
         if (telemetry != nullptr)
             telemetry->resetForTests();
