@@ -130,8 +130,12 @@ TEST_F(MemoryBufferTest, ReserveWithAlignmentMovesMisalignedData)
 
 TEST_F(MemoryBufferTest, WrappedMemoryIsNeverGrownOrFreed)
 {
-    char storage[8] = "abc";
-    Platform::MemoryBuffer buffer(storage, sizeof storage);
+    // The wrapped bytes start one past a 4,096 boundary, so an aligned reserve always needs
+    // a move (a plain stack array may happen to sit on a page boundary).
+    alignas(4096) static char page[4096 + 16];
+    char* storage = page + 1;
+    const uint64_t capacity = 8;
+    Platform::MemoryBuffer buffer(storage, capacity);
     EXPECT_EQ(buffer.GetAllocator(), nullptr);
     EXPECT_TRUE(buffer.Append("hi", 2));
     EXPECT_FALSE(buffer.Reserve(9));
