@@ -39,13 +39,7 @@ float Real(lua_State* state, int index)
 // The column and row of a plot at the index; false when the value is not a plot.
 bool ReadPlot(lua_State* state, int index, int32_t& column, int32_t& row)
 {
-    GameCore::GameDataQuery* query = GameCore::GetPlotDataQuery(state, index);
-    if (!query)
-        return false;
-    const uint64_t key = query->GetId();
-    query->Release();
-    GameCore::PlotIndexToXY(static_cast<int32_t>(key & 0x7FFFFFFFu), column, row);
-    return true;
+    return GameCore::GetPlotPositionFromLua(state, index, column, row);
 }
 
 GenericObjectSystem& Objects()

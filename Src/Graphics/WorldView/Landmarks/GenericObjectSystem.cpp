@@ -343,6 +343,13 @@ uint64_t GenericObjectSystem::GetNextId() const
     return m_NextId;
 }
 
+void GenericObjectSystem::ResetForTests(uint32_t worker)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    DestroyAllInstances(worker);
+    m_NextId = 0;
+}
+
 GenericObjectSystem& WorldView_GetGenericObjectSystem()
 {
     static GenericObjectSystem s_system;

@@ -135,6 +135,9 @@ public:
     std::string GetAssetName(uint32_t index);
     std::string GetAssetNameByHash(uint32_t hash);
     uint64_t GetNextId() const;
+    // Ids run on across games (the system lives as long as the program); tests start afresh:
+    // every instance destroyed, ids from 0 again.
+    void ResetForTests(uint32_t worker);
 
     // a - floor(a / 2 pi) x 2 pi above a turn; a negative angle gains exactly one turn.
     static float WrapAngle(float radians);

@@ -211,6 +211,15 @@ TEST_F(GenericObjectsTest, EffectsAndLightsAreToldEveryFrameAndStoppedOnDestroy)
     EXPECT_TRUE(Info(sparks).isEffect);
     EXPECT_TRUE(Info(lamp).isLight);
     EXPECT_EQ(Info(lamp).position[2], 6.0f);
+    // On the ground or at a plot, too: one above the ground (x + y here).
+    const uint32_t lampHash = Platform::HashString("Lamp");
+    EXPECT_EQ(Info(objects.CreateInstanceOnGround(lampHash, 1, 2)).position[2], 4.0f);
+    const ZhqVector2 centre = WorldGrid::GetPlotCentre(grid, 3, 2);
+    EXPECT_EQ(Info(objects.CreateInstanceAtPlot(lampHash, 3, 2)).position[2], centre.x + centre.y + 1.0f);
+    EXPECT_EQ(Info(objects.CreateInstance("Tower", 1, 2, 5)).position[2], 5.0f) << "not a light";
+    objects.DestroyInstance(0, 2);
+    objects.DestroyInstance(0, 3);
+    objects.DestroyInstance(0, 4);
     objects.SetInstanceOrientation(sparks, std::numbers::pi_v<float> / 2.0f);
     objects.Update(0);
     objects.Update(0);
