@@ -124,6 +124,7 @@ uint64_t GenericObjectSystem::Add(uint32_t assetHash, float x, float y, float z)
     object.position[1] = y;
     object.position[2] = z;
     object.subInstance = {x, y, z, 0.0f, 1.0f, {}};
+    m_Work.push_back(static_cast<uint32_t>(m_Instances.size()));
     m_Instances.push_back(object);
     return object.id;
 }
@@ -169,10 +170,26 @@ void GenericObjectSystem::DestroyInstance(uint32_t worker, uint64_t id)
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
     auto found = std::find_if(m_Instances.begin(), m_Instances.end(),
                               [id](const GenericObject& object) { return object.id == id; });
-    if (found == m_Instances.end())
-        return;
-    DestroyVisuals(worker, *found);
-    m_Instances.erase(found);
+    if (found != m_Instances.end())
+        EraseAt(worker, static_cast<size_t>(found - m_Instances.begin()));
+}
+
+void GenericObjectSystem::EraseAt(uint32_t worker, size_t index)
+{
+    DestroyVisuals(worker, m_Instances[index]);
+    m_Instances.erase(m_Instances.begin() + static_cast<std::ptrdiff_t>(index));
+    // The instances after it move up one place.
+    std::erase(m_Work, static_cast<uint32_t>(index));
+    for (uint32_t& entry : m_Work)
+        if (entry > index)
+            --entry;
+}
+
+void GenericObjectSystem::MarkDirty(GenericObject& object)
+{
+    if (object.created && !object.dirty)
+        m_Work.push_back(static_cast<uint32_t>(&object - m_Instances.data()));
+    object.dirty = true;
 }
 
 void GenericObjectSystem::DestroyAllInstances(uint32_t worker)
@@ -181,6 +198,7 @@ void GenericObjectSystem::DestroyAllInstances(uint32_t worker)
     for (GenericObject& object : m_Instances)
         DestroyVisuals(worker, object);
     m_Instances.clear();
+    m_Work.clear();
 }
 
 void GenericObjectSystem::PlotCube(int32_t column, int32_t row, float out[3]) const
@@ -217,8 +235,7 @@ void GenericObjectSystem::DestroyInstancesAt(uint32_t worker, int32_t column, in
             continue;
         }
         // The instance that moves into this place is tested next.
-        DestroyVisuals(worker, m_Instances[i]);
-        m_Instances.erase(m_Instances.begin() + static_cast<std::ptrdiff_t>(i));
+        EraseAt(worker, i);
     }
 }
 
@@ -230,7 +247,7 @@ void GenericObjectSystem::SetInstanceOrientation(uint64_t id, float radians)
         return;
     object->subInstance.orientation = WrapAngle(object->subInstance.orientation - object->orientation + radians);
     object->orientation = WrapAngle(radians);
-    object->dirty = true;
+    MarkDirty(*object);
 }
 
 void GenericObjectSystem::SetInstancePositionOnGround(uint64_t id, float x, float y)
@@ -246,7 +263,7 @@ void GenericObjectSystem::SetInstancePositionOnGround(uint64_t id, float x, floa
     object->position[0] = x;
     object->position[1] = y;
     object->position[2] = m_Ground.At(x, y);
-    object->dirty = true;
+    MarkDirty(*object);
 }
 
 void GenericObjectSystem::SetInstancePosition(uint64_t id, float x, float y, float z)
@@ -262,7 +279,7 @@ void GenericObjectSystem::SetInstancePosition(uint64_t id, float x, float y, flo
     object->position[0] = x;
     object->position[1] = y;
     object->position[2] = z;
-    object->dirty = true;
+    MarkDirty(*object);
 }
 
 void GenericObjectSystem::SetInstanceScale(uint64_t id, float scale)
@@ -273,7 +290,7 @@ void GenericObjectSystem::SetInstanceScale(uint64_t id, float scale)
         return;
     object->subInstance.scale = object->subInstance.scale - object->scale + scale;
     object->scale = scale;
-    object->dirty = true;
+    MarkDirty(*object);
 }
 
 uint32_t GenericObjectSystem::GetInstanceCount() const

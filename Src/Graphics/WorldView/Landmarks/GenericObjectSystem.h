@@ -169,6 +169,9 @@ private:
     Found FindAsset(uint32_t hash);
     uint64_t Add(uint32_t assetHash, float x, float y, float z);
     GenericObject* Find(uint64_t id);
+    // Dirty from now on; the frame step visits it.
+    void MarkDirty(GenericObject& object);
+    void EraseAt(uint32_t worker, size_t index);
     void PlotCube(int32_t column, int32_t row, float out[3]) const;
     bool InHex(const GenericObject& object, const float cube[3]) const;
 
@@ -185,6 +188,9 @@ private:
     mutable std::recursive_mutex m_Lock;
     std::vector<const AssetLibrary*> m_Packages;
     std::vector<GenericObject> m_Instances;
+    // Indices of the instances the next frame step visits (not created yet, or dirty), so a
+    // frame costs what changed rather than every instance.
+    std::vector<uint32_t> m_Work;
     uint64_t m_NextId = 0;
     IArtDefConsumer* m_pArtConsumer = nullptr;
     Graphics::VisualEffectSystem* m_pEffects = nullptr;

@@ -11,6 +11,7 @@
 #include "Graphics/WorldView/Landmarks/GenericObjectVis.h"
 #include "Graphics/WorldView/Terrain/DecalManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -40,13 +41,23 @@ const AssetLibrary* GenericObjectSystem::LightPackage() const
 void GenericObjectSystem::Update(uint32_t worker)
 {
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
-    for (GenericObject& object : m_Instances)
+    // In instance order, each once; effects and lights stay on the list (told every frame).
+    std::sort(m_Work.begin(), m_Work.end());
+    m_Work.erase(std::unique(m_Work.begin(), m_Work.end()), m_Work.end());
+    size_t kept = 0;
+    for (const uint32_t index : m_Work)
     {
+        if (index >= m_Instances.size())
+            continue;
+        GenericObject& object = m_Instances[index];
         if (!object.created)
             CreateVisuals(worker, object);
         else if (object.dirty)
             UpdateVisuals(worker, object);
+        if (!object.created || object.dirty)
+            m_Work[kept++] = index;
     }
+    m_Work.resize(kept);
     if (m_pDecals)
         m_pDecals->ApplyPending();
 }
@@ -59,8 +70,11 @@ void GenericObjectSystem::RebuildVisuals(uint32_t worker)
     for (GenericObject& object : m_Instances)
         if (object.created)
         {
+            const bool listed = object.dirty;
             DestroyVisuals(worker, object);
             CreateVisuals(worker, object);
+            if (object.dirty && !listed)
+                m_Work.push_back(static_cast<uint32_t>(&object - m_Instances.data()));
         }
     m_bReloadPending = false;
 }

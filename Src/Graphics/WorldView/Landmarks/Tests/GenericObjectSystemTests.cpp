@@ -299,6 +299,21 @@ TEST_F(GenericObjectsTest, ModelsGetAVisThatFollowsTheSetters)
     objects.DestroyInstance(0, scout);
     models.UpdateVises();
     EXPECT_EQ(models.GetVisCount(), 0u);
+
+    // A move noted before an earlier instance goes still reaches the one that was moved.
+    const uint64_t first = objects.CreateInstance("Scout", 0, 0, 0);
+    const uint64_t last = objects.CreateInstance("Scout", 0, 0, 0);
+    objects.Update(0);
+    objects.SetInstancePosition(last, 7, 8, 9);
+    objects.DestroyInstance(0, first);
+    objects.Update(0);
+    models.UpdateVises();
+    const auto* moved =
+        static_cast<const GenericObjectVisRecord*>(Graphics::ModelVisSystem::FindRecord(Info(last).modelVis));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->subInstances[0].x, 7.0f);
+    EXPECT_FALSE(Info(last).dirty);
+    EXPECT_EQ(models.GetVisCount(), 1u);
 }
 
 // The drawn sub-instance walks with the root motion; the instance stays where it was put.
