@@ -243,6 +243,46 @@ TEST_F(ApiManager, HostileClientFilesStartAfresh)
         APIManager::GetInstance().deinit();
     }
 
+    // Cut anywhere (a crash of some other writer, a full disk): read as unreadable, with one
+    // line naming the file, and the reset record is what the next save writes whole.
+    const size_t cuts[] = {0, 1, 2, 11, 12, 13, 31, good.size() / 2, good.size() - 2, good.size() - 1};
+    for (const size_t length : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(length));
+        writeFile(good.substr(0, length));
+        const size_t before = TamberTest::capturedLines().size();
+        ASSERT_TRUE(APIManager::GetInstance().init());
+        EXPECT_EQ(Api<2>()->seenKeys, 0u);
+        EXPECT_EQ(Api<2>()->seenKept, "");
+        const std::vector<std::string> lines = TamberTest::capturedLines();
+        std::vector<std::string> aboutTheFile;
+        for (size_t i = before; i < lines.size(); ++i)
+            if (lines[i].find(file()) != std::string::npos)
+                aboutTheFile.push_back(lines[i]);
+        ASSERT_EQ(aboutTheFile.size(), 1u);
+        EXPECT_NE(aboutTheFile[0].find("no readable JSON"), std::string::npos) << aboutTheFile[0];
+        EXPECT_EQ(TamberTest::readFile(file()), good.substr(0, length)) << "left alone until a save";
+        APIManager::GetInstance().saveClientInfo();
+        tamber::Container reread;
+        ASSERT_TRUE(reread.loadFromFile(file().c_str()));
+        tamber::string json;
+        reread.toJson(json, false, false);
+        EXPECT_STREQ(json.c_str(), R"({"version":{"api":"1.13.0.1"}})");
+        APIManager::GetInstance().deinit();
+    }
+    // A foreign version has its own one line.
+    {
+        writeFile(R"({"version": 7, "Fake2": {"kept": "old"}})");
+        const size_t before = TamberTest::capturedLines().size();
+        ASSERT_TRUE(APIManager::GetInstance().init());
+        const std::vector<std::string> lines = TamberTest::capturedLines();
+        size_t aboutTheFile = 0;
+        for (size_t i = before; i < lines.size(); ++i)
+            aboutTheFile += lines[i].find(file()) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(aboutTheFile, 1u);
+        EXPECT_TRUE(TamberTest::logHas("is of another version or malformed; starting afresh"));
+        APIManager::GetInstance().deinit();
+    }
+
     // Over the file limit: not read at all.
     {
         std::ofstream(file()).close();
