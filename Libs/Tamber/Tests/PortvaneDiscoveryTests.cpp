@@ -294,6 +294,18 @@ TEST_F(PortvaneRig, RefusalsBeforeSending)
     EXPECT_FALSE(TamberTest::logHas("Please call setTamberClientInfo"));
     common->appSecret = "fedcba9876543210fedcba9876543210";
 
+    // A public id that is not 32 lower-case hex digits is no client information either.
+    rig->script("\"/portvane/1\": " + answer());
+    for (const char* publicId : {"", "not an id", "0123456789ABCDEF0123456789abcdef",
+                                 "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdef0",
+                                 "0123456789abcdef0123456789abcdeg"}) {
+        common->appPublicId = publicId;
+        EXPECT_EQ(retrieve(), -104) << publicId;
+        EXPECT_EQ(state, PortvaneClient::kStateOffline) << publicId;
+    }
+    EXPECT_EQ(rig->requests().size(), 0u);
+    common->appPublicId = "0123456789abcdef0123456789abcdef";
+
     // The network stopped: the cache alone is asked, and the services are offline.
     rig->script("\"/portvane/1\": " + answer());
     client.networkState = 0;
