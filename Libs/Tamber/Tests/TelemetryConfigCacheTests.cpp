@@ -255,6 +255,10 @@ TEST_F(ConfigCache, AMalformedCacheObjectIsRefusedWhole)
         ".eventGroupCache[\"not-an-id\"] = .eventGroupCache[]",
         ".eventGroupCache = ([range(2000)] | map({key: (tostring | (\"0\" * (32 - length)) + .), value: {}}) "
         "| from_entries)",
+        // Deep members anywhere, below what the JSON reader takes: refused, not walked.
+        group + ".eventDefs[0].extra = (reduce range(200) as $i (1; [.]))",
+        ".properties[0].extra = (reduce range(200) as $i (1; {a: .}))",
+        group + ".extra = (reduce range(100) as $i (\"x\"; [.]))",
     };
     for (const std::string& edit : edits) {
         const std::string edited = TamberTest::jqSorted(goodText.c_str(), edit);
