@@ -1,21 +1,26 @@
 // Telemetry delivery against the loopback fake service: when a buffer goes out as one
 // "events.insert" batch, what the batch holds, retries of kept batches, events that wait while
 // the service cannot be reached, hostile answers and revocations, and the self-reports.
+#include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ContentRig.h"
+#include "SessionRig.h"
 #include "TamberTestSupport.h"
 #include "TelemetryRig.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
+#include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/HttpTransport.h"
+#include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Session/Session.h"
 
 namespace TelemetryDeliveryTests {
@@ -174,6 +179,26 @@ protected:
     {
         tamber::ScopedLock hold(telemetry->lock());
         return telemetry->buffer(buffer).m_pendingRequest != nullptr;
+    }
+    // The "eventData" of each filed event of buffer 0 with that name, as JSON text.
+    std::vector<std::string> filedReports(const char* name)
+    {
+        std::vector<std::string> found;
+        tamber::ScopedLock hold(telemetry->lock());
+        for (auto& [session, byPriority] : telemetry->buffer(0).m_queue)
+            for (auto& [priority, wrappers] : byPriority)
+                for (auto& wrapper : wrappers) {
+                    Container* data = nullptr;
+                    tamber::string named;
+                    if (wrapper.m_event->findContainer(key("eventData"), data) == Container::end() ||
+                        data->findString(key("eventName"), named) == Container::end() ||
+                        named != tamber::string(name))
+                        continue;
+                    tamber::string json;
+                    data->toJson(json, false, false);
+                    found.emplace_back(json.c_str());
+                }
+        return found;
     }
     // Flushes the tick queued to the command thread; true when they all ran.
     bool drain()
@@ -508,6 +533,114 @@ TEST_F(Delivery, DeviceInfoTakesItsDefaults)
         data->findString(key(name), value);
         EXPECT_STREQ(value.c_str(), "N/A") << name;
     }
+}
+
+TEST_F(Delivery, NetStatisticsGoOutOncePerReportWhenTheCountersAreHandedOver)
+{
+    ASSERT_EQ(applyAnswer(configWith("{}", kSelfReports)), 0);
+    tamber::RestRequest* rest = tamber::HeapSingleton<tamber::RestRequest>::peekInstance();
+    ASSERT_NE(rest, nullptr);
+    tamber::RequestStatistics earlier;
+    ASSERT_TRUE(rest->getStatistics(earlier));
+    // Two exchanges with the service, then all three buffers due for their reports.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(queue("Low"), 0);
+        ASSERT_EQ(telemetry->FlushQueue(0, 0, nullptr, 0, nullptr), 1);
+    }
+    telemetry->tick(0, 120000);
+    ASSERT_TRUE(drain());
+    std::vector<std::string> reports = filedReports("NetStatistics");
+    ASSERT_EQ(reports.size(), 1u) << "one per report, not one per buffer";
+    EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.numRequests, .numErrors, .numTimeouts, .numSSLErrors]"),
+              "[2,0,0,0]");
+    EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.uploadSize > 0, .downloadSize > 0]"), "[true,true]");
+
+    // The next buffer's report: the counters were handed over, so they start again from zero.
+    telemetry->tick(0, 0);
+    ASSERT_TRUE(drain());
+    reports = filedReports("NetStatistics");
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(TamberTest::jqSorted(reports[1], "[.numRequests, .uploadSize, .downloadSize]"), "[0,0,0]");
+
+    // A request holds the REST engine: that report goes without them, and they stay for later.
+    rest->recordTransfer(10, 20, 1, true, false, false);
+    std::atomic<int> step{0};
+    std::thread holder([&] {
+        tamber::ScopedLock busy(rest->lock());
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    telemetry->tick(0, 0);
+    step = 2;
+    holder.join();
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(filedReports("NetStatistics").size(), 2u);
+    EXPECT_EQ(filedReports("EventStatistics").size(), 3u) << "the buffer's own report went out";
+    tamber::RequestStatistics kept;
+    ASSERT_TRUE(rest->getStatistics(kept));
+    EXPECT_EQ(kept.numRequests, 1);
+    EXPECT_EQ(kept.numErrors, 1);
+}
+
+TEST_F(Delivery, WithoutAConfigurationTheCountersAreKeptForTheFirstReport)
+{
+    tamber::RestRequest* rest = tamber::HeapSingleton<tamber::RestRequest>::peekInstance();
+    ASSERT_NE(rest, nullptr);
+    tamber::RequestStatistics earlier;
+    ASSERT_TRUE(rest->getStatistics(earlier));
+    rest->recordTransfer(100, 200, 5, false, false, false);
+    {
+        tamber::ScopedLock hold(telemetry->lock());
+        ASSERT_EQ(telemetry->activeEvents(), nullptr);
+        telemetry->buffer(0).m_totalEvents = 7;
+        telemetry->buffer(0).m_sentEvents = 3;
+        telemetry->buffer(0).m_droppedEvents = 2;
+    }
+    telemetry->tick(0, 120000);
+    ASSERT_TRUE(drain());
+    {
+        tamber::ScopedLock hold(telemetry->lock());
+        EXPECT_EQ(telemetry->buffer(0).m_totalEvents, 7);
+        EXPECT_EQ(telemetry->buffer(0).m_sentEvents, 3);
+        EXPECT_EQ(telemetry->buffer(0).m_droppedEvents, 2);
+        EXPECT_EQ(telemetry->buffer(0).m_statsTimerMs, 120000u) << "the timer runs on";
+    }
+    tamber::RequestStatistics kept;
+    ASSERT_TRUE(rest->getStatistics(kept));
+    EXPECT_EQ(kept.numRequests, 1) << "not handed to a report that could not be filed";
+    rest->recordTransfer(100, 200, 5, false, false, false);
+
+    // Once a configuration is applied, the first report carries them.
+    ASSERT_EQ(applyAnswer(configWith("{}", kSelfReports)), 0);
+    telemetry->tick(0, 0);
+    ASSERT_TRUE(drain());
+    const std::vector<std::string> events = filedReports("EventStatistics");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(TamberTest::jqSorted(events[0], "[.totalEvents, .sentEvents, .droppedEvents]"), "[7,3,2]");
+    const std::vector<std::string> network = filedReports("NetStatistics");
+    ASSERT_EQ(network.size(), 1u);
+    EXPECT_EQ(TamberTest::jqSorted(network[0], ".numRequests"), "1");
+}
+
+TEST_F(Delivery, EachSignOnReportsTheDevice)
+{
+    ASSERT_EQ(applyAnswer(configWith("{}", kSelfReports)), 0);
+    // The broadcast the sign-on makes once a logon has succeeded.
+    tamber::APIManager::GetInstance().notifyLoggedOn(false);
+    ASSERT_TRUE(drain());
+    std::vector<std::string> reports = filedReports("DeviceInfo");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(TamberTest::jqSorted(reports[0]),
+              TamberTest::jqSorted(R"({"eventName": "DeviceInfo", "deviceId": "N/A", "systemId": "N/A",
+                  "consoleSoftwareVersion": "N/A", "consoleFirmwareVersion": "N/A", "screenResX": 0,
+                  "screenResY": 0, "screenResTV": "N/A"})"));
+    // A sign-on from the cache reports it as well.
+    tamber::APIManager::GetInstance().notifyLoggedOn(true);
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(filedReports("DeviceInfo").size(), 2u);
 }
 
 TEST_F(Delivery, StatisticsReportOneBufferPerTickAndReset)

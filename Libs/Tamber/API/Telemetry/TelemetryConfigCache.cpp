@@ -226,6 +226,13 @@ bool Telemetry::_saveConfigsToCache(Container& out)
     ScopedLock cacheHold(cache.lock());
     CacheKeys keys;
     Container* item = cache.findItem(getServiceName().c_str(), player.c_str(), request, keys);
+    // The lookup falls back on the item of the empty id: a signed-on player's configuration
+    // goes into an item of its own, never over that one.
+    if (item != nullptr && !player.empty()) {
+        CacheKeys shared;
+        if (item == cache.findItem(getServiceName().c_str(), "", request, shared))
+            item = nullptr;
+    }
     Container* cached = item != nullptr ? childObject(*item, "cachedResponse") : nullptr;
     if (cached != nullptr) {
         Container* result = childObject(*cached, "result");
