@@ -17,6 +17,7 @@
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/HttpTransport.h"
 #include "Tamber/Rest/RestRequest.h"
@@ -410,9 +411,10 @@ TEST_F(PortvaneRig, TheDiscoveryEventGoesOutOnTheFirstTickAfterRetrieval)
     PortvaneClient::setEventSink(&RecordingSink);
     g_handOvers = 0;
     g_sinkAnswers = {101};
-    // The last send time is process-wide: a repeated run starts past it.
+    // The last send time is process-wide: a repeated run, or one after a case that ticked the
+    // SDK on the real clock, starts past it.
     static int64_t base = 0;
-    int64_t now = (base += 1000000);
+    int64_t now = tamber::Utility::getTime() + (base += 1000000);
     client.tick(now, 0);
     EXPECT_EQ(g_handOvers, 0) << "nothing retrieved yet";
 

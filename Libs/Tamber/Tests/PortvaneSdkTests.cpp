@@ -21,6 +21,7 @@
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/StaticString.h"
+#include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/HttpTransport.h"
 #include "Tamber/Rest/RestRequest.h"
@@ -153,10 +154,27 @@ protected:
                       ", \"services\": [{\"serviceName\": \"news\", \"serviceInstances\": [{\"protocol\": \"https\", "
                       "\"host\": \"localhost:1\", \"baseUri\": \"/news/v1\"}]}]");
     }
+    // In the SDK a retrieval runs on the command thread, after the commands queued before it
+    // (the data APIs' configuration requests a retrieval queues): so here too.
     int32_t retrieve()
     {
+        settle();
         state = -100;
-        return discovery->retrieveServiceDefs(state);
+        const int32_t result = discovery->retrieveServiceDefs(state);
+        settle();
+        return result;
+    }
+    static void settle()
+    {
+        tamber::ThreadCommand& commands = tamber::ThreadCommand::getInstance();
+        EXPECT_TRUE(TamberTest::waitUntil(
+            [&] {
+                int32_t command = 0;
+                int32_t count = 0;
+                tamber::Global::GetInstance().pump(0, command, count);
+                return commands.queuedCount() == 0 && !commands.hasBusyCommand();
+            },
+            5000));
     }
     // Whether a line captured from index from on holds the text.
     static bool loggedSince(size_t from, const std::string& part)
