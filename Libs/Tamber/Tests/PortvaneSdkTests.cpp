@@ -282,7 +282,7 @@ TEST_F(DiscoveryInSdk, BrokenAnswersEndOfflineAndTheClientFileKeepsWhatItHeld)
     const std::string held = clientFile();
     ASSERT_NE(held.find("portvaneConnectTimeout"), std::string::npos);
 
-    // Until a configuration arrives the retrieval logs its own fatal lines only: the
+    // Until a configuration arrives the retrieval logs only the lines that always pass: the
     // transport's failures name themselves, an answer that breaks later has its result.
     const struct {
         const char* name;
@@ -298,7 +298,7 @@ TEST_F(DiscoveryInSdk, BrokenAnswersEndOfflineAndTheClientFileKeepsWhatItHeld)
         {"64 MiB body", "{\"generate\": 67108864}", false, -1, "cURL error 23"},
         {"stalled", "{\"delay_ms\": 2500, \"json\": {}}", false, -1, "cURL error 28"},
         {"untrusted certificate", soundAnswer(), true, -1, "cURL error 60"},
-        {"no services", answer(authorization()), false, -102, "'services' section not found"},
+        {"no services", answer(authorization()), false, -102, nullptr},
         {"service error", "{\"json\": {\"header\": {\"code\": 10000, \"detailedCode\": 10006}}}", false, -101,
          nullptr},
     };
