@@ -76,7 +76,8 @@ protected:
         paths.SetPath(tamber::FilepathManager::TYPE_ALL, (folder.string() + "/").c_str());
         tamber::Rest::resetForTests();
         tamber::Rest::setTimeoutsForTests(1000, 1000);
-        // The core, the REST engine, discovery and the token endpoints.
+        // At least the core, the REST engine, discovery and the token endpoints (the core API's
+        // own table adds the rest when the start-up makes it).
         tamber::APIManager::Registrar::getInstance().clearForTests();
         tamber::COMMON::registerApi();
         tamber::RestRequest::registerApi();
