@@ -112,6 +112,15 @@ struct ApiManager : ::testing::Test {
     }
     std::string file() { return (folder / "client.mzq").string(); }
     void writeFile(const std::string& text) { std::ofstream(file(), std::ios::binary) << text; }
+    // Captured lines from index from on that name the path.
+    static size_t linesNaming(const std::string& path, size_t from)
+    {
+        const std::vector<std::string> lines = TamberTest::capturedLines();
+        size_t count = 0;
+        for (size_t i = from; i < lines.size(); ++i)
+            count += lines[i].find(path) != std::string::npos ? 1 : 0;
+        return count;
+    }
     std::vector<std::string> eventsOf(const std::string& kind)
     {
         std::vector<std::string> out;
@@ -221,20 +230,26 @@ TEST_F(ApiManager, HostileClientFilesStartAfresh)
 {
     Register<2>();
     const std::string good = R"({"version": {"api": "1.13.0.1"}, "Fake2": {"kept": "old"}})";
+    const char* const unreadable = "holds no readable JSON text";
+    const char* const foreign = "is of another version or malformed; starting afresh";
     const struct {
         const char* name;
         std::string text;
+        const char* line;
     } files[] = {
-        {"cut", good.substr(0, good.size() / 2)},
-        {"not JSON", std::string("\x00\xff\xfe garbage", 11)},
-        {"version a number", R"({"version": 7, "Fake2": {"kept": "old"}})"},
-        {"version an array", R"({"version": ["1.13.0.1"], "Fake2": {"kept": "old"}})"},
-        {"record a string", R"({"version": {"api": "1.13.0.1"}, "Fake2": "old"})"},
-        {"top level an array", R"([{"version": {"api": "1.13.0.1"}}])"},
+        {"cut", good.substr(0, good.size() / 2), unreadable},
+        {"not JSON", std::string("\x00\xff\xfe garbage", 11), unreadable},
+        {"version a number", R"({"version": 7, "Fake2": {"kept": "old"}})", foreign},
+        {"version an array", R"({"version": ["1.13.0.1"], "Fake2": {"kept": "old"}})", foreign},
+        {"record a string", R"({"version": {"api": "1.13.0.1"}, "Fake2": "old"})", foreign},
+        {"top level an array", R"([{"version": {"api": "1.13.0.1"}}])", unreadable},
     };
     for (const auto& row : files) {
         writeFile(row.text);
+        const size_t before = TamberTest::capturedLines().size();
         ASSERT_TRUE(APIManager::GetInstance().init()) << row.name;
+        ASSERT_EQ(linesNaming(file(), before), 1u) << row.name << ": one line says why the file was not taken";
+        EXPECT_NE(TamberTest::capturedLines().back().find(row.line), std::string::npos) << row.name;
         EXPECT_EQ(Api<2>()->seenKeys, 0u) << row.name;
         EXPECT_EQ(TamberTest::readFile(file()), row.text) << row.name << ": nothing written yet";
         APIManager::GetInstance().saveClientInfo();
@@ -243,13 +258,36 @@ TEST_F(ApiManager, HostileClientFilesStartAfresh)
         APIManager::GetInstance().deinit();
     }
 
+    // Cut anywhere (a crash of some other writer, a full disk): read as unreadable, with one
+    // line naming the file, and the reset record is what the next save writes whole.
+    const size_t cuts[] = {0, 1, 2, 11, 12, 13, 31, good.size() / 2, good.size() - 2, good.size() - 1};
+    for (const size_t length : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(length));
+        writeFile(good.substr(0, length));
+        const size_t before = TamberTest::capturedLines().size();
+        ASSERT_TRUE(APIManager::GetInstance().init());
+        EXPECT_EQ(Api<2>()->seenKeys, 0u);
+        EXPECT_EQ(Api<2>()->seenKept, "");
+        ASSERT_EQ(linesNaming(file(), before), 1u);
+        EXPECT_NE(TamberTest::capturedLines().back().find(unreadable), std::string::npos);
+        EXPECT_EQ(TamberTest::readFile(file()), good.substr(0, length)) << "left alone until a save";
+        APIManager::GetInstance().saveClientInfo();
+        tamber::Container reread;
+        ASSERT_TRUE(reread.loadFromFile(file().c_str()));
+        tamber::string json;
+        reread.toJson(json, false, false);
+        EXPECT_STREQ(json.c_str(), R"({"version":{"api":"1.13.0.1"}})");
+        APIManager::GetInstance().deinit();
+    }
     // Over the file limit: not read at all.
     {
         std::ofstream(file()).close();
         ASSERT_EQ(::truncate(file().c_str(), static_cast<off_t>(APIManager::kClientInfoFileLimit + 1)), 0);
     }
+    const size_t beforeLarge = TamberTest::capturedLines().size();
     ASSERT_TRUE(APIManager::GetInstance().init());
     EXPECT_EQ(Api<2>()->seenKeys, 0u);
+    EXPECT_EQ(linesNaming(file(), beforeLarge), 1u);
     EXPECT_TRUE(TamberTest::logHas("starting afresh"));
 
     // Good again: kept.

@@ -39,6 +39,8 @@ public:
     // The PEM of the CA that signed the trusted listener.
     const std::string& caPem() const { return m_caPem; }
     const std::string& folder() const { return m_folder; }
+    // The JSON-lines request log, for readers other than this class.
+    const std::string& logPath() const { return m_logPath; }
     int32_t port() const { return m_port; }
 
     // Canned replies by path, as the members of a JSON object:

@@ -17,6 +17,7 @@
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/HttpTransport.h"
 #include "Tamber/Rest/RestRequest.h"
@@ -294,6 +295,18 @@ TEST_F(PortvaneRig, RefusalsBeforeSending)
     EXPECT_FALSE(TamberTest::logHas("Please call setTamberClientInfo"));
     common->appSecret = "fedcba9876543210fedcba9876543210";
 
+    // A public id that is not 32 lower-case hex digits is no client information either.
+    rig->script("\"/portvane/1\": " + answer());
+    for (const char* publicId : {"", "not an id", "0123456789ABCDEF0123456789abcdef",
+                                 "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdef0",
+                                 "0123456789abcdef0123456789abcdeg"}) {
+        common->appPublicId = publicId;
+        EXPECT_EQ(retrieve(), -104) << publicId;
+        EXPECT_EQ(state, PortvaneClient::kStateOffline) << publicId;
+    }
+    EXPECT_EQ(rig->requests().size(), 0u);
+    common->appPublicId = "0123456789abcdef0123456789abcdef";
+
     // The network stopped: the cache alone is asked, and the services are offline.
     rig->script("\"/portvane/1\": " + answer());
     client.networkState = 0;
@@ -398,9 +411,10 @@ TEST_F(PortvaneRig, TheDiscoveryEventGoesOutOnTheFirstTickAfterRetrieval)
     PortvaneClient::setEventSink(&RecordingSink);
     g_handOvers = 0;
     g_sinkAnswers = {101};
-    // The last send time is process-wide: a repeated run starts past it.
+    // The last send time is process-wide: a repeated run, or one after a case that ticked the
+    // SDK on the real clock, starts past it.
     static int64_t base = 0;
-    int64_t now = (base += 1000000);
+    int64_t now = tamber::Utility::getTime() + (base += 1000000);
     client.tick(now, 0);
     EXPECT_EQ(g_handOvers, 0) << "nothing retrieved yet";
 

@@ -33,6 +33,7 @@
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/KeyMaterial.h"
+#include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimerCommand.h"
 #include "Tamber/Rest/RestRequest.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -24,6 +25,7 @@
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/Message.h"
 #include "Tamber/Rest/RestRequest.h"
+#include "Tamber/SSO/SSO_API.h"
 
 namespace TelemetryConfigCacheTests {
 namespace {
@@ -125,15 +127,16 @@ protected:
         }
         return found;
     }
-    // The cached object as the cache manager holds it for the empty player id.
-    std::string cachedJson()
+    // The cached object as the cache manager holds it for a player id (the empty one before
+    // any sign-on).
+    std::string cachedJson(const char* player = "")
     {
         tamber::CacheManager& cache = tamber::CacheManager::GetInstance();
         tamber::Message request("telemetry", "configs", 1, 0);
         request.setTokenSelector(2);
         tamber::ScopedLock hold(cache.lock());
         tamber::CacheKeys keys;
-        Container* item = cache.findItem("telemetry", "", request, keys);
+        Container* item = cache.findItem("telemetry", player, request, keys);
         Container* cached = nullptr;
         Container* result = nullptr;
         if (item == nullptr || item->findContainer(key("cachedResponse"), cached) == Container::end() ||
@@ -255,6 +258,10 @@ TEST_F(ConfigCache, AMalformedCacheObjectIsRefusedWhole)
         ".eventGroupCache[\"not-an-id\"] = .eventGroupCache[]",
         ".eventGroupCache = ([range(2000)] | map({key: (tostring | (\"0\" * (32 - length)) + .), value: {}}) "
         "| from_entries)",
+        // Deep members anywhere, below what the JSON reader takes: refused, not walked.
+        group + ".eventDefs[0].extra = (reduce range(200) as $i (1; [.]))",
+        ".properties[0].extra = (reduce range(200) as $i (1; {a: .}))",
+        group + ".extra = (reduce range(100) as $i (\"x\"; [.]))",
     };
     for (const std::string& edit : edits) {
         const std::string edited = TamberTest::jqSorted(goodText.c_str(), edit);
@@ -283,6 +290,42 @@ TEST_F(ConfigCache, RefreshRebuildsTheStoredGroupsAndLeavesTheActiveEvents)
     const std::string json = cachedJson();
     EXPECT_EQ(TamberTest::jqSorted(json, ".eventGroupCache | keys"), TamberTest::jqSorted(
                                                                          std::string("[\"") + kGroupB + "\"]"));
+}
+
+TEST_F(ConfigCache, ASignedOnPlayerGetsAnItemOfItsOwn)
+{
+    rig->script("\"/telemetry\": {\"json\": " + configAnswer() + "}");
+    ASSERT_EQ(telemetry->getServerConfig(0, 0, nullptr), 0);
+    ASSERT_FALSE(cachedJson().empty());
+    const char* const player = "0123456789abcdef0123456789abcd99";
+    EXPECT_EQ(cachedJson(player), cachedJson()) << "a player without an item of its own reads the shared one";
+    EXPECT_EQ(configsInFile().size(), 1u);
+
+    // Signed on as that player, the next configuration applied is kept under its id too.
+    tamber::SSO_API* sso = tamber::HeapSingleton<tamber::SSO_API>::getInstance();
+    sso->m_sessionStatus.accountType = 3;
+    sso->m_sessionStatus.playerId = player;
+    tamber::APIManager::GetInstance().notifyLoggedOn(false);
+    rig->script("\"/telemetry\": {\"json\": " +
+                TelemetryTest::answer("app", R"({"flushAtQueueSize": 9})",
+                                      TelemetryTest::group(kGroupA, kDefinitions, 4)) +
+                "}");
+    const int32_t applied = telemetry->getServerConfig(0, 0, nullptr);
+    const std::string mine = cachedJson(player);
+    const std::string anonymous = cachedJson();
+    sso->m_sessionStatus.reset();
+    ASSERT_EQ(applied, 0);
+    ASSERT_FALSE(mine.empty());
+    EXPECT_EQ(TamberTest::jqSorted(mine, ".properties[0].forceFlushAtQueueSize"), "9");
+    EXPECT_EQ(TamberTest::jqSorted(anonymous, ".properties[0].forceFlushAtQueueSize"), "7")
+        << "the item of the empty id stays as the run before sign-on left it";
+    // Both are in the file, read without this library.
+    const std::vector<std::string> inFile = configsInFile();
+    ASSERT_EQ(inFile.size(), 2u);
+    std::set<std::string> flushSizes;
+    for (const std::string& each : inFile)
+        flushSizes.insert(TamberTest::jqSorted(each, ".result.properties[0].forceFlushAtQueueSize"));
+    EXPECT_EQ(flushSizes, (std::set<std::string>{"7", "9"}));
 }
 
 } // namespace

@@ -1,21 +1,34 @@
 // Telemetry delivery against the loopback fake service: when a buffer goes out as one
 // "events.insert" batch, what the batch holds, retries of kept batches, events that wait while
 // the service cannot be reached, hostile answers and revocations, and the self-reports.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ContentRig.h"
+#include "SessionRig.h"
 #include "TamberTestSupport.h"
 #include "TelemetryRig.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
+#include "Tamber/Framework/APIManager.h"
+#include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/HttpTransport.h"
+#include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Session/Session.h"
 
 namespace TelemetryDeliveryTests {
@@ -102,6 +115,50 @@ Batch parse(const std::string& body)
     return batch;
 }
 
+// What the independent reader of the rig's log prints (Fixtures/batch_check.py).
+std::string CheckBatches(const std::string& arguments)
+{
+    const std::string file = __FILE__;
+    const std::string script = file.substr(0, file.rfind('/')) + "/Fixtures/batch_check.py";
+    const std::string command = "python3 '" + script + "' '" + TamberTest::FakeServices::get()->logPath() +
+                                "' /telemetry " + arguments + " 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
+    std::string out;
+    char chunk[4096];
+    for (size_t got; pipe && (got = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0;)
+        out.append(chunk, got);
+    return out;
+}
+
+// A loopback port bound but never listening: connections to it are refused, as to a
+// stopped server, and no other process can take it meanwhile.
+class StoppedPort {
+public:
+    StoppedPort()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~StoppedPort()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    StoppedPort(const StoppedPort&) = delete;
+    StoppedPort& operator=(const StoppedPort&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
 class Delivery : public ContentTest::ContentRig {
 protected:
     void SetUp() override
@@ -175,6 +232,26 @@ protected:
         tamber::ScopedLock hold(telemetry->lock());
         return telemetry->buffer(buffer).m_pendingRequest != nullptr;
     }
+    // The "eventData" of each filed event of buffer 0 with that name, as JSON text.
+    std::vector<std::string> filedReports(const char* name)
+    {
+        std::vector<std::string> found;
+        tamber::ScopedLock hold(telemetry->lock());
+        for (auto& [session, byPriority] : telemetry->buffer(0).m_queue)
+            for (auto& [priority, wrappers] : byPriority)
+                for (auto& wrapper : wrappers) {
+                    Container* data = nullptr;
+                    tamber::string named;
+                    if (wrapper.m_event->findContainer(key("eventData"), data) == Container::end() ||
+                        data->findString(key("eventName"), named) == Container::end() ||
+                        named != tamber::string(name))
+                        continue;
+                    tamber::string json;
+                    data->toJson(json, false, false);
+                    found.emplace_back(json.c_str());
+                }
+        return found;
+    }
     // Flushes the tick queued to the command thread; true when they all ran.
     bool drain()
     {
@@ -203,6 +280,11 @@ TEST_F(Delivery, QueueSizeSendsExactlyTheFilledEventsInPriorityOrder)
     EXPECT_EQ(sent[0].sequences[0], (std::vector<int64_t>{2, 4, 6, 8, 1, 3, 5, 7}));
     EXPECT_EQ(sent[0].priorities[0], (std::vector<int64_t>{1, 1, 1, 1, 5, 5, 5, 5}));
     EXPECT_EQ(queued(0), 0);
+    // The same read back from the server's own log by another reader: each wrapper's sequence
+    // number, definition and priority, in the order sent.
+    EXPECT_EQ(CheckBatches("list"), std::string("0 ") + kToken +
+                                        " 2:def-1:1 4:def-1:1 6:def-1:1 8:def-1:1 1:def-5:5 3:def-5:5 5:def-5:5 "
+                                        "7:def-5:5\n");
     tamber::ScopedLock hold(telemetry->lock());
     EXPECT_EQ(telemetry->buffer(0).m_sentEvents, 8);
     EXPECT_EQ(telemetry->buffer(0).m_queuedBytes, 0);
@@ -464,6 +546,67 @@ TEST_F(Delivery, NothingIsLostWhileTheServiceIsUnreachable)
     EXPECT_EQ(queued(0), 0);
 }
 
+TEST_F(Delivery, NothingIsLostWhileTheServiceIsStopped)
+{
+    ASSERT_EQ(apply(R"({"shouldFlushPeriodically": true, "shouldFlushAtQueueSize": true, "flushAtQueueSize": 20,
+        "maxBufferBytes": 100000000, "periodicEventIntervalSeconds": 1e9})"),
+              0);
+    tamber::COMMON* common = tamber::HeapSingleton<tamber::COMMON>::getInstance();
+    common->appPublicId = "0123456789abcdef0123456789abcdef";
+    common->appSecret = "fedcba9876543210fedcba9876543210";
+    const int32_t savedNetwork = discovery->networkState.load();
+    discovery->networkState = 1;
+    discovery->addRequestedService("telemetry");
+    const auto bootstrapAt = [&](const std::string& url) {
+        Container config;
+        config.insertString(key("portvane_url"), url.c_str());
+        discovery->loadClientConfig(&config);
+    };
+    const std::string host = std::string(TamberTest::FakeServices::kDiscoveryId) + ".localhost";
+    int32_t state = 0;
+
+    // The service stops: discovery against it is refused and the services go offline.
+    StoppedPort stopped;
+    ASSERT_GT(stopped.port(), 0);
+    bootstrapAt("https://" + host + ":" + std::to_string(stopped.port()) + "/portvane/1");
+    EXPECT_LT(discovery->retrieveServiceDefs(state), 0);
+    EXPECT_NE(discovery->state(), PortvaneClient::kStateServiceDefsRetrieved);
+    telemetry->m_restUrl = ("https://localhost:" + std::to_string(stopped.port()) + "/telemetry").c_str();
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < 10; ++i)
+            ASSERT_EQ(queue(i % 3 == 0 ? "High" : "Low"), 0);
+        telemetry->tick(0, 120000);
+        ASSERT_TRUE(drain());
+    }
+    EXPECT_EQ(telemetry->FlushQueue(0, 0, nullptr, 0, nullptr), -107);
+    EXPECT_EQ(queued(0), 50);
+    EXPECT_EQ(dropped(0), 0);
+
+    // Back: discovery retrieves again and the next tick sends all fifty, each once.
+    rig->script(R"("/portvane/1": {"json": {"header": {"code": 0}, "result": {"clientConfigSettings": {"logLevel": 0},
+        "authorization": {"accessToken": "00112233445566778899aabbccddeeff", "expiresIn": 600,
+        "refreshToken": "ffeeddccbbaa99887766554433221100", "refreshExpiresIn": 900}, "services": []}}},
+        "/telemetry": {"batch": {}})");
+    bootstrapAt(rig->url("/portvane/1", host));
+    EXPECT_EQ(discovery->retrieveServiceDefs(state), 0);
+    EXPECT_EQ(discovery->state(), PortvaneClient::kStateServiceDefsRetrieved);
+    telemetry->m_restUrl = url("/telemetry").c_str();
+    telemetry->tick(0, 120000);
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(rig->requestCount("/telemetry"), 1);
+    EXPECT_EQ(CheckBatches("once 50"), "ok\n");
+    EXPECT_EQ(queued(0), 0);
+
+    discovery->resetServiceDefs(true);
+    discovery->networkState = savedNetwork;
+    common->appPublicId.clear();
+    common->appSecret.clear();
+    if (tamber::Session* session = tamber::HeapSingleton<tamber::Session>::peekInstance()) {
+        session->setLoggingLockdown(false);
+        session->setLogLevel(0);
+    }
+}
+
 TEST_F(Delivery, TheHardCapBoundsABufferThatCannotBeSent)
 {
     ASSERT_EQ(apply(R"({"maxBufferBytes": 100000000})"), 0);
@@ -508,6 +651,114 @@ TEST_F(Delivery, DeviceInfoTakesItsDefaults)
         data->findString(key(name), value);
         EXPECT_STREQ(value.c_str(), "N/A") << name;
     }
+}
+
+TEST_F(Delivery, NetStatisticsGoOutOncePerReportWhenTheCountersAreHandedOver)
+{
+    ASSERT_EQ(applyAnswer(configWith("{}", kSelfReports)), 0);
+    tamber::RestRequest* rest = tamber::HeapSingleton<tamber::RestRequest>::peekInstance();
+    ASSERT_NE(rest, nullptr);
+    tamber::RequestStatistics earlier;
+    ASSERT_TRUE(rest->getStatistics(earlier));
+    // Two exchanges with the service, then all three buffers due for their reports.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(queue("Low"), 0);
+        ASSERT_EQ(telemetry->FlushQueue(0, 0, nullptr, 0, nullptr), 1);
+    }
+    telemetry->tick(0, 120000);
+    ASSERT_TRUE(drain());
+    std::vector<std::string> reports = filedReports("NetStatistics");
+    ASSERT_EQ(reports.size(), 1u) << "one per report, not one per buffer";
+    EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.numRequests, .numErrors, .numTimeouts, .numSSLErrors]"),
+              "[2,0,0,0]");
+    EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.uploadSize > 0, .downloadSize > 0]"), "[true,true]");
+
+    // The next buffer's report: the counters were handed over, so they start again from zero.
+    telemetry->tick(0, 0);
+    ASSERT_TRUE(drain());
+    reports = filedReports("NetStatistics");
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(TamberTest::jqSorted(reports[1], "[.numRequests, .uploadSize, .downloadSize]"), "[0,0,0]");
+
+    // A request holds the REST engine: that report goes without them, and they stay for later.
+    rest->recordTransfer(10, 20, 1, true, false, false);
+    std::atomic<int> step{0};
+    std::thread holder([&] {
+        tamber::ScopedLock busy(rest->lock());
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    telemetry->tick(0, 0);
+    step = 2;
+    holder.join();
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(filedReports("NetStatistics").size(), 2u);
+    EXPECT_EQ(filedReports("EventStatistics").size(), 3u) << "the buffer's own report went out";
+    tamber::RequestStatistics kept;
+    ASSERT_TRUE(rest->getStatistics(kept));
+    EXPECT_EQ(kept.numRequests, 1);
+    EXPECT_EQ(kept.numErrors, 1);
+}
+
+TEST_F(Delivery, WithoutAConfigurationTheCountersAreKeptForTheFirstReport)
+{
+    tamber::RestRequest* rest = tamber::HeapSingleton<tamber::RestRequest>::peekInstance();
+    ASSERT_NE(rest, nullptr);
+    tamber::RequestStatistics earlier;
+    ASSERT_TRUE(rest->getStatistics(earlier));
+    rest->recordTransfer(100, 200, 5, false, false, false);
+    {
+        tamber::ScopedLock hold(telemetry->lock());
+        ASSERT_EQ(telemetry->activeEvents(), nullptr);
+        telemetry->buffer(0).m_totalEvents = 7;
+        telemetry->buffer(0).m_sentEvents = 3;
+        telemetry->buffer(0).m_droppedEvents = 2;
+    }
+    telemetry->tick(0, 120000);
+    ASSERT_TRUE(drain());
+    {
+        tamber::ScopedLock hold(telemetry->lock());
+        EXPECT_EQ(telemetry->buffer(0).m_totalEvents, 7);
+        EXPECT_EQ(telemetry->buffer(0).m_sentEvents, 3);
+        EXPECT_EQ(telemetry->buffer(0).m_droppedEvents, 2);
+        EXPECT_EQ(telemetry->buffer(0).m_statsTimerMs, 120000u) << "the timer runs on";
+    }
+    tamber::RequestStatistics kept;
+    ASSERT_TRUE(rest->getStatistics(kept));
+    EXPECT_EQ(kept.numRequests, 1) << "not handed to a report that could not be filed";
+    rest->recordTransfer(100, 200, 5, false, false, false);
+
+    // Once a configuration is applied, the first report carries them.
+    ASSERT_EQ(applyAnswer(configWith("{}", kSelfReports)), 0);
+    telemetry->tick(0, 0);
+    ASSERT_TRUE(drain());
+    const std::vector<std::string> events = filedReports("EventStatistics");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(TamberTest::jqSorted(events[0], "[.totalEvents, .sentEvents, .droppedEvents]"), "[7,3,2]");
+    const std::vector<std::string> network = filedReports("NetStatistics");
+    ASSERT_EQ(network.size(), 1u);
+    EXPECT_EQ(TamberTest::jqSorted(network[0], ".numRequests"), "1");
+}
+
+TEST_F(Delivery, EachSignOnReportsTheDevice)
+{
+    ASSERT_EQ(applyAnswer(configWith("{}", kSelfReports)), 0);
+    // The broadcast the sign-on makes once a logon has succeeded.
+    tamber::APIManager::GetInstance().notifyLoggedOn(false);
+    ASSERT_TRUE(drain());
+    std::vector<std::string> reports = filedReports("DeviceInfo");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(TamberTest::jqSorted(reports[0]),
+              TamberTest::jqSorted(R"({"eventName": "DeviceInfo", "deviceId": "N/A", "systemId": "N/A",
+                  "consoleSoftwareVersion": "N/A", "consoleFirmwareVersion": "N/A", "screenResX": 0,
+                  "screenResY": 0, "screenResTV": "N/A"})"));
+    // A sign-on from the cache reports it as well.
+    tamber::APIManager::GetInstance().notifyLoggedOn(true);
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(filedReports("DeviceInfo").size(), 2u);
 }
 
 TEST_F(Delivery, StatisticsReportOneBufferPerTickAndReset)

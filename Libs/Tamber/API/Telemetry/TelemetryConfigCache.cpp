@@ -22,6 +22,9 @@ constexpr int32_t kCacheTokenSelector = 2;
 // Far above any real configuration; a larger stored object is refused, not walked.
 constexpr uint64_t kMaxCachedGroups = 1024;
 constexpr uint64_t kMaxDefinitionsPerGroup = 4096;
+// Levels of containers, the object itself the first: the five of a definition in its group
+// and room below it for a rule as deep as the condition evaluator takes.
+constexpr int32_t kMaxCachedDepth = 72;
 
 staticstring key(const char* text)
 {
@@ -107,8 +110,24 @@ bool validGroup(const staticstring& groupKey, Container& group)
     return true;
 }
 
+// Whether no container below lies deeper than levels (this one counting as the first); the
+// walk stops at the limit, so a hostile object costs no deeper recursion than a sound one.
+bool withinDepth(Container& container, int32_t levels)
+{
+    if (levels <= 0)
+        return false;
+    for (auto at = container.begin(); at != Container::end(); ++at) {
+        Container* child = objectAt(**at);
+        if (child != nullptr && !withinDepth(*child, levels - 1))
+            return false;
+    }
+    return true;
+}
+
 bool validCache(Container& object)
 {
+    if (!withinDepth(object, kMaxCachedDepth))
+        return false;
     Container* properties = childObject(object, "properties");
     if (properties == nullptr || !validProperties(*properties))
         return false;
@@ -207,6 +226,13 @@ bool Telemetry::_saveConfigsToCache(Container& out)
     ScopedLock cacheHold(cache.lock());
     CacheKeys keys;
     Container* item = cache.findItem(getServiceName().c_str(), player.c_str(), request, keys);
+    // The lookup falls back on the item of the empty id: a signed-on player's configuration
+    // goes into an item of its own, never over that one.
+    if (item != nullptr && !player.empty()) {
+        CacheKeys shared;
+        if (item == cache.findItem(getServiceName().c_str(), "", request, shared))
+            item = nullptr;
+    }
     Container* cached = item != nullptr ? childObject(*item, "cachedResponse") : nullptr;
     if (cached != nullptr) {
         Container* result = childObject(*cached, "result");
