@@ -5,10 +5,15 @@
 #include "BLP/AssetObjects/Values.h"
 #include "BLP/Package/ResourceEntries.h"
 #include "Graphics/ArtDefs/ArtDefQueries.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/ArtDefs/NamedObjectRegistry.h"
+#include "Graphics/ArtDefs/PackageResourceItems.h"
+#include "Graphics/ArtDefs/PackageResources.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/Libraries/LeaderScreenLibraries.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/RenderView.h"
+#include "Platform/TempHeap.h"
 
 #include <cmath>
 #include <cstring>
@@ -84,6 +89,14 @@ uint16_t TakeEntryTexture(const BLP::PackageEntryRef* entry)
     BLP::TextureEntry* texture = GetEntryTextureRecord(entry);
     if (texture == nullptr)
         return 0;
+    if (texture->m_hGraphicsHandle == 0)
+    {
+        // Made now, on this thread: read through the staged reader unless the bytes are in memory.
+        Platform::TempHeapAllocator temp;
+        PackageResourceItems::ItemBlock items(temp, 1);
+        if (items.Append(&CreateTextureResource, *texture, entry->m_pRecord))
+            items.Run(temp);
+    }
     const auto handle = static_cast<uint16_t>(texture->m_hGraphicsHandle);
     texture->m_hGraphicsHandle = 0; // the sky owns it now
     return handle;
@@ -255,6 +268,8 @@ void Sky::SetTextureLoader(SkyTextureLoader loader)
 void Sky::Setup()
 {
     m_bEnabled = 1;
+    AssetLibraryRegistry::Get().RegisterLibrary("SkyBoxTexture", &m_Library);
+    NamedObjectRegistry::Get().Register("SkyBoxTexture", &m_Library);
     m_Renderer.Create(2);
 }
 

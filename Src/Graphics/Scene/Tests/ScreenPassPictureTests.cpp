@@ -193,3 +193,89 @@ TEST_F(ScreenPassPictureTest, TheSkyFillsWhatTheMapLeavesUncovered)
     Graphics::Renderer::ReleaseDepthTarget(depth);
 }
 } // namespace ScreenPassPictureTests
+
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "BLP/Entries/EntryReflection.h"
+#include "BLP/Entries/FOWTextureEntry.h"
+#include "BLP/Package/Hash.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/ArtDefs/BLPEntryResolver.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ResourceTestSupport.h"
+
+namespace ScreenPassPictureTests
+{
+// A package of one sky texture (4 x 4 of one colour) under "SKY_PLAIN", as the art's
+// "SkyBoxTexture" entries name it; the texture is not made when the package loads.
+std::vector<uint8_t> SkyPackageFile()
+{
+    BLP::RegisterEntryDescriptors();
+    BLP::Package package;
+    ResourceTest::PackageBuilder build(package);
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 16; ++i)
+        pixels.insert(pixels.end(), {40, 90, 200, 255});
+    build.TextureWithPixels("sky", 28, 4, 4, 1, pixels);
+    auto* entry = new FOWTexturePackageEntry();
+    entry->m_Name.Assign("SKY_PLAIN");
+    entry->m_nNameHash = BLP::HashName("SKY_PLAIN");
+    entry->m_pTexture = &package.m_Textures[0];
+    BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
+    element.nNameHash = entry->m_nNameHash;
+    element.pEntry = entry;
+    return build.File(ResourceTest::WritePlainPackage(package));
+}
+
+// The art's "SkyBox" entry resolves in the sky's own registry after its package loaded there;
+// the sky makes the entry's texture itself and draws it over the whole viewport.
+TEST_F(ScreenPassPictureTest, TheSkyDrawsTheTextureOfItsPackageEntry)
+{
+    Sky& sky = Sky::Get();
+    sky.Setup();
+    ASSERT_EQ(AssetLibraryRegistry::Get().FindLibrary("SkyBoxTexture"), &sky.GetLibrary());
+    LoaderTest::TempFolder folder;
+    LoaderTest::WriteBytes(folder.File("sky.blp"), SkyPackageFile());
+    const std::u16string path = folder.Wide("sky.blp");
+    const char16_t* list[] = {path.c_str()};
+    BLP::PackageLoader loader;
+    loader.LoadPackages(&sky.GetLibrary(), list, 1);
+    loader.WaitForLoads();
+    loader.CloseFiles();
+
+    AssetObjects::ArtDefSet art;
+    ASSERT_TRUE(ArtTest::MergeDocuments(
+        {ArtTest::ArtDefDocument(
+            "SkyBox", ArtTest::CollectionXml(
+                          "SkyBox", ArtTest::ElementXml(
+                                        "SkyPlane", "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName "
+                                                    "text=\"SKY_PLAIN\"/><m_XLPClass text=\"SkyBoxTexture\"/>"
+                                                    "<m_BLPPackage text=\"sky\"/><m_ParamName "
+                                                    "text=\"SkyBoxTexture\"/></Element>")))},
+        art));
+    RegistryEntryResolver resolver(AssetLibraryRegistry::Get());
+    AssetObjects::ResolvePackageEntries(art, resolver);
+    sky.OnArtLoaded(art);
+    ASSERT_NE(sky.GetTexture(), 0);
+    Graphics::TextureRecord record;
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(sky.GetTexture(), record));
+    EXPECT_EQ(record.width, 4u);
+
+    // The sky's pipeline draws with the world's depth target.
+    Graphics::DepthTargetDesc depthDesc;
+    depthDesc.width = depthDesc.height = 2 * kSide;
+    const Graphics::DepthTargetHandle depth = Graphics::Renderer::CreateDepthTarget(depthDesc, 0);
+    ASSERT_NE(depth, 0);
+    const float colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const ZhqMatrixRow identity = ZhqMatrixRow::Identity();
+    const std::vector<uint32_t> texels = Run(colour, [&] {
+        sky.GetRenderer().DrawFullScreen(identity, identity, target, depth, sky.GetTexture(), 0, Sky::kDrawKeyBase);
+    });
+    Graphics::Renderer::ReleaseDepthTarget(depth);
+    ASSERT_EQ(texels.size(), size_t(4 * kSide * kSide)) << "the sky drew nothing";
+    for (uint32_t texel : texels)
+        EXPECT_EQ(texel, 0xFFC85A28u) << std::hex << texel;
+    sky.Shutdown();
+    loader.Shutdown();
+    sky.GetLibrary().Clear();
+}
+} // namespace ScreenPassPictureTests
