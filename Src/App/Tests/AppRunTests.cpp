@@ -1246,6 +1246,8 @@ TEST_F(AppRunTest, HeadlessGameCameraLoadsItsArtAndWhooshesOnALongLookAt)
          at != std::string::npos; at = renderer.find("Game camera: configuration", at + 1))
         ++setups;
     EXPECT_EQ(setups, 2u) << renderer;
+    // The sky takes the run tree's "SkyBox" art: its texture from the base art's package.
+    EXPECT_NE(renderer.find("Sky: texture 4 x 4 of the entry \"SKY_PLAIN\""), std::string::npos) << renderer;
     const uint32_t whoosh = AK::SoundEngine::GetIDFromString("Camera_Whoosh");
     const std::vector<JournalCall> calls = ReadJournal(journal);
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),

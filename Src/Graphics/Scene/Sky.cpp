@@ -12,6 +12,7 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/Libraries/LeaderScreenLibraries.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/RendererLog.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Platform/TempHeap.h"
 
@@ -295,6 +296,11 @@ void Sky::OnArtLoaded(const AssetObjects::ArtDefSet& set)
     const auto* entry = static_cast<const AssetObjects::BLPEntryValue*>(value);
     if (entry->m_pEntry != nullptr)
         m_uTexture = g_TextureLoader(static_cast<const BLP::PackageEntryRef*>(entry->m_pEntry));
+    // One line of what the sky shows; a failed entry says nothing.
+    Graphics::TextureRecord record;
+    if (m_uTexture != 0 && Graphics::Renderer::GetTextureRecord(m_uTexture, record))
+        Graphics::RendererLog::Info("Sky: texture %u x %u of the entry \"%s\"", unsigned(record.width), unsigned(record.height),
+                                    entry->m_EntryName.c_str());
 }
 
 void Sky::Render(const RenderView& view, const uint16_t* viewResource)

@@ -195,46 +195,24 @@ TEST_F(ScreenPassPictureTest, TheSkyFillsWhatTheMapLeavesUncovered)
 } // namespace ScreenPassPictureTests
 
 #include "BLP/AssetObjects/ArtDefSet.h"
-#include "BLP/Entries/EntryReflection.h"
-#include "BLP/Entries/FOWTextureEntry.h"
-#include "BLP/Package/Hash.h"
 #include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/ArtDefs/BLPEntryResolver.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/ArtDefs/Tests/ResourceTestSupport.h"
+#include "Graphics/Scene/Tests/Fixtures/SkyArtPackage.h"
 
 namespace ScreenPassPictureTests
 {
-// A package of one sky texture (4 x 4 of one colour) under "SKY_PLAIN", as the art's
-// "SkyBoxTexture" entries name it; the texture is not made when the package loads.
-std::vector<uint8_t> SkyPackageFile()
-{
-    BLP::RegisterEntryDescriptors();
-    BLP::Package package;
-    ResourceTest::PackageBuilder build(package);
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < 16; ++i)
-        pixels.insert(pixels.end(), {40, 90, 200, 255});
-    build.TextureWithPixels("sky", 28, 4, 4, 1, pixels);
-    auto* entry = new FOWTexturePackageEntry();
-    entry->m_Name.Assign("SKY_PLAIN");
-    entry->m_nNameHash = BLP::HashName("SKY_PLAIN");
-    entry->m_pTexture = &package.m_Textures[0];
-    BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
-    element.nNameHash = entry->m_nNameHash;
-    element.pEntry = entry;
-    return build.File(ResourceTest::WritePlainPackage(package));
-}
-
-// The art's "SkyBox" entry resolves in the sky's own registry after its package loaded there;
-// the sky makes the entry's texture itself and draws it over the whole viewport.
+// The art's "SkyBox" entry resolves in the sky's own registry after the sky art package of the
+// run tree loaded there; the sky makes the entry's texture itself (the package does not) and
+// draws it over the whole viewport.
 TEST_F(ScreenPassPictureTest, TheSkyDrawsTheTextureOfItsPackageEntry)
 {
     Sky& sky = Sky::Get();
     sky.Setup();
     ASSERT_EQ(AssetLibraryRegistry::Get().FindLibrary("SkyBoxTexture"), &sky.GetLibrary());
     LoaderTest::TempFolder folder;
-    LoaderTest::WriteBytes(folder.File("sky.blp"), SkyPackageFile());
+    LoaderTest::WriteBytes(folder.File("sky.blp"), SkyArt::PackageFile());
     const std::u16string path = folder.Wide("sky.blp");
     const char16_t* list[] = {path.c_str()};
     BLP::PackageLoader loader;
@@ -272,8 +250,10 @@ TEST_F(ScreenPassPictureTest, TheSkyDrawsTheTextureOfItsPackageEntry)
     });
     Graphics::Renderer::ReleaseDepthTarget(depth);
     ASSERT_EQ(texels.size(), size_t(4 * kSide * kSide)) << "the sky drew nothing";
+    const uint32_t expected =
+        0xFF000000u | uint32_t(SkyArt::kColour[2]) << 16 | uint32_t(SkyArt::kColour[1]) << 8 | SkyArt::kColour[0];
     for (uint32_t texel : texels)
-        EXPECT_EQ(texel, 0xFFC85A28u) << std::hex << texel;
+        EXPECT_EQ(texel, expected) << std::hex << texel;
     sky.Shutdown();
     loader.Shutdown();
     sky.GetLibrary().Clear();
