@@ -299,8 +299,8 @@ void Sky::OnArtLoaded(const AssetObjects::ArtDefSet& set)
     // One line of what the sky shows; a failed entry says nothing.
     Graphics::TextureRecord record;
     if (m_uTexture != 0 && Graphics::Renderer::GetTextureRecord(m_uTexture, record))
-        Graphics::RendererLog::Info("Sky: texture %u x %u of the entry \"%s\"", unsigned(record.width), unsigned(record.height),
-                                    entry->m_EntryName.c_str());
+        Graphics::RendererLog::Info("Sky: texture %u x %u of the entry \"%s\"", unsigned(record.width),
+                                    unsigned(record.height), entry->m_EntryName.c_str());
 }
 
 void Sky::Render(const RenderView& view, const uint16_t* viewResource)
