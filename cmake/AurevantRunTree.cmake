@@ -7,7 +7,9 @@
 # provider scans.
 #
 # aurevant_stage_run_tree(<target>) puts an executable target into Bin/Linux and makes it
-# depend on the staged assets (target AurevantRunTree, Tools/DatabaseBuilder).
+# depend on the staged assets (target AurevantRunTree, Tools/DatabaseBuilder), the start-up
+# movie (target AurevantStartupMovie, Libs/Movie) and the sky art package (target
+# AurevantSkyArt, Src/Graphics/Scene).
 set(AUREVANT_GAME_DIR ${CMAKE_BINARY_DIR}/Game)
 
 set(AUREVANT_BASE_ART ${CMAKE_BINARY_DIR}/Base/Base.dep)
@@ -31,5 +33,5 @@ add_custom_target(AurevantBaseArt ALL DEPENDS ${base_art_files})
 
 function(aurevant_stage_run_tree target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${AUREVANT_GAME_DIR}/Bin/Linux)
-  add_dependencies(${target} AurevantRunTree AurevantBaseArt)
+  add_dependencies(${target} AurevantRunTree AurevantBaseArt AurevantStartupMovie AurevantSkyArt)
 endfunction()

@@ -20,6 +20,10 @@
   with --world too, the console's noon and midnight screenshots ("TimeOfDay12.tga",
   "TimeOfDay0.tga"), when the run took them, show those plots darker at night than at noon
   by the ratio the lighting art gives (within 5%).
+- with --movie (a run that plays the start-up movie: no automation script, no -AcceptEULA),
+  only this is checked: some presented frame shows the run tree's start-up clip (Libs/Movie/Tests/Fixtures/
+  make_test_movies.py --startup): at the centres of its four bars, fitted into the frame with
+  black bars as the movie blitter fits it, the bars' BT.601 colours.
 Exit code 0 when all hold; the reasons otherwise.
 """
 import glob
@@ -229,9 +233,43 @@ def shows_turn(image):
     return len(set(panel.getdata())) > 1
 
 
+def startup_clip():
+    """The clip writer's module (Libs/Movie/Tests/Fixtures), whose bars the start-up clip shows."""
+    sys.path.insert(0, os.path.join(HERE, "..", "..", "Libs", "Movie", "Tests", "Fixtures"))
+    import make_test_movies
+    return make_test_movies
+
+
+# The start-up clip's size and its bars' colour tolerance (the conversion's rows against
+# BT.601, then 8 bits).
+MOVIE_WIDTH, MOVIE_HEIGHT = 64, 36
+MOVIE_TOLERANCE = 3
+
+
+def movie_bar_pixels(width, height):
+    """(pixel x, pixel y, expected colour) at the centre of each bar of the clip fitted into a
+    frame of that size (black bars on the long sides, as the movie blitter draws it)."""
+    clip = startup_clip()
+    scale = min(width / MOVIE_WIDTH, height / MOVIE_HEIGHT)
+    left, top = (width - MOVIE_WIDTH * scale) / 2, (height - MOVIE_HEIGHT * scale) / 2
+    pixels = []
+    for bar, (y, cb, cr) in enumerate(clip.BAR_COLOURS["limited"]):
+        rgb = tuple(int(min(255.0, max(0.0, c)) + 0.5) for c in clip.bt601(y, cb, cr, False))
+        x = int(left + (bar + 0.5) * MOVIE_WIDTH / 4 * scale)
+        pixels.append((x, int(top + MOVIE_HEIGHT * scale / 2), rgb))
+    return pixels
+
+
+def shows_movie(image, pixels):
+    return all(all(abs(p - q) <= MOVIE_TOLERANCE for p, q in zip(image.getpixel((x, y)), rgb)) for x, y, rgb in pixels)
+
+
 def main():
     args = sys.argv[1:]
     log = None
+    movie = False
+    if args[:1] == ["--movie"]:
+        movie, args = True, args[1:]
     if args[:1] == ["--world"]:
         if len(args) < 2:
             print("--world names the run's Renderer.log")
@@ -250,12 +288,19 @@ def main():
         failures.append(view)
         view = None
     menus = []
+    movie_frames, movie_pixels = [], None
     game_views, stale, unseen = 0, [], []
     pixels = None
     lights = [lighting_at(hour) for hour in run_hours()] if view else [(1.0, 1.0, 1.0)]
     world_colours = {lit(c, light) for c in (LAND, WATER) for light in lights} | {NO_WORLD}
     for path in frames:
         image = Image.open(path).convert("RGB")
+        if movie:
+            # A movie run is read for the movie only.
+            movie_pixels = movie_pixels or movie_bar_pixels(*image.size)
+            if shows_movie(image, movie_pixels):
+                movie_frames.append(os.path.basename(path))
+            continue
         bands = text_bands(image)
         if len([b for b in bands if b[2] >= 10]) >= 4:
             menus.append(os.path.basename(path))
@@ -270,7 +315,14 @@ def main():
                 misses = world_misses(image, pixels, lights)
                 if misses:
                     unseen.append("%s (%s)" % (os.path.basename(path), misses[0]))
-    if not menus:
+    if movie and not movie_frames:
+        failures.append("no presented frame shows the start-up movie's bars %s" %
+                        ", ".join("%s at (%d, %d)" % (rgb, x, y) for x, y, rgb in movie_pixels or []))
+    elif movie:
+        print("the start-up movie in %d frames, first %s" % (len(movie_frames), movie_frames[0]))
+    if movie:
+        pass  # a movie run ends at the start-up screen
+    elif not menus:
         failures.append("no presented frame shows the main menu's title and three entries")
     else:
         print("main menu in %d frames, first %s" % (len(menus), menus[0]))

@@ -89,8 +89,9 @@ void MovieBlitter::Blit(uint16_t target, uint16_t movieTexture, int32_t mode)
     Graphics::DrawState state{};
     state.shaderPackage = kBlitShaderSet;
     state.primitiveCount = 2;
-    state.indexBuffer = 1; // the full-screen quad's buffers
-    state.vertexBuffer = 1;
+    // The full-screen quad's indices; the pass's vertex shader makes its corners without a
+    // vertex buffer, as the screen passes' do.
+    state.indexBuffer = 1;
     state.textureCount = 1;
     state.textures[0] = movieTexture;
     m_pStream->Draw(m_pStream->AddStateRecord(state), m_uShaderSet, 0);

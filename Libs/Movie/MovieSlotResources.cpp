@@ -106,6 +106,9 @@ bool AllocatePlanes(MovieSlot& slot)
 
 namespace
 {
+// The screen passes' record the conversion's shader reads its four rows from.
+constexpr uint16_t kConversionRecordBytes = 96;
+
 // A plane texture's size: the movie's for Y and A; for Cr and Cb half of it, rounded down, for
 // 4:2:0 streams, and all of it for 4:4:4 ones (whose chroma buffers are full size).
 void PlaneSize(const MovieSlot& slot, uint32_t plane, uint32_t& width, uint32_t& height)
@@ -152,6 +155,9 @@ bool MakeRendererResources(MovieSlot& slot, uint32_t workerIndex)
     Graphics::CommandStreamDesc streamDesc{};
     streamDesc.nodeDraws = 1;
     streamDesc.commandSets = 1;
+    // The conversion's record: the rows again, where the pass's shader reads them.
+    streamDesc.nodeConstantBudget = kConversionRecordBytes;
+    streamDesc.uploadSpace = kConversionRecordBytes;
     slot.stream = Graphics::CommandStream::Create(streamDesc, workerIndex);
     if (!slot.stream)
         return false;
@@ -159,8 +165,9 @@ bool MakeRendererResources(MovieSlot& slot, uint32_t workerIndex)
     state.shaderPackage = kConvertShaderSet;
     state.primitiveType = 0;
     state.primitiveCount = 2;
-    state.indexBuffer = 1; // the full-screen quad's buffers
-    state.vertexBuffer = 1;
+    // The full-screen quad's indices; the pass's vertex shader makes its corners without a
+    // vertex buffer, as the screen passes' do.
+    state.indexBuffer = 1;
     state.textureCount = 4;
     const uint16_t missing[4] = {kMissingPlaneTexture, kMissingPlaneTexture, kMissingPlaneTexture,
                                  kMissingAlphaTexture};
@@ -189,7 +196,10 @@ void UploadPlanes(MovieSlot& slot)
         uint32_t width = 0, height = 0;
         PlaneSize(slot, p, width, height);
         const size_t rowBytes = std::min<size_t>({width, plane.pitch, size_t(rowPitch)});
-        const uint64_t rows = rowPitch ? std::min<uint64_t>(height, byteSize / rowPitch) : 0;
+        // The upload space ends with the last row's bytes, not a whole pitch: a row fits when
+        // its own bytes do.
+        const uint64_t rows =
+            rowPitch && byteSize >= rowBytes ? std::min<uint64_t>(height, (byteSize - rowBytes) / rowPitch + 1) : 0;
         for (uint64_t row = 0; row < rows; ++row)
             std::memcpy(target + row * rowPitch, plane.buffer + row * plane.pitch, rowBytes);
         Graphics::Renderer::UnmapDynamicTexture(texture);
@@ -209,6 +219,13 @@ void RecordConversion(MovieSlot& slot)
         return;
     stream->SetClearValues(Graphics::kSetClearTargets, black, 1.0f, 0);
     stream->SetResource(0, slot.colourBlock);
+    const bool studio = slot.colourBlock == Module().colourBlocks[0];
+    if (uint8_t* record = stream->AllocateConstantData(kConversionRecordBytes))
+    {
+        std::memset(record, 0, kConversionRecordBytes);
+        std::memcpy(record, studio ? MovieColourRows::kStudioRange : MovieColourRows::kFullRange,
+                    sizeof(MovieColourRows::kStudioRange));
+    }
     stream->Draw(slot.stateBlock, Module().conversionSet, 0);
     const uint32_t ended = stream->EndCommandSet();
     if (ended != Graphics::kNoRecord)

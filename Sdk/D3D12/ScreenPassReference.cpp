@@ -17,6 +17,8 @@ constexpr uint32_t kDestinationRectAt = 32;
 constexpr uint32_t kAspectAt = 72;
 constexpr uint32_t kFrameCornersAt = 80;
 constexpr uint32_t kFrameCorners = 16;
+constexpr uint32_t kMovieRowFloats = 16;
+constexpr uint32_t kMoviePlanes = 4;
 
 struct Record
 {
@@ -76,6 +78,35 @@ public:
 private:
     const TextureSource& m_texture;
     const ViewportUV& m_uv;
+};
+
+// The movie's planes at the pixel's viewport coordinates through the record's rows: RGB =
+// Y x luma + Cr x Cr-row + Cb x Cb-row + constant, each plane's first channel; alpha from plane 3.
+class MoviePixels final : public PixelProgram
+{
+public:
+    MoviePixels(const TextureSource (&planes)[kMoviePlanes], const ViewportUV& uv, const float (&rows)[kMovieRowFloats])
+        : m_planes(planes), m_uv(uv), m_rows(rows)
+    {
+    }
+
+    bool Shade(const float*, int64_t x, int64_t y, float out[4]) const override
+    {
+        float sample[kMoviePlanes][4];
+        for (uint32_t p = 0; p < kMoviePlanes; ++p)
+            m_planes[p].Sample(m_uv.U(x), m_uv.V(y), sample[p]);
+        for (int i = 0; i < 3; ++i)
+            out[i] = std::clamp(sample[0][0] * m_rows[i] + sample[1][0] * m_rows[4 + i] + sample[2][0] * m_rows[8 + i] +
+                                    m_rows[12 + i],
+                                0.0f, 1.0f);
+        out[3] = sample[3][0];
+        return true;
+    }
+
+private:
+    const TextureSource (&m_planes)[kMoviePlanes];
+    const ViewportUV& m_uv;
+    const float (&m_rows)[kMovieRowFloats];
 };
 
 RasterVertex Corner(float x, float y)
@@ -215,12 +246,51 @@ bool DrawSky(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
     });
     return true;
 }
+// The movie's texture over the viewport the blitter fitted it into; the bars round it are the
+// set's clear.
+bool DrawMovieBlit(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
+{
+    const ViewportUV uv(entry.viewport);
+    if (!uv.Usable())
+        return false;
+    const TextureSource texture = FindTexture(program, entry, 0);
+    ScreenPixels pixels(texture, uv);
+    if (CopyRows(program, entry, texture, targets))
+        return true;
+    const Targets colourOnly = WithoutDepth(targets);
+    TriangleDrawer drawer(program, entry, colourOnly, pixels, 0);
+    DrawWholeViewport(drawer);
+    return true;
+}
+
+bool DrawMovieConversion(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
+{
+    Record r;
+    const ViewportUV uv(entry.viewport);
+    if (!r.Read(entry, kMovieRowFloats * 4) || !uv.Usable())
+        return false;
+    float rows[kMovieRowFloats];
+    for (uint32_t i = 0; i < kMovieRowFloats; ++i)
+    {
+        rows[i] = r.F(4 * i);
+        if (!std::isfinite(rows[i]))
+            return false;
+    }
+    const TextureSource planes[kMoviePlanes] = {FindTexture(program, entry, 0), FindTexture(program, entry, 1),
+                                                FindTexture(program, entry, 2), FindTexture(program, entry, 3)};
+    MoviePixels pixels(planes, uv, rows);
+    const Targets colourOnly = WithoutDepth(targets);
+    TriangleDrawer drawer(program, entry, colourOnly, pixels, 0);
+    DrawWholeViewport(drawer);
+    return true;
+}
 } // namespace
 
 bool IsScreenPassBehaviour(uint8_t behaviour)
 {
     return behaviour == Blob::kScreenExposure || behaviour == Blob::kScreenSubrect || behaviour == Blob::kSkyFrame ||
-           behaviour == Blob::kSkyFullScreen || behaviour == Blob::kScreenCopy;
+           behaviour == Blob::kSkyFullScreen || behaviour == Blob::kScreenCopy || behaviour == Blob::kMovieBlit ||
+           behaviour == Blob::kMovieConvert;
 }
 
 bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
@@ -232,6 +302,8 @@ bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry&
     case Blob::kScreenSubrect: return DrawBlit(program, entry, targets, true, false);
     case Blob::kSkyFrame: return DrawSky(program, entry, targets, true);
     case Blob::kSkyFullScreen: return DrawSky(program, entry, targets, false);
+    case Blob::kMovieBlit: return DrawMovieBlit(program, entry, targets);
+    case Blob::kMovieConvert: return DrawMovieConversion(program, entry, targets);
     default: return false;
     }
 }

@@ -14,6 +14,10 @@
 //   unused floats, 16 bytes a corner), drawn as the triangles of the bound index buffer; the
 //   sky texture covers the viewport once, its u scaled by the aspect factor at 72.
 // - kSkyFullScreen: the same record and texture over the whole viewport.
+// - kMovieBlit: no record; texture 0 over the viewport (the movie's fitted rectangle).
+// - kMovieConvert: four rows at the record's start (luma, Cr, Cb, constant; R, G, B, A each)
+//   and textures 0-3 (Y, Cr, Cb, A planes): RGB = Y x luma + Cr x Cr-row + Cb x Cb-row +
+//   constant from each plane's first channel, clamped to 0..1; alpha from plane 3.
 // A draw whose record is short or not finite draws nothing.
 #include "RasterCore.h"
 

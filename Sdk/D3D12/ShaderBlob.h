@@ -83,6 +83,10 @@ enum Behaviour : uint8_t
     kWorldModel = 26,
     // Particles: each corner its particle's centre moved along the vertex's own two axes.
     kWorldParticle = 27,
+    // Movies, named by their pixel shader (ScreenPassReference.h): the letterboxed frame and the
+    // conversion of the decoded planes.
+    kMovieBlit = 28,    // the whole viewport: texture 0 as it is, no record
+    kMovieConvert = 29, // the whole viewport: textures 0-3 (Y, Cr, Cb, A) through the record's rows
 };
 
 inline constexpr size_t kHeaderBytes = 12;

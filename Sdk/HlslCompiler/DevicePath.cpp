@@ -49,6 +49,8 @@ constexpr NamedPath kPaths[] = {
     {"ScreenCopy", B::kScreenCopy},
     {"WorldModel", B::kWorldModel},
     {"WorldParticle", B::kWorldParticle},
+    {"MovieBlit", B::kMovieBlit},
+    {"MovieConvert", B::kMovieConvert},
 };
 } // namespace
 

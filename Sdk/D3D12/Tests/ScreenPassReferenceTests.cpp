@@ -227,3 +227,39 @@ TEST_F(ScreenPassReferenceTest, ASameSizedSourceArrivesTexelForTexel)
     });
 }
 } // namespace ScreenPassReferenceTests
+
+namespace ScreenPassReferenceTests
+{
+// The movies' behaviours. The conversion reads its planes' first channels through the record's
+// four rows (luma, Cr, Cb, constant): with only texture 0 bound, the Cr, Cb and alpha planes
+// sample 0, so the luma row carries texture 0's red channel and the constant row adds to it.
+TEST_F(ScreenPassReferenceTest, MoviesConvertThroughTheRecordsRowsAndBlitWithoutOne)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto red = [](UINT x, UINT y) { return Quadrant(x, y) & 0xFFu; };
+    struct Case
+    {
+        const char* name;
+        uint8_t behaviour;
+        std::vector<float> record;
+        UINT recordAt;
+        std::function<uint32_t(UINT, UINT)> expected;
+    };
+    const Case cases[] = {
+        {"the luma row to grey", D3D12ShaderBlob::kMovieConvert, {1, 1, 1, 0, 9, 9, 9, 0, 9, 9, 9, 0, 0, 0, 0, 0},
+         kRecordAt, [&red](UINT x, UINT y) { return red(x, y) * 0x010101u; }},
+        {"the constant row, clamped", D3D12ShaderBlob::kMovieConvert,
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0}, kRecordAt, [](UINT, UINT) { return 0x00FF00FFu; }},
+        {"a row that is not a number draws nothing", D3D12ShaderBlob::kMovieConvert,
+         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nan, 0, 0}, kRecordAt, [](UINT, UINT) { return kClear; }},
+        {"a short record draws nothing", D3D12ShaderBlob::kMovieConvert,
+         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kShortRecordAt, [](UINT, UINT) { return kClear; }},
+        {"the blit needs no record", D3D12ShaderBlob::kMovieBlit, {0}, kShortRecordAt, &Quadrant},
+    };
+    for (const Case& c : cases)
+    {
+        Draw(c.behaviour, c.record, c.recordAt);
+        ExpectPixels(c.name, c.expected);
+    }
+}
+} // namespace ScreenPassReferenceTests

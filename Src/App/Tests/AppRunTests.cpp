@@ -113,7 +113,7 @@ protected:
                               // run's time; the states still ask for it, the host waits 1 ms.
                               " AUREVANT_TEST_MAX_TICK_MS=1" + m_environment +
                               " AUREVANT_TEST_FAIL=" + Quote(failures) + " " + Quote(program) +
-                              " -AcceptEULA -TickIntervalInMS " + std::to_string(tickIntervalMs) + " -HostScript " + Quote(m_script) + m_extraArguments + " > " +
+                              (m_acceptEula ? " -AcceptEULA" : "") + " -TickIntervalInMS " + std::to_string(tickIntervalMs) + " -HostScript " + Quote(m_script) + m_extraArguments + " > " +
                               Quote(out.string()) + " 2> " + Quote(err.string());
         // Three job threads, as a small machine has, unless the test picks its own: one per core
         // made every run start a dozen workers that each fault in their stacks and heap caches.
@@ -144,6 +144,7 @@ protected:
     std::string m_script = "Data/Headless/smoke.hostscript";
     std::string m_extraArguments; // appended to the command line, each with a leading blank
     std::string m_environment;    // " NAME=value" settings given to the program
+    bool m_acceptEula = true;     // -AcceptEULA: accepted at once, which passes the start-up movies
     std::vector<std::string> m_trace;
 };
 
@@ -1245,6 +1246,8 @@ TEST_F(AppRunTest, HeadlessGameCameraLoadsItsArtAndWhooshesOnALongLookAt)
          at != std::string::npos; at = renderer.find("Game camera: configuration", at + 1))
         ++setups;
     EXPECT_EQ(setups, 2u) << renderer;
+    // The sky takes the run tree's "SkyBox" art: its texture from the base art's package.
+    EXPECT_NE(renderer.find("Sky: texture 4 x 4 of the entry \"SKY_PLAIN\""), std::string::npos) << renderer;
     const uint32_t whoosh = AK::SoundEngine::GetIDFromString("Camera_Whoosh");
     const std::vector<JournalCall> calls = ReadJournal(journal);
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
@@ -1311,5 +1314,38 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
         const std::string line = std::string("END    LuaContext::Initialize() id: '") + context + "'";
         EXPECT_EQ(std::count(ui.begin(), ui.end(), line), 2) << context;
     }
+}
+} // namespace
+
+namespace
+{
+// Without the automation harness and without -AcceptEULA the start-up state plays the run
+// tree's start-up clip: its bars are in the presented frames (Data/Headless/check_pictures.py
+// --movie), and the clip's end moves the run on: the cinematic (not in the run tree) is
+// passed and the start-up screen waits for the agreement.
+TEST_F(AppRunTest, TheStartupMovieIsInTheFramesAndItsEndMovesTheRunOn)
+{
+    if (std::system("python3 -c 'import PIL' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 with Pillow reads the pictures";
+    m_acceptEula = false;
+    m_script = (m_home / "movie.hostscript").string();
+    // The clip plays by the clock (8 frames at 30 fps, each the same bars); the run's ticks
+    // outlast it and the phases after it (the start-up screen comes some 10 ticks after its
+    // end). The clip's own aspect: the frame is the clip, five times over.
+    std::ofstream(m_script) << "40 WM_ENDSESSION 1\n";
+    const fs::path frames = m_home / "frames";
+    m_environment = " AUREVANT_PRESENT_PNG=" + Quote(frames.string()) + " AUREVANT_HEADLESS_DISPLAY=320x180";
+    const RunResult run = Run("", AUREVANT6_PATH, 1);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(InOrder(m_trace, {"Movie Open ../../Assets/logos.bk2", "Movie ClipFinished",
+                                  "Movie Open ../../Assets/vlq6_cinematic.bk2 failed",
+                                  "UIManager AddRootContext ../../Assets/UI/FrontEnd/StartupScreen"}));
+    EXPECT_TRUE(std::any_of(m_trace.begin(), m_trace.end(),
+                            [](const std::string& line) { return line.rfind("MovieBlitter Blit ", 0) == 0; }));
+    const fs::path check = m_home / "check.txt";
+    const std::string command = "python3 " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_pictures.py") +
+                                " --movie " + Quote(frames.string()) + " > " + Quote(check.string()) + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(check);
+    EXPECT_NE(ReadFile(check).find("the start-up movie in "), std::string::npos) << ReadFile(check);
 }
 } // namespace

@@ -5,10 +5,16 @@
 #include "BLP/AssetObjects/Values.h"
 #include "BLP/Package/ResourceEntries.h"
 #include "Graphics/ArtDefs/ArtDefQueries.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/ArtDefs/NamedObjectRegistry.h"
+#include "Graphics/ArtDefs/PackageResourceItems.h"
+#include "Graphics/ArtDefs/PackageResources.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/Libraries/LeaderScreenLibraries.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/RendererLog.h"
 #include "Graphics/Scene/RenderView.h"
+#include "Platform/TempHeap.h"
 
 #include <cmath>
 #include <cstring>
@@ -84,6 +90,14 @@ uint16_t TakeEntryTexture(const BLP::PackageEntryRef* entry)
     BLP::TextureEntry* texture = GetEntryTextureRecord(entry);
     if (texture == nullptr)
         return 0;
+    if (texture->m_hGraphicsHandle == 0)
+    {
+        // Made now, on this thread: read through the staged reader unless the bytes are in memory.
+        Platform::TempHeapAllocator temp;
+        PackageResourceItems::ItemBlock items(temp, 1);
+        if (items.Append(&CreateTextureResource, *texture, entry->m_pRecord))
+            items.Run(temp);
+    }
     const auto handle = static_cast<uint16_t>(texture->m_hGraphicsHandle);
     texture->m_hGraphicsHandle = 0; // the sky owns it now
     return handle;
@@ -255,6 +269,8 @@ void Sky::SetTextureLoader(SkyTextureLoader loader)
 void Sky::Setup()
 {
     m_bEnabled = 1;
+    AssetLibraryRegistry::Get().RegisterLibrary("SkyBoxTexture", &m_Library);
+    NamedObjectRegistry::Get().Register("SkyBoxTexture", &m_Library);
     m_Renderer.Create(2);
 }
 
@@ -280,6 +296,11 @@ void Sky::OnArtLoaded(const AssetObjects::ArtDefSet& set)
     const auto* entry = static_cast<const AssetObjects::BLPEntryValue*>(value);
     if (entry->m_pEntry != nullptr)
         m_uTexture = g_TextureLoader(static_cast<const BLP::PackageEntryRef*>(entry->m_pEntry));
+    // One line of what the sky shows; a failed entry says nothing.
+    Graphics::TextureRecord record;
+    if (m_uTexture != 0 && Graphics::Renderer::GetTextureRecord(m_uTexture, record))
+        Graphics::RendererLog::Info("Sky: texture %u x %u of the entry \"%s\"", unsigned(record.width),
+                                    unsigned(record.height), entry->m_EntryName.c_str());
 }
 
 void Sky::Render(const RenderView& view, const uint16_t* viewResource)

@@ -4,6 +4,7 @@
 // so pixels of the map are never touched; one full-screen quad when the rectangle is a sliver
 // or lies wholly off screen.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/AssetLibrary.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
@@ -67,8 +68,8 @@ private:
     uint32_t m_uIndexBuffer = 0;
 };
 
-// Takes the texture of a "SkyBoxTexture" entry for the sky to own: its handle, 0 when the
-// entry does not resolve. Replaceable for tests.
+// Takes the texture of a "SkyBoxTexture" entry for the sky to own, made at once when its
+// package has not made it: its handle, 0 when the entry does not resolve. Replaceable for tests.
 using SkyTextureLoader = uint16_t (*)(const BLP::PackageEntryRef* entry);
 
 class Sky final : public IArtDefConsumer
@@ -80,6 +81,7 @@ public:
 
     static Sky& Get();
 
+    // Also registers the package registry the art's "SkyBoxTexture" entries load into.
     void Setup();
     void Shutdown();
     // Reads "SkyBox" / "SkyPlane" / "SkyBoxTexture"; missing art keeps the current texture.
@@ -90,10 +92,12 @@ public:
     bool IsEnabled() const { return m_bEnabled != 0; }
     uint16_t GetTexture() const { return m_uTexture; }
     SkyRenderer& GetRenderer() { return m_Renderer; }
+    AssetLibrary& GetLibrary() { return m_Library; }
     static void SetTextureLoader(SkyTextureLoader loader);
 
 private:
     SkyRenderer m_Renderer;
     uint8_t m_bEnabled = 0;
+    AssetLibrary m_Library{"SkyBoxTexture"};
     uint16_t m_uTexture = 0;
 };

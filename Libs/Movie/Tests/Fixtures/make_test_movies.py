@@ -12,6 +12,10 @@ full8.y4m    the same bars in full range ("XCOLORRANGE=FULL").
 alpha8.y4m   the same bars, 4:4:4 with alpha ("C444alpha"); alpha 255 in the left half, 0 right.
 play60.y4m   64 x 36, 60 frames at 30 fps, 4:2:0; frame k (1-based) is grey with Y = 16 + k.
 bars.txt     per bar of bars8.y4m and full8.y4m: range, Y, Cr, Cb and the BT.601 R, G, B (0-255).
+
+make_test_movies.py --startup FILE writes the run tree's start-up clip instead: 64 x 36, 8 frames
+at 30 fps, 4:2:0 studio range, the bars of bars8.y4m (red, green, blue, white, left to right);
+Data/Headless/check_pictures.py --movie finds their BT.601 colours in the presented frames.
 """
 import os
 import sys
@@ -97,5 +101,15 @@ def write_expected(path):
                 out.write("%s %d %d %d %.4f %.4f %.4f\n" % (name, y, cr, cb, r, g, b))
 
 
+def write_startup(path):
+    folder = os.path.dirname(path)
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+    write(path, 64, 36, "30:1", "420", [bars(64, 36, "420", BAR_COLOURS["limited"])] * 8)
+
+
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if sys.argv[1:2] == ["--startup"] and len(sys.argv) == 3:
+        write_startup(sys.argv[2])
+    else:
+        main(sys.argv[1])

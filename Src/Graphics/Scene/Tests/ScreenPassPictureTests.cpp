@@ -193,3 +193,69 @@ TEST_F(ScreenPassPictureTest, TheSkyFillsWhatTheMapLeavesUncovered)
     Graphics::Renderer::ReleaseDepthTarget(depth);
 }
 } // namespace ScreenPassPictureTests
+
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/ArtDefs/BLPEntryResolver.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ResourceTestSupport.h"
+#include "Graphics/Scene/Tests/Fixtures/SkyArtPackage.h"
+
+namespace ScreenPassPictureTests
+{
+// The art's "SkyBox" entry resolves in the sky's own registry after the sky art package of the
+// run tree loaded there; the sky makes the entry's texture itself (the package does not) and
+// draws it over the whole viewport.
+TEST_F(ScreenPassPictureTest, TheSkyDrawsTheTextureOfItsPackageEntry)
+{
+    Sky& sky = Sky::Get();
+    sky.Setup();
+    ASSERT_EQ(AssetLibraryRegistry::Get().FindLibrary("SkyBoxTexture"), &sky.GetLibrary());
+    LoaderTest::TempFolder folder;
+    LoaderTest::WriteBytes(folder.File("sky.blp"), SkyArt::PackageFile());
+    const std::u16string path = folder.Wide("sky.blp");
+    const char16_t* list[] = {path.c_str()};
+    BLP::PackageLoader loader;
+    loader.LoadPackages(&sky.GetLibrary(), list, 1);
+    loader.WaitForLoads();
+    loader.CloseFiles();
+
+    AssetObjects::ArtDefSet art;
+    ASSERT_TRUE(ArtTest::MergeDocuments(
+        {ArtTest::ArtDefDocument(
+            "SkyBox", ArtTest::CollectionXml(
+                          "SkyBox", ArtTest::ElementXml(
+                                        "SkyPlane", "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName "
+                                                    "text=\"SKY_PLAIN\"/><m_XLPClass text=\"SkyBoxTexture\"/>"
+                                                    "<m_BLPPackage text=\"sky\"/><m_ParamName "
+                                                    "text=\"SkyBoxTexture\"/></Element>")))},
+        art));
+    RegistryEntryResolver resolver(AssetLibraryRegistry::Get());
+    AssetObjects::ResolvePackageEntries(art, resolver);
+    sky.OnArtLoaded(art);
+    ASSERT_NE(sky.GetTexture(), 0);
+    Graphics::TextureRecord record;
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(sky.GetTexture(), record));
+    EXPECT_EQ(record.width, 4u);
+
+    // The sky's pipeline draws with the world's depth target.
+    Graphics::DepthTargetDesc depthDesc;
+    depthDesc.width = depthDesc.height = 2 * kSide;
+    const Graphics::DepthTargetHandle depth = Graphics::Renderer::CreateDepthTarget(depthDesc, 0);
+    ASSERT_NE(depth, 0);
+    const float colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const ZhqMatrixRow identity = ZhqMatrixRow::Identity();
+    const std::vector<uint32_t> texels = Run(colour, [&] {
+        sky.GetRenderer().DrawFullScreen(identity, identity, target, depth, sky.GetTexture(), 0, Sky::kDrawKeyBase);
+    });
+    Graphics::Renderer::ReleaseDepthTarget(depth);
+    ASSERT_EQ(texels.size(), size_t(4 * kSide * kSide)) << "the sky drew nothing";
+    const uint32_t expected =
+        0xFF000000u | uint32_t(SkyArt::kColour[2]) << 16 | uint32_t(SkyArt::kColour[1]) << 8 | SkyArt::kColour[0];
+    for (uint32_t texel : texels)
+        EXPECT_EQ(texel, expected) << std::hex << texel;
+    sky.Shutdown();
+    loader.Shutdown();
+    sky.GetLibrary().Clear();
+}
+} // namespace ScreenPassPictureTests
