@@ -15,6 +15,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -30,11 +31,14 @@ ColorKeyTable::~ColorKeyTable()
 
 ColorKeyTable::Record* ColorKeyTable::Find(uint32_t nameHash, uint32_t count) const
 {
-    for (uint32_t i = 0; i < count; ++i)
+    // A block at a time: the lighting looks its keys up every frame.
+    for (uint32_t first = 0; first < count; first += kBlockRecords)
     {
-        Record& record = m_Blocks[i / kBlockRecords].load(std::memory_order_acquire)[i % kBlockRecords];
-        if (record.nameHash == nameHash)
-            return &record;
+        Record* block = m_Blocks[first / kBlockRecords].load(std::memory_order_acquire);
+        const uint32_t end = std::min(count - first, kBlockRecords);
+        for (uint32_t i = 0; i < end; ++i)
+            if (block[i].nameHash == nameHash)
+                return &block[i];
     }
     return nullptr;
 }
@@ -212,7 +216,8 @@ void ColorKeySystem_Setup()
     consumer.listening = true;
 }
 
-uint16_t ColorKeySystem_GetTexture(uint32_t nameHash)
+// Flattened: the lighting asks for its keys' textures every frame.
+__attribute__((flatten)) uint16_t ColorKeySystem_GetTexture(uint32_t nameHash)
 {
     return ColorKeys::Consumer().GetTexture(nameHash);
 }
