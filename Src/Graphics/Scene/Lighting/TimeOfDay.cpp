@@ -77,10 +77,11 @@ bool Finite(const ZhqVector3& v)
 }
 
 #if defined(__SSE2__)
-// Sine and cosine of four angles side by side: the sun takes three a keyframe, and three
-// library calls cost more than the rest of its turn. The reduction subtracts pi / 4 in three
-// parts and the two polynomials are the usual single-precision ones (a few 1e-8 off for
-// |x| < 8192); when an angle is larger or not finite all four go to the library.
+// Sine and cosine of four angles side by side: the sun takes three a keyframe, and the blend
+// waits on them. The reduction subtracts pi / 2 in three parts, the quarter found by the
+// rounding of an added 1.5 * 2^23; the two polynomials are the usual single-precision ones
+// (a few 1e-8 off for |x| < 8192), evaluated in halves that run side by side. When an angle
+// is larger or not finite all four go to the library.
 void SinCos4(__m128 x, __m128& sine, __m128& cosine)
 {
     const __m128 signBit = _mm_set1_ps(-0.0f);
@@ -95,27 +96,33 @@ void SinCos4(__m128 x, __m128& sine, __m128& cosine)
         cosine = _mm_load_ps(c);
         return;
     }
-    // The even octant nearest: |x| = r + j pi / 4 with |r| <= pi / 4.
-    __m128i j = _mm_cvttps_epi32(_mm_mul_ps(ax, _mm_set1_ps(1.27323954473516f)));
-    j = _mm_and_si128(_mm_add_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(~1));
-    const __m128 y = _mm_cvtepi32_ps(j);
-    __m128 r = _mm_sub_ps(ax, _mm_mul_ps(y, _mm_set1_ps(0.78515625f)));
-    r = _mm_sub_ps(r, _mm_mul_ps(y, _mm_set1_ps(2.4187564849853515625e-4f)));
-    r = _mm_sub_ps(r, _mm_mul_ps(y, _mm_set1_ps(3.77489497744594108e-8f)));
+    // The nearest quarter turn: |x| = r + k pi / 2 with |r| <= pi / 4; k sits in the low bits.
+    const __m128 magic = _mm_set1_ps(12582912.0f);
+    const __m128 shifted = _mm_add_ps(_mm_mul_ps(ax, _mm_set1_ps(0.636619772f)), magic);
+    const __m128 k = _mm_sub_ps(shifted, magic);
+    const __m128i quarter = _mm_castps_si128(shifted);
+    __m128 r = _mm_sub_ps(ax, _mm_mul_ps(k, _mm_set1_ps(1.5703125f)));
+    r = _mm_sub_ps(r, _mm_mul_ps(k, _mm_set1_ps(4.837512969970703125e-4f)));
+    r = _mm_sub_ps(r, _mm_mul_ps(k, _mm_set1_ps(7.54978995489188216e-8f)));
     const __m128 z = _mm_mul_ps(r, r);
-    __m128 cosR = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(2.443315711809948e-5f), z), _mm_set1_ps(-1.388731625493765e-3f));
-    cosR = _mm_add_ps(_mm_mul_ps(cosR, z), _mm_set1_ps(4.166664568298827e-2f));
-    cosR = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(cosR, z), z), _mm_mul_ps(_mm_set1_ps(0.5f), z));
-    cosR = _mm_add_ps(cosR, _mm_set1_ps(1.0f));
-    __m128 sinR = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(-1.9515295891e-4f), z), _mm_set1_ps(8.3321608736e-3f));
-    sinR = _mm_add_ps(_mm_mul_ps(sinR, z), _mm_set1_ps(-1.6666654611e-1f));
-    sinR = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sinR, z), r), r);
-    // Odd quarter turns swap the two; the signs come from the quarter and, for the sine, x's.
-    const __m128 swap = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(j, _mm_set1_epi32(2)), _mm_set1_epi32(2)));
+    const __m128 z2 = _mm_mul_ps(z, z);
+    // cos r = 1 - z / 2 + z^2 (c1 + c2 z + c3 z^2); sin r = r + r z (s1 + s2 z + s3 z^2).
+    const __m128 cosTail =
+        _mm_add_ps(_mm_add_ps(_mm_set1_ps(4.166664568298827e-2f), _mm_mul_ps(_mm_set1_ps(-1.388731625493765e-3f), z)),
+                   _mm_mul_ps(_mm_set1_ps(2.443315711809948e-5f), z2));
+    const __m128 cosR = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(0.5f), z)), _mm_mul_ps(z2, cosTail));
+    const __m128 sinTail =
+        _mm_add_ps(_mm_add_ps(_mm_set1_ps(-1.6666654611e-1f), _mm_mul_ps(_mm_set1_ps(8.3321608736e-3f), z)),
+                   _mm_mul_ps(_mm_set1_ps(-1.9515295891e-4f), z2));
+    const __m128 sinR = _mm_add_ps(r, _mm_mul_ps(_mm_mul_ps(r, z), sinTail));
+    // Odd quarters swap the two; the signs come from the quarter and, for the sine, x's.
+    const __m128 swap = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(quarter, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
     const __m128 sinQuarter = _mm_or_ps(_mm_andnot_ps(swap, sinR), _mm_and_ps(swap, cosR));
     const __m128 cosQuarter = _mm_or_ps(_mm_andnot_ps(swap, cosR), _mm_and_ps(swap, sinR));
-    const __m128 sinSign = _mm_xor_ps(_mm_and_ps(_mm_castsi128_ps(_mm_slli_epi32(j, 29)), signBit), _mm_and_ps(x, signBit));
-    const __m128 cosSign = _mm_and_ps(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(j, _mm_set1_epi32(2)), 29)), signBit);
+    const __m128 sinSign =
+        _mm_xor_ps(_mm_and_ps(_mm_castsi128_ps(_mm_slli_epi32(quarter, 30)), signBit), _mm_and_ps(x, signBit));
+    const __m128 cosSign =
+        _mm_and_ps(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(quarter, _mm_set1_epi32(1)), 30)), signBit);
     sine = _mm_xor_ps(sinQuarter, sinSign);
     cosine = _mm_xor_ps(cosQuarter, cosSign);
 }
