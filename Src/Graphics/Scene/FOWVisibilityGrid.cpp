@@ -236,7 +236,7 @@ uint8_t FOWVisibilityGrid::ClassifyPosition(float x, float y) const
     if (index >= 0)
         if (const uint8_t uniform = m_Uniform[static_cast<size_t>(index)]; uniform != kMixed)
             return uniform;
-    return Blend(x, y, hex.q, hex.r, hex.fracQ, hex.fracR);
+    return Blend(x, y, hex.q, hex.r, hex.fracQ, hex.fracR, true);
 }
 
 uint8_t FOWVisibilityGrid::ClassifyPositionBlended(float x, float y) const
@@ -244,11 +244,25 @@ uint8_t FOWVisibilityGrid::ClassifyPositionBlended(float x, float y) const
     HexPoint hex;
     if (!HexOf(m_WorldToHex, x, y, hex))
         return 0;
-    return Blend(x, y, hex.q, hex.r, hex.fracQ, hex.fracR);
+    return Blend(x, y, hex.q, hex.r, hex.fracQ, hex.fracR, false);
 }
 
-uint8_t FOWVisibilityGrid::Blend(float x, float y, int32_t hexQ, int32_t hexR, float fracQ, float fracR) const
+uint8_t FOWVisibilityGrid::Blend(float x, float y, int32_t hexQ, int32_t hexR, float fracQ, float fracR,
+                                 bool shortcuts) const
 {
+    // The sector's hexes first: four of one state 0, 1 or 2 put every weight on it (the
+    // centre's is never 0), so it wins whatever the weights and the noise.
+    const Synthesis::Detail::HexSector& sector =
+        Synthesis::Detail::kHexSectors.row[Synthesis::Detail::HexSectorOf(fracQ, fracR)];
+    uint8_t states[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const int64_t q = int64_t(hexQ) - sector.offsets[i][0];
+        const int64_t r = int64_t(hexR) - sector.offsets[i][1];
+        states[i] = StateOfHex(Column(q, r), r);
+    }
+    if (shortcuts && states[0] <= 2 && states[0] == states[1] && states[0] == states[2] && states[0] == states[3])
+        return states[0];
     Synthesis::HexWeights4Result blend;
     Synthesis::HexWeights4(fracQ, fracR, blend);
     // Summed through 0/1 factors rather than a switch: the states around a position are as
@@ -257,13 +271,20 @@ uint8_t FOWVisibilityGrid::Blend(float x, float y, int32_t hexQ, int32_t hexR, f
     float hidden = 0.0f, revealed = 0.0f, visible = 0.0f;
     for (int i = 0; i < 4; ++i)
     {
-        const int64_t q = int64_t(hexQ) - blend.offsets[i][0];
-        const int64_t r = int64_t(hexR) - blend.offsets[i][1];
-        const uint8_t state = StateOfHex(Column(q, r), r);
+        const uint8_t state = states[i];
         const float w = blend.weights[i];
         hidden += w * static_cast<float>(state == 0);
         revealed += w * static_cast<float>(state == 1);
         visible += w * static_cast<float>(state == 2);
+    }
+    // The noise only shapes the visible weight down, never past twice what it was: where the
+    // other weights already decide against that range, or nothing is visible, it is not read.
+    if (shortcuts)
+    {
+        if (visible == 0.0f)
+            return DominantState(hidden, revealed, 0.0f);
+        if (revealed > hidden ? revealed > 2.0f * visible : hidden > 2.0f * visible)
+            return revealed > hidden ? 1 : 0;
     }
     return DominantState(hidden, revealed, ShapeVisibleWeight(visible, m_Noise[NoiseTexel(m_fNoiseScale, x, y)]));
 }

@@ -61,8 +61,9 @@ private:
     int64_t CellIndex(int64_t x, int64_t y) const;
     // Hidden (0) outside.
     uint8_t StateOfHex(int64_t x, int64_t y) const;
-    // The blend of the four hexes around a rounded position.
-    uint8_t Blend(float x, float y, int32_t q, int32_t r, float fracQ, float fracR) const;
+    // The blend of the four hexes around a rounded position; with shortcuts, the same answer
+    // without the weights when the four agree, or without the noise when it cannot decide.
+    uint8_t Blend(float x, float y, int32_t q, int32_t r, float fracQ, float fracR, bool shortcuts) const;
     // m_Uniform of the cell at (column, row) from the states around it, and of all cells.
     void RefreshUniform(int64_t column, int64_t row);
     void RefreshAllUniform();
