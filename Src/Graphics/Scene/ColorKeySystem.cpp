@@ -15,7 +15,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -27,20 +26,6 @@ ColorKeyTable::~ColorKeyTable()
 {
     for (std::atomic<Record*>& block : m_Blocks)
         delete[] block.load();
-}
-
-ColorKeyTable::Record* ColorKeyTable::Find(uint32_t nameHash, uint32_t count) const
-{
-    // A block at a time: the lighting looks its keys up every frame.
-    for (uint32_t first = 0; first < count; first += kBlockRecords)
-    {
-        Record* block = m_Blocks[first / kBlockRecords].load(std::memory_order_acquire);
-        const uint32_t end = std::min(count - first, kBlockRecords);
-        for (uint32_t i = 0; i < end; ++i)
-            if (block[i].nameHash == nameHash)
-                return &block[i];
-    }
-    return nullptr;
 }
 
 void ColorKeyTable::Update(const std::vector<LoadedKey>& entries)
@@ -75,12 +60,6 @@ void ColorKeyTable::Update(const std::vector<LoadedKey>& entries)
         known.emplace(record.nameHash, &record);
         m_Count.store(++count, std::memory_order_release);
     }
-}
-
-uint16_t ColorKeyTable::GetTexture(uint32_t nameHash) const
-{
-    const Record* record = Find(nameHash, GetCount());
-    return record ? record->texture.load(std::memory_order_relaxed) : kNoColorKeyTexture;
 }
 
 uint32_t ColorKeyTable::GetNameHash(uint32_t index) const
