@@ -67,19 +67,3 @@ void BM_LightEnvironmentBlend(benchmark::State& state)
 }
 BENCHMARK(BM_LightEnvironmentBlend);
 } // namespace
-namespace {
-void Z_BlendFixedHour(benchmark::State& state)
-{
-    const Keyframes keyframes;
-    Lighting::LightEnvironmentEvaluator evaluator;
-    Lighting::LightEnvironment environment;
-    float hour = 7.3f, t = 0.0f;
-    for (auto _ : state)
-    {
-        evaluator.EvaluateBlend(environment, &keyframes.frames[0], hour, &keyframes.frames[1], hour, t);
-        benchmark::DoNotOptimize(environment);
-        t = t < 1.0f ? t + 0.01f : 0.0f;
-    }
-}
-BENCHMARK(Z_BlendFixedHour);
-}
