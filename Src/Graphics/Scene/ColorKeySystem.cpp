@@ -28,17 +28,6 @@ ColorKeyTable::~ColorKeyTable()
         delete[] block.load();
 }
 
-ColorKeyTable::Record* ColorKeyTable::Find(uint32_t nameHash, uint32_t count) const
-{
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        Record& record = m_Blocks[i / kBlockRecords].load(std::memory_order_acquire)[i % kBlockRecords];
-        if (record.nameHash == nameHash)
-            return &record;
-    }
-    return nullptr;
-}
-
 void ColorKeyTable::Update(const std::vector<LoadedKey>& entries)
 {
     std::unordered_set<uint32_t> seen;
@@ -71,12 +60,6 @@ void ColorKeyTable::Update(const std::vector<LoadedKey>& entries)
         known.emplace(record.nameHash, &record);
         m_Count.store(++count, std::memory_order_release);
     }
-}
-
-uint16_t ColorKeyTable::GetTexture(uint32_t nameHash) const
-{
-    const Record* record = Find(nameHash, GetCount());
-    return record ? record->texture.load(std::memory_order_relaxed) : kNoColorKeyTexture;
 }
 
 uint32_t ColorKeyTable::GetNameHash(uint32_t index) const
@@ -212,7 +195,8 @@ void ColorKeySystem_Setup()
     consumer.listening = true;
 }
 
-uint16_t ColorKeySystem_GetTexture(uint32_t nameHash)
+// Flattened: the lighting asks for its keys' textures every frame.
+__attribute__((flatten)) uint16_t ColorKeySystem_GetTexture(uint32_t nameHash)
 {
     return ColorKeys::Consumer().GetTexture(nameHash);
 }

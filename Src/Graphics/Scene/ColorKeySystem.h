@@ -46,7 +46,12 @@ public:
 
     // Names past the table's capacity are left out.
     void Update(const std::vector<LoadedKey>& entries);
-    uint16_t GetTexture(uint32_t nameHash) const;
+    // Inline: the lighting looks its keys up every frame.
+    uint16_t GetTexture(uint32_t nameHash) const
+    {
+        const Record* record = Find(nameHash, GetCount());
+        return record ? record->texture.load(std::memory_order_relaxed) : kNoColorKeyTexture;
+    }
     uint32_t GetCount() const { return m_Count.load(std::memory_order_acquire); }
     uint32_t GetNameHash(uint32_t index) const;
 
@@ -56,7 +61,19 @@ private:
         std::atomic<uint16_t> texture{0};
         uint32_t nameHash = 0;
     };
-    Record* Find(uint32_t nameHash, uint32_t count) const;
+    // A block at a time.
+    Record* Find(uint32_t nameHash, uint32_t count) const
+    {
+        for (uint32_t first = 0; first < count; first += kBlockRecords)
+        {
+            Record* block = m_Blocks[first / kBlockRecords].load(std::memory_order_acquire);
+            const uint32_t end = count - first < kBlockRecords ? count - first : kBlockRecords;
+            for (uint32_t i = 0; i < end; ++i)
+                if (block[i].nameHash == nameHash)
+                    return &block[i];
+        }
+        return nullptr;
+    }
 
     std::atomic<uint32_t> m_Count{0};
     std::atomic<Record*> m_Blocks[kMaxBlocks] = {};

@@ -177,6 +177,7 @@ void DynamicBatchBuilder::TakeVertexBuffer()
     m_uCurrentVertexBuffer = handle;
     m_uVertexCount = 0;
     m_pVertexWrite = handle != 0 ? Graphics::Renderer::MapVertexBuffer(handle) : nullptr;
+    m_uVertexRoom = m_pVertexWrite != nullptr ? m_uVerticesPerBuffer : 0;
 }
 
 void DynamicBatchBuilder::TakeIndexBuffer()
@@ -188,6 +189,7 @@ void DynamicBatchBuilder::TakeIndexBuffer()
     m_uIndexCount = 0;
     m_uPendingStart = 0;
     m_pIndexWrite = handle != 0 ? reinterpret_cast<uint16_t*>(Graphics::Renderer::MapIndexBuffer(handle)) : nullptr;
+    m_uIndexRoom = m_pIndexWrite != nullptr ? m_uIndicesPerBuffer : 0;
 }
 
 void DynamicBatchBuilder::Recycle()
@@ -287,6 +289,7 @@ void DynamicBatchBuilder::End()
         Graphics::Renderer::ReleaseIndexBuffer(m_uCurrentIndexBuffer);
     m_pVertexWrite = nullptr;
     m_pIndexWrite = nullptr;
+    m_uVertexRoom = m_uIndexRoom = 0;
     m_bInBatch = false;
 }
 

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Graphics
 {
 class CommandStream;
@@ -18,19 +22,21 @@ class CommandStream;
 
 namespace BatchBuilderDetail
 {
-// Sixteen at a time through a local block: with no aliasing to check, the fixed trip count
-// becomes two vector adds.
+// Sixteen at a time in two vector adds, in registers: a local block array would be stored and
+// read back on the stack for every piece.
 inline void RebaseIndices(uint16_t* out, const uint16_t* in, uint32_t count, uint16_t base)
 {
     uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i add = _mm_set1_epi16(static_cast<short>(base));
     for (; i + 16 <= count; i += 16)
     {
-        uint16_t block[16];
-        std::memcpy(block, in + i, sizeof(block));
-        for (uint16_t& index : block)
-            index = static_cast<uint16_t>(index + base);
-        std::memcpy(out + i, block, sizeof(block));
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi16(low, add));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_add_epi16(high, add));
     }
+#endif
     for (; i < count; ++i)
         out[i] = static_cast<uint16_t>(in[i] + base);
 }
@@ -145,9 +151,8 @@ public:
         // The common piece: room in both buffers, both mapped. Inline, so a caller's loop of
         // small pieces keeps the counts in registers; everything else takes the full path.
         const uint32_t vertexBase = m_uVertexCount, indexBase = m_uIndexCount;
-        if (uint64_t(vertexBase) + vertexCount >= m_uVerticesPerBuffer ||
-            uint64_t(indexBase) + indexCount >= m_uIndicesPerBuffer ||
-            m_pIndexWrite == nullptr || m_pVertexWrite == nullptr || vertices == nullptr || indices == nullptr)
+        if (uint64_t(vertexBase) + vertexCount >= m_uVertexRoom || uint64_t(indexBase) + indexCount >= m_uIndexRoom ||
+            vertices == nullptr || indices == nullptr)
             return AddGeometrySlow(vertices, indices, vertexCount, indexCount);
         BatchBuilderDetail::RebaseIndices(m_pIndexWrite + indexBase, indices, indexCount,
                                           static_cast<uint16_t>(vertexBase));
@@ -180,6 +185,10 @@ private:
 
     uint8_t* m_pVertexWrite = nullptr;
     uint16_t* m_pIndexWrite = nullptr;
+    // The buffer sizes while the current buffers are mapped, 0 otherwise (and outside a batch):
+    // the inline path's one check for each buffer.
+    uint32_t m_uVertexRoom = 0;
+    uint32_t m_uIndexRoom = 0;
     uint16_t m_uVertexCount = 0;
     uint16_t m_uVertexStride = 0;
     uint32_t m_uVerticesPerBuffer = 0;

@@ -89,6 +89,9 @@ int64_t Column(int64_t q, int64_t r)
 {
     return q + (r >> 1);
 }
+
+// The six axial neighbour steps (the blend's offsets are among them).
+constexpr int64_t kNeighbours[6][2] = {{0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
 } // namespace
 
 void FOWVisibilityGrid::Reset()
@@ -124,6 +127,8 @@ void FOWVisibilityGrid::Create(int32_t width, int32_t height, int32_t wrapMode, 
     m_iWidth = usable ? width : 0;
     m_iHeight = usable ? height : 0;
     m_Cells.assign(static_cast<size_t>(m_iWidth) * static_cast<size_t>(m_iHeight), 0);
+    // All hidden, outside too: every cell is of one state.
+    m_Uniform.assign(m_Cells.size(), 0);
     m_uWrapX = wrapMode == 1 ? 1 : 0;
 }
 
@@ -132,12 +137,15 @@ void FOWVisibilityGrid::Destroy()
     m_uFlags &= static_cast<uint8_t>(~kFlagCreated);
     m_Cells.clear();
     m_Cells.shrink_to_fit();
+    m_Uniform.clear();
+    m_Uniform.shrink_to_fit();
     m_iWidth = m_iHeight = 0;
 }
 
 void FOWVisibilityGrid::SetAll(uint8_t state)
 {
     std::memset(m_Cells.data(), state, m_Cells.size());
+    RefreshAllUniform();
 }
 
 inline int64_t FOWVisibilityGrid::CellIndex(int64_t x, int64_t y) const
@@ -170,8 +178,36 @@ void FOWVisibilityGrid::SetPlotState(uint8_t state, uint64_t plotKey)
     const auto x = static_cast<int32_t>(plotKey & 0xFFFFFFFFu);
     const auto y = static_cast<int32_t>(plotKey >> 32);
     const int64_t index = CellIndex(x, y);
-    if (index >= 0)
-        m_Cells[static_cast<size_t>(index)] = state;
+    if (index < 0)
+        return;
+    m_Cells[static_cast<size_t>(index)] = state;
+    // The cell and its neighbours see the change.
+    const int64_t column = index % m_iWidth, row = index / m_iWidth;
+    const int64_t q = column - (row >> 1);
+    RefreshUniform(column, row);
+    for (const auto& d : kNeighbours)
+        RefreshUniform(Column(q + d[0], row + d[1]), row + d[1]);
+}
+
+void FOWVisibilityGrid::RefreshUniform(int64_t column, int64_t row)
+{
+    const int64_t index = CellIndex(column, row);
+    if (index < 0)
+        return;
+    column = index % m_iWidth;
+    const uint8_t state = m_Cells[static_cast<size_t>(index)];
+    bool uniform = state <= 2;
+    const int64_t q = column - (row >> 1);
+    for (const auto& d : kNeighbours)
+        uniform = uniform && StateOfHex(Column(q + d[0], row + d[1]), row + d[1]) == state;
+    m_Uniform[static_cast<size_t>(index)] = uniform ? state : kMixed;
+}
+
+void FOWVisibilityGrid::RefreshAllUniform()
+{
+    for (int64_t row = 0; row < m_iHeight; ++row)
+        for (int64_t column = 0; column < m_iWidth; ++column)
+            RefreshUniform(column, row);
 }
 
 uint8_t FOWVisibilityGrid::GetPlotState(int32_t x, int32_t y) const
@@ -194,21 +230,61 @@ uint8_t FOWVisibilityGrid::ClassifyPosition(float x, float y) const
     HexPoint hex;
     if (!HexOf(m_WorldToHex, x, y, hex))
         return 0;
+    // The four blended hexes are this one and three of its neighbours: alike, they give their
+    // state (all weights on one state, the centre's never 0).
+    const int64_t index = CellIndex(Column(hex.q, hex.r), hex.r);
+    if (index >= 0)
+        if (const uint8_t uniform = m_Uniform[static_cast<size_t>(index)]; uniform != kMixed)
+            return uniform;
+    return Blend(x, y, hex.q, hex.r, hex.fracQ, hex.fracR, true);
+}
+
+uint8_t FOWVisibilityGrid::ClassifyPositionBlended(float x, float y) const
+{
+    HexPoint hex;
+    if (!HexOf(m_WorldToHex, x, y, hex))
+        return 0;
+    return Blend(x, y, hex.q, hex.r, hex.fracQ, hex.fracR, false);
+}
+
+uint8_t FOWVisibilityGrid::Blend(float x, float y, int32_t hexQ, int32_t hexR, float fracQ, float fracR,
+                                 bool shortcuts) const
+{
+    // The sector's hexes first: four of one state 0, 1 or 2 put every weight on it (the
+    // centre's is never 0), so it wins whatever the weights and the noise.
+    const Synthesis::Detail::HexSector& sector =
+        Synthesis::Detail::kHexSectors.row[Synthesis::Detail::HexSectorOf(fracQ, fracR)];
+    uint8_t states[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const int64_t q = int64_t(hexQ) - sector.offsets[i][0];
+        const int64_t r = int64_t(hexR) - sector.offsets[i][1];
+        states[i] = StateOfHex(Column(q, r), r);
+    }
+    if (shortcuts && states[0] <= 2 && states[0] == states[1] && states[0] == states[2] && states[0] == states[3])
+        return states[0];
     Synthesis::HexWeights4Result blend;
-    Synthesis::HexWeights4(hex.fracQ, hex.fracR, blend);
+    Synthesis::HexWeights4(fracQ, fracR, blend);
     // Summed through 0/1 factors rather than a switch: the states around a position are as
     // good as random to the branch predictor, and a sum kept in memory by slot stalls on its
     // own stores. Other state values add nothing.
     float hidden = 0.0f, revealed = 0.0f, visible = 0.0f;
     for (int i = 0; i < 4; ++i)
     {
-        const int64_t q = int64_t(hex.q) - blend.offsets[i][0];
-        const int64_t r = int64_t(hex.r) - blend.offsets[i][1];
-        const uint8_t state = StateOfHex(Column(q, r), r);
+        const uint8_t state = states[i];
         const float w = blend.weights[i];
         hidden += w * static_cast<float>(state == 0);
         revealed += w * static_cast<float>(state == 1);
         visible += w * static_cast<float>(state == 2);
+    }
+    // The noise only shapes the visible weight down, never past twice what it was: where the
+    // other weights already decide against that range, or nothing is visible, it is not read.
+    if (shortcuts)
+    {
+        if (visible == 0.0f)
+            return DominantState(hidden, revealed, 0.0f);
+        if (revealed > hidden ? revealed > 2.0f * visible : hidden > 2.0f * visible)
+            return revealed > hidden ? 1 : 0;
     }
     return DominantState(hidden, revealed, ShapeVisibleWeight(visible, m_Noise[NoiseTexel(m_fNoiseScale, x, y)]));
 }

@@ -35,8 +35,11 @@ public:
     // The state of the hex holding the position; 0 outside or for a position that is not finite.
     uint8_t GetStateAtPosition(float x, float y) const;
     // The state dominating around the position over four blended hexes, the visible weight
-    // shaped by the noise; 0 for a position that is not finite.
+    // shaped by the noise; 0 for a position that is not finite. Inside an area of one state
+    // (the hex and its six neighbours alike) that state, without the blend.
     uint8_t ClassifyPosition(float x, float y) const;
+    // The same rule always through the blend, never the shortcut.
+    uint8_t ClassifyPositionBlended(float x, float y) const;
 
     // The rule of ClassifyPosition over the three summed weights, the visible one already shaped:
     // ties go to visible against either other state, and to hidden between hidden and revealed.
@@ -58,11 +61,22 @@ private:
     int64_t CellIndex(int64_t x, int64_t y) const;
     // Hidden (0) outside.
     uint8_t StateOfHex(int64_t x, int64_t y) const;
+    // The blend of the four hexes around a rounded position; with shortcuts, the same answer
+    // without the weights when the four agree, or without the noise when it cannot decide.
+    uint8_t Blend(float x, float y, int32_t q, int32_t r, float fracQ, float fracR, bool shortcuts) const;
+    // m_Uniform of the cell at (column, row) from the states around it, and of all cells.
+    void RefreshUniform(int64_t column, int64_t row);
+    void RefreshAllUniform();
 
     int32_t m_iWidth = 0;
     int32_t m_iHeight = 0;
     uint8_t m_uWrapX = 0;
     std::vector<uint8_t> m_Cells;
+    // Per cell: its state when the cell and its six neighbours (outside the grid hidden) all
+    // hold that one state of 0, 1 or 2, else kMixed. A position rounding into such a cell
+    // classifies as that state whatever the weights and the noise.
+    static constexpr uint8_t kMixed = 0xFF;
+    std::vector<uint8_t> m_Uniform;
     ZhqMatrixRow m_WorldToHex = ZhqMatrixRow::Identity();
     uint8_t m_uFlags = 0;
     std::vector<uint8_t> m_Noise = std::vector<uint8_t>(kNoiseSize * kNoiseSize, 0);

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Lighting
 {
 namespace
@@ -71,6 +75,58 @@ bool Finite(const ZhqVector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+
+#if defined(__SSE2__)
+// Sine and cosine of four angles side by side: the sun takes three a keyframe, and the blend
+// waits on them. The reduction subtracts pi / 2 in three parts, the quarter found by the
+// rounding of an added 1.5 * 2^23; the two polynomials are the usual single-precision ones
+// (a few 1e-8 off for |x| < 8192), evaluated in halves that run side by side. When an angle
+// is larger or not finite all four go to the library.
+void SinCos4(__m128 x, __m128& sine, __m128& cosine)
+{
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 ax = _mm_andnot_ps(signBit, x);
+    if (_mm_movemask_ps(_mm_cmple_ps(ax, _mm_set1_ps(8192.0f))) != 0xF)
+    {
+        alignas(16) float in[4], s[4], c[4];
+        _mm_store_ps(in, x);
+        for (int i = 0; i < 4; ++i)
+            sincosf(in[i], &s[i], &c[i]);
+        sine = _mm_load_ps(s);
+        cosine = _mm_load_ps(c);
+        return;
+    }
+    // The nearest quarter turn: |x| = r + k pi / 2 with |r| <= pi / 4; k sits in the low bits.
+    const __m128 magic = _mm_set1_ps(12582912.0f);
+    const __m128 shifted = _mm_add_ps(_mm_mul_ps(ax, _mm_set1_ps(0.636619772f)), magic);
+    const __m128 k = _mm_sub_ps(shifted, magic);
+    const __m128i quarter = _mm_castps_si128(shifted);
+    __m128 r = _mm_sub_ps(ax, _mm_mul_ps(k, _mm_set1_ps(1.5703125f)));
+    r = _mm_sub_ps(r, _mm_mul_ps(k, _mm_set1_ps(4.837512969970703125e-4f)));
+    r = _mm_sub_ps(r, _mm_mul_ps(k, _mm_set1_ps(7.54978995489188216e-8f)));
+    const __m128 z = _mm_mul_ps(r, r);
+    const __m128 z2 = _mm_mul_ps(z, z);
+    // cos r = 1 - z / 2 + z^2 (c1 + c2 z + c3 z^2); sin r = r + r z (s1 + s2 z + s3 z^2).
+    const __m128 cosTail =
+        _mm_add_ps(_mm_add_ps(_mm_set1_ps(4.166664568298827e-2f), _mm_mul_ps(_mm_set1_ps(-1.388731625493765e-3f), z)),
+                   _mm_mul_ps(_mm_set1_ps(2.443315711809948e-5f), z2));
+    const __m128 cosR = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(0.5f), z)), _mm_mul_ps(z2, cosTail));
+    const __m128 sinTail =
+        _mm_add_ps(_mm_add_ps(_mm_set1_ps(-1.6666654611e-1f), _mm_mul_ps(_mm_set1_ps(8.3321608736e-3f), z)),
+                   _mm_mul_ps(_mm_set1_ps(-1.9515295891e-4f), z2));
+    const __m128 sinR = _mm_add_ps(r, _mm_mul_ps(_mm_mul_ps(r, z), sinTail));
+    // Odd quarters swap the two; the signs come from the quarter and, for the sine, x's.
+    const __m128 swap = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(quarter, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
+    const __m128 sinQuarter = _mm_or_ps(_mm_andnot_ps(swap, sinR), _mm_and_ps(swap, cosR));
+    const __m128 cosQuarter = _mm_or_ps(_mm_andnot_ps(swap, cosR), _mm_and_ps(swap, sinR));
+    const __m128 sinSign =
+        _mm_xor_ps(_mm_and_ps(_mm_castsi128_ps(_mm_slli_epi32(quarter, 30)), signBit), _mm_and_ps(x, signBit));
+    const __m128 cosSign =
+        _mm_and_ps(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(quarter, _mm_set1_epi32(1)), 30)), signBit);
+    sine = _mm_xor_ps(sinQuarter, sinSign);
+    cosine = _mm_xor_ps(cosQuarter, cosSign);
+}
+#endif
 } // namespace
 
 ZhqVector3 SampleColorKeys(const TimeOfDayKeyframe::ColorKey* keys, uint32_t count, float hour)
@@ -126,10 +182,20 @@ void TimeOfDayKeyframe::EvaluateSun(float hour, ZhqVector3* direction, ZhqVector
         return;
     // (0, 0, 1) turned about Y by the zenith, then X by the tilt, then Z by the azimuth (row
     // vectors), written out: the product of the three rotations applied to one fixed point.
+#if defined(__SSE2__)
+    __m128 sines, cosines;
+    SinCos4(_mm_setr_ps(zenith.SampleInline(hour), tilt.SampleInline(hour), SampleAzimuth(azimuth, hour), 0.0f), sines,
+            cosines);
+    alignas(16) float s[4], c[4];
+    _mm_store_ps(s, sines);
+    _mm_store_ps(c, cosines);
+    const float sz = s[0], cz = c[0], st = s[1], ct = c[1], sa = s[2], ca = c[2];
+#else
     float sz, cz, st, ct, sa, ca;
     sincosf(zenith.SampleInline(hour), &sz, &cz);
     sincosf(tilt.SampleInline(hour), &st, &ct);
     sincosf(SampleAzimuth(azimuth, hour), &sa, &ca);
+#endif
     const float x = sz, y = -cz * st;
     *direction = {x * ca - y * sa, x * sa + y * ca, cz * ct};
 }
@@ -433,6 +499,29 @@ void AddCubeLights(LightEnvironment& environment, const ActiveCubeLight* lights,
     sum.StoreTo(environment.probe);
 }
 
+// Both keyframes' lights in one pass, A's first at scaleA, then B's at scaleB: the sums in the
+// order of two AddCubeLights calls on a cleared record, without storing the sum in between.
+void SetBlendedCubeLights(LightEnvironment& environment, const ActiveCubeLight* lights, uint32_t fromA,
+                          uint32_t count, float scaleA, float scaleB, float ambientScale)
+{
+    ProbeSum sum(Types::SHQuadratic_RGB{});
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float w = lights[i].weight * (i < fromA ? scaleA : scaleB);
+        environment.cubeTextures[i] = lights[i].cube;
+        environment.cubeWeights[i] = w;
+        if (lights[i].probe != nullptr)
+            sum.Add(*lights[i].probe, ambientScale * w);
+    }
+    for (uint32_t i = count; i < kMaxActiveCubeLights; ++i)
+    {
+        environment.cubeTextures[i] = 0;
+        environment.cubeWeights[i] = 0.0f;
+    }
+    environment.cubeCount = count;
+    sum.StoreTo(environment.probe);
+}
+
 void SetColorKeys(LightEnvironment& environment, const ActiveColorKey* keys, uint32_t count)
 {
     environment.colorKeyCount = std::min(count, kMaxActiveColorKeys);
@@ -472,15 +561,10 @@ void LightEnvironmentEvaluator::EvaluateBlend(LightEnvironment& environment, con
                                               const TimeOfDayKeyframe* b, float hourB, float t) const
 {
     // Every other field is assigned below; a whole-record reset costs more than the blend's sums.
-    environment.probe = {};
-    std::memset(environment.cubeTextures, 0, sizeof environment.cubeTextures);
-    std::memset(environment.cubeWeights, 0, sizeof environment.cubeWeights);
-    environment.cubeCount = 0;
     ActiveCubeLight lights[kMaxActiveCubeLights];
     const uint32_t fromA = a ? a->GetActiveCubeLights(kMaxActiveCubeLights, hourA, lights) : 0;
-    AddCubeLights(environment, lights, fromA, 1.0f - t, m_fAmbientScale);
-    const uint32_t fromB = b ? b->GetActiveCubeLights(kMaxActiveCubeLights - fromA, hourB, lights) : 0;
-    AddCubeLights(environment, lights, fromB, t, m_fAmbientScale);
+    const uint32_t fromB = b ? b->GetActiveCubeLights(kMaxActiveCubeLights - fromA, hourB, lights + fromA) : 0;
+    SetBlendedCubeLights(environment, lights, fromA, fromA + fromB, 1.0f - t, t, m_fAmbientScale);
 
     ZhqVector3 directionA{}, colourA{}, directionB{}, colourB{};
     if (a != nullptr)

@@ -225,6 +225,9 @@ TEST_F(DynamicBatchBuilderTest, UnusableSettingsAndHostilePiecesAreRefused)
     m_Builder.End();
     ASSERT_EQ(m_Builder.GetDrawCount(), 1u);
     EXPECT_EQ(Records(m_Builder)[0].draw.primitiveCount, 1u);
+    // A small, valid piece after End: the buffers are unmapped, so nothing is written or counted.
+    EXPECT_FALSE(m_Builder.AddGeometry(huge.data(), triangle, 3, 3)) << "after the batch";
+    EXPECT_EQ(m_Builder.GetDrawCount(), 1u);
 }
 
 TEST_F(DynamicBatchBuilderTest, DrawsAreRegisteredAndSubmittedIntoTheStream)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace FOWVisibilityGridTests
@@ -157,6 +158,53 @@ TEST(FOWVisibilityGrid, ClassifyFollowsTheBlendedNeighbours)
     // Revealed beats hidden where nothing is visible.
     grid.SetPlotState(1, Key(6, 4));
     EXPECT_EQ(grid.ClassifyPosition(6.0f - 2.0f, 4.0f), 1);
+}
+// The shortcut for areas of one state answers as the blend would, after single plot writes,
+// rewrites and whole-map sets, on wrapping and fixed maps, with states past 2 mixed in, for
+// positions inside, on the edge of and outside the map.
+TEST(FOWVisibilityGrid, ClassifyAgreesWithTheBlendEverywhere)
+{
+    struct Case
+    {
+        int32_t width, height, wrapMode;
+    };
+    for (const Case& c : {Case{9, 7, 0}, Case{9, 7, 1}, Case{2, 3, 1}, Case{1, 1, 1}})
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " wrap " +
+                     std::to_string(c.wrapMode));
+        FOWVisibilityGrid grid = Grid(c.width, c.height, c.wrapMode);
+        grid.LoadNoise(0.25f);
+        uint32_t seed = 12345;
+        auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 16; };
+        auto expectAgreement = [&](const char* after) {
+            SCOPED_TRACE(after);
+            uint32_t mismatches = 0;
+            for (float y = -3.0f; y <= float(c.height) + 3.0f; y += 0.13f)
+                for (float x = -3.0f - float(c.height); x <= float(c.width) + 3.0f; x += 0.13f)
+                    mismatches += grid.ClassifyPosition(x, y) != grid.ClassifyPositionBlended(x, y);
+            EXPECT_EQ(mismatches, 0u);
+        };
+        expectAgreement("create");
+        // Blocks of one state (the shortcut's ground), a few odd plots, one value past 2.
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+                grid.SetPlotState(uint8_t((x / 3 + y / 3) % 3), Key(x, y));
+        for (int i = 0; i < 6; ++i)
+            grid.SetPlotState(uint8_t(next() % 3), Key(int32_t(next() % uint32_t(c.width)), int32_t(next() % uint32_t(c.height))));
+        grid.SetPlotState(7, Key(c.width / 2, c.height / 2));
+        expectAgreement("plot writes");
+        grid.SetPlotState(uint8_t((c.width / 2 / 3 + c.height / 2 / 3) % 3), Key(c.width / 2, c.height / 2));
+        grid.SetPlotState(1, Key(-1, 0)); // past the left edge: wraps or is ignored
+        expectAgreement("rewrites");
+        for (uint8_t state : {uint8_t(2), uint8_t(1), uint8_t(0), uint8_t(200)})
+        {
+            grid.SetAll(state);
+            expectAgreement("set all");
+        }
+        grid.SetAll(2);
+        grid.SetPlotState(0, Key(0, 0));
+        expectAgreement("one hidden plot in the visible map");
+    }
 }
 } // namespace FOWVisibilityGridTests
 

@@ -354,6 +354,32 @@ TEST(TimeOfDay, HostileArtGivesFiniteLighting)
     }
 }
 
+// The sun's angles in every quarter turn, both signs, past 8192 radians and past a million:
+// the direction against the rotations taken in double precision.
+TEST(TimeOfDay, SunDirectionHoldsForAnglesOfEveryQuarterAndSize)
+{
+    const float kAngles[] = {-1.0e6f, -9000.0f, -7.1f, -3.9f, -2.4f, -1.2f, -0.3f, 0.0f,   0.4f,    0.7853982f,
+                             1.3f,    1.5707964f, 2.2f, 3.0f,  3.9f,  5.5f,  6.2f,  100.0f, 8191.0f, 1.0e6f};
+    for (const float zenithAngle : kAngles)
+        for (const float tiltAngle : {kAngles[3], kAngles[9], kAngles[14], kAngles[19]})
+        {
+            const ValueCurve::Point zenithPoint{0.0f, zenithAngle}, tiltPoint{0.0f, tiltAngle},
+                azimuthPoint{0.0f, 2.5f};
+            TimeOfDayKeyframe keyframe;
+            keyframe.zenith = {1, &zenithPoint};
+            keyframe.tilt = {1, &tiltPoint};
+            keyframe.azimuth = {1, &azimuthPoint};
+            ZhqVector3 direction;
+            keyframe.EvaluateSun(0.0f, &direction, nullptr);
+            const double z = zenithAngle, t = tiltAngle, a = 2.5;
+            const double x = std::sin(z), y = -std::cos(z) * std::sin(t);
+            const ZhqVector3 expected{float(x * std::cos(a) - y * std::sin(a)), float(x * std::sin(a) + y * std::cos(a)),
+                                      float(std::cos(z) * std::cos(t))};
+            ExpectNear(direction, expected, "zenith " + std::to_string(zenithAngle) + " tilt " + std::to_string(tiltAngle),
+                       1e-6f);
+        }
+}
+
 TEST(TimeOfDay, EqualAndOppositeSunDirectionsBlendLinearlyAndStayUnit)
 {
     struct Case
