@@ -62,6 +62,14 @@ add_custom_command(OUTPUT ${base_wave_package}
   DEPENDS ArtPackageWriter
   VERBATIM)
 list(APPEND base_art_files ${base_wave_package})
+# The forest's cone models the "FoliageSets" art names (Clutter.artdef): two greens.
+set(base_forest_package ${AUREVANT_BASE_PACKAGES}/BaseForest.blp)
+add_custom_command(OUTPUT ${base_forest_package}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${AUREVANT_BASE_PACKAGES}
+  COMMAND ArtPackageWriter cones ${base_forest_package} ForestCone=2e7d32 ForestConeDark=1b5e20
+  DEPENDS ArtPackageWriter
+  VERBATIM)
+list(APPEND base_art_files ${base_forest_package})
 add_custom_target(AurevantBaseArt ALL DEPENDS ${base_art_files})
 
 function(aurevant_stage_run_tree target)
