@@ -111,6 +111,12 @@ def main():
     # map's coast lines give.
     if not any(re.fullmatch(r" Coastal waves: \d+ waves placed, \d+ crash points on \d+ cliff lines", t) for t in renderer):
         problems.append("Renderer.log: the coastal waves did not read their art (no line of waves placed)")
+    # Every package entry the run tree's art of our own names is in its packages.
+    art = lines_of(os.path.join(logs, "ArtDef.log"))
+    for name in ("VFX.artdef", "Waves.artdef", "Clutter.artdef"):
+        for line in art:
+            if "'%s'" % name in line and "names package entry" in line:
+                problems.append("ArtDef.log: %s" % line.strip())
     for p in problems:
         print(p)
     return 1 if problems else 0
