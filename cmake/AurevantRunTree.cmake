@@ -29,6 +29,49 @@ foreach(artdef ${base_artdefs})
     VERBATIM)
   list(APPEND base_art_files ${staged})
 endforeach()
+# Its packages of our own go into "Platforms/Windows/BLPs" beside them, written at build time:
+# the effect package holds the particle assets of Data/Base/Effects (one definition each, by
+# the project's independent blob writer).
+set(AUREVANT_BASE_PACKAGES ${CMAKE_BINARY_DIR}/Base/Platforms/Windows/BLPs)
+set(base_effect_blobs)
+set(base_effect_arguments)
+file(GLOB base_effects CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Data/Base/Effects/*.json)
+foreach(effect ${base_effects})
+  get_filename_component(effect_name ${effect} NAME_WE)
+  set(effect_blob ${CMAKE_BINARY_DIR}/Base/EffectBlobs/${effect_name}.bin)
+  add_custom_command(OUTPUT ${effect_blob}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/Base/EffectBlobs
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/Tools/ArtPackageWriter/write_definition_blob.py
+      ${PROJECT_SOURCE_DIR}/Libs/Particle/Tests/Fixtures/make_definition_blob.py ${effect} ${effect_blob}
+    DEPENDS ${effect} ${PROJECT_SOURCE_DIR}/Tools/ArtPackageWriter/write_definition_blob.py
+      ${PROJECT_SOURCE_DIR}/Libs/Particle/Tests/Fixtures/make_definition_blob.py
+    VERBATIM)
+  list(APPEND base_effect_blobs ${effect_blob})
+  list(APPEND base_effect_arguments ${effect_name}=${effect_blob})
+endforeach()
+set(base_effect_package ${AUREVANT_BASE_PACKAGES}/BaseEffects.blp)
+add_custom_command(OUTPUT ${base_effect_package}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${AUREVANT_BASE_PACKAGES}
+  COMMAND ArtPackageWriter effects ${base_effect_package} ${base_effect_arguments}
+  DEPENDS ArtPackageWriter ${base_effect_blobs}
+  VERBATIM)
+list(APPEND base_art_files ${base_effect_package})
+# The coastline wave material the "WaveSettings" art names: one crest page of 16 samples.
+set(base_wave_package ${AUREVANT_BASE_PACKAGES}/BaseWaves.blp)
+add_custom_command(OUTPUT ${base_wave_package}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${AUREVANT_BASE_PACKAGES}
+  COMMAND ArtPackageWriter waves ${base_wave_package} CoastFoam 16 0.5
+  DEPENDS ArtPackageWriter
+  VERBATIM)
+list(APPEND base_art_files ${base_wave_package})
+# The forest's cone models the "FoliageSets" art names (Clutter.artdef): two greens.
+set(base_forest_package ${AUREVANT_BASE_PACKAGES}/BaseForest.blp)
+add_custom_command(OUTPUT ${base_forest_package}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${AUREVANT_BASE_PACKAGES}
+  COMMAND ArtPackageWriter cones ${base_forest_package} ForestCone=2e7d32 ForestConeDark=1b5e20
+  DEPENDS ArtPackageWriter
+  VERBATIM)
+list(APPEND base_art_files ${base_forest_package})
 add_custom_target(AurevantBaseArt ALL DEPENDS ${base_art_files})
 
 function(aurevant_stage_run_tree target)

@@ -81,7 +81,7 @@ struct EmitterState
 {
     float carry;
     float nextBurst;
-    float fade;
+    float fade; // the distance fade factor of the current update (1: fully shown)
     float step; // scaled seconds of the current update
     uint64_t random;
     float position[3];

@@ -74,7 +74,8 @@ void Decode(Emitter& e)
     p.flags3 = ReadU32(d, kFlags3);
     p.spawnCount = ReadU32(d, kSpawnCount);
     s.random = SideOf(*e.effect).seed ^ (uint64_t(e.ordinal + 1) * 0xD1B54A32D192ED03ull);
-    s.carry = s.nextBurst = s.fade = s.step = 0.0f;
+    s.carry = s.nextBurst = s.step = 0.0f;
+    s.fade = 1.0f;
     std::memset(s.globalVector, 0, sizeof(s.globalVector));
     e.decoded = 1;
 }
@@ -178,7 +179,7 @@ void Animate(Particle& q, const Emitter& e, const EmitterState& s)
     const float t = span > 0 ? std::clamp((life - keys[key]) / span, 0.0f, 1.0f) : 1.0f;
     for (int c = 0; c < 4; ++c)
         q.color[c] = Lerp(p.colorKeys[key][c], p.colorKeys[key + 1][c], t);
-    q.color[3] *= 1.0f - s.fade;
+    q.color[3] *= s.fade;
     const float middle = p.sizeMiddle;
     const float size = life < middle ? Lerp(p.sizeKeys[0], p.sizeKeys[1], middle > 0 ? life / middle : 1.0f)
                                      : Lerp(p.sizeKeys[1], p.sizeKeys[2],
@@ -338,7 +339,7 @@ void PreProcess(System* system, float seconds)
             s.step = std::min(t * s.params.timeScale, 1.0e6f);
             e->time += s.step;
             std::memcpy(s.globalVector, system->globalVector, sizeof(s.globalVector));
-            s.fade = 0.0f;
+            s.fade = 1.0f;
             if ((e->flags & kFlagDistanceFade) != 0 && e->callbacks->distanceFade != nullptr &&
                 (s.params.flags1 & kNoDistanceFade) == 0)
             {

@@ -168,7 +168,8 @@ struct Callbacks
     void (*emitterDestroyed)(Emitter* emitter) = nullptr;
     // 10: after an emission step while the emitter has live particles.
     int (*meshEmission)(Emitter* emitter) = nullptr;
-    // 11: the emitter's distance fade, 0 (none) to 1 (gone).
+    // 11: the emitter's distance fade factor, 0 (gone) to 1 (fully shown): its particles' alpha
+    // is multiplied by it. Emitters not asked keep factor 1.
     float (*distanceFade)(Emitter* emitter) = nullptr;
     // 12: the emitter's time reached its run-until time; null: StopEmission.
     void (*runUntil)(Emitter* emitter) = nullptr;

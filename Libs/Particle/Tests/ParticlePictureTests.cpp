@@ -44,6 +44,9 @@ std::vector<uint8_t> FixtureVertices()
     ParticleTesting::Harness harness(settings);
     Graphics::RegisterVertexFormatStride(Particle::kParticleVertexFormat, 112);
     harness.system.SetVisibilityQuery(FirstViewOnly);
+    // Seen from a camera far above, as the effect system's hand-off sets the fade each frame.
+    const float eye[3] = {0.0f, 0.0f, 100.0f};
+    harness.system.SetDistanceFade(eye, 1.0f);
     const std::string emitter =
         R"({"burst": 200, "renderType": 1, "extents": [0.5, 0.5, 0, 0], "colour": [1, 1, 1, 1],)"
         R"( "parameter0": [1, 0.7, 0.3, 0.8], "parameter1": [1, 0.7, 0.3, 0.8], "parameter2": [0.3, 0.6, 1, 0.5],)"

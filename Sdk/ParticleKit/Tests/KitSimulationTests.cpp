@@ -102,6 +102,57 @@ TEST(KitSimulation, EmissionAgeingAndKeys)
     EXPECT_EQ(ParticleKit::LiveParticleCount(kit.system), 15u);
 }
 
+// The distance fade is a factor on the particles' alpha, asked of emitters with the flag only:
+// 1 is fully shown, 0 gone; values past the ends are clamped and a non-number shows nothing.
+namespace Fade
+{
+float value = 1.0f;
+float Ask(ParticleKit::Emitter*)
+{
+    return value;
+}
+} // namespace Fade
+
+TEST(KitSimulation, TheDistanceFadeScalesTheParticlesAlpha)
+{
+    const struct
+    {
+        const char* name;
+        bool flag;
+        float callback;
+        float alpha;
+    } cases[] = {
+        {"no fade flag: the callback is not asked", false, 0.0f, 0.8f},
+        {"factor 1 at and beyond the range", true, 1.0f, 0.8f},
+        {"factor 0.25", true, 0.25f, 0.2f},
+        {"factor 0 at the origin", true, 0.0f, 0.0f},
+        {"above 1 is clamped", true, 4.0f, 0.8f},
+        {"not a number", true, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Kit kit;
+        BlobFixture::Blob blob = BlobFixture::Write(OneEmitter(R"({"rate": 8, "parameter0": [1,1,1,0.8],
+            "parameter1": [1,1,1,0.8], "parameter2": [1,1,1,0.8], "parameter3": [1,1,1,0.8],
+            "floats": {"108": 2.0}})"));
+        ParticleKit::Effect* effect = kit.Start(kit.Load(blob));
+        ParticleKit::Callbacks callbacks;
+        callbacks.distanceFade = Fade::Ask;
+        ParticleKit::SetEffectCallbacks(effect, callbacks);
+        ParticleKit::Emitter* emitter = ParticleKit::FirstEmitter(effect);
+        if (c.flag)
+            ParticleKit::SetEmitterFlag(emitter, ParticleKit::kFlagDistanceFade, true);
+        Fade::value = c.callback;
+        for (int i = 0; i < 4; ++i)
+            kit.Step(0.125f);
+        ASSERT_EQ(ParticleKit::EmitterParticleCount(emitter), 4u);
+        for (const ParticleKit::Particle* p = ParticleKit::FirstParticle(emitter); p;
+             p = ParticleKit::NextParticle(emitter, p))
+            EXPECT_NEAR(p->color[3], c.alpha, 1e-5f);
+    }
+}
+
 TEST(KitSimulation, EmissionLimits)
 {
     struct Case

@@ -1307,6 +1307,10 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     {
         EXPECT_NE(ReadFile(check).find("the world in "), std::string::npos) << ReadFile(check);
         EXPECT_NE(ReadFile(check).find("night to noon at "), std::string::npos) << ReadFile(check);
+        // The run tree's forest art: the console's last "clutter log" lists the forest's patches
+        // with their instances.
+        const std::string clutter = ReadFile(Logs() / "Clutter.log");
+        EXPECT_TRUE(std::regex_search(clutter, std::regex(",Forest \\[[1-9][0-9]*:"))) << clutter.substr(0, 400);
     }
     const std::vector<std::string> ui = ReadLines(Logs() / "UserInterface.log");
     for (const char* context : {"FrontEnd", "LoadScreen", "InGame", "TutorialUIRoot"})

@@ -2045,11 +2045,14 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
                 }
             });
         Check(timeOfDay == 7.5f, "the time of day is " + std::to_string(timeOfDay));
-        // The clutter covers the sample map; no foliage art ships, so no patch is made, and
-        // "clutter log" writes its (empty) table.
+        // The clutter covers the sample map; the run tree's forest art (the "Forest" foliage set
+        // of the forest feature) makes one patch on each forest plot, every third column of the
+        // sample map, and "clutter log" writes its table.
         Check(clutterPlots[0] == GameCoreSample::kMapWidth && clutterPlots[1] == GameCoreSample::kMapHeight,
               "clutter plots " + std::to_string(clutterPlots[0]) + " x " + std::to_string(clutterPlots[1]));
-        Check(clutterPatches == 0, "clutter patches: " + std::to_string(clutterPatches));
+        const uint32_t forestPlots = uint32_t((GameCoreSample::kMapWidth + 2) / 3 * GameCoreSample::kMapHeight);
+        Check(clutterPatches == forestPlots,
+              "clutter patches: " + std::to_string(clutterPatches) + ", forest plots " + std::to_string(forestPlots));
         std::ifstream clutterLog(Product() / "Logs" / "Clutter.log");
         const std::string clutterText((std::istreambuf_iterator<char>(clutterLog)), std::istreambuf_iterator<char>());
         Check(clutterText.find("Logging clutter instance data...") != std::string::npos, "no Clutter.log");

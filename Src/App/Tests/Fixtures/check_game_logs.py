@@ -99,6 +99,24 @@ def main():
         r" Landmark layout regenerated city blocks: \d+ cities, \d+ blocks placed, \d+ culled", t)]
     if not blocks:
         problems.append("Renderer.log: no landmark layout city blocks line")
+    # The run tree's effect package gives the effect system its crash effect's particle definition.
+    effects = [re.fullmatch(r"Visual effects released: .*, (\d+) particle definitions, \d+ particles simulated", t)
+               for t in renderer]
+    effects = [m for m in effects if m]
+    if not effects:
+        problems.append("Renderer.log: no line of the visual effects' release")
+    elif all(int(m.group(1)) == 0 for m in effects):
+        problems.append("Renderer.log: the effect system got no particle definition: %r" % effects[0].group(0))
+    # And its wave art: the coastal waves read "WaveSettings" with its material and place what the
+    # map's coast lines give.
+    if not any(re.fullmatch(r" Coastal waves: \d+ waves placed, \d+ crash points on \d+ cliff lines", t) for t in renderer):
+        problems.append("Renderer.log: the coastal waves did not read their art (no line of waves placed)")
+    # Every package entry the run tree's art of our own names is in its packages.
+    art = lines_of(os.path.join(logs, "ArtDef.log"))
+    for name in ("VFX.artdef", "Waves.artdef", "Clutter.artdef"):
+        for line in art:
+            if "'%s'" % name in line and "names package entry" in line:
+                problems.append("ArtDef.log: %s" % line.strip())
     for p in problems:
         print(p)
     return 1 if problems else 0

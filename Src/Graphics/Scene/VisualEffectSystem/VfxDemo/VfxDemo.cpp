@@ -1,9 +1,10 @@
 // Headless: the effect system over the particle system with one fixture definition, a scripted
 // list of requests over a small map seen through four map copies, 300 frames of 1/30 s. Prints
 // per frame, as CSV, the live instances, the particles drawn per culling view and the
-// statistics the debug overlay shows.
+// statistics the debug overlay shows; with a second argument, the last frame's particles as a
+// PNG drawn on the software device (VfxPicture.h).
 //
-//   VfxDemo <definition blob file>
+//   VfxDemo <definition blob file> [<last frame PNG>]
 #include "Graphics/Libraries/VFXLibrary.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/RenderView.h"
@@ -14,6 +15,7 @@
 #include "Graphics/VertexFormatStrides.h"
 #include "Particle/Particle_SDK/ParticleDefinitionBlob.h"
 #include "Platform/TextHash.h"
+#include "VfxPicture.h"
 
 #include <cstdio>
 #include <fstream>
@@ -51,6 +53,9 @@ private:
 RenderView MapView()
 {
     RenderView view;
+    // The camera 100 units above the map's origin (the particles' distance fade is measured from
+    // it), the view its inverse.
+    ZhqMatrixRow::Translation(view.camera, 0.0f, 0.0f, 100.0f);
     ZhqMatrixRow::Translation(view.view, 0.0f, 0.0f, -100.0f);
     ZhqMatrixRow scale = ZhqMatrixRow::Identity();
     scale.mRow0.x = 1.0f / 256.0f;
@@ -76,12 +81,35 @@ void Place(float m[16], float x, float y)
     std::copy(std::begin(placed), std::end(placed), m);
 }
 
-// The frame's script: one-shots, a kept-alive effect that moves and is stopped, and a re-key.
+// The camera views' particles of the frame just run, each with its copy's view-projection.
+std::vector<VfxPictureView> CameraViews(const Particle::ParticleSystem& particles, const Graphics::VFXViewSetup& setup)
+{
+    std::vector<VfxPictureView> views(setup.copyCount);
+    for (uint32_t copy = 0; copy < setup.copyCount; ++copy)
+        std::copy(std::begin(setup.matrixB[copy]), std::end(setup.matrixB[copy]), views[copy].viewProjection);
+    // A quad batch's first index is six a quad into the shared pattern, four vertices each.
+    constexpr size_t kVertexBytes = sizeof(Particle::ParticleVertex);
+    for (const Particle::ParticleBatch& batch : particles.RenderBuffer().Batches())
+    {
+        if (batch.view >= setup.copyCount || batch.primitiveMode != 0)
+            continue;
+        const std::vector<uint8_t> bytes = Graphics::Renderer::ReadVertexBufferData(batch.vertexBuffer);
+        const size_t first = size_t{batch.firstIndex} / 6 * 4 * kVertexBytes;
+        const size_t count = size_t{batch.triangleCount} * 2 * kVertexBytes;
+        if (first + count <= bytes.size())
+            views[batch.view].vertices.insert(views[batch.view].vertices.end(), bytes.begin() + long(first),
+                                              bytes.begin() + long(first + count));
+    }
+    return views;
+}
+
+// The frame's script: one-shots, a kept-alive effect that moves and is stopped, a re-key, and a
+// last burst whose sparks still fly when the script ends.
 void Script(Graphics::VisualEffectSystem& effects, uint32_t frame)
 {
     const uint32_t sparks = Platform::HashString("Sparks");
     float m[16];
-    if (frame == 0 || frame == 120)
+    if (frame == 0 || frame == 120 || frame == 280)
         for (int i = 0; i < 3; ++i)
         {
             Place(m, -40.0f + 40.0f * float(i), 0.0f);
@@ -105,7 +133,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: VfxDemo <definition blob file>\n");
+        std::fprintf(stderr, "usage: VfxDemo <definition blob file> [<last frame PNG>]\n");
         return 2;
     }
     std::ifstream file(argv[1], std::ios::binary);
@@ -172,6 +200,11 @@ int main(int argc, char** argv)
                 std::printf(",%u", count);
             std::printf(",%d,%d,%d,%d,%u,%u\n", stats.simulatedEffects, stats.simulatedEmitters,
                         stats.simulatedParticles, stats.maxPSBs, stats.requestsApplied, stats.requestsRefused);
+            // Dark ground under the sparks, three pixels a pixel of the view's target.
+            if (argc > 2 && frame + 1 == kFrames &&
+                !WriteVfxPicture(argv[2], 3 * view.target.width, 3 * view.target.height, 0xFF402010u,
+                                 CameraViews(particles, setup)))
+                status = 5;
         }
         effects.Release();
         consumer.Teardown(&effects);

@@ -1,16 +1,46 @@
 #!/usr/bin/env python3
 """Runs the effect demo over a definition from the independent blob writer and compares its CSV
-with the checked-in one.
+with the checked-in one, and the picture of its last frame with the checked-in PNG beside it
+(golden/vfx_demo_last_frame.png, Pillow, every channel of every pixel within PIXEL_TOLERANCE).
 
-check_vfx_demo.py DEMO WRITER GOLDEN OUTDIR   (UPDATE_GOLDEN=1 rewrites GOLDEN)
+check_vfx_demo.py DEMO WRITER GOLDEN OUTDIR   (UPDATE_GOLDEN=1 rewrites both, once a person has
+looked at the picture)
 """
 import os
+import shutil
 import subprocess
 import sys
 
-# A burst of sprites that live a second and a half, then a steady trickle.
+PIXEL_TOLERANCE = 2
+GOLDEN_PICTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden", "vfx_demo_last_frame.png")
+
+# A burst of orange sprites that live a second and a half, then a steady trickle.
 DEFINITION = ('{"chunks": [{"type": 0, "name": "Sparks", "emitter": {"burst": 12, "rate": 6, "renderType": 1, '
-              '"extents": [1, 1, 0, 0], "floats": {"108": 1.5, "112": 4, "116": 30}}}]}')
+              '"extents": [2, 2, 0, 0], "colour": [1, 1, 1, 1], "parameter0": [1, 0.6, 0.2, 0.9], '
+              '"parameter1": [1, 0.6, 0.2, 0.9], "parameter2": [1, 0.6, 0.2, 0.9], "parameter3": [1, 0.6, 0.2, 0.9], '
+              '"floats": {"108": 1.5, "112": 4, "116": 30}}}]}')
+
+
+def check_picture(path):
+    """0 when the demo's picture agrees with the golden one; the first differing pixels otherwise."""
+    from PIL import Image
+    if not os.path.exists(path):
+        print("VfxDemo wrote no picture", file=sys.stderr)
+        return 1
+    drawn, expected = (Image.open(p).convert("RGB") for p in (path, GOLDEN_PICTURE))
+    if drawn.size != expected.size:
+        print("picture %d x %d, the golden one %d x %d" % (drawn.size + expected.size), file=sys.stderr)
+        return 1
+    a, b = drawn.load(), expected.load()
+    width, height = drawn.size
+    off = [(x, y) for y in range(height) for x in range(width)
+           if any(abs(p - q) > PIXEL_TOLERANCE for p, q in zip(a[x, y], b[x, y]))]
+    for x, y in off[:5]:
+        print("pixel (%d, %d) is %s, the golden picture has %s" % (x, y, a[x, y], b[x, y]), file=sys.stderr)
+    if off:
+        print("%d of %d pixels differ; the run's picture is %s" % (len(off), width * height, path), file=sys.stderr)
+        return 1
+    return 0
 
 
 def main():
@@ -21,7 +51,10 @@ def main():
     blob_path = os.path.join(outdir, "sparks.bin")
     with open(blob_path, "wb") as f:
         f.write(blob)
-    run = subprocess.run([demo, blob_path], capture_output=True, text=True, timeout=60)
+    picture_path = os.path.join(outdir, "vfx_demo_last_frame.png")
+    if os.path.exists(picture_path):
+        os.remove(picture_path)
+    run = subprocess.run([demo, blob_path, picture_path], capture_output=True, text=True, timeout=60)
     if run.returncode != 0:
         print(run.stderr, file=sys.stderr)
         print(f"VfxDemo exited with {run.returncode}", file=sys.stderr)
@@ -46,10 +79,16 @@ def main():
     if body[-1]["live"] != 0:
         print("effects live after the script ended", file=sys.stderr)
         return 1
+    if body[-1]["view0"] + body[-1]["view1"] + body[-1]["view2"] + body[-1]["view3"] <= 0:
+        print("the last frame draws no particles, so its picture shows nothing", file=sys.stderr)
+        return 1
     if os.environ.get("UPDATE_GOLDEN") == "1":
         with open(golden, "w") as f:
             f.write(run.stdout)
+        shutil.copyfile(picture_path, GOLDEN_PICTURE)
         return 0
+    if check_picture(picture_path) != 0:
+        return 1
     with open(golden) as f:
         expected = f.read()
     if expected != run.stdout:

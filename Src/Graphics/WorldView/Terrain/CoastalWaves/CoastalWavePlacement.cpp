@@ -1022,5 +1022,11 @@ void CoastalWaveSystem::Build()
     RefreshCrashTimes();
     CreateCommandStream();
     m_bBuilt = true;
+    // What the map's coast made of the art: a coast without lines places no wave.
+    size_t crashPoints = 0;
+    for (const WaveCrashList& list : m_CrashLists)
+        crashPoints += list.count;
+    Platform::LogLinePrintf(u"Renderer.log", " Coastal waves: %u waves placed, %zu crash points on %zu cliff lines\r\n",
+                            count, crashPoints, m_CrashSplines.size());
 }
 } // namespace CoastalWaves

@@ -1,0 +1,192 @@
+#include "VfxPicture.h"
+
+#include "D3D12/D3D12.h"
+#include "D3D12/D3D12Test.h"
+#include "D3D12/ShaderBlob.h"
+#include "D3D12/WorldPictureDevice.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+namespace
+{
+constexpr UINT kVertexBytes = 112;
+constexpr UINT kAlign = 256;
+
+UINT64 Aligned(UINT64 bytes)
+{
+    return (bytes + kAlign - 1) / kAlign * kAlign;
+}
+
+// The particle vertex's layout and the pixel shader naming the particle path, blended as the
+// particle pipelines blend.
+ID3D12PipelineState* ParticlePipeline(D3D12Test::WorldPictureDevice& d)
+{
+    static const D3D12_INPUT_ELEMENT_DESC elements[] = {
+        {"TEXCOORD", 0, DXGI_FORMAT(2), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 1, DXGI_FORMAT(2), 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 2, DXGI_FORMAT(16), 0, 32, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 40, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"COLOR", 1, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 44, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"POSITION", 0, DXGI_FORMAT(2), 0, 48, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 3, DXGI_FORMAT(6), 0, 64, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"TANGENT", 0, DXGI_FORMAT(6), 0, 76, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"BINORMAL", 0, DXGI_FORMAT(6), 0, 88, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"NORMAL", 0, DXGI_FORMAT(6), 0, 100, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
+    D3D12ShaderBlob::Shader vertex;
+    vertex.stage = D3D12ShaderBlob::kVertex;
+    D3D12ShaderBlob::Shader pixel;
+    pixel.stage = D3D12ShaderBlob::kPixel;
+    pixel.behaviour = D3D12ShaderBlob::kWorldParticle;
+    pixel.outputCount = 1;
+    const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
+    desc.pRootSignature = d.root;
+    desc.VS = {vs.data(), vs.size()};
+    desc.PS = {ps.data(), ps.size()};
+    desc.InputLayout = {elements, UINT(std::size(elements))};
+    D3D12_RENDER_TARGET_BLEND_DESC& blend = desc.BlendState.RenderTarget[0];
+    blend.BlendEnable = 1;
+    blend.SrcBlend = D3D12_BLEND_SRC_ALPHA;
+    blend.DestBlend = D3D12_BLEND_INV_SRC_ALPHA;
+    blend.BlendOp = D3D12_BLEND_OP_ADD;
+    blend.SrcBlendAlpha = D3D12_BLEND_ONE;
+    blend.DestBlendAlpha = D3D12_BLEND_INV_SRC_ALPHA;
+    blend.BlendOpAlpha = D3D12_BLEND_OP_ADD;
+    blend.RenderTargetWriteMask = 0xF;
+    desc.SampleMask = 0xFFFFFFFF;
+    desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
+    desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
+    desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+    desc.NumRenderTargets = 1;
+    desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    ID3D12PipelineState* pipeline = nullptr;
+    return d.device->CreateGraphicsPipelineState(&desc, &pipeline) == S_OK ? pipeline : nullptr;
+}
+
+bool WritePng(const std::string& path, UINT width, UINT height, const std::vector<uint8_t>& rgba)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    // Opaque: the alpha the blending leaves says nothing the picture needs.
+    std::vector<uint8_t> rgb(size_t{width} * height * 3);
+    for (size_t i = 0, n = size_t{width} * height; i < n; ++i)
+        std::memcpy(&rgb[3 * i], &rgba[4 * i], 3);
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+} // namespace
+
+bool WriteVfxPicture(const std::string& path, uint32_t width, uint32_t height, uint32_t ground,
+                     const std::vector<VfxPictureView>& views)
+{
+    if (width == 0 || height == 0)
+        return false;
+    // Per view: its view block, then its indices, then its vertices.
+    std::vector<UINT64> blockAt, indicesAt, verticesAt;
+    std::vector<std::vector<uint16_t>> indices;
+    UINT64 bytes = kAlign;
+    for (const VfxPictureView& view : views)
+    {
+        const size_t quads = view.vertices.size() / (4 * kVertexBytes);
+        if (quads > 65536 / 4)
+        {
+            std::fprintf(stderr, "VfxDemo: %zu quads are more than one picture draw holds\n", quads);
+            return false;
+        }
+        std::vector<uint16_t> list;
+        for (size_t q = 0; q < quads; ++q)
+        {
+            const uint16_t n = uint16_t(4 * q);
+            list.insert(list.end(), {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1),
+                                     uint16_t(n + 3)});
+        }
+        blockAt.push_back(bytes);
+        bytes += kAlign;
+        indicesAt.push_back(bytes);
+        bytes += Aligned(list.size() * sizeof(uint16_t));
+        verticesAt.push_back(bytes);
+        bytes += Aligned(quads * 4 * kVertexBytes);
+        indices.push_back(std::move(list));
+    }
+    D3D12Test::WorldPictureDevice d;
+    ID3D12PipelineState* particles = nullptr;
+    if (!d.Start(width, height, bytes) || !(particles = ParticlePipeline(d)))
+    {
+        std::fprintf(stderr, "VfxDemo: the software device refused the picture's objects\n");
+        if (particles)
+            particles->Release();
+        return false;
+    }
+    uint8_t* mapped = nullptr;
+    if (d.buffer->Map(0, nullptr, reinterpret_cast<void**>(&mapped)) != S_OK || !mapped)
+    {
+        particles->Release();
+        return false;
+    }
+    std::memset(mapped, 0, size_t(bytes));
+    for (size_t v = 0; v < views.size(); ++v)
+    {
+        std::memcpy(mapped + blockAt[v], views[v].viewProjection, sizeof(views[v].viewProjection));
+        std::memcpy(mapped + indicesAt[v], indices[v].data(), indices[v].size() * sizeof(uint16_t));
+        std::memcpy(mapped + verticesAt[v], views[v].vertices.data(), indices[v].size() / 6 * 4 * kVertexBytes);
+    }
+    d.buffer->Unmap(0, nullptr);
+
+    ID3D12GraphicsCommandList* list = d.list;
+    const D3D12_CPU_DESCRIPTOR_HANDLE target = d.targets->GetCPUDescriptorHandleForHeapStart();
+    float clear[4];
+    for (int c = 0; c < 4; ++c)
+        clear[c] = float((ground >> (8 * c)) & 0xFF) / 255.0f;
+    list->ClearRenderTargetView(target, clear, 0, nullptr);
+    list->OMSetRenderTargets(1, &target, 0, nullptr);
+    const D3D12_VIEWPORT viewport{0, 0, float(width), float(height), 0, 1};
+    const D3D12_RECT scissor{0, 0, int32_t(width), int32_t(height)};
+    list->RSSetViewports(1, &viewport);
+    list->RSSetScissorRects(1, &scissor);
+    list->SetGraphicsRootSignature(d.root);
+    list->SetPipelineState(particles);
+    list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    const D3D12_GPU_VIRTUAL_ADDRESS base = d.buffer->GetGPUVirtualAddress();
+    for (size_t v = 0; v < views.size(); ++v)
+    {
+        if (indices[v].empty())
+            continue;
+        list->SetGraphicsRootConstantBufferView(1, base + blockAt[v]);
+        const D3D12_VERTEX_BUFFER_VIEW vb{base + verticesAt[v], UINT(indices[v].size() / 6 * 4 * kVertexBytes),
+                                          kVertexBytes};
+        list->IASetVertexBuffers(0, 1, &vb);
+        const D3D12_INDEX_BUFFER_VIEW ib{base + indicesAt[v], UINT(indices[v].size() * sizeof(uint16_t)),
+                                         DXGI_FORMAT_R16_UINT};
+        list->IASetIndexBuffer(&ib);
+        list->DrawIndexedInstanced(UINT(indices[v].size()), 1, 0, 0, 0);
+    }
+    const bool closed = list->Close() == S_OK;
+    if (closed)
+    {
+        ID3D12CommandList* lists[] = {list};
+        d.queue->ExecuteCommandLists(1, lists);
+    }
+    D3D12Test::FlushQueues();
+    particles->Release();
+    if (!closed)
+        return false;
+    std::vector<uint8_t> pixels(size_t{width} * height * 4);
+    if (!D3D12Test::ReadResourceBytes(d.target, 0, pixels.data(), pixels.size()))
+    {
+        std::fprintf(stderr, "VfxDemo: the picture could not be read back\n");
+        return false;
+    }
+    if (!WritePng(path, width, height, pixels))
+    {
+        std::fprintf(stderr, "VfxDemo: %s could not be written\n", path.c_str());
+        return false;
+    }
+    return true;
+}

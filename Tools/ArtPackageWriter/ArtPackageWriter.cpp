@@ -1,0 +1,296 @@
+// Writes the run tree's packages of our own:
+// - an effect package: each named effect is a particle asset over one particle definition blob
+//   read from a file (mapped under its name and owned by the package), the blobs in the
+//   package's big-data area after the body;
+// - a coastline wave package: one wave material of one crest page without textures, whose
+//   delay samples all hold the given delay (every sample of the page crests);
+// - a model package of cones: each named model is a landmark model of one cone (its base of radius 8 at z 0, its
+//   tip 16 above, twelve sides) in one colour, as one primitive group of "VF_Coloured" vertices
+//   with one material, its box and no animation.
+//
+//   ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...
+//   ArtPackageWriter waves <package file> <material name> <delay samples> <delay>
+//   ArtPackageWriter cones <package file> <model name>=<rrggbb> ...
+#include "BLP/Entries/EffectEntryReflection.h"
+#include "BLP/Entries/EntryReflection.h"
+#include "BLP/Entries/LandmarkEntry.h"
+#include "BLP/Entries/MapEntryReflection.h"
+#include "BLP/Entries/ModelPackageReflection.h"
+#include "BLP/Entries/ModelUserData.h"
+#include "BLP/Entries/WaterEntries.h"
+#include "BLP/Package/Hash.h"
+#include "PackageTool/PackageAssembler.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kHeaderBytes = 512;
+constexpr char kMagic[] = "VLQBLP";
+
+void Put32(std::vector<uint8_t>& file, size_t at, uint32_t value)
+{
+    std::memcpy(file.data() + at, &value, sizeof(value));
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !out.empty();
+}
+
+VFXPackageEntry* MakeEffect(const std::string& name, uint32_t blob)
+{
+    auto* entry = new VFXPackageEntry();
+    entry->m_Name.Assign(name.c_str());
+    entry->m_nNameHash = BLP::HashName(name.c_str());
+    entry->m_nAssetNameHash = entry->m_nNameHash;
+    entry->m_BlobIDs.PushBack(blob);
+    return entry;
+}
+
+// The header (magic, body offset and size, the big-data base), the body, the big data.
+std::vector<uint8_t> PackageFile(const std::vector<uint8_t>& body, const std::vector<uint8_t>& bigData)
+{
+    std::vector<uint8_t> file(kHeaderBytes, 0);
+    std::memcpy(file.data(), kMagic, std::strlen(kMagic));
+    Put32(file, 8, kHeaderBytes);
+    Put32(file, 12, uint32_t(body.size()));
+    Put32(file, 16, uint32_t(kHeaderBytes + body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    file.insert(file.end(), bigData.begin(), bigData.end());
+    return file;
+}
+
+// "VF_Coloured": position, normal, two colours, one texture coordinate.
+struct ColouredVertex
+{
+    float position[3];
+    float normal[3];
+    uint32_t colour0;
+    uint32_t colour1;
+    float uv[2];
+};
+static_assert(sizeof(ColouredVertex) == 40, "VF_Coloured vertices are 40 bytes");
+
+constexpr float kConeRadius = 8.0f, kConeHeight = 16.0f;
+constexpr int kConeSides = 12;
+
+// The sides as a triangle list, lighter toward the tip; colour as the bytes r, g, b, a.
+std::vector<ColouredVertex> Cone(uint32_t colour)
+{
+    const uint32_t tip = colour | 0x00202020u;
+    std::vector<ColouredVertex> out;
+    const float slope = kConeRadius / kConeHeight;
+    for (int i = 0; i < kConeSides; ++i)
+    {
+        const double a = 2.0 * std::numbers::pi * i / kConeSides, b = 2.0 * std::numbers::pi * (i + 1) / kConeSides;
+        for (double angle : {a, b})
+        {
+            const float c = float(std::cos(angle)), d = float(std::sin(angle));
+            out.push_back({{kConeRadius * c, kConeRadius * d, 0.0f}, {c, d, slope}, colour, colour, {0.0f, 0.0f}});
+        }
+        const float c = float(std::cos(0.5 * (a + b))), d = float(std::sin(0.5 * (a + b)));
+        out.push_back({{0.0f, 0.0f, kConeHeight}, {c, d, slope}, tip, tip, {0.0f, 1.0f}});
+    }
+    return out;
+}
+
+template <class T> void Append(std::vector<uint8_t>& bigData, const std::vector<T>& items, uint64_t& offset)
+{
+    bigData.resize((bigData.size() + 15) / 16 * 16, 0);
+    offset = bigData.size();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(items.data());
+    bigData.insert(bigData.end(), bytes, bytes + items.size() * sizeof(T));
+}
+
+bool WriteFile(const std::string& out, const std::vector<uint8_t>& file)
+{
+    std::ofstream stream(out, std::ios::binary);
+    stream.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    if (!stream)
+        std::fprintf(stderr, "ArtPackageWriter: %s could not be written\n", out.c_str());
+    return bool(stream);
+}
+
+int WriteEffects(const std::string& out, int count, char** effects)
+{
+    BLP::RegisterEntryDescriptors();
+    VFXPackage package;
+    std::vector<uint8_t> bigData;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string argument = effects[i];
+        const size_t equals = argument.find('=');
+        std::vector<uint8_t> blob;
+        if (equals == 0 || equals == std::string::npos || !ReadFile(argument.substr(equals + 1), blob))
+        {
+            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <effect name>=<readable blob file>\n",
+                         argument.c_str());
+            return 2;
+        }
+        const std::string name = argument.substr(0, equals);
+        // Blobs start 16-aligned, as the package writer lays its blocks out.
+        bigData.resize((bigData.size() + 15) / 16 * 16, 0);
+        BLP::BlobEntry& record = *package.m_Blobs.PushBack();
+        record.m_Name.Assign(name.c_str());
+        record.m_nNameHash = BLP::HashName(name.c_str());
+        record.m_nSize = uint32_t(blob.size());
+        record.m_nOffset = bigData.size();
+        bigData.insert(bigData.end(), blob.begin(), blob.end());
+
+        const uint32_t id = package.m_Blobs.Size() - 1;
+        VFXPackageEntry* mapped = MakeEffect(name, id);
+        BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
+        element.nNameHash = mapped->m_nNameHash;
+        element.pEntry = mapped;
+        package.m_InternalEntries.PushBack(ptr64<VFXPackageEntry>(MakeEffect(name, id)));
+    }
+    std::vector<uint8_t> body;
+    std::string error;
+    if (!PackageTool::AssemblePackage(body, &package, Serialization::GetTypeInfo<VFXPackage>(), {}, &error))
+    {
+        std::fprintf(stderr, "ArtPackageWriter: the package could not be assembled: %s\n", error.c_str());
+        return 3;
+    }
+    return WriteFile(out, PackageFile(body, bigData)) ? 0 : 4;
+}
+
+int WriteWaves(const std::string& out, const std::string& name, const char* samplesText, const char* delayText)
+{
+    char* end = nullptr;
+    const unsigned long samples = std::strtoul(samplesText, &end, 10);
+    const bool samplesRead = end != samplesText && *end == 0 && samples >= 2 && samples <= 4096;
+    const float delay = std::strtof(delayText, &end);
+    if (!samplesRead || end == delayText || *end != 0 || !(delay >= 0.0f && delay <= 1.0f))
+    {
+        std::fprintf(stderr, "ArtPackageWriter: waves take 2 to 4096 delay samples and a delay in [0, 1]\n");
+        return 2;
+    }
+    BLP::RegisterEntryDescriptors();
+    BLP::Package package;
+    auto* waves = new CoastlineWaves::PackageEntry();
+    waves->m_Name.Assign(name.c_str());
+    waves->m_nNameHash = BLP::HashName(name.c_str());
+    waves->nCrestPagesU = waves->nCrestPagesV = waves->nCrestPagesInUse = 1;
+    waves->nDelaysPerPage = uint32_t(samples);
+    for (unsigned long i = 0; i < samples; ++i)
+        waves->aWaveCrestDelays.PushBack(delay);
+    if (!waves->CheckIndices(package))
+    {
+        std::fprintf(stderr, "ArtPackageWriter: the wave material's pages and delays disagree\n");
+        delete waves;
+        return 2;
+    }
+    BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
+    element.nNameHash = waves->m_nNameHash;
+    element.pEntry = waves;
+    std::vector<uint8_t> body;
+    std::string error;
+    if (!PackageTool::AssemblePackage(body, &package, Serialization::GetTypeInfo<BLP::Package>(), {}, &error))
+    {
+        std::fprintf(stderr, "ArtPackageWriter: the package could not be assembled: %s\n", error.c_str());
+        return 3;
+    }
+    return WriteFile(out, PackageFile(body, {})) ? 0 : 4;
+}
+int WriteCones(const std::string& out, int count, char** cones)
+{
+    BLP::RegisterEntryDescriptors();
+    ModelPackage package;
+    std::vector<uint8_t> bigData;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string argument = cones[i];
+        const size_t equals = argument.find('=');
+        char* end = nullptr;
+        const std::string hex = equals == std::string::npos ? std::string() : argument.substr(equals + 1);
+        const unsigned long rgb = std::strtoul(hex.c_str(), &end, 16);
+        if (equals == 0 || hex.size() != 6 || *end != 0)
+        {
+            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <model name>=<rrggbb>\n", argument.c_str());
+            return 2;
+        }
+        const std::string name = argument.substr(0, equals);
+        const uint32_t colour = 0xFF000000u | uint32_t((rgb >> 16) & 0xFF) | uint32_t(rgb & 0xFF00) |
+                                uint32_t((rgb & 0xFF) << 16);
+        const std::vector<ColouredVertex> vertices = Cone(colour);
+        std::vector<uint16_t> indices(vertices.size());
+        for (size_t k = 0; k < indices.size(); ++k)
+            indices[k] = uint16_t(k);
+
+        const uint32_t vb = package.m_VBs.Size(), ib = package.m_IBs.Size();
+        BLP::VertexBufferEntry& vertexRecord = *package.m_VBs.PushBack();
+        vertexRecord.m_Name.Assign((name + "_vertices").c_str());
+        vertexRecord.m_nNameHash = BLP::HashName(vertexRecord.m_Name.c_str());
+        vertexRecord.m_nFormat = BLP::HashName("VF_Coloured");
+        vertexRecord.m_nVertexCount = uint32_t(vertices.size());
+        vertexRecord.m_nSize = uint32_t(vertices.size() * sizeof(ColouredVertex));
+        Append(bigData, vertices, vertexRecord.m_nOffset);
+        BLP::IndexBufferEntry& indexRecord = *package.m_IBs.PushBack();
+        indexRecord.m_Name.Assign((name + "_indices").c_str());
+        indexRecord.m_nNameHash = BLP::HashName(indexRecord.m_Name.c_str());
+        indexRecord.m_nBytesPerIndex = 2;
+        indexRecord.m_nIndexCount = uint32_t(indices.size());
+        indexRecord.m_nSize = uint32_t(indices.size() * sizeof(uint16_t));
+        Append(bigData, indices, indexRecord.m_nOffset);
+
+        // Landmark models: the clutter's model library takes those.
+        auto* entry = new LandmarkPackageEntry();
+        entry->m_Name.Assign(name.c_str());
+        entry->m_nNameHash = BLP::HashName(name.c_str());
+        entry->AddBigDataDependency({BLP::BigDataType::VB, vb});
+        entry->AddBigDataDependency({BLP::BigDataType::IB, ib});
+        ZhqModel::ContainerDesc& model = *entry->m_ModelDesc.PushBack();
+        model.m_AssetClassName.Assign("Landmark");
+        model.m_Models.PushBack()->m_nMeshCount = 1;
+        model.m_Meshes.PushBack()->m_nGroupCount = 1;
+        ZhqModel::ContainerDesc::PrimGroup& group = *model.m_PrimGroups.PushBack();
+        auto* range = new ModelPrimGroupData();
+        range->m_VertexBuffer = vb;
+        range->m_IndexBuffer = ib;
+        range->m_nIndexCount = uint32_t(indices.size());
+        group.m_UserData.Add(range);
+        auto* material = new ModelMaterialData();
+        material->m_nDiffuseTint = colour;
+        model.m_Materials.PushBack()->m_UserData.Add(material);
+        entry->m_ModelAABBs.PushBack(ZhqBoundBox{{-kConeRadius, -kConeRadius, 0.0f}, {kConeRadius, kConeRadius, kConeHeight}});
+        BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
+        element.nNameHash = entry->m_nNameHash;
+        element.pEntry = entry;
+    }
+    std::vector<uint8_t> body;
+    std::string error;
+    if (!PackageTool::AssemblePackage(body, &package, Serialization::GetTypeInfo<ModelPackage>(), {}, &error))
+    {
+        std::fprintf(stderr, "ArtPackageWriter: the package could not be assembled: %s\n", error.c_str());
+        return 3;
+    }
+    return WriteFile(out, PackageFile(body, bigData)) ? 0 : 4;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "effects") == 0)
+        return WriteEffects(argv[2], argc - 3, argv + 3);
+    if (argc >= 4 && std::strcmp(argv[1], "cones") == 0)
+        return WriteCones(argv[2], argc - 3, argv + 3);
+    if (argc == 6 && std::strcmp(argv[1], "waves") == 0)
+        return WriteWaves(argv[2], argv[3], argv[4], argv[5]);
+    std::fprintf(stderr, "usage: ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...\n"
+                         "       ArtPackageWriter waves <package file> <material name> <delay samples> <delay>\n"
+                         "       ArtPackageWriter cones <package file> <model name>=<rrggbb> ...\n");
+    return 2;
+}
