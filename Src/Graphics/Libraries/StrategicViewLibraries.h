@@ -22,6 +22,8 @@ class StrategicView_DirectedAssetPackageEntry;
 namespace StrategicView
 {
 inline constexpr uint32_t kDefaultPackedTexture = 2;
+// The kind the one directed-asset library is registered under, which art values name.
+inline constexpr const char kDirectedAssetKind[] = "StrategicView_DirectedAsset";
 // The most slices one array takes (the device's limit); a larger group fills several arrays.
 inline constexpr uint32_t kMaxPackedSlices = 2048;
 

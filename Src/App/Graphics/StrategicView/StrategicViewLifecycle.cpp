@@ -62,10 +62,10 @@ struct EntryLibraries
         registry.RegisterLibrary("StrategicView_TerrainBlendCorners", &corners);
         registry.RegisterLibrary("StrategicView_TerrainType", &terrainTypes);
         registry.RegisterLibrary("StrategicView_Route", &routes);
-        registry.RegisterLibrary("StrategicView_DirectedAsset", &directedAssets);
+        registry.RegisterLibrary(kDirectedAssetKind, &directedAssets);
         registry.RegisterLibrary("StrategicView_Sprite", &sprites);
         // The sprites' art names the same library; the registry keeps the first of a name.
-        registry.RegisterLibrary("StrategicView_DirectedAsset", &directedAssets);
+        registry.RegisterLibrary(kDirectedAssetKind, &directedAssets);
     }
 };
 
