@@ -1,5 +1,6 @@
 #include "LoaderTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1674,6 +1674,13 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
                                       line.rfind("DynGeoVisSystem", 0) == 0;
                            }),
               "the fences or the great wall are traced as stand-ins");
+        // Nor the scripted objects and the wonder movies, not even as art listeners.
+        Check(std::none_of(trace.begin(), trace.end(),
+                           [](const std::string& line) {
+                               return line.find("GenericObjectSystem") != std::string::npos ||
+                                      line.find("WonderMovieSystem") != std::string::npos;
+                           }),
+              "the generic objects or the wonder movies are traced as stand-ins");
         std::string script = __FILE__;
         script = script.substr(0, script.rfind('/')) + "/Fixtures/check_game_logs.py";
         const std::string command =

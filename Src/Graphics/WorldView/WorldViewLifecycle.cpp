@@ -26,6 +26,7 @@
 #include "Platform/TextHash.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -104,6 +105,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.wonderMovies.listener;
     if (std::strcmp(system, "VisualEffectArtConsumer") == 0)
         return &state.effectArt;
+    if (std::strcmp(system, "GenericObjectSystem") == 0)
+        return &WorldView_GetGenericObjectSystem().ArtListener();
     struct StandIn
     {
         std::string system;
@@ -301,6 +304,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"VFX", &state.effectArt, kVFX},
         // Reads the "Overlay" art's "RangeArrows" collection, which the overlay list's file declares.
         {"RangeArrows", &state.rangeArrowArt, {}},
+        // Kept for the generic objects; it reads nothing.
+        {"GenericObject", &WorldView_GetGenericObjectSystem().ArtConsumer(), {}},
     };
     for (const auto& real : kReal)
         if (std::strcmp(name, real.name) == 0)
@@ -720,7 +725,11 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         };
         state.naturalWonders.SetServices(wonders);
     }
-    state.genericObjectArt.Link();
+    {
+        GenericObjectSystem& objects = WorldView_GetGenericObjectSystem();
+        objects.Init();
+        objects.Load(&objects.ArtConsumer(), &state.worldVis, &state.effects);
+    }
 
     Platform::JobManager::Wait(&state.jobSet);
     state.clutterDefinitions.RegisterModelLibrary();
@@ -789,8 +798,9 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         {"Landmarks", "RouteSystem"}};
     auto listen = [&manager, &state](const char* consumer, const char* system) {
         manager.RegisterListener(consumer, SystemListener(state, system));
-        // The unit context and the wonder movies are built: the stand-in trace does not list them.
-        if (std::strcmp(system, "UnitContext") != 0 && std::strcmp(system, "WonderMovieSystem") != 0)
+        // The built systems are not in the stand-in trace.
+        if (std::strcmp(system, "UnitContext") != 0 && std::strcmp(system, "WonderMovieSystem") != 0 &&
+            std::strcmp(system, "GenericObjectSystem") != 0)
             WorldViewStandIn::RecordF("ArtDefListener", consumer, "%s", system);
     };
     for (const Listener& listener : kListeners)
@@ -799,7 +809,8 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         listen(listener.consumer, "GenericObjectSystem");
     }
     listen("GenericObject", "GenericObjectSystem");
-    WorldViewStandIn::Record("ArtDefListener", "Global GenericObjectSystem");
+    // After every pass the generic objects remake their visuals when their art changed.
+    manager.RegisterReloadCallback(&WorldView_GetGenericObjectSystem().PostLoad());
     WorldViewTranslate::Register(manager);
     Graphics::UnitPreview_RegisterArtDefConsumers(manager);
 }
@@ -934,7 +945,20 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.fallout.Create(WorldView::MakeWorldInfo(state.createInfo.grid, state.createInfo.mapWidth,
                                                   state.createInfo.mapHeight),
                          &state.terrain.GetHeightSampler());
-    GenericObjectSystem::Create();
+    {
+        // Scripted objects stand on the ground where the terrain is built, on 0 elsewhere.
+        GenericObjectGround ground;
+        ground.object = &state.terrain.GetHeightSampler();
+        ground.heightAt = [](const void* sampler, float x, float y) {
+            ZhqVector2 at{x, y};
+            const float height = static_cast<const Engine::TerrainHeightSampler*>(sampler)->GetHeightAt(at);
+            return std::isfinite(height) ? height : 0.0f;
+        };
+        state.genericObjectDecals.Init(landmarkServices.decalWorld, landmarkServices.decalColumns,
+                                       landmarkServices.decalRows, landmarkServices.decalStores,
+                                       "GenericObjectSystem");
+        WorldView_GetGenericObjectSystem().Create(state.createInfo.grid, ground, &state.genericObjectDecals);
+    }
 
     ResolveAllPlots(state);
     // The game's owners are built at once rather than at the first frame.
@@ -1025,6 +1049,10 @@ void WorldView_Shutdown()
     state.units.Shutdown();
     state.clutter.Shutdown();
     state.clutterPlots.Shutdown();
+    // The scripted objects' visuals go before the vis systems and the effects.
+    WorldView_GetGenericObjectSystem().Shutdown(worker);
+    state.genericObjectDecals.ApplyPending();
+    state.genericObjectDecals.Shutdown();
     state.landmarks.Shutdown(worker);
     // Before the blockers and vis systems go: the last update destroys the walls' visuals.
     LogFencesAndGreatWalls(state);
@@ -1050,7 +1078,6 @@ void WorldView_Shutdown()
     state.blockers.Shutdown();
     state.plotGrid.Release();
     state.plotChangeBuffer.Release();
-    GenericObjectSystem::Release();
     state.hexGrid.Shutdown();
 
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
@@ -1094,7 +1121,7 @@ void WorldView_Unload()
     state.clutterDefinitions.UnregisterModelLibrary();
     state.waves.Init();
     state.timeOfDay.Init();
-    state.genericObjectArt.Release();
+    WorldView_GetGenericObjectSystem().Init();
     if (state.shared.fog)
         state.shared.fog->Release();
     // Unloaded, the world view holds no fog: its owner may go before the next load.

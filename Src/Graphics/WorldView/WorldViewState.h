@@ -162,7 +162,6 @@ struct WorldViewState
     WorldView::NaturalWonderContext naturalWonders;
     WorldView::NaturalWonderArtListener naturalWonderArt{naturalWonders}; // listens to "Terrain"
     Graphics::UnitContext units;
-    ArtConsumer genericObjectArt{"GenericObjectArtConsumer"};
     WorldView::GreatWallSystem greatWall;
     AsyncUpdateManager asyncUpdates;
     WorldView::FencingSystem fencing;
@@ -173,6 +172,7 @@ struct WorldViewState
     WorldView::DynamicSystem dynamicSystem;
     WorldView::DynamicManager dynamicManager;
     DecalManager dynamicDecals; // in the terrain's store list while a world exists
+    DecalManager genericObjectDecals; // the scripted objects' landmark decals, likewise
     // The "Clutter" art's foliage sets, the patches and the plots' clutter layers.
     ::ClutterDefinitions clutterDefinitions;
     ::ClutterSystem clutter;

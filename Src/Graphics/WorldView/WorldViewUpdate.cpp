@@ -91,7 +91,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
         PLATFORM_PROFILE_SCOPE("UnitContext_Update", Ms(0.01));
         state.units.Update(worker, view.frameTime, &view);
     }
-    GenericObjectSystem::Update(worker, view.frameTime);
+    GenericObjectSystem_Update(worker);
     {
         PLATFORM_PROFILE_SCOPE("GreatWallSystem_Update", Ms(0.01));
         state.greatWall.Update();

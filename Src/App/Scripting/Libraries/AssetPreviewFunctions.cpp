@@ -36,31 +36,38 @@ float Real(lua_State* state, int index)
     return Platform::NarrowToFloat(lua_tonumber(state, index));
 }
 
-// The plot key of a plot at the index; false when the value is not a plot.
-bool ReadPlot(lua_State* state, int index, uint64_t& key)
+// The column and row of a plot at the index; false when the value is not a plot.
+bool ReadPlot(lua_State* state, int index, int32_t& column, int32_t& row)
 {
-    GameCore::GameDataQuery* query = GameCore::GetPlotDataQuery(state, index);
-    if (!query)
-        return false;
-    key = query->GetId();
-    query->Release();
-    return true;
+    return GameCore::GetPlotPositionFromLua(state, index, column, row);
 }
 
-void PushInstanceInfo(lua_State* state, const GenericObjectSystem::InstanceRecord& record)
+GenericObjectSystem& Objects()
+{
+    return WorldView_GetGenericObjectSystem();
+}
+
+// Ids and indices from numbers: negative, NaN and huge values name nothing.
+uint64_t Id(lua_State* state, int index)
+{
+    const double value = lua_tonumber(state, index);
+    return value >= 0.0 && value < 9007199254740992.0 ? static_cast<uint64_t>(value) : GenericObjectSystem::kNoId;
+}
+
+void PushInstanceInfo(lua_State* state, const GenericObject& record)
 {
     lua_createtable(state, 0, 7);
-    lua_pushnumber(state, record.id);
+    lua_pushnumber(state, static_cast<double>(record.id));
     lua_setfield(state, -2, "id");
-    lua_pushstring(state, GenericObjectSystem::GetAssetNameByHash(record.assetHash));
+    lua_pushstring(state, Objects().GetAssetNameByHash(record.asset).c_str());
     lua_setfield(state, -2, "type");
     const struct
     {
         const char* field;
         float value;
-    } numbers[] = {{"x", record.x},
-                   {"y", record.y},
-                   {"z", record.z},
+    } numbers[] = {{"x", record.position[0]},
+                   {"y", record.position[1]},
+                   {"z", record.position[2]},
                    {"orientation", record.orientation},
                    {"scale", record.scale}};
     for (const auto& number : numbers)
@@ -73,7 +80,7 @@ void PushInstanceInfo(lua_State* state, const GenericObjectSystem::InstanceRecor
 // True when another instance may be made; the first refusal after the cap is reached logs.
 bool BelowCap()
 {
-    if (GenericObjectSystem::GetInstanceCount() < kMaxInstances)
+    if (Objects().GetInstanceCount() < kMaxInstances)
     {
         g_bCapLogged = false;
         return true;
@@ -89,68 +96,70 @@ int Create(lua_State* state)
 {
     const char* name = lua_tostring(state, 1);
     const uint32_t asset = name ? Platform::HashString(name) : 0;
-    uint64_t plot = 0;
-    int32_t id = -1;
-    const bool atPlot = ReadPlot(state, 2, plot);
+    int32_t column = 0, row = 0;
+    uint64_t id = GenericObjectSystem::kNoId;
+    const bool atPlot = ReadPlot(state, 2, column, row);
     const bool with3D = lua_gettop(state) >= 4;
     const float x = Real(state, 2), y = Real(state, 3), z = with3D ? Real(state, 4) : 0.0f;
     if (!atPlot && !AllFinite({x, y, z}))
-        id = -1;
+        id = GenericObjectSystem::kNoId;
     else if (!BelowCap())
-        id = -1;
+        id = GenericObjectSystem::kNoId;
     else if (atPlot)
-        id = GenericObjectSystem::CreateAtPlot(plot, asset);
+        id = Objects().CreateInstanceAtPlot(asset, column, row);
     else if (!with3D)
-        id = GenericObjectSystem::CreateAt2D(x, y, asset);
+        id = Objects().CreateInstanceOnGround(asset, x, y);
     else
-        id = GenericObjectSystem::CreateAt(x, y, z, asset);
-    lua_pushnumber(state, id);
+        id = Objects().CreateInstance(asset, x, y, z);
+    lua_pushnumber(state, id == GenericObjectSystem::kNoId ? -1.0 : static_cast<double>(id));
     return 1;
 }
 
 int Destroy(lua_State* state)
 {
-    GenericObjectSystem::Destroy(Integer(state, 1));
+    Objects().DestroyInstance(0, Id(state, 1));
     return 0;
 }
 
 int DestroyAt(lua_State* state)
 {
-    uint64_t plot = 0;
-    if (ReadPlot(state, 1, plot))
-        GenericObjectSystem::DestroyAtPlot(plot);
+    int32_t column = 0, row = 0;
+    if (ReadPlot(state, 1, column, row))
+        Objects().DestroyInstancesAt(0, column, row);
     return 0;
 }
 
 int DestroyAll(lua_State*)
 {
-    GenericObjectSystem::DestroyAll();
+    Objects().DestroyAllInstances(0);
     return 0;
 }
 
 int GetAssetCount(lua_State* state)
 {
-    lua_pushnumber(state, GenericObjectSystem::GetAssetCount());
+    lua_pushnumber(state, Objects().GetAssetCount());
     return 1;
 }
 
 int GetAssetName(lua_State* state)
 {
-    lua_pushstring(state, GenericObjectSystem::GetAssetName(Integer(state, 1)));
+    const int32_t index = Integer(state, 1);
+    lua_pushstring(state, index < 0 ? "" : Objects().GetAssetName(static_cast<uint32_t>(index)).c_str());
     return 1;
 }
 
 int GetInstanceCount(lua_State* state)
 {
-    lua_pushnumber(state, GenericObjectSystem::GetInstanceCount());
+    lua_pushnumber(state, Objects().GetInstanceCount());
     return 1;
 }
 
 // Only an index from 0 below the count reads an instance.
 int GetInstanceInfoByIndex(lua_State* state)
 {
-    GenericObjectSystem::InstanceRecord record;
-    if (!GenericObjectSystem::GetInstance(Integer(state, 1), record))
+    GenericObject record;
+    const int32_t index = Integer(state, 1);
+    if (index < 0 || !Objects().GetInstanceByIndex(static_cast<uint32_t>(index), record))
         return 0;
     PushInstanceInfo(state, record);
     return 1;
@@ -158,8 +167,8 @@ int GetInstanceInfoByIndex(lua_State* state)
 
 int GetInstanceInfoByID(lua_State* state)
 {
-    GenericObjectSystem::InstanceRecord record;
-    if (!GenericObjectSystem::FindInstance(Integer(state, 1), record))
+    GenericObject record;
+    if (!Objects().FindInstance(Id(state, 1), record))
         return 0;
     PushInstanceInfo(state, record);
     return 1;
@@ -172,24 +181,24 @@ int SetInstancePosition(lua_State* state)
     if (lua_gettop(state) < 4)
     {
         if (AllFinite({x, y}))
-            GenericObjectSystem::SetInstancePosition2D(Integer(state, 1), x, y);
+            Objects().SetInstancePositionOnGround(Id(state, 1), x, y);
     }
     else if (const float z = Real(state, 4); AllFinite({x, y, z}))
-        GenericObjectSystem::SetInstancePosition(Integer(state, 1), x, y, z);
+        Objects().SetInstancePosition(Id(state, 1), x, y, z);
     return 0;
 }
 
 int SetInstanceScale(lua_State* state)
 {
     if (const float scale = Real(state, 2); AllFinite({scale}))
-        GenericObjectSystem::SetInstanceScale(Integer(state, 1), scale);
+        Objects().SetInstanceScale(Id(state, 1), scale);
     return 0;
 }
 
 int SetInstanceOrientation(lua_State* state)
 {
     if (const float angle = Real(state, 2); AllFinite({angle}))
-        GenericObjectSystem::SetInstanceOrientation(Integer(state, 1), angle);
+        Objects().SetInstanceOrientation(Id(state, 1), angle);
     return 0;
 }
 
@@ -219,8 +228,6 @@ namespace AssetPreview
 {
 void RegisterLuaFunctions(lua_State* state)
 {
-    // Plots are placed on the current map's grid.
-    GenericObjectSystem::SetPlotLocator(&GameCore::PlotIndexToXY);
     for (const PreviewRow& row : kPreviewFunctions)
     {
         LuaVM::PushNamedCClosure(state, row.function, "func", 0);

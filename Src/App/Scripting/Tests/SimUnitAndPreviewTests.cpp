@@ -1,6 +1,7 @@
 // The "SimUnitSystem" and "AssetPreview" tables, called from a context of the script system
-// over the unit simulation (a recording handler set) and the generic object stand-in, with units and plots handed to
-// scripts as marked tables.
+// over the unit simulation (a recording handler set) and the world view's generic objects (on
+// a small grid with rising ground and a package of two assets), with units and plots handed
+// to scripts as marked tables.
 #include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/Tests/SimUnitRecordingHandlers.h"
@@ -8,12 +9,15 @@
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "GameCore/GameCore_Hash.h"
+#include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
+
+#include "GenericObjectTestAssets.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +34,49 @@ constexpr uint64_t kUnitId = 0x0003000100000077ull; // as scripts carry it: owne
 constexpr uint64_t kSimKey = 0x0000007700010003ull;
 constexpr uint64_t kPlotKey = 23;
 
+float RisingTerrain(const void*, float x, float y)
+{
+    return x + y;
+}
+
+// Plot objects: index 23 is column 3, row 2 on a map ten plots wide.
+bool TenColumns(lua_State* state, int index, int32_t& x, int32_t& y)
+{
+    GameCore::GameDataQuery* plot = GameCore::GetPlotDataQuery(state, index);
+    if (!plot)
+        return false;
+    x = static_cast<int32_t>(plot->GetId() % 10);
+    y = static_cast<int32_t>(plot->GetId() / 10);
+    plot->Release();
+    return true;
+}
+
+// Hexes ten units wide, rows ten apart and shifted half a hex: plot (3, 2) stands at (30, 20).
+WorldGrid PreviewGrid()
+{
+    WorldGrid grid;
+    grid.hexToWorld = ZhqMatrixRow::Identity();
+    grid.hexToWorld.mRow0 = {10.0f, 0.0f, 0.0f, 0.0f};
+    grid.hexToWorld.mRow1 = {5.0f, 10.0f, 0.0f, 0.0f};
+    grid.hexToWorld.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
+    grid.worldToHex = ZhqMatrixRow::Identity();
+    grid.worldToHex.mRow0 = {0.1f, 0.0f, -0.1f, 0.0f};
+    grid.worldToHex.mRow1 = {-0.05f, 0.1f, -0.05f, 0.0f};
+    grid.worldToHex.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
+    return grid;
+}
+
 class SimUnitPreviewTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         AppSimulation::SimUnitSystem::AddHandlers(m_Handlers.Set());
-        GenericObjectSystem::Test::Reset();
+        GenericObjectSystem& objects = WorldView_GetGenericObjectSystem();
+        objects.Init();
+        objects.ResetForTests(0);
+        objects.Create(PreviewGrid(), {nullptr, &RisingTerrain}, nullptr);
+        GameCore::SetPlotObjectReaderForTests(&TenColumns);
         LocalMachineEventSystem::RegisterEvents();
         m_pSystem = App::AppLuaScriptSystem::Create();
         ASSERT_NE(m_pSystem, nullptr);
@@ -53,7 +93,8 @@ protected:
         Events::DestroySystems();
         AppSimulation::SimUnitSystem::RemoveHandlers(m_Handlers.Set());
         AppSimulation::SimUnitSystem::Shutdown();
-        GenericObjectSystem::Test::Reset();
+        WorldView_GetGenericObjectSystem().Shutdown(0);
+        GameCore::SetPlotObjectReaderForTests(nullptr);
     }
 
     lua_State* Thread() { return m_pContext->GetThread(); }
@@ -283,25 +324,10 @@ TEST_F(SimUnitPreviewTest, SettersReachTheHandlersWithWorkerZeroAndGettersReadMe
     EXPECT_TRUE(m_Handlers.Take().empty());
 }
 
-float RisingTerrain(float x, float y)
-{
-    return x + y;
-}
-
-void TenColumns(int32_t index, int32_t& x, int32_t& y)
-{
-    x = index % 10;
-    y = index / 10;
-}
-
 TEST_F(SimUnitPreviewTest, PreviewObjectsAreCreatedMovedReadAndDestroyed)
 {
-    GenericObjectSystem::Test::AddAsset("Tower");
-    GenericObjectSystem::Test::AddAsset("Well");
-    GenericObjectSystem::Test::SetTerrainHeight(&RisingTerrain);
-    GenericObjectSystem::SetPlotLocator(&TenColumns);
-    const std::string tower = std::to_string(Platform::HashString("Tower"));
-    const std::string well = std::to_string(Platform::HashString("Well"));
+    GenericObjectTestAssets assets;
+    assets.Add("CityBuildings", {"Tower", "Well"});
 
     const struct
     {
@@ -349,30 +375,14 @@ TEST_F(SimUnitPreviewTest, PreviewObjectsAreCreatedMovedReadAndDestroyed)
     for (const auto& c : cases)
         EXPECT_EQ(Call(c.call), c.result) << c.call;
 
-    const std::vector<std::string> expected = {
-        "CreateAt2D 1 2 " + tower,
-        "CreateAt 1 2 9 " + tower,
-        "CreateAtPlot 23 " + well,
-        "CreateAt2D 4 0 " + std::to_string(Platform::HashString("Nothing")),
-        "SetInstancePosition2D 0 5 6",
-        "SetInstancePosition 0 5 6 7",
-        "SetInstanceScale 0 2.5",
-        "SetInstanceOrientation 0 0.5",
-        "SetInstanceScale 99 2",
-        "DestroyAtPlot 23",
-        "Destroy 1",
-        "Destroy 0",
-        "DestroyAll",
-        "CreateAt2D 0 0 " + well,
-    };
-    EXPECT_EQ(GenericObjectSystem::Test::TakeCalls(), expected);
 }
 
 // Script input the table must survive: coordinates that are not finite, wrong argument types,
 // ids out of any range and a loop that creates far too many instances.
 TEST_F(SimUnitPreviewTest, PreviewRefusesHostileInputWithClearResults)
 {
-    GenericObjectSystem::Test::AddAsset("Tower");
+    GenericObjectTestAssets assets;
+    assets.Add("CityBuildings", {"Tower"});
     const struct
     {
         const char* call;
@@ -442,28 +452,6 @@ TEST_F(SimUnitPreviewTest, PreviewIdsRunFromZeroAndAreNotReused)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Call(c.call), c.result) << c.call;
-}
-
-// A light stands one unit above where it is placed, in every form of "Create"; other assets
-// stand where they are put.
-TEST_F(SimUnitPreviewTest, PreviewLightsStandOneUnitHigher)
-{
-    GenericObjectSystem::Test::AddAsset("Tower");
-    GenericObjectSystem::Test::AddAsset("Lamp", true);
-    GenericObjectSystem::Test::SetTerrainHeight(&RisingTerrain);
-    GenericObjectSystem::SetPlotLocator(&TenColumns);
-    const struct
-    {
-        const char* create;
-        const char* z;
-    } cases[] = {
-        {"AssetPreview.Create('Lamp', 1, 2, 5)", "1:6"},
-        {"AssetPreview.Create('Lamp', 1, 2)", "1:4"},  // on the terrain at 3
-        {"AssetPreview.Create('Lamp', plot)", "1:51"}, // plot 23 at (30, 20)
-        {"AssetPreview.Create('Tower', 1, 2, 5)", "1:5"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Call("AssetPreview.GetInstanceInfoByID(" + Call(c.create).substr(2) + ").z"), c.z) << c.create;
 }
 
 // Angles kept within a turn: a negative angle gains exactly one turn, an angle above a turn

@@ -63,7 +63,7 @@ void StandInUpdatesDirect(benchmark::State& run)
         state.water.UpdateFades(view.frameTime);
         state.naturalWonders.Update(view.frameTime);
         state.units.Update(0, view.frameTime);
-        GenericObjectSystem::Update(0, view.frameTime);
+        GenericObjectSystem_Update(0);
         state.greatWall.Update();
         state.asyncUpdates.Update(0, view.frameTime);
         state.fencing.Update();

@@ -4,6 +4,7 @@
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
+#include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "Graphics/WorldView/Map/WorldView_IndirectGrid.h"
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
@@ -41,7 +42,6 @@ const Lines kLoadOrder = {
     "ClutterArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
     "ClutterArtConsumer Link",
-    "GenericObjectArtConsumer Link",
 };
 
 const Lines kCreateOrder = {
@@ -50,17 +50,16 @@ const Lines kCreateOrder = {
     "TerrainBuilder SplineClutter 0",
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "FOWContext Create",
-    "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
+    "PlotLandmarkState Resolved 0"};
 
 const Lines kFlushOrder = {"AsyncUpdateManager Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
-    "GenericObjectSystem Release",
     "FOWContext Shutdown"};
 
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
-    "GenericObjectArtConsumer Release", "FOWContext Release",
+    "FOWContext Release",
 };
 } // namespace
 
@@ -90,6 +89,14 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     EXPECT_EQ(State().effects.GetSettings().maxEmitters, 512u) << "the low effect detail's limits";
     EXPECT_EQ(State().effects.GetOwner(), &State().effectArt);
     EXPECT_TRUE(WorldView_IsCreated());
+    // Scripted objects stand on the world's grid and draw through the world's vis systems.
+    GenericObjectSystem& objects = WorldView_GetGenericObjectSystem();
+    const uint64_t placed = objects.CreateInstanceAtPlot(0, 3, 2);
+    GenericObject object;
+    ASSERT_TRUE(objects.FindInstance(placed, object));
+    const ZhqVector2 centre = WorldGrid::GetPlotCentre(MakeCreateInfo().grid, 3, 2);
+    EXPECT_EQ(object.position[0], centre.x);
+    EXPECT_EQ(object.position[1], centre.y);
     // The plot registry spans the map and merges the world view's change buffer.
     EXPECT_EQ(State().plotGrid.GetWidth(), 8);
     EXPECT_EQ(State().plotGrid.GetHeight(), 6);
@@ -126,6 +133,7 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     EXPECT_EQ(State().blockers.GetBins().GetBinCount(), 0u) << "shut down";
     EXPECT_TRUE(State().worldVis.IsInitialized()) << "the game's vises go, the system stays";
     EXPECT_EQ(State().worldVis.GetVisCount(), 0u);
+    EXPECT_EQ(objects.GetInstanceCount(), 0u) << "the game's objects go with it";
 
     WorldView_Unload();
     EXPECT_EQ(Take(), kUnloadOrder);
@@ -201,13 +209,10 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     Lines listeners;
     for (const auto& [consumer, system] : pairs)
     {
-        // Built, so not in the stand-in trace.
+        // Built, so not in the stand-in trace (nor are the generic objects, which listen to each).
         if (std::string(system) != "UnitContext" && std::string(system) != "WonderMovieSystem")
             listeners.push_back(std::string("ArtDefListener ") + consumer + " " + system);
-        listeners.push_back(std::string("ArtDefListener ") + consumer + " GenericObjectSystem");
     }
-    listeners.push_back("ArtDefListener GenericObject GenericObjectSystem");
-    listeners.push_back("ArtDefListener Global GenericObjectSystem");
     EXPECT_EQ(Take("ArtDefListener"), listeners);
     ArtDefManager::Shutdown();
 }

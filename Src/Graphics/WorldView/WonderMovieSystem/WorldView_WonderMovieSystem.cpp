@@ -159,6 +159,10 @@ void WonderMovieSystem::AddWonder(uint32_t worker, uint64_t owner, uint64_t plot
     // A plot keeps its one movie: a second would hold a second set of vises.
     if (!m_pArt || !m_Systems.vis || FindIndex(plotKey) >= 0 || (m_bRevealing && m_Reveal.plotKey == plotKey))
         return;
+    // A plot off the map (a hostile or stale event) gets no movie.
+    const int32_t x = PlotX(plotKey), y = PlotY(plotKey);
+    if (m_World.width > 0 && m_World.height > 0 && (x < 0 || y < 0 || x >= m_World.width || y >= m_World.height))
+        return;
     Listed listed;
     listed.plotKey = plotKey;
     listed.owner = owner;

@@ -143,7 +143,9 @@ TEST(WonderMovieSystemList, WondersComeAndGoAndARevealReturnsLast)
     f.movies.AddWonder(0, 7, Key(3, 2), SystemFixture::H("PLAIN"), true);
     f.movies.AddWonder(0, 7, Key(5, 2), SystemFixture::H("NOASSET"), false);
     f.movies.AddWonder(0, 7, Key(6, 2), SystemFixture::H("UNKNOWN"), false);
-    ASSERT_EQ(f.movies.GetMovieCount(), 2u) << "no movie without art or asset";
+    for (const uint64_t offMap : {Key(10, 2), Key(-1, 2), Key(3, 8), Key(3, -1)})
+        f.movies.AddWonder(0, 7, offMap, SystemFixture::H("PLAIN"), false);
+    ASSERT_EQ(f.movies.GetMovieCount(), 2u) << "no movie without art or asset, or off the map";
     EXPECT_EQ(f.flattened, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}})) << "the coast wonder flattens its hex";
     const WonderMovie* plain = f.movies.FindMovie(Key(3, 2));
     ASSERT_NE(plain, nullptr);
