@@ -37,6 +37,8 @@
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
+#include "GameCore/GameCore_Hash.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/Overlays/OverlayRenderContext.h"
 #include "Graphics/Tests/RecordedFrame.h"
@@ -2304,6 +2306,7 @@ TEST(AppScenario, TheStrategicViewArtIsConfiguredInTheGame)
         static bool propertiesRead = false;
         static size_t terrainTypes = 0;
         static uint32_t definitions = 0;
+        static std::vector<std::string> unconfigured;
         const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
             static int phase = 0;
             switch (phase)
@@ -2320,6 +2323,10 @@ TEST(AppScenario, TheStrategicViewArtIsConfiguredInTheGame)
                                  art.properties.Get().hexGridColour[0] > 0.0f;
                 terrainTypes = art.terrainTypes.Types().size();
                 definitions = art.sprites.DefinitionCount();
+                // The base art names a file for each of the eight; the game's pass configured them.
+                for (const StrategicView::StrategicViewConsumerRow& row : StrategicView::ConsumerRows())
+                    if (!ArtDefManager::Get()->IsConsumerLoaded(&row.consumer(StrategicView::GetArtConsumers())))
+                        unconfigured.push_back(row.name);
                 Events::Queue<LocalMachineEvent::ExitToMainMenu>();
                 phase = 3;
                 return false;
@@ -2334,6 +2341,104 @@ TEST(AppScenario, TheStrategicViewArtIsConfiguredInTheGame)
         Check(propertiesRead, "the strategic view's properties were not configured");
         Check(terrainTypes == 5, "terrain types configured: " + std::to_string(terrainTypes));
         Check(definitions > 0, "no sprite definitions configured");
+        Check(unconfigured.empty(), "strategic-view consumers not configured: " + ::testing::PrintToString(unconfigured));
+        // The load says so in "Renderer.log", with what the lists hold.
+        const std::vector<std::string> renderer = ReadFileLines(Product() / "Logs" / "Renderer.log");
+        Check(std::any_of(renderer.begin(), renderer.end(),
+                          [](const std::string& line) {
+                              return line.find(" Strategic view art: 8 of 8 consumers configured (5 terrain types, ") !=
+                                         std::string::npos &&
+                                     line.find(" 1 overlay fills") != std::string::npos;
+                          }),
+              "no line of the eight configured strategic-view consumers in Renderer.log");
+        Finish(code, 0);
+    });
+}
+
+// The headless game's first city at (40, 26), given its centre district, fills with the base
+// art's sample city blocks. The sample library reports no district at a city, so the scenario
+// raises the district's event itself once the city is on the map.
+TEST(AppScenario, TheHeadlessGamesFirstCityFillsWithCityBlocks)
+{
+    SCENARIO({
+        setenv("AUREVANT_SAMPLE_MESSAGES", (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
+        static LoadResults results;
+        static bool cityFound = false;
+        // Player 0's city 1, as the game's references pack it: player, component type 2, id.
+        static constexpr uint64_t kFirstCity = uint64_t{2} << 16 | uint64_t{1} << 32;
+        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            static int framesSinceDistrict = 0;
+            switch (phase)
+            {
+            case 0:
+            case 1:
+                return StepIntoNewGame(app, results, phase);
+            case 2:
+            {
+                if (Current(app) != "game")
+                    return false;
+                static int framesInGame = 0;
+                cityFound = WorldViewInternal::GetWorldViewState().landmarks.FindCity(kFirstCity) != nullptr;
+                if (!cityFound)
+                {
+                    if (++framesInGame < 200)
+                        return false;
+                    Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                    phase = 4;
+                    return false;
+                }
+                GameCoreEvent::DistrictAddedToMap::Data district{};
+                auto put = [&district](size_t at, const auto& value) {
+                    std::memcpy(reinterpret_cast<uint8_t*>(&district) + at, &value, sizeof value);
+                };
+                put(8, uint64_t{0x00070000});                          // the district: player 0, type 7, id 0
+                put(16, int32_t{40});                                  // its plot, the city's
+                put(20, int32_t{26});
+                put(24, int32_t(GameCore::MakeHash("DISTRICT_CITY_CENTER")));
+                put(32, kFirstCity);
+                put(48, int32_t{100});                                 // built
+                GameCoreEventQueue::Posted<GameCoreEvent::DistrictAddedToMap> posted(g_EventSystemGameCore.CurrentQueue(),
+                                                                                     district);
+                phase = 3;
+                return false;
+            }
+            case 3:
+                // The layout runs on the world view's job: a few frames for it.
+                if (++framesSinceDistrict < 20)
+                    return false;
+                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                phase = 4;
+                return false;
+            default:
+                if (Current(app) != "menu")
+                    return false;
+                QueueClose();
+                return true;
+            }
+        });
+        unsetenv("AUREVANT_SAMPLE_MESSAGES");
+        Check(cityFound, "the first city never reached the landmark system");
+        const std::vector<std::string> renderer = ReadFileLines(Product() / "Logs" / "Renderer.log");
+        Check(std::any_of(renderer.begin(), renderer.end(),
+                          [](const std::string& line) {
+                              return line.find(" Landmarks art: 0 landmarks, 1 districts, 1 generators") != std::string::npos;
+                          }),
+              "the base art's district and city generator were not read");
+        uint32_t placed = 0;
+        std::string layoutLines;
+        for (const std::string& line : renderer)
+        {
+            const size_t at = line.find(" Landmark layout regenerated city blocks: ");
+            if (at != std::string::npos)
+                layoutLines += line.substr(at) + ";";
+            unsigned cities = 0, blocks = 0, culled = 0;
+            if (at != std::string::npos &&
+                std::sscanf(line.c_str() + at, " Landmark layout regenerated city blocks: %u cities, %u blocks placed, %u culled",
+                            &cities, &blocks, &culled) == 3)
+                placed = std::max(placed, blocks);
+        }
+        Check(placed > 0, "the first city's centre placed no city blocks:" + layoutLines);
         Finish(code, 0);
     });
 }

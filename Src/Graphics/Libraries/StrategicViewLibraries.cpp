@@ -311,50 +311,60 @@ void PackedTextureArrays::PackTextures(BLP::PackageLibrary& library)
                             refusedArrays);
 }
 
-// ---- routes
+// ---- routes and directed assets
 
-RouteLibrary::RouteLibrary() : AssetLibrary("StrategicViewRoutes", sizeof(RouteEntry)) {}
-
-BLP::PackageEntryRef* RouteLibrary::AllocateEntry(BLP::PackageAssetEntry* entry)
+template <class PackageEntry, class Entry>
+BLP::PackageEntryRef* TextureArrayPairLibrary<PackageEntry, Entry>::AllocateEntry(BLP::PackageAssetEntry* entry)
 {
-    return Place<RouteEntry>(*this, entry, IsKind<StrategicView_RoutePackageEntry>(entry));
+    return Place<Entry>(*this, entry, IsKind<PackageEntry>(entry));
 }
 
-void RouteLibrary::LoadResources()
+template <class PackageEntry, class Entry> void TextureArrayPairLibrary<PackageEntry, Entry>::LoadResources()
 {
     LoadPackageResources(*this);
 }
 
-void RouteLibrary::BeforePackageUnload(BLP::PackageRecord* record)
+template <class PackageEntry, class Entry>
+void TextureArrayPairLibrary<PackageEntry, Entry>::BeforePackageUnload(BLP::PackageRecord* record)
 {
     if (record != nullptr && record->m_pHeaderObject != nullptr)
         ReleaseAllPackageResources(*record->m_pHeaderObject);
 }
 
-void RouteLibrary::CreateEntry(BLP::PackageEntryRef* reference, BLP::PackageAssetEntry* source)
+template <class PackageEntry, class Entry>
+void TextureArrayPairLibrary<PackageEntry, Entry>::CreateEntry(BLP::PackageEntryRef* reference,
+                                                               BLP::PackageAssetEntry* source)
 {
-    const auto* route = Checked<StrategicView_RoutePackageEntry>(reference, source);
-    if (route == nullptr)
+    const auto* pair = Checked<PackageEntry>(reference, source);
+    if (pair == nullptr)
         return;
-    RouteEntry& entry = *FromHeader(reference);
-    if (const BLP::TextureEntry* visible = route->m_pVisibleTextureArrayEntry.Get())
+    Entry& entry = *FromHeader(reference);
+    if (const BLP::TextureEntry* visible = pair->m_pVisibleTextureArrayEntry.Get())
     {
         entry.m_hVisible = uint16_t(visible->m_hGraphicsHandle);
         entry.m_nWidth = visible->m_nWidth;
         entry.m_nHeight = visible->m_nHeight;
     }
-    if (const BLP::TextureEntry* revealed = route->m_pRevealedTextureArrayEntry.Get())
+    if (const BLP::TextureEntry* revealed = pair->m_pRevealedTextureArrayEntry.Get())
         entry.m_hRevealed = uint16_t(revealed->m_hGraphicsHandle);
 }
 
-void RouteLibrary::ReleaseEntry(BLP::PackageEntryRef* reference)
+template <class PackageEntry, class Entry>
+void TextureArrayPairLibrary<PackageEntry, Entry>::ReleaseEntry(BLP::PackageEntryRef* reference)
 {
     if (reference == nullptr)
         return;
-    RouteEntry& entry = *FromHeader(reference);
+    Entry& entry = *FromHeader(reference);
     entry.m_hVisible = 0;
     entry.m_hRevealed = 0;
 }
+
+template class TextureArrayPairLibrary<StrategicView_RoutePackageEntry, RouteEntry>;
+template class TextureArrayPairLibrary<StrategicView_DirectedAssetPackageEntry, DirectedAssetEntry>;
+
+RouteLibrary::RouteLibrary() : TextureArrayPairLibrary("StrategicViewRoutes") {}
+
+DirectedAssetLibrary::DirectedAssetLibrary() : TextureArrayPairLibrary("StrategicViewDirectedAssets") {}
 
 // ---- the packing libraries
 

@@ -1,5 +1,6 @@
 #pragma once
-// The strategic view's four texture libraries. Routes keep plain renderer handles; sprites,
+// The strategic view's texture libraries. Routes and directed assets keep plain renderer
+// handles; sprites,
 // terrain-blend corners and terrain blends do not make one texture per package texture: each
 // load pass gathers every texture their packages use, groups them by size, mip count and
 // format and packs each group into texture arrays ("PackedArray"), so that the strategic view
@@ -15,10 +16,14 @@ namespace BLP
 {
 class TextureEntry;
 }
+class StrategicView_RoutePackageEntry;
+class StrategicView_DirectedAssetPackageEntry;
 
 namespace StrategicView
 {
 inline constexpr uint32_t kDefaultPackedTexture = 2;
+// The kind the one directed-asset library is registered under, which art values name.
+inline constexpr const char kDirectedAssetKind[] = "StrategicView_DirectedAsset";
 // The most slices one array takes (the device's limit); a larger group fills several arrays.
 inline constexpr uint32_t kMaxPackedSlices = 2048;
 
@@ -64,6 +69,12 @@ struct RouteEntry
     uint16_t m_nHeight = 0;
 };
 
+// A directed asset (a piece drawn by the direction it faces, one array slice a direction)
+// carries what a route does: its visible and revealed arrays and the visible one's size.
+struct DirectedAssetEntry : RouteEntry
+{
+};
+
 struct SpriteEntry
 {
     BLP::PackageEntryRef m_Header;
@@ -87,11 +98,12 @@ struct BlendEntry
     uint32_t m_eBlendType = 0;
 };
 
-// The "Routes" consumer's library: plain handles through the generic resource load.
-class RouteLibrary final : public AssetLibrary
+// Libraries of entries with a visible and a revealed texture array: plain handles through the
+// generic resource load, whose package resources go with the package. `PackageEntry` is the
+// kind of package entry taken, `Entry` the library's entry.
+template <class PackageEntry, class Entry> class TextureArrayPairLibrary : public AssetLibrary
 {
 public:
-    RouteLibrary();
     BLP::PackageEntryRef* AllocateEntry(BLP::PackageAssetEntry* entry) override;
     void LoadResources() override;
     // Releases every renderer resource of the package.
@@ -99,7 +111,25 @@ public:
     void CreateEntry(BLP::PackageEntryRef* reference, BLP::PackageAssetEntry* entry) override;
     void ReleaseEntry(BLP::PackageEntryRef* reference) override;
 
-    static RouteEntry* FromHeader(BLP::PackageEntryRef* header) { return reinterpret_cast<RouteEntry*>(header); }
+    static Entry* FromHeader(BLP::PackageEntryRef* header) { return reinterpret_cast<Entry*>(header); }
+
+protected:
+    explicit TextureArrayPairLibrary(const char* name) : AssetLibrary(name, sizeof(Entry)) {}
+};
+
+// The "Routes" consumer's library.
+class RouteLibrary final : public TextureArrayPairLibrary<StrategicView_RoutePackageEntry, RouteEntry>
+{
+public:
+    RouteLibrary();
+};
+
+// The one directed-asset library of the view: route and sprite art both name its entries.
+class DirectedAssetLibrary final
+    : public TextureArrayPairLibrary<StrategicView_DirectedAssetPackageEntry, DirectedAssetEntry>
+{
+public:
+    DirectedAssetLibrary();
 };
 
 // What the three packing libraries share: the packs, made at LoadResources, released at Clear.

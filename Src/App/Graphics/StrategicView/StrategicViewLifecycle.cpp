@@ -5,6 +5,7 @@
 
 #include "App/Graphics/FOWSystem/FOWStratContext.h"
 #include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
+#include "App/Graphics/StrategicView/StrategicViewArtSummary.h"
 #include "App/Graphics/StrategicView/StrategicViewListeners.h"
 #include "App/Graphics/StrategicView/StrategicViewLoad.h"
 #include "App/Graphics/StrategicView/StrategicViewState.h"
@@ -39,13 +40,15 @@ struct EntryLibraries
     SpriteLibrary terrainTypes;
     RouteLibrary routes;
     SpriteLibrary sprites;
+    // One for the view, named by both route and sprite art.
+    DirectedAssetLibrary directedAssets;
     bool registered = false;
 
     // The registry is made first, so it outlives these.
     EntryLibraries() { (void)AssetLibraryRegistry::Get(); }
     ~EntryLibraries()
     {
-        const AssetLibrary* const all[] = {&blends, &corners, &terrainTypes, &routes, &sprites};
+        const AssetLibrary* const all[] = {&blends, &corners, &terrainTypes, &routes, &sprites, &directedAssets};
         for (const AssetLibrary* library : all)
             AssetLibraryRegistry::Get().UnregisterLibrary(library);
     }
@@ -59,7 +62,10 @@ struct EntryLibraries
         registry.RegisterLibrary("StrategicView_TerrainBlendCorners", &corners);
         registry.RegisterLibrary("StrategicView_TerrainType", &terrainTypes);
         registry.RegisterLibrary("StrategicView_Route", &routes);
+        registry.RegisterLibrary(kDirectedAssetKind, &directedAssets);
         registry.RegisterLibrary("StrategicView_Sprite", &sprites);
+        // The sprites' art names the same library; the registry keeps the first of a name.
+        registry.RegisterLibrary(kDirectedAssetKind, &directedAssets);
     }
 };
 
@@ -273,6 +279,8 @@ bool StrategicView_Load(uint32_t, const WorldViewCreateInfo& info)
     if (g.state.IsDisabled())
         return true;
     Observe("Load");
+    // The game's art pass has finished: say what it left the view to draw with.
+    Platform::LogLinePrintf(u"Renderer.log", "%s\r\n", StrategicView_DescribeArt(ArtDefManager::Get(), Art()).c_str());
     g.framesOfGame = 0;
     g.fogCreated = false;
     // The last game's target goes first: a refused map leaves the events nothing to edit.

@@ -117,6 +117,18 @@ def main():
         for line in art:
             if "'%s'" % name in line and "names package entry" in line:
                 problems.append("ArtDef.log: %s" % line.strip())
+    # The base art's city generator and the district naming it are read with their city blocks
+    # (a generator without a usable block is dropped).
+    art = [re.fullmatch(r" Landmarks art: \d+ landmarks, (\d+) districts, (\d+) generators, .*", t) for t in renderer]
+    art = [m for m in art if m]
+    if not art or any(int(m.group(1)) == 0 or int(m.group(2)) == 0 for m in art):
+        problems.append("Renderer.log: the base art's districts and city generators were not read: %r"
+                        % [m.group(0) for m in art])
+    # The strategic view's eight art consumers are all configured by the game's pass.
+    strategic = [t for t in renderer if t.startswith(" Strategic view art: ")]
+    if not strategic or any(not re.match(r" Strategic view art: 8 of 8 consumers configured \([1-9]\d* terrain types, "
+                                         r"[1-9]\d* sprite definitions, ", t) for t in strategic):
+        problems.append("Renderer.log: strategic view art not all configured: %r" % strategic)
     for p in problems:
         print(p)
     return 1 if problems else 0

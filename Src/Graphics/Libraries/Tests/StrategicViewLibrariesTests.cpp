@@ -106,7 +106,8 @@ struct StrategicViewTest : ::testing::Test
     void TearDown() override
     {
         loader.Shutdown();
-        for (AssetLibrary* library : std::initializer_list<AssetLibrary*>{&sprites, &corners, &blends, &routes})
+        for (AssetLibrary* library :
+             std::initializer_list<AssetLibrary*>{&sprites, &corners, &blends, &routes, &directedAssets})
             library->Clear();
         Graphics::Renderer::FlushResources();
         EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), liveTextures) << "every array released";
@@ -137,6 +138,7 @@ struct StrategicViewTest : ::testing::Test
     BlendCornersLibrary corners;
     BlendLibrary blends;
     RouteLibrary routes;
+    DirectedAssetLibrary directedAssets;
     uint32_t liveTextures = 0;
 };
 
@@ -402,5 +404,61 @@ TEST_F(StrategicViewTest, SharedTexturesPackFromTheSharedDataStore)
     EXPECT_EQ(log.Count(" Strategic-view packing: 1 textures without usable pixels"), 1u);
     EXPECT_TRUE(loader.GetSharedDataManager().GetItems().IsEmpty()) << "the store keeps no user of ours";
     loader.UnloadAll();
+}
+
+// Directed assets and routes carry the same two arrays, each library its own kind only; the
+// handles are plain renderer textures, released with the package.
+TEST_F(StrategicViewTest, DirectedAssetsKeepBothArraysAndTheVisibleOnesSize)
+{
+    BLP::RegisterEntryDescriptors();
+    BLP::Package package;
+    ResourceTest::PackageBuilder build(package);
+    build.TextureWithPixels("wallVisible", 28, 16, 8, 1, PixelsOf({28, 16, 8, 1, 6}, 1), 6);
+    build.TextureWithPixels("wallRevealed", 28, 4, 4, 1, PixelsOf({28, 4, 4, 1, 6}, 2), 6);
+    auto* wall = AddEntry<StrategicView_DirectedAssetPackageEntry>(package, "Wall");
+    wall->m_pVisibleTextureArrayEntry = &package.m_Textures[0];
+    wall->m_pRevealedTextureArrayEntry = &package.m_Textures[1];
+    Needs(*wall, 0);
+    Needs(*wall, 1);
+    auto* onlyRevealed = AddEntry<StrategicView_DirectedAssetPackageEntry>(package, "OnlyRevealed");
+    onlyRevealed->m_pRevealedTextureArrayEntry = &package.m_Textures[1];
+    Needs(*onlyRevealed, 1);
+    AddEntry<StrategicView_DirectedAssetPackageEntry>(package, "Bare");
+    auto* road = AddEntry<StrategicView_RoutePackageEntry>(package, "Road");
+    road->m_pVisibleTextureArrayEntry = &package.m_Textures[1];
+    Needs(*road, 1);
+    const std::vector<uint8_t> file = build.File(ResourceTest::WritePlainPackage(package));
+    Pass(directedAssets, file, "directed.blp");
+    Pass(routes, file, "routes.blp");
+
+    const DirectedAssetEntry* w = DirectedAssetLibrary::FromHeader(directedAssets.FindEntry("Wall"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_GT(GetVisibleHandle(w), 9u) << "a renderer texture of its own";
+    EXPECT_GT(GetRevealedHandle(w), 9u);
+    EXPECT_NE(GetVisibleHandle(w), GetRevealedHandle(w));
+    EXPECT_EQ(Layers(GetVisibleHandle(w)), 6u) << "one slice a direction";
+    EXPECT_EQ(GetWidth(w), 16u) << "the visible array's size";
+    EXPECT_EQ(GetHeight(w), 8u);
+
+    const DirectedAssetEntry* r = DirectedAssetLibrary::FromHeader(directedAssets.FindEntry("OnlyRevealed"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(GetVisibleHandle(r), 0u);
+    EXPECT_EQ(GetVisibleHandleOrDefault(r), 2u);
+    EXPECT_EQ(GetRevealedHandle(r), GetRevealedHandle(w)) << "one texture, one handle";
+    EXPECT_EQ(GetWidth(r), 0u) << "no visible array, no size";
+
+    const DirectedAssetEntry* bare = DirectedAssetLibrary::FromHeader(directedAssets.FindEntry("Bare"));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(GetRevealedHandleOrDefault(bare), 2u);
+
+    EXPECT_EQ(directedAssets.FindEntry("Road"), nullptr) << "each library takes its own kind";
+    EXPECT_EQ(routes.FindEntry("Wall"), nullptr);
+    EXPECT_NE(routes.FindEntry("Road"), nullptr);
+
+    const uint32_t before = Graphics::Renderer::GetLiveHandleCount();
+    loader.UnloadAll();
+    Graphics::Renderer::FlushResources();
+    EXPECT_LT(Graphics::Renderer::GetLiveHandleCount(), before) << "the package's textures go with it";
+    EXPECT_EQ(directedAssets.GetEntryPool().GetLiveCount(), 0u);
 }
 } // namespace StrategicViewLibrariesTests

@@ -11,6 +11,7 @@
 #include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/FrameLists.h"
+#include "Graphics/Libraries/StrategicViewLibraries.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Tests/RecordedFrame.h"
@@ -186,13 +187,16 @@ TEST_F(StrategicViewLifecycleTest, ThreeDOnlyGamesSetUpRegisterAndDrawNothing)
     const AssetLibraryRegistry& registry = AssetLibraryRegistry::Get();
     std::vector<const AssetLibrary*> libraries;
     for (const char* kind : {"StrategicView_TerrainBlend", "StrategicView_TerrainBlendCorners",
-                             "StrategicView_TerrainType", "StrategicView_Route", "StrategicView_Sprite"})
+                             "StrategicView_TerrainType", "StrategicView_Route", "StrategicView_Sprite",
+                             "StrategicView_DirectedAsset"})
     {
         libraries.push_back(registry.FindLibrary(kind));
         EXPECT_NE(libraries.back(), nullptr) << kind;
     }
     std::sort(libraries.begin(), libraries.end());
     EXPECT_EQ(std::unique(libraries.begin(), libraries.end()), libraries.end()) << "one library per kind";
+    EXPECT_NE(dynamic_cast<const StrategicView::DirectedAssetLibrary*>(registry.FindLibrary("StrategicView_DirectedAsset")),
+              nullptr);
 }
 
 TEST_F(StrategicViewLifecycleTest, GamesInARowDrawTheirMapAndReleaseIt)

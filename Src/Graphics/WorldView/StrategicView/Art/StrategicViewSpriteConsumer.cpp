@@ -2,6 +2,7 @@
 
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/ArtDefs/ArtDefQueries.h"
+#include "Graphics/Libraries/StrategicViewLibraries.h"
 #include "Platform/TextHash.h"
 
 #include <cstring>
@@ -108,6 +109,17 @@ bool ReadCommon(const AssetObjects::ArtDefElement& element, const ReadLists& lis
     return !(out.tileCount == 0 && count == 0);
 }
 
+// A BLP_ENTRY value naming the directed-asset library (its class when it names no library, as
+// the merge resolves it).
+bool IsDirectedAsset(const AssetObjects::Value* value)
+{
+    if (value == nullptr || value->m_eType != AssetObjects::ValueType::BLP_ENTRY)
+        return false;
+    const auto& entry = static_cast<const AssetObjects::BLPEntryValue&>(*value);
+    const AssetObjects::String& library = entry.m_LibraryName.IsEmpty() ? entry.m_XLPClass : entry.m_LibraryName;
+    return library == kDirectedAssetKind;
+}
+
 // "TileCount", "Entries" and "Assets" with the rule improvements and features share.
 bool ReadAssetsAndCount(const AssetObjects::ArtDefElement& element, const ReadLists& lists,
                         StrategicViewImprovementDef& out)
@@ -121,8 +133,14 @@ bool ReadAssetsAndCount(const AssetObjects::ArtDefElement& element, const ReadLi
         return false;
     const uint32_t assetCount = assets->Count();
     assets->ForEachElement([&](const AssetObjects::ArtDefElement& asset) {
-        if (const SpriteEntry* entry = RuntimeAsset<SpriteEntry>(asset.m_Fields.GetBLPEntry("XLPEntry")))
-            out.assets.push_back(entry);
+        const void* entry = asset.m_Fields.GetBLPEntry("XLPEntry");
+        if (entry == nullptr)
+            return;
+        // The value's library tells what kind of runtime asset it points to.
+        if (IsDirectedAsset(asset.m_Fields.FindValue("XLPEntry")))
+            out.directedAssets.push_back(RuntimeAsset<DirectedAssetEntry>(entry));
+        else
+            out.assets.push_back(RuntimeAsset<SpriteEntry>(entry));
     });
     const uint32_t tiles = uint32_t(out.tileCount);
     if (tiles == 0)

@@ -65,6 +65,9 @@ struct StrategicViewSpriteDef
 struct StrategicViewImprovementDef : StrategicViewSpriteDef
 {
     std::vector<const SpriteEntry*> assets;
+    // The "Assets" entries of the directed-asset library, in their order (a great wall's
+    // pieces, one array slice a direction); the other entries are sprites.
+    std::vector<const DirectedAssetEntry*> directedAssets;
 };
 
 struct StrategicViewFeatureDef : StrategicViewImprovementDef

@@ -13,6 +13,7 @@ class ValueSet;
 namespace StrategicView
 {
 struct SpriteEntry;
+struct DirectedAssetEntry;
 
 // A region of a texture. `texture` is the packed texture drawn (2 when the asset is missing or
 // has no pixels).

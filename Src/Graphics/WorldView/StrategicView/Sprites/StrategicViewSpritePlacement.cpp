@@ -196,12 +196,18 @@ void SpriteBuilder::FillFeature(SpriteInstanceEntry& entry, const SpriteRecord& 
     {
         const auto* def = static_cast<const StrategicViewImprovementDef*>(r.def);
         const StrategicViewSpriteEntry* main = EntryOf(*def, 0, art, kind);
-        if (main == nullptr || def->assets.empty() || def->assets[0] == nullptr)
+        const DirectedAssetEntry* directed = def->directedAssets.empty() ? nullptr : def->directedAssets[0];
+        const SpriteEntry* sprite = def->assets.empty() ? nullptr : def->assets[0];
+        if (main == nullptr || (directed == nullptr && sprite == nullptr))
             return;
-        // Our directed wall asset is one texture array for both states.
-        const SpriteEntry& wall = *def->assets[0];
-        const uint32_t layers = wall.m_nPackedTexture;
-        const float layerSize[2] = {wall.m_nWidth * m_fSpriteScale, wall.m_nHeight * m_fSpriteScale};
+        // A directed asset has an array for each state, its slices from 0; a sprite asset
+        // stands for both with its packed array and slice.
+        const uint32_t layers = directed != nullptr ? (record.state == 2 ? GetVisibleHandleOrDefault(directed)
+                                                                         : GetRevealedHandleOrDefault(directed))
+                                                    : sprite->m_nPackedTexture;
+        const uint16_t width = directed != nullptr ? GetWidth(directed) : sprite->m_nWidth;
+        const uint16_t height = directed != nullptr ? GetHeight(directed) : sprite->m_nHeight;
+        const float layerSize[2] = {width * m_fSpriteScale, height * m_fSpriteScale};
         const uint32_t mask = record.flags & 0x7f;
         // A layer past the array's last slice would sample outside it: it draws the empty texture.
         Graphics::TextureRecord array;

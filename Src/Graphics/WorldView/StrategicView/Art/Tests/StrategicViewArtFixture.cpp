@@ -113,9 +113,14 @@ std::string Ref(const std::string& name, const std::string& element)
 
 std::string Blp(const std::string& name, const std::string& entry)
 {
+    return BlpIn(name, entry, "StrategicView");
+}
+
+std::string BlpIn(const std::string& name, const std::string& entry, const std::string& library)
+{
     return "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"" + entry +
            "\"/><m_XLPClass text=\"StrategicView\"/><m_XLPPath text=\"strategic.xlp\"/><m_BLPPackage "
-           "text=\"strategic\"/><m_LibraryName text=\"StrategicView\"/><m_ParamName text=\"" +
+           "text=\"strategic\"/><m_LibraryName text=\"" + library + "\"/><m_ParamName text=\"" +
            name + "\"/></Element>";
 }
 
@@ -150,6 +155,18 @@ const StrategicView::RouteEntry* Assets::Route(const std::string& entry)
     route.m_hVisible = uint16_t(m_Routes.size());
     m_ByName[entry] = &route.m_Header;
     return &route;
+}
+
+const StrategicView::DirectedAssetEntry* Assets::Directed(const std::string& entry, uint16_t visible,
+                                                          uint16_t revealed, uint16_t width, uint16_t height)
+{
+    StrategicView::DirectedAssetEntry& directed = m_Directed.emplace_back();
+    directed.m_hVisible = visible;
+    directed.m_hRevealed = revealed;
+    directed.m_nWidth = width;
+    directed.m_nHeight = height;
+    m_ByName[entry] = &directed.m_Header;
+    return &directed;
 }
 
 const StrategicView::BlendEntry* Assets::Blend(const std::string& entry, uint32_t kind)

@@ -35,6 +35,8 @@ std::string Rgb(const std::string& name, float r, float g, float b);
 std::string Coord(const std::string& name, float x, float y);
 std::string Ref(const std::string& name, const std::string& element);
 std::string Blp(const std::string& name, const std::string& entry);
+// The same naming the library the entry is taken from.
+std::string BlpIn(const std::string& name, const std::string& entry, const std::string& library);
 std::string RefCollection(const std::string& name, const std::vector<std::string>& elements);
 // A region pair "Visible"/"Revealed" of whole textures.
 std::string WholeRegions(const std::string& visibleEntry, const std::string& revealedEntry);
@@ -46,6 +48,8 @@ public:
     const StrategicView::SpriteEntry* Sprite(const std::string& entry, uint16_t width, uint16_t height,
                                              uint32_t packed = 0x00010005u);
     const StrategicView::RouteEntry* Route(const std::string& entry);
+    const StrategicView::DirectedAssetEntry* Directed(const std::string& entry, uint16_t visible, uint16_t revealed,
+                                                      uint16_t width, uint16_t height);
     const StrategicView::BlendEntry* Blend(const std::string& entry, uint32_t kind);
     const StrategicView::BlendCornersEntry* Corners(const std::string& entry);
     // Points every BLP_ENTRY value of the set (child collections and collection values too)
@@ -55,6 +59,7 @@ public:
 private:
     std::deque<StrategicView::SpriteEntry> m_Sprites;
     std::deque<StrategicView::RouteEntry> m_Routes;
+    std::deque<StrategicView::DirectedAssetEntry> m_Directed;
     std::deque<StrategicView::BlendEntry> m_Blends;
     std::deque<StrategicView::BlendCornersEntry> m_Corners;
     std::map<std::string, const void*> m_ByName;

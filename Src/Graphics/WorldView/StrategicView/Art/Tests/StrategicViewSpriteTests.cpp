@@ -1,5 +1,6 @@
 // Position sets, placement rules and the sprite definitions of the nine kinds.
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
+#include "Graphics/Libraries/StrategicViewLibraries.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewSpriteConsumer.h"
 #include "Graphics/WorldView/StrategicView/Art/Tests/StrategicViewArtFixture.h"
 #include "Platform/TextHash.h"
@@ -138,6 +139,27 @@ TEST(StrategicViewSprites, EntriesResolveOnlyIntoTheirOwnKind)
     ASSERT_EQ(cities.size(), 1u);
     EXPECT_EQ(cities[0].entries, (std::vector<uint32_t>{1, 0}));
     EXPECT_EQ(art.consumer.Entries(kSpriteCity)[cities[0].entries[0]].nameHash, NameHash("E2"));
+}
+
+// The library an asset's value names tells a directed asset (a wall's pieces) from a sprite;
+// the tile count rule counts both.
+TEST(StrategicViewSprites, DirectedAssetsAreKeptApartFromSpriteAssets)
+{
+    SpriteArt art;
+    const SpriteEntry* sprite = art.assets.Sprite("piece", 4, 4);
+    const DirectedAssetEntry* tower = art.assets.Directed("tower", 7, 8, 32, 16);
+    const std::string assets =
+        Collection("Assets", Element("A", Blp("XLPEntry", "piece")) +
+                                 Element("B", BlpIn("XLPEntry", "tower", kDirectedAssetKind)) +
+                                 Element("C", BlpIn("XLPEntry", "missing", kDirectedAssetKind)));
+    art.Load(Collection("Improvements", Element("Wall", Head("Pair", "GreatWall") + Int("TileCount", 3),
+                                                EntryRefs({"E1"}) + assets)),
+             {"ImprovementEntries"});
+    const auto& improvements = art.consumer.Improvements();
+    ASSERT_EQ(improvements.size(), 1u) << "three asset elements for three tiles";
+    EXPECT_EQ(improvements[0].assets, (std::vector<const SpriteEntry*>{sprite}));
+    EXPECT_EQ(improvements[0].directedAssets, (std::vector<const DirectedAssetEntry*>{tower}))
+        << "an entry that does not resolve is left out";
 }
 
 TEST(StrategicViewSprites, ImprovementsFeaturesBuildingsAndLenses)

@@ -1,6 +1,7 @@
 #pragma once
 // Sprite art for the builder's tests: two centred district sprites of different textures, a
-// great wall, animated and edge lens markers, and records placed on a 20-row map.
+// great wall of a sprite asset and one of a directed asset, animated and edge lens markers,
+// and records placed on a 20-row map.
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewSpriteConsumer.h"
 #include "Graphics/WorldView/StrategicView/Art/Tests/StrategicViewArtFixture.h"
 #include "Graphics/WorldView/StrategicView/Sprites/StrategicViewSpriteBuilder.h"
@@ -16,6 +17,9 @@ using namespace SvArt;
 inline constexpr uint32_t kTextureA = 0x00010005u; // handle 5, slice 1
 inline constexpr uint32_t kTextureB = 0x00000006u;
 inline constexpr uint32_t kWallTexture = 0x00020009u;
+// The directed wall asset's two arrays.
+inline constexpr uint16_t kTowerVisible = 21;
+inline constexpr uint16_t kTowerRevealed = 22;
 inline constexpr int32_t kMapHeight = 20;
 
 inline std::string Refs(const std::vector<std::string>& names)
@@ -48,6 +52,7 @@ struct SpriteArt
         assets.Sprite("texA", 64, 32, kTextureA);
         assets.Sprite("texB", 64, 32, kTextureB);
         assets.Sprite("wall", 100, 50, wallTexture);
+        assets.Directed("tower", kTowerVisible, kTowerRevealed, 80, 40);
         std::string edges;
         for (int i = 0; i < 6; ++i)
             edges += Element("P" + std::to_string(i), Coord("Coordinate", 0.1f * float(i), 0.0f));
@@ -65,8 +70,11 @@ struct SpriteArt
         const std::string districts = Collection(
             "Districts", (withDistrictA ? Def("A", "Mid", "Centered", {"E1"}) : "") + Def("B", "Mid", "Centered", {"E2"}));
         const std::string improvements =
-            Collection("Improvements", Def("Wall", "Mid", "GreatWall", {"E1"}, "",
-                                           Collection("Assets", Element("A", Blp("XLPEntry", "wall")))));
+            Collection("Improvements",
+                       Def("Wall", "Mid", "GreatWall", {"E1"}, "",
+                           Collection("Assets", Element("A", Blp("XLPEntry", "wall")))) +
+                           Def("Tower", "Mid", "GreatWall", {"E1"}, "",
+                               Collection("Assets", Element("A", BlpIn("XLPEntry", "tower", kDirectedAssetKind)))));
         const std::string lenses = Collection(
             "UILenses", Def("Fade", "Mid", "Centered_NotScaled_Animate", {"E1", "E2"},
                             Str("AnimType", "FADE_LOOP") + Float("AnimDuration", 1.0f)) +

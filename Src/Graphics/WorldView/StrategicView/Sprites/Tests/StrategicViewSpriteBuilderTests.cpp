@@ -104,6 +104,37 @@ TEST_F(BuilderTest, GreatWallLayersGoInTheirFixedOrder)
     EXPECT_EQ(e.sliceOffset[2], 3);
 }
 
+// A directed asset draws its layers from the array of the plot's state, from slice 0, at the
+// asset's size.
+TEST_F(BuilderTest, ADirectedWallAssetDrawsTheArrayOfThePlotsState)
+{
+    SpriteRecord record = Placed(art.Improvement("Tower"), 2, 2, kLayerImprovement, 3, 1);
+    record.flags = kSpriteDirty | 0x01 | 0x08;
+    builder.List(kListImprovement).Append(record);
+    struct Case
+    {
+        int32_t state;
+        uint16_t array;
+    };
+    for (const Case c : {Case{2, kTowerVisible}, Case{1, kTowerRevealed}})
+    {
+        SCOPED_TRACE(c.state);
+        builder.List(kListImprovement)[0].state = c.state;
+        builder.List(kListImprovement)[0].flags |= kSpriteDirty;
+        builder.Update(art.consumer, 0.0f, 0);
+        ASSERT_EQ(builder.Cache().Size(), 1u);
+        const SpriteInstanceEntry& e = builder.Cache()[0];
+        ASSERT_EQ(e.count, 3u) << "north-west and east behind the main sprite";
+        const uint16_t slices[3] = {5, 1, 0};
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(e.sliceOffset[i], slices[i]) << i;
+            EXPECT_EQ(e.texture0[i], i == 2 ? kTextureA : uint32_t{c.array}) << i;
+            EXPECT_FLOAT_EQ(e.matrix[i].mRow0.x, (i == 2 ? 64.0f : 80.0f) * builder.SpriteScale()) << i;
+        }
+    }
+}
+
 TEST_F(BuilderTest, FadeLoopOvershootsOneStepAtEachTurn)
 {
     SpriteRecord& marker = AddLens("Fade", 4, 4);
