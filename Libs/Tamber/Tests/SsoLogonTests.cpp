@@ -35,6 +35,7 @@
 #include "Tamber/Framework/KeyMaterial.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimerCommand.h"
+#include "Tamber/Rest/Message.h"
 #include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/SdkState.h"
@@ -699,6 +700,12 @@ std::string cachedManifest()
            legalDocs() + "}}}";
 }
 
+// The languages a French player's service supports: France and Canada.
+constexpr char kFrenchLanguages[] =
+    R"({"json": {"header": {"code": 0}, "params": {"count": 1}, "result": {"fr": {"Code": "fr",)"
+    R"( "DefaultCountryCode": "FR", "IsPrimary": true, "Countries": {"FR": "France", "CA": "Canada"},)"
+    R"( "CountriesNative": {}}}}})";
+
 class SsoOffline : public SsoLogon {
 protected:
     void SetUp() override
@@ -808,12 +815,17 @@ TEST_F(SsoOffline, APlatformPlayerWithoutIdsIsKeptUnderTheOfflineKey)
 TEST_F(SsoOffline, TheOfflineCheckOutsideALogonAcceptsWithZero)
 {
     cacheManifest();
+    tamber::Languages* languages = HeapSingleton<tamber::Languages>::getInstance();
+    addData(languages, "/languages", tamber::Languages::kRow.dependencies);
+    serve(R"("/languages": )" + std::string(kFrenchLanguages));
     listener.script["legal"] = {R"({"all": true})"};
     Container results;
     Container loginInfo;
     loginInfo.insertString(staticstring("email"), "pat@example.com");
     EXPECT_EQ(sso->CheckOfflineTOS(9, 0, &results, &loginInfo, &Deliver, false), 0);
-    EXPECT_EQ(g_delivery.calls, 1);
+    EXPECT_EQ(g_delivery.calls, 1) << "the languages refreshed first deliver nothing";
+    EXPECT_EQ(rig->requestCount("/languages"), 1);
+    EXPECT_EQ(languages->locales().size(), 2u);
     EXPECT_EQ(jqSorted(jsonOf(results), "[.askedUser, .displayedStatus, [.legalDocs[].accepted]]"),
               "[true,true,[true,true]]");
     // The same player is not asked again; another one who refuses gets -11.
@@ -1274,6 +1286,64 @@ TEST_F(SsoLogon, AFrenchLogonAgreesToTheLegalDocuments)
     EXPECT_EQ(rig->requestCount("/legal"), 1) << "offline: from the cache only";
     const std::string key = SSO_API::offlineEmailKey("pat@example.com").c_str();
     EXPECT_EQ(jqSorted(jsonOf(*sso->clientSettings()), ".legal[\"" + key + "\"].legalDocs | length"), "2");
+}
+
+
+
+// The service fails the French texts of France; the ones of the bare language that an earlier
+// run cached serve the logon instead, and the legal documents are still agreed.
+TEST_F(SsoLogon, AFrenchLogonFallsBackToTheTextsOfTheLanguage)
+{
+    tamber::Languages* languages = HeapSingleton<tamber::Languages>::getInstance();
+    addData(languages, "/languages", tamber::Languages::kRow.dependencies);
+    ASSERT_TRUE(languages->records().empty());
+    HeapSingleton<tamber::COMMON>::peekInstance()->locale = "fr-FR";
+    const std::string french = R"({"json": {"header": {"code": 0, "cache": {"onlyFields": {"params": )"
+                               R"("group,locale,region"}, "onlineTtl": 1000, "offlineTtl": 100000, "cacheId": "s1"}},)"
+                               R"( "result": {"Status_Body_LogonSuccess": "Vous êtes connecté"}}})";
+    rig->script(R"("/strings": )" + french);
+
+    // An earlier run's load of "fr", sent as the strings API sends it, left the answer cached.
+    tamber::string appToken;
+    tamber::Message earlier("strings", "get", 1, 4001);
+    if (!Token::getInstance().getToken(5, appToken, true).empty())
+        earlier.setTokenSelector(5);
+    else
+        earlier.setAppCredentials(tamber::HeapSingleton<tamber::COMMON>::peekInstance()->appPublicId.c_str(),
+                                  tamber::HeapSingleton<tamber::COMMON>::peekInstance()->appSecret.c_str(), nullptr);
+    earlier.params()->insertString(staticstring::literal("group"), "sso");
+    earlier.params()->insertString(staticstring::literal("locale"), "fr");
+    Container cached;
+    ASSERT_EQ(HeapSingleton<tamber::RestRequest>::peekInstance()->Request(strings->getServiceName(), "earlier run",
+                                                                          strings->m_restUrl, earlier, cached, true,
+                                                                          0x97),
+              0);
+    rig->reset();
+    rig->script(R"("/strings": {"status": 500}, "/languages": )" + std::string(kFrenchLanguages) +
+                R"(, "/sso": [)" + failedAnswer(1000, -3001, "{\"legalDocs\": " + legalDocs() + "}") + ", " +
+                logonAnswer() + "]");
+    listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+    listener.script["legal"] = {"{\"" + hexId("d1") + "\": \"true\", \"" + hexId("d2") + "\": \"true\"}"};
+    EXPECT_EQ(logon(0), 0);
+
+    // The supported languages came first, so France's texts fall back to the language's.
+    std::vector<std::string> order;
+    for (const TamberTest::RigRequest& request : rig->requests())
+        if (request.path == "/languages" || request.path == "/strings")
+            order.push_back(request.path);
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order.front(), "/languages");
+    EXPECT_TRUE(TamberTest::logHas("FALLBACK LOCALES: fr-FR, fr"));
+    const std::vector<std::string> asked = bodiesOf("strings.get");
+    ASSERT_EQ(asked.size(), 1u) << "the bare language only from the cache";
+    EXPECT_EQ(jqSorted(asked.front(), ".params.locale"), "\"fr-FR\"");
+    EXPECT_TRUE(TamberTest::logHas("loadStrings: 1/2 [fr] success)"));
+    EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{"Vous êtes connecté"});
+    EXPECT_EQ(strings->areStringsPresent(staticstring("sso"), "fr", false), 1) << "cached texts stay provisional";
+    const std::vector<std::string> sent = logonParams();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(jqSorted(sent[1], "[.legalDocs[] | [.context, .accepted]]"),
+              "[[\"" + hexId("d1") + "\",true],[\"" + hexId("d2") + "\",true]]");
 }
 
 
