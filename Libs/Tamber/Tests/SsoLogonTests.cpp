@@ -1,7 +1,9 @@
 // The logon of the sign-on API end to end against the loopback rig: the logon kinds and
 // their request bodies, the retries and refusals, the outcome dialogues, the age gate and
 // legal questions, the offline fallback, a restart with the stored token, and hostile answers.
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -33,6 +35,8 @@
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/KeyMaterial.h"
+#include "Tamber/Framework/Logger.h"
+#include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimerCommand.h"
 #include "Tamber/Rest/Message.h"
@@ -554,6 +558,62 @@ TEST_F(SsoLogon, ACreateThatFailsTheAgeGateSendsNothing)
     for (const std::string& line : TamberTest::capturedLines())
         EXPECT_EQ(line.find("03/21/2000"), std::string::npos) << line;
     Platform::ClearFixedTimeForTests();
+}
+
+// Containers fail on the logon's thread while armed: armed by the second new-account step,
+// so the telemetry event of the retry is the allocation that fails.
+std::atomic<bool> g_failContainers{false};
+std::atomic<std::thread::id> g_failingThread{};
+std::atomic<int32_t> g_createSteps{0};
+
+void* FailingContainers(uint64_t size)
+{
+    if (g_failContainers.load() && size == sizeof(Container) && std::this_thread::get_id() == g_failingThread.load())
+        return nullptr;
+    return std::malloc(static_cast<size_t>(size));
+}
+
+void PlainFree(void* block)
+{
+    std::free(block);
+}
+
+void ArmOnTheSecondCreate(const char*, const char* message, void*)
+{
+    if (std::strstr(message, "Create New Account UI.") != nullptr && ++g_createSteps == 2) {
+        g_failingThread = std::this_thread::get_id();
+        g_failContainers = true;
+    }
+    if (std::strstr(message, "out of memory for the telemetry event") != nullptr)
+        g_failContainers = false;
+}
+
+TEST_F(SsoLogon, NoMemoryForTheTelemetryEventEndsTheLogonWithoutADelivery)
+{
+    tamber::Telemetry* telemetry = HeapSingleton<tamber::Telemetry>::getInstance();
+    telemetry->deinit();
+    telemetry->resetForTests();
+    addData(telemetry, "/telemetry", 0x103);
+    ASSERT_TRUE(tamber::APIManager::GetInstance().isApiInitialized(tamber::TAMBER_API_Telemetry));
+    Platform::SetFixedTimeForTests(1780315200);
+    serve(R"("/sso": [)" + failedAnswer(1000, 1002) + ", " + logonAnswer("", 1) + "]");
+    listener.script["dob"] = {R"({"status": "1", "dob": "03/21/2000"})"};
+    listener.script["create"] = {R"({"status": "2", "email": "pat@example.com"})"};
+    g_createSteps = 0;
+    tamber::Logger::GetInstance().setCallback(&ArmOnTheSecondCreate, nullptr);
+    tamber::setMemoryFunctions(&FailingContainers, &PlainFree);
+
+    EXPECT_EQ(logon(tamber::TAMBER_LOGON_CREATE), -109);
+    EXPECT_FALSE(g_failContainers.load()) << "the logon ended at the event";
+    g_failContainers = false;
+    tamber::setMemoryFunctions(nullptr, nullptr);
+    EXPECT_EQ(g_delivery.calls, 0);
+    EXPECT_EQ(listener.count("create"), 1) << "the retry's dialogue never came";
+    EXPECT_EQ(bodiesOf("auths.logon").size(), 1u);
+    EXPECT_FALSE(sso->m_sessionStatus.logonInProgress);
+    EXPECT_EQ(sso->getLoginState(), 0);
+    Platform::ClearFixedTimeForTests();
+    telemetry->resetForTests();
 }
 
 TEST_F(SsoLogon, TermsAskedByTheServiceAreSentWithTheRetry)
