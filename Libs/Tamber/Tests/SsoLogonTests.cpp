@@ -220,6 +220,7 @@ protected:
     }
     void TearDown() override
     {
+        settle();
         if (SSO_API* live = HeapSingleton<SSO_API>::peekInstance()) {
             live->listener = nullptr;
             live->m_sessionStatus.reset();
@@ -263,7 +264,21 @@ protected:
     void serve(const std::string& members, const std::string& stringExtra = "") { serveStrings(stringExtra, members); }
     int32_t logon(uint32_t flags, Container* results = nullptr)
     {
-        return sso->Logon(1234, flags, results != nullptr ? results : &ownResults, &Deliver);
+        const int32_t result = sso->Logon(1234, flags, results != nullptr ? results : &ownResults, &Deliver);
+        if ((flags & tamber::COMMON_ASYNC) == 0)
+            settle();
+        return result;
+    }
+    // What the logon queued for other APIs (their configurations, say) has run: the case may
+    // touch the sign-on record again without racing the command thread.
+    static void settle()
+    {
+        TamberTest::waitUntil([] {
+            int32_t command = 0;
+            int32_t packed = 0;
+            tamber::DispatchCommand::GetInstance().processCommands(0, command, packed);
+            return tamber::ThreadCommand::getInstance().isIdle();
+        });
     }
     std::string text(const char* key) { return sso->getString(key).c_str(); }
     // The "params" of each "auths.logon" the rig received, sorted.
