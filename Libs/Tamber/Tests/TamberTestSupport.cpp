@@ -99,6 +99,7 @@ void ResetTamberState()
     tamber::DispatchCommand::GetInstance().init();
     tamber::GetAssertHandlers().enabled = 0;
     tamber::GetAssertHandlers().setAssertHandler(nullptr);
+    tamber::GetAssertHandlers().setReportAsEvent(false);
     tamber::setMemoryFunctions(nullptr, nullptr);
     tamber::setOutOfMemoryCallback(&tamber::defaultOutOfMemory);
     tamber::setFailedAllocationSize(0);
