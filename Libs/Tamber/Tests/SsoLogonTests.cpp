@@ -1022,7 +1022,8 @@ TEST_F(SsoLogon, AShutdownEndsAStalledLogon)
     // The strings come just before the logon dialogue; nobody pumps.
     ASSERT_TRUE(TamberTest::waitUntil([this] { return rig->requestCount("/strings") > 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(sso->m_sessionStatus.logonInProgress);
+    // Still running on the command thread (its record is that thread's until it ends).
+    EXPECT_FALSE(tamber::ThreadCommand::getInstance().isIdle());
     const auto begin = std::chrono::steady_clock::now();
     // The shutdown takes the data APIs with it.
     dataApis.clear();
