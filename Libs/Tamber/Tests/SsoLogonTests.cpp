@@ -1317,6 +1317,22 @@ TEST_F(SsoLogon, TelemetryAsksForItsConfigurationWithTheSignedOnPlayersToken)
     // Selector 12 picks the player's access token the logon stored.
     EXPECT_EQ(jqSorted(sent[0], ".header.accessToken"), "\"" + kAccess + "\"");
     EXPECT_EQ(telemetry->QueueEvent(TelemetryTest::event("Start"), 0, 0, nullptr), 0);
+
+    // The applied configuration is looked up in the response cache under the signed-on player.
+    EXPECT_TRUE(TamberTest::logHas("CacheManager::findItem: Params=(telemetry, " + kPlayer + ")"));
+
+    // Selector 12 prefers a play session's token over the player's: the rig sees which it got.
+    const std::string sessionAccess = hexId("5a");
+    addSession(hexId("5e"), sessionAccess, hexId("5f"));
+    rig->reset();
+    serve(R"("/telemetry": {"json": )" +
+          TelemetryTest::answer("app", "{}", TelemetryTest::group(TelemetryTest::kGroupA, R"({"name": "Start"})")) +
+          "}");
+    telemetry->getServerConfig(0, 3002, nullptr);
+    const std::vector<std::string> again = bodiesOf("telemetry.configs.generate");
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(jqSorted(again[0], ".header.accessToken"), "\"" + sessionAccess + "\"");
+    Token::getInstance().reset(nullptr);
     tamber::APIPluggable::setEndpointLookup(nullptr);
     telemetry->resetForTests();
 }
