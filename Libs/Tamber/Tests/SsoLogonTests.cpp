@@ -271,15 +271,7 @@ protected:
     }
     // What the logon queued for other APIs (their configurations, say) has run: the case may
     // touch the sign-on record again without racing the command thread.
-    static void settle()
-    {
-        TamberTest::waitUntil([] {
-            int32_t command = 0;
-            int32_t packed = 0;
-            tamber::DispatchCommand::GetInstance().processCommands(0, command, packed);
-            return tamber::ThreadCommand::getInstance().isIdle();
-        });
-    }
+    static void settle() { TamberTest::waitForIdleCommands(); }
     std::string text(const char* key) { return sso->getString(key).c_str(); }
     // The "params" of each "auths.logon" the rig received, sorted.
     std::vector<std::string> logonParams() const

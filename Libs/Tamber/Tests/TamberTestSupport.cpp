@@ -162,6 +162,16 @@ bool logHas(const std::string& part)
     return false;
 }
 
+bool waitForIdleCommands()
+{
+    return waitUntil([] {
+        int32_t command = 0;
+        int32_t packed = 0;
+        tamber::DispatchCommand::GetInstance().processCommands(0, command, packed);
+        return tamber::ThreadCommand::getInstance().isIdle();
+    });
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
