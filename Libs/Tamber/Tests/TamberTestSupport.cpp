@@ -7,12 +7,14 @@
 #include <string_view>
 
 #include "Tamber/Framework/Asserter.h"
+#include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimerCommand.h"
 #include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/PoolAllocatorManager.h"
+#include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/ThreadManager.h"
 #include "Tamber/Session/Session.h"
 
@@ -112,6 +114,10 @@ void ResetTamberState()
     tamber::ThreadManager::resetThreadSettings();
     for (int32_t type = 0; type < 4; ++type)
         tamber::ThreadManager::unregisterThread(type);
+    // A case that changed the registry leaves the next one the SDK's own registrations (the
+    // core API that would make them may still exist, so its constructor would not run again).
+    if (tamber::Global::GetInstance().initialised == 0)
+        tamber::COMMON::registerApis();
     std::lock_guard<std::mutex> hold(g_logMutex);
     g_logLines.clear();
     g_asserts.clear();
