@@ -15,6 +15,7 @@
 #include "Tamber/API/PlayerStats/PlayerStats.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Tests/ReadyApi.h"
 
 namespace {
 
@@ -76,19 +77,7 @@ namespace {
 
 constexpr int kValues = 10;
 
-class ReadyApi : public tamber::APIPluggable {
-public:
-    explicit ReadyApi(int32_t id) : m_id(id) { initialised = true; }
-    int32_t init(tamber::Container&) override { return 0; }
-    void deinit() override {}
-    const tamber::string& getName() override { return m_name; }
-    const tamber::string& getServiceName() override { return m_name; }
-    int32_t getApiId() override { return m_id; }
-
-private:
-    int32_t m_id;
-    tamber::string m_name{"Ready"};
-};
+using TamberTest::ReadyApi;
 
 tamber::Container* tenValues()
 {

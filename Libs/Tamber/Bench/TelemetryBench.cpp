@@ -18,24 +18,13 @@
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/ThreadCommand.h"
+#include "Tamber/Tests/ReadyApi.h"
 
 namespace {
 
 constexpr int kBatch = 1024;
 
-class Ready : public tamber::APIPluggable {
-public:
-    explicit Ready(int32_t id) : m_id(id) { initialised = true; }
-    int32_t init(tamber::Container&) override { return 0; }
-    void deinit() override {}
-    const tamber::string& getName() override { return m_name; }
-    const tamber::string& getServiceName() override { return m_name; }
-    int32_t getApiId() override { return m_id; }
-
-private:
-    int32_t m_id;
-    tamber::string m_name{"Ready"};
-};
+using Ready = TamberTest::ReadyApi;
 
 tamber::Container* BuildFourMembers()
 {

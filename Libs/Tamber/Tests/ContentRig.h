@@ -11,26 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
+#include "ReadyApi.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/APIPluggable.h"
 #include "Tamber/Framework/Container.h"
 
 namespace ContentTest {
 
-// A dependency that reports ready.
-class ReadyApi : public tamber::APIPluggable {
-public:
-    explicit ReadyApi(int32_t id) : m_id(id) { initialised = true; }
-    int32_t init(tamber::Container&) override { return 0; }
-    void deinit() override {}
-    const tamber::string& getName() override { return m_name; }
-    const tamber::string& getServiceName() override { return m_name; }
-    int32_t getApiId() override { return m_id; }
-
-private:
-    int32_t m_id;
-    tamber::string m_name{"Ready"};
-};
+using ReadyApi = TamberTest::ReadyApi;
 
 // One answer of the fake service: "header" members and a "result" JSON value.
 std::string reply(const std::string& result, const std::string& headerMembers = "\"code\": 0");

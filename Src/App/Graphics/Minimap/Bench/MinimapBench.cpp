@@ -7,6 +7,7 @@
 
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "Graphics/Common/Tests/BenchRenderer.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Libraries/StrategicViewLibraries.h"
 #include "Graphics/Renderer.h"
@@ -18,7 +19,6 @@
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewRenderContext.h"
 #include "Graphics/WorldView/StrategicView/Grid/StrategicViewCellGrid.h"
 #include "Platform/Jobs/JobManager.h"
-#include "Window/Window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,15 +116,7 @@ struct Bench
 
     bool Start()
     {
-        Window::ResetForTests();
-        if (!Window::RegisterClass("MinimapBench", &Window::DefWindowProc))
-            return false;
-        Graphics::Renderer::StartupParams params;
-        params.windowed = 1;
-        params.window = Window::CreateWindowEx(0, "MinimapBench", u"b", Window::WS_POPUP, 0, 0, 64, 48);
-        params.width = 64;
-        params.height = 48;
-        if (Graphics::Renderer::Startup(params) != 0)
+        if (!StartBenchRenderer("MinimapBench"))
             return false;
         Platform::JobManager::Init(1);
         if (Graphics::GetVertexFormatStride(26) == 0)
@@ -170,9 +162,7 @@ struct Bench
         g_Map = nullptr;
         Events::DestroySystems();
         Platform::JobManager::Shutdown();
-        Graphics::Renderer::Shutdown();
-        Graphics::Renderer::FlushResources();
-        Window::ResetForTests();
+        StopBenchRenderer();
     }
     // One frame, then the renderer's frame end.
     void Frame(bool redraw)

@@ -3,11 +3,11 @@
 // array made once.
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 
+#include "Graphics/Common/Tests/BenchRenderer.h"
 #include "Graphics/NodePageSource.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/SubmissionList.h"
 #include "Graphics/WorldView/Overlays/OverlayRenderContext.h"
-#include "Window/Window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,15 +28,7 @@ struct Highlights
 
     bool Start()
     {
-        Window::ResetForTests();
-        if (!Window::RegisterClass("HexHighlightBench", &Window::DefWindowProc))
-            return false;
-        Graphics::Renderer::StartupParams params;
-        params.windowed = 1;
-        params.window = Window::CreateWindowEx(0, "HexHighlightBench", u"b", Window::WS_POPUP, 0, 0, 64, 48);
-        params.width = 64;
-        params.height = 48;
-        if (Graphics::Renderer::Startup(params) != 0)
+        if (!StartBenchRenderer("HexHighlightBench"))
             return false;
         overlay.Init();
         overlay.Load();
@@ -60,9 +52,7 @@ struct Highlights
         overlay.Init();
         Graphics::SubmissionList::EndFrame();
         Graphics::NodePageSource::BeginFrame();
-        Graphics::Renderer::Shutdown();
-        Graphics::Renderer::FlushResources();
-        Window::ResetForTests();
+        StopBenchRenderer();
     }
     void Rebuild()
     {

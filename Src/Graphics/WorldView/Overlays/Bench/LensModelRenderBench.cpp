@@ -4,6 +4,7 @@
 #include "Graphics/WorldView/Overlays/LensModels/LensModelInstanceData.h"
 
 #include "Graphics/CommandStreamNode.h"
+#include "Graphics/Common/Tests/BenchRenderer.h"
 #include "Graphics/D3D12/TransientPool.h"
 #include "Graphics/NodePageSource.h"
 #include "Graphics/Renderer.h"
@@ -11,7 +12,6 @@
 #include "Graphics/Scene/StateSort.h"
 #include "Graphics/SubmissionList.h"
 #include "Platform/Jobs/JobManager.h"
-#include "Window/Window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,15 +36,7 @@ struct Frame
 
     bool Start()
     {
-        Window::ResetForTests();
-        if (!Window::RegisterClass("LensModelBench", &Window::DefWindowProc))
-            return false;
-        Graphics::Renderer::StartupParams params;
-        params.windowed = 1;
-        params.window = Window::CreateWindowEx(0, "LensModelBench", u"b", Window::WS_POPUP, 0, 0, 64, 48);
-        params.width = 64;
-        params.height = 48;
-        if (Graphics::Renderer::Startup(params) != 0)
+        if (!StartBenchRenderer("LensModelBench"))
             return false;
         Platform::JobManager::Init(1);
         layout.width = kColumns + 4;
@@ -85,9 +77,7 @@ struct Frame
         Platform::JobManager::Shutdown();
         Graphics::SubmissionList::EndFrame();
         Graphics::NodePageSource::BeginFrame();
-        Graphics::Renderer::Shutdown();
-        Graphics::Renderer::FlushResources();
-        Window::ResetForTests();
+        StopBenchRenderer();
     }
     void Run()
     {

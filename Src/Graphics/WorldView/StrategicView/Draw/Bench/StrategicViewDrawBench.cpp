@@ -2,6 +2,7 @@
 // 84 x 54 map with two map copies, recorded and flushed; against a loop that copies the same
 // constant blocks (count and sizes taken from a recorded frame) into memory made once, in the
 // same run. No goal: the ratio is reported.
+#include "Graphics/Common/Tests/BenchRenderer.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Libraries/StrategicViewLibraries.h"
 #include "Graphics/Renderer.h"
@@ -14,7 +15,6 @@
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewRenderContext.h"
 #include "Graphics/WorldView/StrategicView/Grid/StrategicViewCellGrid.h"
 #include "Platform/Jobs/JobManager.h"
-#include "Window/Window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,15 +48,7 @@ struct Frame
 
     bool Start()
     {
-        Window::ResetForTests();
-        if (!Window::RegisterClass("StrategicViewDrawBench", &Window::DefWindowProc))
-            return false;
-        Graphics::Renderer::StartupParams params;
-        params.windowed = 1;
-        params.window = Window::CreateWindowEx(0, "StrategicViewDrawBench", u"b", Window::WS_POPUP, 0, 0, 64, 48);
-        params.width = 64;
-        params.height = 48;
-        if (Graphics::Renderer::Startup(params) != 0)
+        if (!StartBenchRenderer("StrategicViewDrawBench"))
             return false;
         Platform::JobManager::Init(1);
         if (Graphics::GetVertexFormatStride(26) == 0)
@@ -120,9 +112,7 @@ struct Frame
         overlay.Destroy();
         context.Destroy();
         Platform::JobManager::Shutdown();
-        Graphics::Renderer::Shutdown();
-        Graphics::Renderer::FlushResources();
-        Window::ResetForTests();
+        StopBenchRenderer();
     }
     void Run()
     {

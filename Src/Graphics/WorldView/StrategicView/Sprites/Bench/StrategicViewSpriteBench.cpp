@@ -2,6 +2,7 @@
 // the same with 5% of them dirty, and a loop that writes the same cached sprites into constant
 // memory made once, in the same run. Goals: the clean frame at most 4 times the loop, the
 // dirty frame at most 2 times the clean one.
+#include "Graphics/Common/Tests/BenchRenderer.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/RenderView.h"
@@ -9,7 +10,6 @@
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewRenderContext.h"
 #include "Graphics/WorldView/StrategicView/Sprites/Tests/StrategicViewSpriteBuilderFixture.h"
 #include "Platform/Jobs/JobManager.h"
-#include "Window/Window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,15 +43,7 @@ struct Frame
 
     bool Start()
     {
-        Window::ResetForTests();
-        if (!Window::RegisterClass("StrategicViewSpriteBench", &Window::DefWindowProc))
-            return false;
-        Graphics::Renderer::StartupParams params;
-        params.windowed = 1;
-        params.window = Window::CreateWindowEx(0, "StrategicViewSpriteBench", u"b", Window::WS_POPUP, 0, 0, 64, 48);
-        params.width = 64;
-        params.height = 48;
-        if (Graphics::Renderer::Startup(params) != 0)
+        if (!StartBenchRenderer("StrategicViewSpriteBench"))
             return false;
         Platform::JobManager::Init(1);
         if (Graphics::GetVertexFormatStride(26) == 0)
@@ -73,9 +65,7 @@ struct Frame
         builder.Destroy();
         context.Destroy();
         Platform::JobManager::Shutdown();
-        Graphics::Renderer::Shutdown();
-        Graphics::Renderer::FlushResources();
-        Window::ResetForTests();
+        StopBenchRenderer();
     }
     void Run()
     {
