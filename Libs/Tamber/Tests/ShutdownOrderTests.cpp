@@ -1,4 +1,4 @@
-// The order of a shutdown: the command thread ends (its running command finishing, a dialogue
+// The order of a shutdown: the timer and command threads end (its running command finishing, a dialogue
 // that waits for the pump included) before any API is deinitialised, and queued work never runs.
 #include <atomic>
 #include <chrono>
@@ -16,6 +16,7 @@
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/ThreadCommand.h"
+#include "Tamber/Framework/TimerCommand.h"
 #include "TamberTestSupport.h"
 
 namespace ShutdownOrderTests {
@@ -23,6 +24,13 @@ namespace ShutdownOrderTests {
 using tamber::APIManager;
 using tamber::DispatchCommand;
 using tamber::ThreadCommand;
+
+// A timer that fires every millisecond and notes whether it ever saw the API going.
+class WaitingApi;
+std::atomic<WaitingApi*> g_ticking{nullptr};
+std::atomic<int32_t> g_ticks{0};
+std::atomic<bool> g_tickSawTheApiGo{false};
+void Tick();
 
 // An API whose command asks the application and waits for the pump, then works a little
 // longer on its own state; it notes when the command ended and when its deinit began.
@@ -40,6 +48,8 @@ public:
         if (!initialised)
             return;
         deinitBegan = ++sequence;
+        // A deinit that takes a while (files to write, say): nothing may run meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ThreadCommand::getInstance().removeHandler(&commands);
         DispatchCommand::GetInstance().removeHandler(&events);
         initialised = false;
@@ -83,6 +93,17 @@ public:
     std::atomic<bool> laterRan{false};
 };
 
+void Tick()
+{
+    WaitingApi* api = g_ticking.load();
+    if (api == nullptr)
+        return;
+    ++g_ticks;
+    if (api->deinitBegan.load() != 0)
+        g_tickSawTheApiGo = true;
+    tamber::TimerCommand::getInstance().addTimer(1, 4242, &Tick);
+}
+
 struct ShutdownOrder : ::testing::Test {
     void SetUp() override
     {
@@ -105,7 +126,7 @@ struct ShutdownOrder : ::testing::Test {
     tamber::FilepathManager& paths = tamber::FilepathManager::GetInstance();
 };
 
-TEST_F(ShutdownOrder, TheCommandThreadEndsBeforeTheApisGo)
+TEST_F(ShutdownOrder, TheWorkerThreadsEndBeforeTheApisGo)
 {
     tamber::Global::Startup record;
     ASSERT_TRUE(tamber::Global::GetInstance().init(record));
@@ -123,6 +144,11 @@ TEST_F(ShutdownOrder, TheCommandThreadEndsBeforeTheApisGo)
     ASSERT_TRUE(commands.addCommand(2, api.commandIndex, 1002, 0, tamber::Container::create(), nullptr, nullptr,
                                     true, false));
     ASSERT_TRUE(TamberTest::waitUntil([&api] { return api.waiting.load(); }));
+    g_ticks = 0;
+    g_tickSawTheApiGo = false;
+    g_ticking = &api;
+    ASSERT_EQ(tamber::TimerCommand::getInstance().addTimer(1, 4242, &Tick), 1);
+    ASSERT_TRUE(TamberTest::waitUntil([] { return g_ticks.load() > 2; }));
 
     // Nobody pumps: the shutdown itself ends the wait.
     const auto begin = std::chrono::steady_clock::now();
@@ -134,6 +160,8 @@ TEST_F(ShutdownOrder, TheCommandThreadEndsBeforeTheApisGo)
     EXPECT_TRUE(api.liveAtEnd.load());
     EXPECT_FALSE(api.laterRan.load()) << "queued work does not run once the shutdown began";
     EXPECT_FALSE(commands.isInitialized());
+    EXPECT_FALSE(g_tickSawTheApiGo.load()) << "a timer fired while the APIs went";
+    g_ticking = nullptr;
 }
 
 } // namespace ShutdownOrderTests
