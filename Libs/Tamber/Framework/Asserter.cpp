@@ -28,7 +28,7 @@ void QueueAssertEvent(const char* expression, const string& message, int32_t lin
         event->insertString(keys::k_filename, file);
     event->insertInt(keys::k_line, line);
     const int32_t requestId = Context::GetInstance().nextRequestId();
-    Telemetry* telemetry = HeapSingleton<Telemetry>::getInstance();
+    Telemetry* telemetry = HeapSingleton<Telemetry>::peekInstance();
     if (telemetry == nullptr) {
         Container::destroy(event);
         return;
@@ -65,7 +65,8 @@ void Asserter::failNoExpression(int32_t line, const char* file, const char* form
 void Asserter::raise(const char* expression, int32_t line, const char* file, const char* format, va_list args)
 {
     const string message = format != nullptr ? string::formatV(format, args) : string();
-    Session* session = HeapSingleton<Session>::getInstance();
+    // A report reads the switches of what exists; it never brings an API into being.
+    Session* session = HeapSingleton<Session>::peekInstance();
     const bool debugMode = session != nullptr && session->debugMode.load(std::memory_order_relaxed) == 1;
     if (debugMode || reportAsEvent != 0)
         QueueAssertEvent(expression, message, line, file);

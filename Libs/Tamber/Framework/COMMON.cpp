@@ -119,6 +119,11 @@ int32_t COMMON::DispatchHandler::handleEvent(int32_t state, uint32_t, int32_t*, 
 
 COMMON::COMMON()
 {
+    registerApis();
+}
+
+void COMMON::registerApis()
+{
     for (RegisterFn registration : kRegistrations)
         registration();
 }

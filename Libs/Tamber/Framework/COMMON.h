@@ -40,6 +40,9 @@ public:
 
     // Its own registration record; the constructor calls it with the others'.
     static void registerApi();
+    // Every API the SDK builds, the core first; the constructor runs it. Registering again
+    // replaces a record of the same id, so it also restores a registry that was changed.
+    static void registerApis();
 
     int32_t init(Container& clientInfo) override;
     void deinit() override;

@@ -17,6 +17,8 @@
 #include "Tamber/Framework/PoolAllocatorManager.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/StaticString.h"
+#include "Tamber/Framework/ThreadCommand.h"
+#include "Tamber/Framework/TimerCommand.h"
 #include "Tamber/Session/Session.h"
 
 namespace tamber {
@@ -116,6 +118,10 @@ void Global::shutdown()
     if (initialised == 0)
         return;
     shuttingDown = 1;
+    // The workers end before the APIs go: a command still running (a dialogue waiting for the
+    // pump included) finishes against live APIs, and nothing queued or timed runs afterwards.
+    TimerCommand::getInstance().stop();
+    ThreadCommand::getInstance().stop();
     APIManager::GetInstance().deinit();
     Logger::GetInstance().deinit();
     FilepathManager::GetInstance().reset();

@@ -254,6 +254,17 @@ bool ThreadCommand::hasBusyCommand()
     return busy;
 }
 
+bool ThreadCommand::isIdle()
+{
+    if (!m_initialized.load())
+        return true;
+    if (!handlerLock.tryLock())
+        return false;
+    const bool empty = m_commandQueue.size() == 0;
+    handlerLock.unlock();
+    return empty;
+}
+
 void ThreadCommand::stop()
 {
     if (!m_initialized.load() || !m_isRunning.load())

@@ -75,6 +75,8 @@ public:
                     void* userData, Callback callback, bool busy, bool showBusyIndicator);
     Queue::node_t* findCommand(int32_t index, int32_t state);
     bool hasBusyCommand();
+    // Nothing queued and nothing running (the loop holds the handler lock while it runs one).
+    bool isIdle();
     bool isAlive() const;
     bool isRunning() const { return m_isRunning.load(); }
     uint64_t queuedCount() { return m_commandQueue.size(); }

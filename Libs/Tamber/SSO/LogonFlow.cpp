@@ -151,6 +151,14 @@ int32_t SSO_API::logonBody(int32_t command, uint32_t flags, Container* results, 
         return -1;
     };
 
+    // No memory for the telemetry event: the logon ends here, signed off, and delivers nothing.
+    auto outOfMemory = [&]() {
+        Logger::log(4, "SSO_API::Logon(): out of memory for the telemetry event.");
+        m_sessionStatus.logonInProgress = false;
+        clearPlayerTokens();
+        return -109;
+    };
+
     PortvaneClient* discovery = HeapSingleton<PortvaneClient>::peekInstance();
     const int32_t portvaneState = discovery != nullptr ? discovery->state() : PortvaneClient::kStateIdle;
     auto offlineWith = [&](int32_t result) {
@@ -307,12 +315,13 @@ int32_t SSO_API::logonBody(int32_t command, uint32_t flags, Container* results, 
                         body = retryReason == 1001 ? "CreateAccount_Body_InvalidEmailFormat"
                                                    : "CreateAccount_Body_AlreadyRegistered";
                         if (APIManager::GetInstance().isApiInitialized(TAMBER_API_Telemetry)) {
-                            if (Container* event = Container::create()) {
-                                event->insertString(staticstring::literal("eventName"), "InvalidEmailAccountEntered");
-                                event->insertBool(staticstring(retryReason == 1001 ? "invalidFormat" : "alreadyExists"),
-                                                  true);
-                                Telemetry::queueInternalEvent(event);
-                            }
+                            Container* event = Container::create();
+                            if (event == nullptr)
+                                return outOfMemory();
+                            event->insertString(staticstring::literal("eventName"), "InvalidEmailAccountEntered");
+                            event->insertBool(staticstring(retryReason == 1001 ? "invalidFormat" : "alreadyExists"),
+                                              true);
+                            Telemetry::queueInternalEvent(event);
                         }
                         retryReason = 0;
                     }

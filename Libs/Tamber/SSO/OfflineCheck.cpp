@@ -159,6 +159,7 @@ int32_t SSO_API::checkOfflineTosBody(int32_t command, uint32_t flags, Container*
     Container& out = results != nullptr && results != &Container::GetEmpty() ? *results : scratchResults;
     m_sessionStatus.reset();
     out.clear(Container::kOwnedBySdk, false);
+    refreshLanguages(flags & 0xFFFF0000u);
     LoadStrings(Context::GetInstance().nextRequestId(), (flags & 0xFFFF0000u & ~COMMON_ASYNC) | COMMON_INTERNAL,
                 offlineLocale().c_str(), nullptr);
     Logger::log(1, "CheckOfflineTOS: Checking if user has agreed to a TOS when myZeph is down or they are not "

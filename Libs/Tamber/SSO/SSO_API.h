@@ -335,6 +335,8 @@ private:
     int32_t fullNetworkStart(int32_t command, uint32_t flags);
     // Loads the "sso" strings of a locale into the held ones; the header code of the answer.
     int32_t loadSsoStrings(int32_t command, uint32_t flags, const char* locale);
+    // The supported languages the strings fall back through, refreshed inside a sign-on call.
+    void refreshLanguages(uint32_t flags);
     void releaseHandlers();
     const SessionStatus& activeRecord() const
     {

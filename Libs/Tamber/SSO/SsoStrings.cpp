@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "Tamber/API/Languages/Languages.h"
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/ErrorCodes.h"
@@ -162,16 +163,29 @@ int32_t SSO_API::loadStringsBody(int32_t command, uint32_t flags, const char* lo
     return result;
 }
 
+void SSO_API::refreshLanguages(uint32_t flags)
+{
+    Languages* languages = HeapSingleton<Languages>::peekInstance();
+    if (languages == nullptr || !languages->initialised)
+        return;
+    // Nested in the sign-on call that runs it: at once on this thread, and with the SDK's own
+    // bit its answer is never queued for the application (which nobody would pump for).
+    languages->refreshSupportedLanguages((flags & ~COMMON_ASYNC) | COMMON_INTERNAL,
+                                         Context::GetInstance().nextRequestId(), nullptr);
+}
+
 bool SSO_API::internalLoadStrings(int32_t command, uint32_t flags)
 {
     const COMMON* common = HeapSingleton<COMMON>::peekInstance();
     const string locale = common != nullptr ? common->locale : string();
     bool busyShown = false;
     if ((flags & COMMON_DONT_SHOW_BUSY) == 0) {
+        refreshLanguages(COMMON_CACHE_ONLY);
         loadSsoStrings(command, COMMON_CACHE_ONLY, locale.c_str());
         busyShown = showBusy((flags & COMMON_SILENT) == 0, getString("Activity_Communicating").c_str(),
                              kBusyTimeoutSeconds, flags);
     }
+    refreshLanguages(flags & 0xFFFF0000u);
     const int32_t result = LoadStrings(Context::GetInstance().nextRequestId(),
                                        (flags & 0xFFFF0000u) | COMMON_DONT_SHOW_BUSY, locale.c_str(), nullptr);
     if (busyShown)

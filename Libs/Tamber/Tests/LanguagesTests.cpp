@@ -227,6 +227,7 @@ TEST_F(LanguagesRig, RefreshFetchesAndQueuedListsArriveThroughThePump)
 
     Container results;
     g_arrivedCount = 0;
+    g_arrivedId = 0;
     EXPECT_EQ(languages->GetSupportedLanguages(0x800000, 1003, &Arrived, &results), 101);
     ASSERT_TRUE(pumpUntil([] { return g_arrivedId.load() == 1003; }));
     EXPECT_EQ(g_arrivedValue.load() & 0xFFFFFF, 0);

@@ -382,10 +382,12 @@ TEST_F(SessionHeartbeat, ACachedSignOnIsReplacedByANewSignOn)
     EXPECT_EQ(session->settings.interval, 37u);
     for (const std::string& body : bodiesOf("auths.logon"))
         EXPECT_EQ(body.find("refresh"), std::string::npos) << "no token, no refresh exchange: " << body;
+    TamberTest::waitForIdleCommands();
     sso->m_sessionStatus.accountType = 1;
     sso->m_sessionStatus.isCached = true;
     session->autoCacheLogin = false;
     EXPECT_EQ(heartbeat(), 0) << "without the setting the cached sign-on keeps its heartbeat";
+    TamberTest::waitForIdleCommands();
     sso->m_sessionStatus.reset();
     if (added)
         sso->initialised = false;

@@ -116,6 +116,9 @@ struct CountedApi {
 TEST(HeapSingleton, AFailedAllocationStaysNullAndIsRetried)
 {
     using Api = tamber::HeapSingleton<CountedApi>;
+    // The counts of an earlier run of the case in the same process start again.
+    CountedApi::made = 0;
+    CountedApi::destroyed = 0;
     TamberTest::MemoryProbe::install(3); // each try of allocateWithRetry fails
     EXPECT_EQ(Api::getInstance(), nullptr);
     EXPECT_EQ(Api::peekInstance(), nullptr);

@@ -1,7 +1,9 @@
 // The logon of the sign-on API end to end against the loopback rig: the logon kinds and
 // their request bodies, the retries and refusals, the outcome dialogues, the age gate and
 // legal questions, the offline fallback, a restart with the stored token, and hostile answers.
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -34,8 +36,10 @@
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/KeyMaterial.h"
 #include "Tamber/Framework/Logger.h"
+#include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimerCommand.h"
+#include "Tamber/Rest/Message.h"
 #include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/SdkState.h"
@@ -216,6 +220,7 @@ protected:
     }
     void TearDown() override
     {
+        settle();
         if (SSO_API* live = HeapSingleton<SSO_API>::peekInstance()) {
             live->listener = nullptr;
             live->m_sessionStatus.reset();
@@ -259,8 +264,14 @@ protected:
     void serve(const std::string& members, const std::string& stringExtra = "") { serveStrings(stringExtra, members); }
     int32_t logon(uint32_t flags, Container* results = nullptr)
     {
-        return sso->Logon(1234, flags, results != nullptr ? results : &ownResults, &Deliver);
+        const int32_t result = sso->Logon(1234, flags, results != nullptr ? results : &ownResults, &Deliver);
+        if ((flags & tamber::COMMON_ASYNC) == 0)
+            settle();
+        return result;
     }
+    // What the logon queued for other APIs (their configurations, say) has run: the case may
+    // touch the sign-on record again without racing the command thread.
+    static void settle() { TamberTest::waitForIdleCommands(); }
     std::string text(const char* key) { return sso->getString(key).c_str(); }
     // The "params" of each "auths.logon" the rig received, sorted.
     std::vector<std::string> logonParams() const
@@ -556,6 +567,62 @@ TEST_F(SsoLogon, ACreateThatFailsTheAgeGateSendsNothing)
     Platform::ClearFixedTimeForTests();
 }
 
+// Containers fail on the logon's thread while armed: armed by the second new-account step,
+// so the telemetry event of the retry is the allocation that fails.
+std::atomic<bool> g_failContainers{false};
+std::atomic<std::thread::id> g_failingThread{};
+std::atomic<int32_t> g_createSteps{0};
+
+void* FailingContainers(uint64_t size)
+{
+    if (g_failContainers.load() && size == sizeof(Container) && std::this_thread::get_id() == g_failingThread.load())
+        return nullptr;
+    return std::malloc(static_cast<size_t>(size));
+}
+
+void PlainFree(void* block)
+{
+    std::free(block);
+}
+
+void ArmOnTheSecondCreate(const char*, const char* message, void*)
+{
+    if (std::strstr(message, "Create New Account UI.") != nullptr && ++g_createSteps == 2) {
+        g_failingThread = std::this_thread::get_id();
+        g_failContainers = true;
+    }
+    if (std::strstr(message, "out of memory for the telemetry event") != nullptr)
+        g_failContainers = false;
+}
+
+TEST_F(SsoLogon, NoMemoryForTheTelemetryEventEndsTheLogonWithoutADelivery)
+{
+    tamber::Telemetry* telemetry = HeapSingleton<tamber::Telemetry>::getInstance();
+    telemetry->deinit();
+    telemetry->resetForTests();
+    addData(telemetry, "/telemetry", 0x103);
+    ASSERT_TRUE(tamber::APIManager::GetInstance().isApiInitialized(tamber::TAMBER_API_Telemetry));
+    Platform::SetFixedTimeForTests(1780315200);
+    serve(R"("/sso": [)" + failedAnswer(1000, 1002) + ", " + logonAnswer("", 1) + "]");
+    listener.script["dob"] = {R"({"status": "1", "dob": "03/21/2000"})"};
+    listener.script["create"] = {R"({"status": "2", "email": "pat@example.com"})"};
+    g_createSteps = 0;
+    tamber::Logger::GetInstance().setCallback(&ArmOnTheSecondCreate, nullptr);
+    tamber::setMemoryFunctions(&FailingContainers, &PlainFree);
+
+    EXPECT_EQ(logon(tamber::TAMBER_LOGON_CREATE), -109);
+    EXPECT_FALSE(g_failContainers.load()) << "the logon ended at the event";
+    g_failContainers = false;
+    tamber::setMemoryFunctions(nullptr, nullptr);
+    EXPECT_EQ(g_delivery.calls, 0);
+    EXPECT_EQ(listener.count("create"), 1) << "the retry's dialogue never came";
+    EXPECT_EQ(bodiesOf("auths.logon").size(), 1u);
+    EXPECT_FALSE(sso->m_sessionStatus.logonInProgress);
+    EXPECT_EQ(sso->getLoginState(), 0);
+    Platform::ClearFixedTimeForTests();
+    telemetry->resetForTests();
+}
+
 TEST_F(SsoLogon, TermsAskedByTheServiceAreSentWithTheRetry)
 {
     const std::string context = hexId("c1");
@@ -700,6 +767,12 @@ std::string cachedManifest()
            legalDocs() + "}}}";
 }
 
+// The languages a French player's service supports: France and Canada.
+constexpr char kFrenchLanguages[] =
+    R"({"json": {"header": {"code": 0}, "params": {"count": 1}, "result": {"fr": {"Code": "fr",)"
+    R"( "DefaultCountryCode": "FR", "IsPrimary": true, "Countries": {"FR": "France", "CA": "Canada"},)"
+    R"( "CountriesNative": {}}}}})";
+
 class SsoOffline : public SsoLogon {
 protected:
     void SetUp() override
@@ -809,12 +882,17 @@ TEST_F(SsoOffline, APlatformPlayerWithoutIdsIsKeptUnderTheOfflineKey)
 TEST_F(SsoOffline, TheOfflineCheckOutsideALogonAcceptsWithZero)
 {
     cacheManifest();
+    tamber::Languages* languages = HeapSingleton<tamber::Languages>::getInstance();
+    addData(languages, "/languages", tamber::Languages::kRow.dependencies);
+    serve(R"("/languages": )" + std::string(kFrenchLanguages));
     listener.script["legal"] = {R"({"all": true})"};
     Container results;
     Container loginInfo;
     loginInfo.insertString(staticstring("email"), "pat@example.com");
     EXPECT_EQ(sso->CheckOfflineTOS(9, 0, &results, &loginInfo, &Deliver, false), 0);
-    EXPECT_EQ(g_delivery.calls, 1);
+    EXPECT_EQ(g_delivery.calls, 1) << "the languages refreshed first deliver nothing";
+    EXPECT_EQ(rig->requestCount("/languages"), 1);
+    EXPECT_EQ(languages->locales().size(), 2u);
     EXPECT_EQ(jqSorted(jsonOf(results), "[.askedUser, .displayedStatus, [.legalDocs[].accepted]]"),
               "[true,true,[true,true]]");
     // The same player is not asked again; another one who refuses gets -11.
@@ -936,7 +1014,8 @@ TEST_F(SsoLogon, AShutdownEndsAStalledLogon)
     // The strings come just before the logon dialogue; nobody pumps.
     ASSERT_TRUE(TamberTest::waitUntil([this] { return rig->requestCount("/strings") > 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(sso->m_sessionStatus.logonInProgress);
+    // Still running on the command thread (its record is that thread's until it ends).
+    EXPECT_FALSE(tamber::ThreadCommand::getInstance().isIdle());
     const auto begin = std::chrono::steady_clock::now();
     // The shutdown takes the data APIs with it.
     dataApis.clear();
@@ -1230,6 +1309,22 @@ TEST_F(SsoLogon, TelemetryAsksForItsConfigurationWithTheSignedOnPlayersToken)
     // Selector 12 picks the player's access token the logon stored.
     EXPECT_EQ(jqSorted(sent[0], ".header.accessToken"), "\"" + kAccess + "\"");
     EXPECT_EQ(telemetry->QueueEvent(TelemetryTest::event("Start"), 0, 0, nullptr), 0);
+
+    // The applied configuration is looked up in the response cache under the signed-on player.
+    EXPECT_TRUE(TamberTest::logHas("CacheManager::findItem: Params=(telemetry, " + kPlayer + ")"));
+
+    // Selector 12 prefers a play session's token over the player's: the rig sees which it got.
+    const std::string sessionAccess = hexId("5a");
+    addSession(hexId("5e"), sessionAccess, hexId("5f"));
+    rig->reset();
+    serve(R"("/telemetry": {"json": )" +
+          TelemetryTest::answer("app", "{}", TelemetryTest::group(TelemetryTest::kGroupA, R"({"name": "Start"})")) +
+          "}");
+    telemetry->getServerConfig(0, 3002, nullptr);
+    const std::vector<std::string> again = bodiesOf("telemetry.configs.generate");
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(jqSorted(again[0], ".header.accessToken"), "\"" + sessionAccess + "\"");
+    Token::getInstance().reset(nullptr);
     tamber::APIPluggable::setEndpointLookup(nullptr);
     telemetry->resetForTests();
 }
@@ -1275,6 +1370,64 @@ TEST_F(SsoLogon, AFrenchLogonAgreesToTheLegalDocuments)
     EXPECT_EQ(rig->requestCount("/legal"), 1) << "offline: from the cache only";
     const std::string key = SSO_API::offlineEmailKey("pat@example.com").c_str();
     EXPECT_EQ(jqSorted(jsonOf(*sso->clientSettings()), ".legal[\"" + key + "\"].legalDocs | length"), "2");
+}
+
+
+
+// The service fails the French texts of France; the ones of the bare language that an earlier
+// run cached serve the logon instead, and the legal documents are still agreed.
+TEST_F(SsoLogon, AFrenchLogonFallsBackToTheTextsOfTheLanguage)
+{
+    tamber::Languages* languages = HeapSingleton<tamber::Languages>::getInstance();
+    addData(languages, "/languages", tamber::Languages::kRow.dependencies);
+    ASSERT_TRUE(languages->records().empty());
+    HeapSingleton<tamber::COMMON>::peekInstance()->locale = "fr-FR";
+    const std::string french = R"({"json": {"header": {"code": 0, "cache": {"onlyFields": {"params": )"
+                               R"("group,locale,region"}, "onlineTtl": 1000, "offlineTtl": 100000, "cacheId": "s1"}},)"
+                               R"( "result": {"Status_Body_LogonSuccess": "Vous êtes connecté"}}})";
+    rig->script(R"("/strings": )" + french);
+
+    // An earlier run's load of "fr", sent as the strings API sends it, left the answer cached.
+    tamber::string appToken;
+    tamber::Message earlier("strings", "get", 1, 4001);
+    if (!Token::getInstance().getToken(5, appToken, true).empty())
+        earlier.setTokenSelector(5);
+    else
+        earlier.setAppCredentials(tamber::HeapSingleton<tamber::COMMON>::peekInstance()->appPublicId.c_str(),
+                                  tamber::HeapSingleton<tamber::COMMON>::peekInstance()->appSecret.c_str(), nullptr);
+    earlier.params()->insertString(staticstring::literal("group"), "sso");
+    earlier.params()->insertString(staticstring::literal("locale"), "fr");
+    Container cached;
+    ASSERT_EQ(HeapSingleton<tamber::RestRequest>::peekInstance()->Request(strings->getServiceName(), "earlier run",
+                                                                          strings->m_restUrl, earlier, cached, true,
+                                                                          0x97),
+              0);
+    rig->reset();
+    rig->script(R"("/strings": {"status": 500}, "/languages": )" + std::string(kFrenchLanguages) +
+                R"(, "/sso": [)" + failedAnswer(1000, -3001, "{\"legalDocs\": " + legalDocs() + "}") + ", " +
+                logonAnswer() + "]");
+    listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+    listener.script["legal"] = {"{\"" + hexId("d1") + "\": \"true\", \"" + hexId("d2") + "\": \"true\"}"};
+    EXPECT_EQ(logon(0), 0);
+
+    // The supported languages came first, so France's texts fall back to the language's.
+    std::vector<std::string> order;
+    for (const TamberTest::RigRequest& request : rig->requests())
+        if (request.path == "/languages" || request.path == "/strings")
+            order.push_back(request.path);
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order.front(), "/languages");
+    EXPECT_TRUE(TamberTest::logHas("FALLBACK LOCALES: fr-FR, fr"));
+    const std::vector<std::string> asked = bodiesOf("strings.get");
+    ASSERT_EQ(asked.size(), 1u) << "the bare language only from the cache";
+    EXPECT_EQ(jqSorted(asked.front(), ".params.locale"), "\"fr-FR\"");
+    EXPECT_TRUE(TamberTest::logHas("loadStrings: 1/2 [fr] success)"));
+    EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{"Vous êtes connecté"});
+    EXPECT_EQ(strings->areStringsPresent(staticstring("sso"), "fr", false), 1) << "cached texts stay provisional";
+    const std::vector<std::string> sent = logonParams();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(jqSorted(sent[1], "[.legalDocs[] | [.context, .accepted]]"),
+              "[[\"" + hexId("d1") + "\",true],[\"" + hexId("d2") + "\",true]]");
 }
 
 

@@ -177,7 +177,10 @@ TEST(StringsFallback, ListsFollowRecordsAndChainsEndAtVisitedLocales)
         EXPECT_EQ(Joined(list), row.list) << row.locale;
     }
     EXPECT_TRUE(TamberTest::logHas("FALLBACK LOCALES: fr-CA, fr-FR, fr, es-ES"));
+    // Once the languages API is down its emptied default never yields an empty locale.
     languages->deinit();
+    strings.buildFallbackLocales("fr-CA", list);
+    EXPECT_EQ(Joined(list), "en-US");
     tamber::ThreadCommand::getInstance().deinit();
 }
 

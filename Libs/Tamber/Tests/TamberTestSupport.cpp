@@ -7,12 +7,14 @@
 #include <string_view>
 
 #include "Tamber/Framework/Asserter.h"
+#include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimerCommand.h"
 #include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/PoolAllocatorManager.h"
+#include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/ThreadManager.h"
 #include "Tamber/Session/Session.h"
 
@@ -99,6 +101,7 @@ void ResetTamberState()
     tamber::DispatchCommand::GetInstance().init();
     tamber::GetAssertHandlers().enabled = 0;
     tamber::GetAssertHandlers().setAssertHandler(nullptr);
+    tamber::GetAssertHandlers().setReportAsEvent(false);
     tamber::setMemoryFunctions(nullptr, nullptr);
     tamber::setOutOfMemoryCallback(&tamber::defaultOutOfMemory);
     tamber::setFailedAllocationSize(0);
@@ -111,6 +114,10 @@ void ResetTamberState()
     tamber::ThreadManager::resetThreadSettings();
     for (int32_t type = 0; type < 4; ++type)
         tamber::ThreadManager::unregisterThread(type);
+    // A case that changed the registry leaves the next one the SDK's own registrations (the
+    // core API that would make them may still exist, so its constructor would not run again).
+    if (tamber::Global::GetInstance().initialised == 0)
+        tamber::COMMON::registerApis();
     std::lock_guard<std::mutex> hold(g_logMutex);
     g_logLines.clear();
     g_asserts.clear();
@@ -159,6 +166,16 @@ bool logHas(const std::string& part)
         if (line.find(part) != std::string::npos)
             return true;
     return false;
+}
+
+bool waitForIdleCommands()
+{
+    return waitUntil([] {
+        int32_t command = 0;
+        int32_t packed = 0;
+        tamber::DispatchCommand::GetInstance().processCommands(0, command, packed);
+        return tamber::ThreadCommand::getInstance().isIdle();
+    });
 }
 
 std::string readFile(const std::string& path)

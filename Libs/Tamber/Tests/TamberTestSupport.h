@@ -51,6 +51,10 @@ std::vector<std::string> assertExpressions();
 // Polls every 5 ms until done or the limit (2 s by default) runs out; false then.
 bool waitUntil(const std::function<bool()>& done, int32_t limitMs = 2000);
 
+// Pumps the dispatch queue until the command thread has nothing queued or running (bounded):
+// a case may then touch what queued work reads without racing it.
+bool waitForIdleCommands();
+
 // A file's whole content (empty when it cannot be read).
 std::string readFile(const std::string& path);
 

@@ -78,7 +78,11 @@ void Strings::buildFallbackLocales(const string& locale, std::vector<string>& ou
     if (common != nullptr && common->precacheMode > 0) {
         out.push_back(locale);
     } else {
+        // A languages API that is not running (not yet, or no longer) has neither records nor
+        // a default language: the built-in English one stands in, never an empty locale.
         Languages* languages = HeapSingleton<Languages>::peekInstance();
+        if (languages != nullptr && !languages->initialised)
+            languages = nullptr;
         const std::vector<Language> records = languages != nullptr ? languages->records() : std::vector<Language>();
         const string lang = languageOf(locale);
         const Language req = languages != nullptr ? languages->findByLocale(locale) : Language::englishDefault();
