@@ -1,5 +1,6 @@
 #include "App/Simulation/CombatParticipant.h"
 
+#include "App/Simulation/CombatAnimationNames.h"
 #include "App/Simulation/CombatSide.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/SimulationMath.h"
@@ -210,7 +211,8 @@ void CombatParticipant::SetHealth(uint32_t damage, uint32_t killTypes)
             ApplyHit(this, FindTarget(), static_cast<uint32_t>(owed));
         ReleasePendingDamage();
     }
-    m_nDeathVariant = PickRandomBit(m_pScene, killTypes);
+    // Only the kill types with a death animation can be drawn.
+    m_nDeathVariant = PickRandomBit(m_pScene, killTypes & CombatAnimationNames::kNamedKillTypes);
     m_bDying = true;
 }
 

@@ -4,6 +4,8 @@
 #include "App/Simulation/Tests/CombatTestSupport.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 
+#include <map>
+
 namespace
 {
 using namespace CombatTest;
@@ -471,5 +473,47 @@ TEST_F(CombatSideTest, TheLeastParticipantCompletesCommandsAtOnce)
     // A dodge lowers the chance tenfold.
     target->React(4, 0, false);
     EXPECT_FLOAT_EQ(target->m_Movement.dodgeChance, 0.025f);
+}
+} // namespace
+
+namespace
+{
+// The death variant is a set bit of the attacker's kill types, drawn evenly from the scene's
+// generator; only the bits with a death animation ("DEATH_1" to "DEATH_31") can be drawn.
+TEST_F(CombatSideTest, DeathVariantsComeEvenlyFromTheNamedKillTypes)
+{
+    const ComponentRef defender = AddUnit(1, 6, 4, 2, 1);
+    CombatParticipant* p = ScriptedSide(1, defender, 1)->GetParticipant(0);
+    const auto draws = [&](uint32_t mask, int n) {
+        std::map<uint32_t, int> seen;
+        for (int i = 0; i < n; ++i)
+        {
+            p->SetHealth(100, mask);
+            ++seen[p->m_nDeathVariant];
+            p->SetHealth(0, 0);
+        }
+        return seen;
+    };
+    const std::map<uint32_t, int> even = draws(0b1010, 10000);
+    ASSERT_EQ(even.size(), 2u);
+    EXPECT_NEAR(even.at(2), 5000, 250);
+    EXPECT_NEAR(even.at(4), 5000, 250);
+    const struct
+    {
+        uint32_t mask;
+        uint32_t only;
+    } kRows[] = {
+        {0, 0},
+        {1u << 16, 17},
+        {0x80000000u, 0},  // bit 32 has no death: the plain "DEATH"
+        {0x80000001u, 1},
+        {1u << 30, 31},
+    };
+    for (const auto& row : kRows)
+    {
+        const std::map<uint32_t, int> seen = draws(row.mask, 50);
+        ASSERT_EQ(seen.size(), 1u) << std::hex << row.mask;
+        EXPECT_EQ(seen.begin()->first, row.only) << std::hex << row.mask;
+    }
 }
 } // namespace
