@@ -57,7 +57,7 @@ void FillAttack(const CombatParticipant& attacker, AttackResolution& out)
 {
     out.attackClass = attacker.m_nAttackClass;
     out.attackIndex = attacker.m_nAttackIndex;
-    if (const AppSimulation::CombatAttackDef* entry = attacker.GetAttackEntry())
+    if (const AppSimulation::CombatAttackDef* entry = attacker.AttackEntryInUse())
     {
         out.blastRadius = entry->BlastRadius;
         out.spread = entry->BulletSpreadHalfAngle;
@@ -443,7 +443,7 @@ bool ResolveAttack(CombatParticipant* attacker, CombatParticipant* target, Attac
         out.damage = std::min(100u - std::min(target->m_nHealth, 100u), need);
         if (!attacker->m_bHasAttacked || (target->m_nIncomingDamage == 0 && out.damage != 0))
         {
-            if (!silent && target->m_nLastReaction != 3)
+            if (!silent && target->CurrentAction().type != ActionType::kRangedReaction)
                 target->React(3, 0, false);
             FillAttack(*attacker, out);
             return true;

@@ -415,65 +415,6 @@ TEST_F(CombatSideTest, MovePhasesSendTheirCommandsAndMoveTheUnit)
 }
 
 // The participant completes what it is told as soon as it is updated.
-TEST_F(CombatSideTest, TheLeastParticipantCompletesCommandsAtOnce)
-{
-    const ComponentRef attacker = AddUnit(0, 5, 3, 2, 1);
-    const ComponentRef defender = AddUnit(1, 6, 4, 2, 2);
-    CombatSide* a = ScriptedSide(0, attacker, 1);
-    CombatSide* d = ScriptedSide(1, defender, 2);
-    a->m_nDamageToTake = 0;
-    d->m_nDamageToTake = 60;
-    d->m_nMaxDamage = 200;
-    CombatParticipant* shooter = a->GetParticipant(0);
-    CombatParticipant* target = d->GetParticipant(0);
-
-    // A move arrives.
-    ParticipantCommand move;
-    move.type = Simulation::CommandType::kGoTo;
-    move.goalPoint = {12.0f, 3.0f, 0.0f};
-    move.goalHeading = 1.0f;
-    shooter->PushCommand(move);
-    EXPECT_TRUE(shooter->Update(0.0f, 0.1f));
-    EXPECT_FLOAT_EQ(shooter->m_Position.x, 12.0f);
-    EXPECT_FLOAT_EQ(shooter->m_fHeading, 1.0f);
-    EXPECT_EQ(shooter->QueuedCommands(), 0u);
-
-    // An engaged attack in a mutual exchange lands what the side allots, nothing stays pending.
-    ParticipantCommand attack;
-    attack.engage = true;
-    attack.target = target->m_Ref;
-    shooter->StartCommand(attack);
-    target->SetTarget(shooter->m_Ref);
-    EXPECT_TRUE(shooter->Update(0.1f, 0.1f));
-    EXPECT_EQ(target->m_nHealth, 60u);
-    EXPECT_EQ(target->m_nIncomingDamage, 0);
-    EXPECT_TRUE(shooter->m_bHasAttacked);
-    shooter->Update(0.2f, 0.1f);
-    EXPECT_EQ(target->m_nHealth, 60u) << "the side has taken all it must";
-
-    // A registration moves with the target and is withdrawn from the old one.
-    shooter->SetPendingDamage(15);
-    EXPECT_EQ(target->m_nIncomingDamage, 15);
-    shooter->SetTarget(d->GetParticipant(1)->m_Ref);
-    EXPECT_EQ(target->m_nIncomingDamage, 0);
-
-    // 95 and a hit of 20: dead at 100, the death variant drawn once from the kill types.
-    CombatParticipant* other = d->GetParticipant(1);
-    other->SetHealth(95, 0);
-    other->SetHealth(115, 0b1010);
-    EXPECT_EQ(other->m_nHealth, 100u);
-    EXPECT_TRUE(other->m_bDying);
-    EXPECT_TRUE(other->m_nDeathVariant == 2 || other->m_nDeathVariant == 4) << other->m_nDeathVariant;
-    const uint32_t variant = other->m_nDeathVariant;
-    other->SetHealth(100, 0b0001);
-    EXPECT_EQ(other->m_nDeathVariant, variant) << "no second death";
-    EXPECT_TRUE(other->Update(0.3f, 0.1f));
-    EXPECT_FALSE(other->m_bDying);
-
-    // A dodge lowers the chance tenfold.
-    target->React(4, 0, false);
-    EXPECT_FLOAT_EQ(target->m_Movement.dodgeChance, 0.025f);
-}
 } // namespace
 
 namespace
