@@ -138,6 +138,8 @@ struct ParticipantMovement
     bool isNaval = false;
     bool noFormup = false;
     uint32_t memberTypeHash = 0;
+    // The surface a hit on the member shows (the impact effect's variant); 0: none given.
+    uint32_t materialTag = 0;
     uint32_t artHashes[2] = {0, 0};
     const AppSimulation::MemberCombatDef* combat = nullptr;
 

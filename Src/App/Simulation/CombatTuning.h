@@ -16,6 +16,14 @@ extern float g_FastSpeedFactor;
 // The longest frame time a scene takes from one tick, in seconds.
 extern float g_MaxFrameStep;
 
+// Projectiles: the gravity when the attack gives none, the longest flight in seconds, the
+// speed floor and exponent of the ease-in, and the scale of their models.
+extern float g_ProjectileDefaultGravity;
+extern float g_ProjectileLongestFlight;
+extern float g_ProjectileEaseFloor;
+extern float g_ProjectileEaseExponent;
+extern float g_ProjectileModelScale;
+
 // Puts every value back to its default.
 void Reset();
 } // namespace CombatTuning
