@@ -231,7 +231,8 @@ public:
 
     // Triggers from the unit visuals: "END" ends the action, trigger A lands its hit.
     virtual void OnTrigger(const void* record);
-    // A shot the member's animation fired ("FIRE"); projectiles are not launched yet.
+    // A shot the member's animation fired ("FIRE"): the own side launches a projectile at the
+    // target with the damage this participant had registered. True when it launched.
     virtual bool TakeTransfer(const void* record);
 
     CombatSide* OwnSide() const;
@@ -267,8 +268,8 @@ public:
     ParticipantMovement m_Movement;
     ParticipantAction m_Action;
     String::Global m_CurrentAnimation;
-    uint32_t m_LastProjectile = 0;
-    uint32_t m_InterceptProjectile = 0;
+    ProjectileId m_LastProjectile;
+    ProjectileId m_InterceptProjectile;
     bool m_bAirborne = false;
     bool m_bHasAttacked = false;
 

@@ -4,6 +4,7 @@
 #include "App/Simulation/CombatParticipant.h"
 #include "App/Simulation/CombatSide.h"
 #include "App/Simulation/SimulationMath.h"
+#include "App/Simulation/Simulation_CombatProjectile.h"
 #include "App/Simulation/Simulation_PhasedCombat.h"
 #include "App/Simulation/UnitCombatArt.h"
 
@@ -109,10 +110,17 @@ void CombatParticipant::OnTrigger(const void* record)
 
 bool CombatParticipant::TakeTransfer(const void* record)
 {
-    // Projectiles are the side's to launch; until they fly, the animation's shot is not taken
-    // and its effect plays where the unit visuals asked.
-    (void)record;
-    return false;
+    CombatSide* own = OwnSide();
+    if (!record || !m_Action.armed || m_Action.triggerB == 0 || !FindTarget() || !own)
+        return false;
+    const auto& trigger = *static_cast<const UnitSimTriggerData*>(record);
+    const int32_t damage = m_nPendingDamage;
+    ReleasePendingDamage();
+    // The transfer record names no muzzle: the shot leaves from the member, facing its heading.
+    ZhqMatrixRow muzzle;
+    ZhqMatrixRow::RotationZ(muzzle, m_fHeading);
+    muzzle.mRow3 = ZhqVector4(m_Position.x, m_Position.y, m_Position.z, 1.0f);
+    return own->LaunchProjectile(m_Ref, GetTarget(), damage, trigger.m_pEffects, ProjectileModel{}, 0, muzzle);
 }
 
 bool CombatParticipant::StartAttack(CombatParticipant* target, bool counter)
@@ -158,9 +166,22 @@ bool CombatParticipant::CombatStep(float clock)
         bool attack = false;
         bool intercept = false;
         // Picks the class and variant the attack would take against this target.
-        GetAttackEntry();
-        // Projectiles are not in flight yet: the look point is the target.
-        if (target && target->IsAlive())
+        const AppSimulation::CombatAttackDef* entry = GetAttackEntry();
+        // A projectile the target shot may be met in flight; otherwise the target is the look point.
+        const CombatProjectile* incoming = nullptr;
+        if (target && entry && entry->CanInterceptProjectiles)
+        {
+            if (m_InterceptProjectile.serial == 0)
+                m_InterceptProjectile = target->m_LastProjectile;
+            const CombatSide* theirs = m_pScene->FindSide(target->m_Ref.side);
+            incoming = theirs ? theirs->FindProjectile(m_InterceptProjectile) : nullptr;
+        }
+        if (incoming)
+        {
+            m_Current.lookPoint = incoming->m_Position;
+            intercept = entry->InterceptRatio > kEpsilon && incoming->Progress() > entry->InterceptRatio;
+        }
+        else if (target && target->IsAlive())
             m_Current.lookPoint = target->m_Position;
         if (m_Current.engage && target)
         {
@@ -179,7 +200,17 @@ bool CombatParticipant::CombatStep(float clock)
             else if (m_pScene->FindParticipant(target->GetTarget()) || intercept)
                 attack = InAttackArc(m_Current.lookPoint, target->m_Movement.radius);
         }
-        if (attack)
+        else
+            attack = intercept;
+        if (attack && intercept)
+        {
+            ParticipantAction meet;
+            meet.type = ActionType::kAnimation;
+            meet.end = m_pScene->m_Globals.TimeoutAnim;
+            meet.name = CombatNames::StateName(CombatNames::State::kAttack);
+            StartAction(meet);
+        }
+        else if (attack)
             StartAttack(target, false);
     }
     // A counter-attack still waiting strikes at once when its target is in reach.

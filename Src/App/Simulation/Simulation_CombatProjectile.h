@@ -27,13 +27,6 @@ struct ProjectileModel
     uint16_t second = 0;
 };
 
-// Side slot of the shooter, index in that side's projectile list, launch serial number.
-struct ProjectileId
-{
-    int32_t side = 0;
-    int32_t index = 0;
-    int32_t serial = 0;
-};
 
 class CombatProjectile
 {

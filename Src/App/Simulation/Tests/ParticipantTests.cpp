@@ -1,7 +1,9 @@
 // Combat participants as their sides drive them: walking to a goal and arriving, the attack
 // range, attacks that land the side's allotment, death and its animation, dodges, blast damage
 // spread to neighbours, and the incoming-damage counts, which return to 0 whatever happens.
+#include "App/Simulation/CombatNames.h"
 #include "App/Simulation/CombatSide.h"
+#include "App/Simulation/Simulation_CombatProjectile.h"
 #include "App/Simulation/SimulationMath.h"
 #include "App/Simulation/Tests/CombatTestSupport.h"
 
@@ -270,5 +272,56 @@ TEST_F(ParticipantTest, ABlastHitsFreeNeighboursByDistanceDiesLastLast)
     for (size_t i = 0; i < std::size(kMembers); ++i)
         EXPECT_EQ(d->GetParticipant(i)->m_nHealth, kMembers[i].damageAfter) << kMembers[i].name;
     ExpectNoIncoming("after the blast");
+}
+// A ranged attack's "FIRE" trigger launches the side's projectile with the damage the shooter
+// had registered: it flies, lands the hit on the target, and leaves no registration behind.
+TEST_F(ParticipantTest, AShotFiredByTheAnimationFliesAndLands)
+{
+    AppSimulation::MemberCombatDef bow;
+    bow.CombatAttacks[0].IsDefined = true;
+    bow.CombatAttacks[0].ProjectileSpeed = 100.0f;
+    const ComponentRef attacker = AddUnit(0, 5, 3, 2, 1);
+    const ComponentRef defender = AddUnit(1, 6, 4, 2, 1);
+    CombatSide* a = SideOf(0, attacker, 1);
+    CombatSide* d = SideOf(1, defender, 1, 30.0f, 0.0f);
+    a->m_bAtRange = true;
+    d->m_nDamageToTake = 70;
+    d->m_nMaxDamage = 100;
+    CombatParticipant* archer = a->GetParticipant(0);
+    CombatParticipant* target = d->GetParticipant(0);
+    archer->m_Movement.ApplyMemberCombat(bow);
+    ParticipantCommand volley;
+    volley.engage = true;
+    volley.target = target->m_Ref;
+    volley.attackRange = archer->AttackRange();
+    archer->StartCommand(volley);
+    for (int i = 0; i < 20 && archer->IsActionIdle(); ++i, clock += kStep)
+        archer->Update(clock, kStep);
+    ASSERT_EQ(archer->CurrentAction().type, ActionType::kAttack);
+    EXPECT_EQ(target->m_nIncomingDamage, 70);
+
+    Simulation::UnitSimTriggerData fire{};
+    fire.m_Unit = {attacker.playerId, static_cast<uint16_t>(attacker.type), attacker.id};
+    fire.m_iMember = 0;
+    fire.m_uTriggerHash = CombatNames::kTriggerFire;
+    scene.OnTransferTrigger(&fire);
+    ASSERT_EQ(a->m_Projectiles.size(), 1u);
+    EXPECT_NE(archer->m_LastProjectile.serial, 0);
+    EXPECT_EQ(a->FindProjectile(archer->m_LastProjectile), a->m_Projectiles[0].get());
+    EXPECT_EQ(archer->m_nPendingDamage, 0) << "the projectile holds the registration now";
+    EXPECT_EQ(target->m_nIncomingDamage, 70);
+    // The attack ends without a hit of its own; the shot lands when its flight is over.
+    scene.m_fStep = kStep;
+    for (int i = 0; i < 40 && !a->m_Projectiles.empty(); ++i, clock += kStep)
+    {
+        scene.m_fElapsed = clock;
+        archer->Update(clock, kStep);
+        a->Step(0);
+    }
+    EXPECT_TRUE(a->m_Projectiles.empty());
+    EXPECT_EQ(target->m_nHealth, 70u);
+    ExpectNoIncoming("after the shot");
+    EXPECT_EQ(a->FindProjectile(archer->m_LastProjectile), nullptr);
+    EXPECT_EQ(a->FindProjectile({}), nullptr);
 }
 } // namespace
