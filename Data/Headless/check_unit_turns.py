@@ -1,6 +1,7 @@
 """Checks, turn by turn, that the unit visuals of a headless run stand where the game says:
 
     check_unit_turns.py <journal> [<Automation.log>] [--turns N,M,...]
+    check_unit_turns.py --logs       (prints the logs folder the program writes to)
 
 The journal is what AUREVANT_AUDIO_JOURNAL wrote, the log the run's "Automation.log" (by default
 the one in the product folder's "Logs", found as the program finds the documents folder; run.lua
@@ -9,7 +10,8 @@ to plot X, Y", and ends a turn only once the unit simulation has brought each re
 its end). Game by game (a game starts at "Game set up" in the log and at "Play_Map_Ambience" in
 the journal):
 - the sample library's rule: between "Ending turn N" and "Turn N+1 began" every unit on the map
-  moves exactly one plot east (wrapping in X) and nothing else moves;
+  moves exactly one plot east (wrapping in X) and nothing else moves ("Unit P-U removed from the
+  map" takes a unit off);
 - with --turns, the games ended that many turns each (scripts/run: 5 in the new game, 1 in the
   loaded one);
 - the unit emitters of the journal (the game objects given the "UNIT" or "TERRAIN" switch) are
@@ -28,6 +30,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_unit_emitters as emitters  # noqa: E402
 
 REPORT = re.compile(r"^Unit (-?\d+)-(-?\d+) (added at|moved to) plot (-?\d+), (-?\d+)$")
+REMOVED = re.compile(r"^Unit (-?\d+)-(-?\d+) removed from the map$")
 ENDING = re.compile(r"^Ending turn (\d+)$")
 BEGAN = re.compile(r"^Turn (\d+) began$")
 
@@ -52,6 +55,10 @@ def log_games(lines):
             if ending is not None:
                 ending[1].append((unit, match.group(3), plot))
             continue
+        match = REMOVED.match(line)
+        if match:
+            game["reports"].append(((int(match.group(1)), int(match.group(2))), "removed", None))
+            continue
         match = ENDING.match(line)
         if match:
             ending = (int(match.group(1)), [], len(game["reports"]))
@@ -65,7 +72,9 @@ def log_games(lines):
 def reported_plots(reports):
     """{unit: the plots reported for it, repeats in a row dropped}."""
     plots = {}
-    for unit, _, plot in reports:
+    for unit, kind, plot in reports:
+        if kind == "removed":
+            continue
         seen = plots.setdefault(unit, [])
         if not seen or seen[-1] != plot:
             seen.append(plot)
@@ -76,8 +85,11 @@ def check_turn_steps(number, game):
     failures = []
     for turn, moves, before in game["turns"]:
         where = {}
-        for unit, _, plot in game["reports"][:before]:
-            where[unit] = plot
+        for unit, kind, plot in game["reports"][:before]:
+            if kind == "removed":
+                where.pop(unit, None)
+            else:
+                where[unit] = plot
         moved = {}
         for unit, kind, plot in moves:
             if kind != "moved to" or unit in moved:
@@ -185,8 +197,16 @@ def documents_folder():
     return home + "/Documents"
 
 
+def logs_folder():
+    return os.path.join(documents_folder(), "My Games", "Aurevant VI", "Logs")
+
+
 def main(argv):
     args = [a for a in argv[1:]]
+    if args == ["--logs"]:
+        # The run's logs folder, for the other checks of scripts/run.
+        print(logs_folder())
+        return 0
     turns = None
     if "--turns" in args:
         at = args.index("--turns")
@@ -197,7 +217,7 @@ def main(argv):
             return 2
         del args[at:at + 2]
     if len(args) == 1:
-        args.append(os.path.join(documents_folder(), "My Games", "Aurevant VI", "Logs", "Automation.log"))
+        args.append(os.path.join(logs_folder(), "Automation.log"))
     if len(args) != 2:
         print(__doc__)
         return 2

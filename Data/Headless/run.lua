@@ -193,6 +193,11 @@ Events.UnitAddedToMap.Add(function(player, unit, x, y)
     Automation.Log(string.format("Unit %d-%d added at plot %d, %d", player, unit, x, y))
 end)
 
+Events.UnitRemovedFromMap.Add(function(player, unit)
+    Automation.Log(string.format("Unit %d-%d removed from the map", player, unit))
+    unitsMoving[player .. "-" .. unit] = nil
+end)
+
 Events.UnitMoveComplete.Add(function(player, unit, x, y)
     Automation.Log(string.format("Unit %d-%d moved to plot %d, %d", player, unit, x, y))
     unitsMoving[player .. "-" .. unit] = true

@@ -1283,6 +1283,13 @@ TEST(UnitTurnsCheck, EmittersRestOnEveryReportedPlotInOrder)
     shortOfTheTurn.push_back({4, p4225});
     std::vector<std::pair<int, const char*>> pastTheRoad = followed;
     pastTheRoad.erase(pastTheRoad.begin() + 4);
+    // Unit 1 leaves the map before the turn's end: it does not move, its emitter stays put.
+    std::vector<std::pair<int, const char*>> oneLeft(followed.begin(), followed.end() - 1);
+    const std::string leftLog = std::string("Game set up (from a save: false)\n"
+                                            "Unit 0-0 added at plot 40, 25\nUnit 0-1 added at plot 41, 25\n"
+                                            "Unit 0-0 moved to plot 41, 24\nUnit 0-1 removed from the map\n"
+                                            "Turn 1 began\nEnding turn 1\nUnit 0-0 moved to plot 42, 24\n"
+                                            "Turn 2 began\n");
     const struct
     {
         const char* name;
@@ -1297,6 +1304,9 @@ TEST(UnitTurnsCheck, EmittersRestOnEveryReportedPlotInOrder)
         {"the game moves unit 0 two plots at the turn's end", journal(followed), log("Unit 0-0 moved to plot 43, 24"),
          "1", 1},
         {"fewer turns than the run plays", journal(followed), log(east.c_str()), "2", 1},
+        {"a unit that left the map stays where it was", journal(oneLeft), leftLog, "1", 0},
+        {"a unit that left the map still moved", journal(followed),
+         leftLog.substr(0, leftLog.rfind("Turn 2 began")) + "Unit 0-1 moved to plot 42, 25\nTurn 2 began\n", "1", 1},
         {"no game in the log", journal(followed), "Main menu reached\n", "1", 1},
     };
     char folder[] = "/tmp/unit-turns-XXXXXX";
@@ -1312,6 +1322,51 @@ TEST(UnitTurnsCheck, EmittersRestOnEveryReportedPlotInOrder)
             RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_unit_turns.py") + " " +
                       Quote(journalFile.string()) + " " + Quote(logFile.string()) + " --turns " + c.turns + " > " +
                       Quote(output.string()) + " 2>&1");
+        EXPECT_EQ(status, c.status) << c.name << ": " << ReadFile(output);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+// Data/Headless/check_combat_log.py, which scripts/run runs over its "Combat.log": every combat
+// fought by two sides of participants, someone attacked, and each side took what it had to.
+TEST(CombatLogCheck, CombatsMustBeFoughtToTheirResult)
+{
+    const std::string fought =
+        "[2027-01-01 10:00:00]\t Combat 1 played for 8.40 s: side 0: 4 participants, 4 attacked, 0 fell, "
+        "damage 0 of 0; side 1: 4 participants, 0 attacked, 4 fell, damage 400 of 400\n";
+    const struct
+    {
+        const char* name;
+        std::string log;
+        const char* combats;
+        int status;
+    } kCases[] = {
+        {"fought to the result", fought + fought, "2", 0},
+        {"one combat short", fought, "2", 1},
+        {"the defender took less than its share",
+         "[x]\t Combat 1 played for 8.40 s: side 0: 4 participants, 4 attacked, 0 fell, damage 0 of 0; side 1: 4 "
+         "participants, 0 attacked, 2 fell, damage 250 of 400\n",
+         "1", 1},
+        {"nobody attacked",
+         "[x]\t Combat 1 played for 0.20 s: side 0: 4 participants, 0 attacked, 0 fell, damage 0 of 0; side 1: 4 "
+         "participants, 0 attacked, 0 fell, damage 0 of 0\n",
+         "1", 1},
+        {"a side without participants",
+         "[x]\t Combat 1 played for 0.20 s: side 0: 4 participants, 1 attacked, 0 fell, damage 0 of 0; side 1: 0 "
+         "participants, 0 attacked, 0 fell, damage 0 of 0\n",
+         "1", 1},
+    };
+    char folder[] = "/tmp/combat-log-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const fs::path logFile = fs::path(folder) / "Combat.log";
+    const fs::path output = fs::path(folder) / "check.txt";
+    for (const auto& c : kCases)
+    {
+        std::ofstream(logFile, std::ios::binary) << c.log;
+        const int status =
+            RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_combat_log.py") + " " +
+                      Quote(logFile.string()) + " --combats " + c.combats + " > " + Quote(output.string()) + " 2>&1");
         EXPECT_EQ(status, c.status) << c.name << ": " << ReadFile(output);
     }
     std::error_code ignored;
