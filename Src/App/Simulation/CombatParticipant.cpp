@@ -280,8 +280,9 @@ void CombatParticipant::React(int32_t type, uint32_t damageForAttacker, bool mom
     case 4:
         action.type = ActionType::kDodge;
         action.end = globals ? globals->TimeoutDodge : 5.0f;
-        StartAction(action);
-        m_Movement.dodgeChance *= 0.1f;
+        // A kind that cannot dodge keeps its chance.
+        if (StartAction(action))
+            m_Movement.dodgeChance *= 0.1f;
         return;
     case 2:
     case 3:

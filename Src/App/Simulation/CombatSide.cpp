@@ -1,5 +1,6 @@
 #include "App/Simulation/CombatSide.h"
 
+#include "App/Simulation/CombatParticipantKinds.h"
 #include "App/Simulation/CombatPhases.h"
 #include "App/Simulation/CombatResultValues.h"
 #include "App/Simulation/SimUnitSystem.h"
@@ -176,8 +177,7 @@ bool CombatSide::BuildParticipants()
         if (const uint32_t* combat = art.FindMemberTypeCombat(state.MemberTypeHash))
             def = art.FindMemberCombat(*combat);
         const int32_t index = static_cast<int32_t>(m_Participants.size());
-        auto participant = std::make_unique<CombatParticipant>(m_pScene, m_SimUnit, m_nSlot, index,
-                                                               entry.member, KindOf(def, movement));
+        auto participant = MakeParticipant(m_pScene, m_SimUnit, m_nSlot, index, entry.member, KindOf(def, movement));
         ZhqVector3 position;
         Sim::WrapPositionPositive(position, {state.X, state.Y, state.Z}, wrapped);
         participant->m_Position = position;
