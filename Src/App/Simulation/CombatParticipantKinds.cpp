@@ -46,6 +46,13 @@ constexpr float kRollRate = 45.0f * kDegrees;
 constexpr float kReplanDistance = 1.0f;
 constexpr float kReplanHeading = 1.0f * kDegrees;
 
+// Vehicles.
+constexpr float kShortestDrive = 3.0f;
+constexpr float kReverseAdvantage = 1.0f;
+constexpr float kFacingLookAhead = 0.5f;
+constexpr float kArrivalCone = 3.0f * kDegrees;
+constexpr float kSlowestTurnSpeed = 0.1f;
+
 float StepToward(float from, float to, float most)
 {
     return from + std::clamp(to - from, -most, most);
@@ -76,6 +83,8 @@ std::unique_ptr<CombatParticipant> MakeParticipant(PhasedCombatScene* scene, con
         return std::make_unique<NavalParticipant>(scene, simUnit, slot, index, member);
     case ParticipantKind::kAir:
         return std::make_unique<AirParticipant>(scene, simUnit, slot, index, member);
+    case ParticipantKind::kVehicle:
+        return std::make_unique<VehicleParticipant>(scene, simUnit, slot, index, member);
     default:
         return std::make_unique<CombatParticipant>(scene, simUnit, slot, index, member, kind);
     }
@@ -259,6 +268,149 @@ void NavalParticipant::SelectAnimation()
     sailing.travelled = m_Path.Travelled();
     sailing.totalLength = m_Path.Length();
     SendAnimation(CombatAnimationNames::ChooseNavalAnimation(in, sailing));
+}
+
+// ---- Vehicles
+
+VehicleParticipant::VehicleParticipant(PhasedCombatScene* scene, const GameCore::ComponentRef& simUnit,
+                                       int32_t slot, int32_t index, int32_t member)
+    : CombatParticipant(scene, simUnit, slot, index, member, ParticipantKind::kVehicle)
+{
+}
+
+float VehicleParticipant::TurnRadius() const
+{
+    return m_Movement.vehicleTurnRadius > kEpsilon ? m_Movement.vehicleTurnRadius
+                                                   : m_Movement.speed / std::max(m_Movement.turnRate, kEpsilon);
+}
+
+bool VehicleParticipant::MoveStep(float clock, float step)
+{
+    if (!IsAlive())
+        return true;
+    const CommandType type = CurrentCommand().type;
+    ZhqVector3 goal = HasGoal(type) ? CurrentCommand().goalPoint : m_Position;
+    float goalHeading = type == CommandType::kGoTo || type == CommandType::kStepTo || type == CommandType::kFace
+                            ? CurrentCommand().goalHeading
+                            : m_fHeading;
+    const AppSimulation::CombatAttackDef* entry = AttackEntryInUse();
+    const bool attacking = m_Action.type == ActionType::kAttack || m_Action.type == ActionType::kCounterAttack;
+    if (const CombatParticipant* t = FindTarget(); t && t->IsAlive())
+    {
+        const float facing = Math::HeadingOf({t->m_Position.x - m_Position.x, t->m_Position.y - m_Position.y, 0.0f});
+        if (type == CommandType::kAttackTarget)
+        {
+            goal = ApproachPoint(*t);
+            goalHeading = m_Path.IsFinished() || m_Path.Length() <= kEpsilon
+                              ? facing
+                              : Math::HeadingOf(m_Path.DirectionAt(m_Path.Length()));
+        }
+        if (CurrentCommand().engage)
+            goalHeading = facing;
+    }
+    const bool mayTurn = !(attacking && entry && entry->HasMomentum);
+    if (!mayTurn)
+        goalHeading = m_fHeading;
+    if (!Finite(goal) || !std::isfinite(goalHeading))
+        return true;
+
+    const bool drives = (HasGoal(type) || type == CommandType::kAttackTarget) && !attacking;
+    const float keep = type == CommandType::kAttackTarget ? kShortestDrive
+                                                          : std::max(kShortestDrive, m_Movement.maxSmallMoveDistance);
+    if (std::hypot(goal.x - m_Goal.x, goal.y - m_Goal.y) > keep || !drives)
+    {
+        m_Path.Reset();
+        m_bSmallMove = false;
+    }
+    SetGoal(goal, goalHeading);
+    const float away = std::hypot(goal.x - m_Position.x, goal.y - m_Position.y);
+    const bool havePath = !m_Path.IsFinished() && m_Path.Length() > kEpsilon;
+    // A path is built for a goal beyond the shortest drive (within it the vehicle turns in place).
+    if (drives && !havePath && away > kShortestDrive)
+    {
+        const float radius = TurnRadius();
+        const ZhqVector3 ahead = Math::DirectionFromAngle(m_fHeading);
+        if (type == CommandType::kGoTo || type == CommandType::kStepTo)
+        {
+            const ZhqVector3 end = Math::DirectionFromAngle(goalHeading);
+            m_Path.BuildCurve(m_Position, ahead, goal, end, radius, true);
+            m_bSmallMove = false;
+            if (away < m_Movement.maxSmallMoveDistance)
+            {
+                AppSimulation::CombatPath back;
+                back.BuildCurve(m_Position, {-ahead.x, -ahead.y, 0.0f}, goal, {-end.x, -end.y, 0.0f}, radius, true);
+                if (m_Path.Length() > back.Length() + kReverseAdvantage * radius)
+                {
+                    m_Path = back;
+                    m_bSmallMove = true;
+                }
+            }
+        }
+        else
+        {
+            const ZhqVector3 line[2] = {m_Position, goal};
+            m_Path.BuildFromPolyline(line, m_Position, ahead, radius);
+            m_bSmallMove = false;
+        }
+    }
+    bool arrived = false;
+    if (!drives || m_Path.IsFinished() || m_Path.Length() <= kEpsilon)
+    {
+        m_bRunning = false;
+        const float difference = Math::AngleDifference(goalHeading, m_fHeading);
+        if (mayTurn && std::fabs(difference) > kEpsilon)
+        {
+            const float most = m_Movement.turnRate * step;
+            m_fHeading = Math::WrapAngle(m_fHeading + std::clamp(difference, -most, most));
+            m_bDirty = true;
+        }
+        m_fRoll = 0.0f;
+        m_fHeadingError = Math::AngleDifference(goalHeading, m_fHeading);
+        m_bTurning = std::fabs(m_fHeadingError) > kEpsilon;
+        arrived = std::fabs(m_fHeadingError) <= kArrivalCone;
+    }
+    else
+    {
+        const bool back = m_bSmallMove;
+        const float reach = m_Movement.speed * step;
+        const ZhqVector3 lookAt = m_Path.PositionAt(std::min(m_Path.Travelled() + reach, m_Path.Length()));
+        float towards = Math::HeadingOf({lookAt.x - m_Position.x, lookAt.y - m_Position.y, 0.0f});
+        if (back)
+            towards = Math::WrapAngle(towards + Math::kPi);
+        const float q = std::fabs(Math::AngleDifference(towards, m_fHeading));
+        const float turnLimit = m_Movement.turnRate * step;
+        float length = reach;
+        if (q > turnLimit)
+            length = reach * std::clamp(turnLimit / q, kSlowestTurnSpeed, 1.0f);
+        ZhqVector3 at = m_Position, direction = Math::DirectionFromAngle(m_fHeading);
+        const bool ends = m_Path.Advance(length, at, direction);
+        if (back)
+            direction = {-direction.x, -direction.y, 0.0f};
+        const float before = m_fHeading;
+        if (Finite(at))
+            m_Position = {at.x, at.y, m_Position.z};
+        m_fHeading = Math::StepAngleToward(m_fHeading, Math::HeadingOf(direction), m_Movement.turnRate, step);
+        m_fRoll = ends ? 0.0f
+                       : AppSimulation::SimPath::ClampLean(Math::WrapAngle(m_fHeading - before), step,
+                                                           m_Movement.leanFactor, 0.0f);
+        const ZhqVector3 facingPoint = m_Path.PositionAt(
+            std::min(m_Path.Travelled() + kFacingLookAhead * m_Movement.speed, m_Path.Length()));
+        float facing = Math::HeadingOf({facingPoint.x - m_Position.x, facingPoint.y - m_Position.y, 0.0f});
+        if (back)
+            facing = Math::WrapAngle(facing + Math::kPi);
+        m_fHeadingError = Math::AngleDifference(facing, m_fHeading);
+        m_bRunning = true;
+        m_bDirty = true;
+        arrived = m_Path.IsFinished();
+    }
+    if (!arrived)
+    {
+        m_fArrivedTime = 0.0f;
+        return false;
+    }
+    if (m_fArrivedTime == 0.0f)
+        m_fArrivedTime = std::max(clock, kEpsilon);
+    return clock > m_fArrivedTime + CurrentCommand().holdTime;
 }
 
 // ---- Aircraft

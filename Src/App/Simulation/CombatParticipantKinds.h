@@ -1,8 +1,8 @@
 #pragma once
 // The participants that do not walk: ships sail along turning curves and take station beside
 // (or ram) their target; aircraft circle over their side in slots, make attack runs, bank and
-// pitch, and spiral down when shot; vehicles are foot members that drive (their own curves are
-// still the foot movement). Each kind starts only the actions its models have.
+// pitch, and spiral down when shot; vehicles drive along turning curves and back up when that is
+// the shorter way. Each kind starts only the actions its models have.
 #include "App/Simulation/CombatParticipant.h"
 #include "App/Simulation/CombatPath.h"
 
@@ -38,6 +38,21 @@ private:
     float m_fPlannedHeading = 0.0f;
     bool m_bPlanned = false;
     float m_fRollTarget = 0.0f;
+};
+
+class VehicleParticipant final : public CombatParticipant
+{
+public:
+    VehicleParticipant(PhasedCombatScene* scene, const GameCore::ComponentRef& simUnit, int32_t slot, int32_t index,
+                       int32_t member);
+    bool MoveStep(float clock, float step) override;
+    // Backing up along the path (the base's small-move flag: the foot names play "BACKWARD").
+    bool IsReversing() const { return m_bSmallMove; }
+
+    AppSimulation::CombatPath m_Path;
+
+private:
+    float TurnRadius() const;
 };
 
 class AirParticipant final : public CombatParticipant

@@ -22,6 +22,7 @@ using Simulation::CommandType;
 using Simulation::NavalParticipant;
 using Simulation::ParticipantCommand;
 using Simulation::ParticipantKind;
+using Simulation::VehicleParticipant;
 using Simulation::PhasedCombatScene;
 
 constexpr float kDegrees = Math::kPi / 180.0f;
@@ -35,8 +36,9 @@ protected:
     {
         CombatSide* side = scene.CreateSide(unit, unit, slot);
         auto owned = Simulation::MakeParticipant(&scene, unit, slot, index, index,
-                                                 std::is_same_v<Kind, NavalParticipant> ? ParticipantKind::kNaval
-                                                                                        : ParticipantKind::kAir);
+                                                 std::is_same_v<Kind, NavalParticipant>    ? ParticipantKind::kNaval
+                                                 : std::is_same_v<Kind, VehicleParticipant> ? ParticipantKind::kVehicle
+                                                                                           : ParticipantKind::kAir);
         Kind* p = dynamic_cast<Kind*>(owned.get());
         EXPECT_NE(p, nullptr);
         while (side->m_Participants.size() < static_cast<size_t>(index))
@@ -175,5 +177,47 @@ TEST_F(ParticipantKindsTest, AircraftCircleInSlotsBankBackAndSpiralDownWhenShot)
     EXPECT_GT(plane->m_fHeading, 0.0f) << "turned to its left";
     plane->SelectAnimation();
     EXPECT_EQ(visuals.animations[Key(wing)][0].back(), "DEATH");
+}
+// A vehicle ordered to a point close behind it backs up when the forward curve (a turn about)
+// is longer than the reverse one by more than its turn radius; farther goals are driven to.
+TEST_F(ParticipantKindsTest, VehiclesBackUpWhenTheForwardCurveIsLonger)
+{
+    const ComponentRef column = AddUnit(0, 5, 3, 2, 3);
+    AppSimulation::MemberCombatDef tank;
+    tank.VehicleTurnRadius = 12.0f;
+    tank.Speed = 20.0f;
+    const struct
+    {
+        const char* name;
+        ZhqVector3 goal;
+        bool reverses;
+    } kRows[] = {
+        {"just behind, within the small-move distance", {-20.0f, 0.0f, 0.0f}, true},
+        {"ahead", {60.0f, 0.0f, 0.0f}, false},
+        {"far behind, beyond the small-move distance", {-100.0f, 0.0f, 0.0f}, false},
+    };
+    int32_t index = 0;
+    for (const auto& row : kRows)
+    {
+        VehicleParticipant* v = Add<VehicleParticipant>(0, column, index++, {0.0f, 0.0f, 0.0f});
+        v->m_Movement.ApplyMemberCombat(tank);
+        ParticipantCommand drive;
+        drive.type = CommandType::kGoTo;
+        drive.goalPoint = row.goal;
+        drive.goalHeading = 0.0f;
+        v->StartCommand(drive);
+        v->MoveStep(0.0f, kStep);
+        EXPECT_EQ(v->IsReversing(), row.reverses) << row.name;
+        if (!row.reverses)
+            continue;
+        // It backs all the way there still facing forward.
+        float clock = 0.0f;
+        int steps = 0;
+        while (steps < 300 && !v->MoveStep(clock, kStep))
+            ++steps, clock += kStep;
+        ASSERT_LT(steps, 300) << row.name;
+        EXPECT_NEAR(v->m_Position.x, -20.0f, 3.0f);
+        EXPECT_NEAR(v->m_fHeading, 0.0f, 5.0f * kDegrees);
+    }
 }
 } // namespace ParticipantKindsTests
