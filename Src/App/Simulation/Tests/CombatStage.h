@@ -112,6 +112,15 @@ public:
                                  if (SimMemberState* state = Self(o)->Find(k, m))
                                      state->Pitch = pitch, state->Roll = roll;
                              }};
+        // Units given a flight height fly: their members are aircraft.
+        h.MemberMovement = {this, [](void* o, uint64_t k, int32_t, AppSimulation::SimMemberMovement* out)
+                            {
+                                const auto found = Self(o)->flightHeight.find(k);
+                                if (found == Self(o)->flightHeight.end())
+                                    return false;
+                                out->FlightHeight = found->second;
+                                return true;
+                            }};
         h.AnimationState = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m,
                                      const char* name) { Self(o)->animations[k][m].push_back(name ? name : ""); }};
         h.CreateUnit = {this, [](void* o, uint32_t, uint64_t requested, uint64_t plot, uint32_t art,
@@ -165,6 +174,7 @@ public:
     std::map<uint64_t, std::vector<SimMemberState>> members;
     // Member -1: the whole unit.
     std::map<uint64_t, std::map<int32_t, std::vector<std::string>>> animations;
+    std::map<uint64_t, float> flightHeight;
     std::map<uint64_t, std::map<int32_t, int32_t>> damage;
     std::map<uint64_t, uint32_t> spawnedArt;
     std::vector<std::string> log;
