@@ -5,6 +5,7 @@
 // lands damage, and hands its pose and animation name to the unit simulation. The base class is
 // the foot member; ships, vehicles and aircraft add their own movement.
 #include "App/Simulation/CombatIds.h"
+#include "App/Simulation/CombatTuning.h"
 #include "Types/Math/ZhqVector.h"
 #include "Types/String/Global.h"
 
@@ -123,7 +124,7 @@ struct ParticipantMovement
     float turnRate = 6.2831855f; // radians per second
     float pathTurnDist = 8.0f;
     float radius = 3.0f;
-    float dodgeChance = 0.25f;
+    float dodgeChance = CombatTuning::g_DodgeChance;
     float maxSmallMoveDistance = 48.0f;
     float vehicleTurnRadius = 0.0f;
     float leanFactor = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "App/Simulation/CombatAnimationNames.h"
 #include "App/Simulation/CombatSide.h"
+#include "App/Simulation/CombatTuning.h"
 #include "App/Simulation/SimPath.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/SimulationMath.h"
@@ -17,41 +18,6 @@ namespace
 {
 constexpr float kEpsilon = Math::kCombatEpsilon;
 constexpr float kDegrees = Math::kPi / 180.0f;
-
-// Aircraft.
-constexpr float kLoiterRadius = 64.0f;
-constexpr float kLoiterRadiusStep = 8.0f;
-constexpr float kLoiterSmallest = 16.0f;
-constexpr float kLoiterHeightStep = 8.0f;
-constexpr float kLoiterTurnFactor = 2.0f;
-constexpr float kLoiterCorrection = 0.25f;
-constexpr float kLoiterClimb = 0.25f;
-constexpr float kBankConstant = -128.0f;
-constexpr float kBankRate = 90.0f * kDegrees;
-constexpr float kPitchRate = 45.0f * kDegrees;
-constexpr float kClimbAlive = 0.5f;
-constexpr float kClimbDead = 1.0f;
-constexpr float kCrashDescent = -0.5f;
-constexpr float kCrashTurnFactor = 2.5f;
-constexpr float kCrashSpeedFactor = 1.0f;
-
-// Ships.
-constexpr float kPassingFactor = 1.5f;
-constexpr float kRamForward = 3.0f * 0.75f;
-constexpr float kRamLateral = 0.3f;
-constexpr float kAlignmentCone = 5.0f * kDegrees;
-constexpr float kAlongTrack = 3.0f;
-constexpr float kSpeedChange = 80.0f;
-constexpr float kRollRate = 45.0f * kDegrees;
-constexpr float kReplanDistance = 1.0f;
-constexpr float kReplanHeading = 1.0f * kDegrees;
-
-// Vehicles.
-constexpr float kShortestDrive = 3.0f;
-constexpr float kReverseAdvantage = 1.0f;
-constexpr float kFacingLookAhead = 0.5f;
-constexpr float kArrivalCone = 3.0f * kDegrees;
-constexpr float kSlowestTurnSpeed = 0.1f;
 
 float StepToward(float from, float to, float most)
 {
@@ -118,14 +84,14 @@ ZhqVector3 NavalParticipant::NavalGoal(float& heading)
     const ZhqVector3 g = t->m_Goal;
     const ZhqVector3 h = Math::DirectionFromAngle(t->m_fGoalHeading);
     const ZhqVector3 n{-h.y, h.x, 0.0f};
-    const float passing = kPassingFactor * (t->m_Movement.radius + m_Movement.radius);
+    const float passing = CombatTuning::g_NavalPassingFactor * (t->m_Movement.radius + m_Movement.radius);
     const AppSimulation::CombatAttackDef* entry = AttackEntryInUse();
     const bool ram = entry && entry->IsNavalRam;
     const ZhqVector3 fromGoal{m_Goal.x - g.x, m_Goal.y - g.y, 0.0f};
     const float planned = Math::AngleDifference(m_fGoalHeading, t->m_fGoalHeading);
-    const bool offStation = std::fabs(Dot2(fromGoal, n)) > kPassingFactor * passing ||
-                            std::fabs(Dot2(fromGoal, h)) > kAlongTrack ||
-                            (!ram && std::fabs(std::cos(planned)) < std::cos(kAlignmentCone));
+    const bool offStation = std::fabs(Dot2(fromGoal, n)) > CombatTuning::g_NavalPassingFactor * passing ||
+                            std::fabs(Dot2(fromGoal, h)) > CombatTuning::g_NavalAlongTrack ||
+                            (!ram && std::fabs(std::cos(planned)) < std::cos(CombatTuning::g_NavalAlignmentCone));
     if (!offStation)
     {
         heading = m_fGoalHeading;
@@ -143,8 +109,8 @@ ZhqVector3 NavalParticipant::NavalGoal(float& heading)
     side *= passing;
     if (ram)
     {
-        const float along = Dot2(fromTarget, h) >= 0.0f ? kRamForward : -kRamForward;
-        goal = {g.x + h.x * along + n.x * kRamLateral * side, g.y + h.y * along + n.y * kRamLateral * side, g.z};
+        const float along = Dot2(fromTarget, h) >= 0.0f ? CombatTuning::g_NavalRamForward : -CombatTuning::g_NavalRamForward;
+        goal = {g.x + h.x * along + n.x * CombatTuning::g_NavalRamLateral * side, g.y + h.y * along + n.y * CombatTuning::g_NavalRamLateral * side, g.z};
         heading = Math::HeadingOf({g.x - goal.x, g.y - goal.y, 0.0f});
         return goal;
     }
@@ -158,13 +124,13 @@ bool NavalParticipant::SailStep(const ZhqVector3& goal, float goalHeading, float
     const float turnRadius = m_Movement.vehicleTurnRadius > kEpsilon
                                  ? m_Movement.vehicleTurnRadius
                                  : m_Movement.speed / std::max(m_Movement.turnRate, kEpsilon);
-    const bool moved = !m_bPlanned || std::hypot(goal.x - m_PlannedGoal.x, goal.y - m_PlannedGoal.y) > kReplanDistance ||
-                       std::fabs(Math::AngleDifference(goalHeading, m_fPlannedHeading)) > kReplanHeading;
+    const bool moved = !m_bPlanned || std::hypot(goal.x - m_PlannedGoal.x, goal.y - m_PlannedGoal.y) > CombatTuning::g_NavalReplanDistance ||
+                       std::fabs(Math::AngleDifference(goalHeading, m_fPlannedHeading)) > CombatTuning::g_NavalReplanHeading;
     if (moved)
     {
         m_Path.Reset();
-        const bool away = std::hypot(goal.x - m_Position.x, goal.y - m_Position.y) > kReplanDistance ||
-                          std::fabs(Math::AngleDifference(goalHeading, m_fHeading)) > kReplanHeading;
+        const bool away = std::hypot(goal.x - m_Position.x, goal.y - m_Position.y) > CombatTuning::g_NavalReplanDistance ||
+                          std::fabs(Math::AngleDifference(goalHeading, m_fHeading)) > CombatTuning::g_NavalReplanHeading;
         if (away)
             m_Path.BuildCurve(m_Position, Math::DirectionFromAngle(m_fHeading), goal,
                               Math::DirectionFromAngle(goalHeading), turnRadius, true);
@@ -175,7 +141,7 @@ bool NavalParticipant::SailStep(const ZhqVector3& goal, float goalHeading, float
     bool arrived = true;
     if (!m_Path.IsFinished() && m_Path.Length() > kEpsilon)
     {
-        m_fSailSpeed = StepToward(m_fSailSpeed, m_Movement.speed, kSpeedChange * step);
+        m_fSailSpeed = StepToward(m_fSailSpeed, m_Movement.speed, CombatTuning::g_NavalSpeedChange * step);
         ZhqVector3 at = m_Position, direction = Math::DirectionFromAngle(m_fHeading);
         const bool ends = m_Path.Advance(m_fSailSpeed * step, at, direction);
         const float before = m_fHeading;
@@ -189,7 +155,7 @@ bool NavalParticipant::SailStep(const ZhqVector3& goal, float goalHeading, float
     }
     else
     {
-        m_fSailSpeed = StepToward(m_fSailSpeed, 0.0f, kSpeedChange * step);
+        m_fSailSpeed = StepToward(m_fSailSpeed, 0.0f, CombatTuning::g_NavalSpeedChange * step);
         const float turn = std::clamp(Math::AngleDifference(goalHeading, m_fHeading), -m_Movement.turnRate * step,
                                       m_Movement.turnRate * step);
         m_fHeading = Math::WrapAngle(m_fHeading + turn);
@@ -223,7 +189,7 @@ bool NavalParticipant::MoveStep(float clock, float step)
         arrived = SailStep(goal, goalHeading, step);
     else
         m_Path.Reset();
-    const float roll = StepToward(m_fRoll, m_fRollTarget, kRollRate * step);
+    const float roll = StepToward(m_fRoll, m_fRollTarget, CombatTuning::g_NavalRollRate * step);
     if (std::fabs(roll - m_fRoll) > kEpsilon)
         arrived = false;
     m_fRoll = roll;
@@ -315,8 +281,8 @@ bool VehicleParticipant::MoveStep(float clock, float step)
         return true;
 
     const bool drives = (HasGoal(type) || type == CommandType::kAttackTarget) && !attacking;
-    const float keep = type == CommandType::kAttackTarget ? kShortestDrive
-                                                          : std::max(kShortestDrive, m_Movement.maxSmallMoveDistance);
+    const float keep = type == CommandType::kAttackTarget ? CombatTuning::g_VehicleShortestDrive
+                                                          : std::max(CombatTuning::g_VehicleShortestDrive, m_Movement.maxSmallMoveDistance);
     if (std::hypot(goal.x - m_Goal.x, goal.y - m_Goal.y) > keep || !drives)
     {
         m_Path.Reset();
@@ -326,7 +292,7 @@ bool VehicleParticipant::MoveStep(float clock, float step)
     const float away = std::hypot(goal.x - m_Position.x, goal.y - m_Position.y);
     const bool havePath = !m_Path.IsFinished() && m_Path.Length() > kEpsilon;
     // A path is built for a goal beyond the shortest drive (within it the vehicle turns in place).
-    if (drives && !havePath && away > kShortestDrive)
+    if (drives && !havePath && away > CombatTuning::g_VehicleShortestDrive)
     {
         const float radius = TurnRadius();
         const ZhqVector3 ahead = Math::DirectionFromAngle(m_fHeading);
@@ -339,7 +305,7 @@ bool VehicleParticipant::MoveStep(float clock, float step)
             {
                 AppSimulation::CombatPath back;
                 back.BuildCurve(m_Position, {-ahead.x, -ahead.y, 0.0f}, goal, {-end.x, -end.y, 0.0f}, radius, true);
-                if (m_Path.Length() > back.Length() + kReverseAdvantage * radius)
+                if (m_Path.Length() > back.Length() + CombatTuning::g_VehicleReverseAdvantage * radius)
                 {
                     m_Path = back;
                     m_bSmallMove = true;
@@ -367,7 +333,7 @@ bool VehicleParticipant::MoveStep(float clock, float step)
         m_fRoll = 0.0f;
         m_fHeadingError = Math::AngleDifference(goalHeading, m_fHeading);
         m_bTurning = std::fabs(m_fHeadingError) > kEpsilon;
-        arrived = std::fabs(m_fHeadingError) <= kArrivalCone;
+        arrived = std::fabs(m_fHeadingError) <= CombatTuning::g_VehicleArrivalCone;
     }
     else
     {
@@ -381,7 +347,7 @@ bool VehicleParticipant::MoveStep(float clock, float step)
         const float turnLimit = m_Movement.turnRate * step;
         float length = reach;
         if (q > turnLimit)
-            length = reach * std::clamp(turnLimit / q, kSlowestTurnSpeed, 1.0f);
+            length = reach * std::clamp(turnLimit / q, CombatTuning::g_VehicleSlowestTurnSpeed, 1.0f);
         ZhqVector3 at = m_Position, direction = Math::DirectionFromAngle(m_fHeading);
         const bool ends = m_Path.Advance(length, at, direction);
         if (back)
@@ -394,7 +360,7 @@ bool VehicleParticipant::MoveStep(float clock, float step)
                        : AppSimulation::SimPath::ClampLean(Math::WrapAngle(m_fHeading - before), step,
                                                            m_Movement.leanFactor, 0.0f);
         const ZhqVector3 facingPoint = m_Path.PositionAt(
-            std::min(m_Path.Travelled() + kFacingLookAhead * m_Movement.speed, m_Path.Length()));
+            std::min(m_Path.Travelled() + CombatTuning::g_VehicleFacingLookAhead * m_Movement.speed, m_Path.Length()));
         float facing = Math::HeadingOf({facingPoint.x - m_Position.x, facingPoint.y - m_Position.y, 0.0f});
         if (back)
             facing = Math::WrapAngle(facing + Math::kPi);
@@ -428,12 +394,12 @@ bool AirParticipant::CanStartAction(ActionType type) const
 
 float AirParticipant::LoiterRadius() const
 {
-    return std::max(kLoiterSmallest, kLoiterRadius - kLoiterRadiusStep * static_cast<float>(std::max(m_Ref.index, 0)));
+    return std::max(CombatTuning::g_AirLoiterSmallest, CombatTuning::g_AirLoiterRadius - CombatTuning::g_AirLoiterRadiusStep * static_cast<float>(std::max(m_Ref.index, 0)));
 }
 
 float AirParticipant::LoiterHeight() const
 {
-    return m_Movement.flightAltitude + kLoiterHeightStep * static_cast<float>(std::max(m_Ref.index, 0));
+    return m_Movement.flightAltitude + CombatTuning::g_AirLoiterHeightStep * static_cast<float>(std::max(m_Ref.index, 0));
 }
 
 void AirParticipant::Bank(float headingChange, float step, float speed)
@@ -443,8 +409,8 @@ void AirParticipant::Bank(float headingChange, float step, float speed)
         m_fRoll = 0.0f;
         return;
     }
-    const float target = std::atan(headingChange * speed / (kBankConstant * step));
-    m_fRoll = Math::StepAngleToward(m_fRoll, target, kBankRate, step);
+    const float target = std::atan(headingChange * speed / (CombatTuning::g_AirBankConstant * step));
+    m_fRoll = Math::StepAngleToward(m_fRoll, target, CombatTuning::g_AirBankRate, step);
 }
 
 void AirParticipant::FlyToward(const ZhqVector3& direction, float speed, float turnRate, float step)
@@ -459,7 +425,7 @@ void AirParticipant::FlyToward(const ZhqVector3& direction, float speed, float t
     m_fHeading = Math::StepAngleToward(m_fHeading, Math::HeadingOf(direction), turnRate, step);
     ZhqVector3 along = direction;
     Math::NormalizeLength(along);
-    const float steepest = IsAlive() ? kClimbAlive : kClimbDead;
+    const float steepest = IsAlive() ? CombatTuning::g_AirClimbAlive : CombatTuning::g_AirClimbDead;
     const float slope = std::clamp(along.z, -steepest, steepest);
     ZhqVector3 flight = Math::DirectionFromAngle(m_fHeading);
     flight.z = slope;
@@ -469,7 +435,7 @@ void AirParticipant::FlyToward(const ZhqVector3& direction, float speed, float t
     if (Finite(next))
         m_Position = next;
     Bank(Math::WrapAngle(m_fHeading - before), step, speed);
-    m_fPitch = StepToward(m_fPitch, -std::asin(std::clamp(flight.z, -1.0f, 1.0f)), kPitchRate * step);
+    m_fPitch = StepToward(m_fPitch, -std::asin(std::clamp(flight.z, -1.0f, 1.0f)), CombatTuning::g_AirPitchRate * step);
 }
 
 void AirParticipant::Loiter(const ZhqVector3& centre, float step)
@@ -483,18 +449,18 @@ void AirParticipant::Loiter(const ZhqVector3& centre, float step)
     {
         const ZhqVector3 c{toCentre.x / r, toCentre.y / r, 0.0f};
         const ZhqVector3 tangent{c.y, -c.x, 0.0f};
-        const float pull = std::clamp((r - radius) / speed, -kLoiterCorrection, kLoiterCorrection);
+        const float pull = std::clamp((r - radius) / speed, -CombatTuning::g_AirLoiterCorrection, CombatTuning::g_AirLoiterCorrection);
         const ZhqVector3 wanted{tangent.x + c.x * pull, tangent.y + c.y * pull, 0.0f};
-        const float limit = kLoiterTurnFactor * speed / radius * step;
+        const float limit = CombatTuning::g_AirLoiterTurnFactor * speed / radius * step;
         m_fHeading = Math::WrapAngle(
             m_fHeading + std::clamp(Math::WrapAngle(Math::HeadingOf(wanted) - m_fHeading), -limit, limit));
     }
     const ZhqVector3 ahead = Math::DirectionFromAngle(before);
     m_Position.x += ahead.x * speed * step;
     m_Position.y += ahead.y * speed * step;
-    m_Position.z = StepToward(m_Position.z, LoiterHeight(), kLoiterClimb * speed * step);
+    m_Position.z = StepToward(m_Position.z, LoiterHeight(), CombatTuning::g_AirLoiterClimb * speed * step);
     Bank(Math::WrapAngle(m_fHeading - before), step, speed);
-    m_fPitch = StepToward(m_fPitch, 0.0f, kPitchRate * step);
+    m_fPitch = StepToward(m_fPitch, 0.0f, CombatTuning::g_AirPitchRate * step);
 }
 
 float AirParticipant::GroundUnder() const
@@ -511,8 +477,8 @@ void AirParticipant::Crash(float step)
         return;
     const float side = m_fRoll < 0.0f ? Math::kPi * 0.5f : -Math::kPi * 0.5f;
     ZhqVector3 down = Math::DirectionFromAngle(m_fHeading + side);
-    down.z = kCrashDescent;
-    FlyToward(down, kCrashSpeedFactor * m_Movement.speed, kCrashTurnFactor * m_Movement.turnRate, step);
+    down.z = CombatTuning::g_AirCrashDescent;
+    FlyToward(down, CombatTuning::g_AirCrashSpeedFactor * m_Movement.speed, CombatTuning::g_AirCrashTurnFactor * m_Movement.turnRate, step);
     const float ground = GroundUnder();
     if (m_Position.z < ground + kEpsilon)
     {
@@ -574,7 +540,7 @@ bool AirParticipant::MoveStep(float clock, float step)
         if (m_bLoitering)
         {
             Bank(0.0f, step, speed);
-            m_fPitch = StepToward(m_fPitch, 0.0f, kPitchRate * step);
+            m_fPitch = StepToward(m_fPitch, 0.0f, CombatTuning::g_AirPitchRate * step);
         }
         else
             Loiter(own->m_Position, step);
@@ -590,7 +556,7 @@ bool AirParticipant::MoveStep(float clock, float step)
         {
             const float rise = at.z - m_Position.z;
             m_Position = at;
-            m_fPitch = StepToward(m_fPitch, -std::asin(std::clamp(rise / speed, -1.0f, 1.0f)), kPitchRate * step);
+            m_fPitch = StepToward(m_fPitch, -std::asin(std::clamp(rise / speed, -1.0f, 1.0f)), CombatTuning::g_AirPitchRate * step);
         }
         Bank(Math::WrapAngle(m_fHeading - before), step, speed);
         if (m_Path.IsFinished() && m_Position.z < 0.75f * m_Movement.flightAltitude)
