@@ -28,6 +28,11 @@
 -- the checks want that answer, from the mod's layout, back in the main menu after the game.
 -- Each combat the game shows is logged as it begins and ends, with the attacker and the
 -- defender as player:type:id.
+-- Every plot the game reports for a unit (added to the map, or a move complete) is logged, and a
+-- turn is ended only once the unit simulation has brought each reported move to its end, so the
+-- unit visuals stand on the reported plots after every turn (Data/Headless/check_unit_turns.py
+-- reads that back in the sound engine's journal). A move still under way after "SettleWait"
+-- frames (default 600) fails the run.
 local frames = Automation.GetStartupParameter("Frames", 20)
 local turns = Automation.GetStartupParameter("Turns", 5)
 -- The game's seed: the same seed plays the same game and writes the same save.
@@ -64,6 +69,10 @@ local benchmarkFrames = 0
 local holdFrames = tonumber(Automation.GetStartupParameter("HoldFrames", 0))
 local cameraMove = tonumber(Automation.GetStartupParameter("CameraMove", 0)) == 1
 local cameraMoved = false
+local settleWait = tonumber(Automation.GetStartupParameter("SettleWait", 600))
+local settleFrames = 0
+-- Units whose reported move the unit simulation has not finished, by "player-id".
+local unitsMoving = {}
 
 LuaEvents.HeadlessPopupListening.Add(function()
     popupListening = true
@@ -174,7 +183,43 @@ end
 Events.UnitSimPositionChanged.Add(function(player, unit, x, y, z, moving, complete)
     Automation.Log(string.format("Unit %d-%d in the simulation at %.1f %.1f, moving %s, complete %s",
         player, unit, x, y, tostring(moving), tostring(complete)))
+    if complete then
+        unitsMoving[player .. "-" .. unit] = nil
+    end
 end)
+
+-- The plots the game reports for its units.
+Events.UnitAddedToMap.Add(function(player, unit, x, y)
+    Automation.Log(string.format("Unit %d-%d added at plot %d, %d", player, unit, x, y))
+end)
+
+Events.UnitRemovedFromMap.Add(function(player, unit)
+    Automation.Log(string.format("Unit %d-%d removed from the map", player, unit))
+    unitsMoving[player .. "-" .. unit] = nil
+end)
+
+Events.UnitMoveComplete.Add(function(player, unit, x, y)
+    Automation.Log(string.format("Unit %d-%d moved to plot %d, %d", player, unit, x, y))
+    unitsMoving[player .. "-" .. unit] = true
+end)
+
+-- True while a reported move is still under way; fails the run when it takes too long.
+local function WaitingForUnits()
+    if next(unitsMoving) == nil then
+        settleFrames = 0
+        return false
+    end
+    settleFrames = settleFrames + 1
+    if settleFrames > settleWait then
+        local names = {}
+        for key in pairs(unitsMoving) do
+            names[#names + 1] = key
+        end
+        table.sort(names)
+        Finish({"units " .. table.concat(names, ", ") .. " reached their plots within " .. settleWait .. " frames"}, "")
+    end
+    return true
+end
 
 local function SetPhase(name)
     phase = name
@@ -239,7 +284,7 @@ end
 
 -- Once per frame after a turn began (the controller has taken the new turn by then).
 local function PlayTurn()
-    if WaitingForBenchmark() then
+    if WaitingForBenchmark() or WaitingForUnits() then
         return
     end
     if holdFrames > 0 then

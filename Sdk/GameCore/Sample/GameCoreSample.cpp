@@ -1407,6 +1407,8 @@ public:
         if (const char* messages = std::getenv("AUREVANT_SAMPLE_MESSAGES"); messages && *messages)
             if (!m_Messages.Load(messages, &Trace))
                 Trace("player no file");
+        // The units the fixture puts on the map take their turn steps east.
+        m_Messages.SetUnitObserver(&TurnLoop::NoteUnitPlot, &m_TurnLoop);
     }
 
     // Gives back what the host was handed a reference to.

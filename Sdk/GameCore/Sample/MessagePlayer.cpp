@@ -18,6 +18,7 @@ namespace
 {
 // The library's own kind for a component reference held out of line.
 constexpr uint16_t kReferenceKind = 1024;
+constexpr uint16_t kComponentUnit = 1;
 
 struct Reference
 {
@@ -26,6 +27,17 @@ struct Reference
     int32_t id;
 };
 static_assert(sizeof(Reference) == 8);
+
+void SetReference(Data::TypedVariantMap& map, uint32_t key, const Reference& reference)
+{
+    map.SetData(key, kReferenceKind, &reference, sizeof reference, 1, Data::VF_Owned);
+}
+
+// The unit messages the observer hears of: "UNIT_ADDED_TO_MAP", "UNIT_MOVE_COMPLETE" and
+// "UNIT_REMOVED_FROM_MAP" by their name hashes.
+constexpr uint32_t kUnitAddedMessage = 0xB8515A41u;
+constexpr uint32_t kUnitMoveCompleteMessage = 0x6E7EF927u;
+constexpr uint32_t kUnitRemovedMessage = 0xD8ADFD71u;
 
 bool ReadInteger(const std::string& text, int64_t low, int64_t high, int64_t* value)
 {
@@ -77,6 +89,55 @@ bool ReadList(const std::string& text, int64_t* values, int count, int64_t low, 
     return true;
 }
 } // namespace
+
+void SetPairValue(Data::TypedVariantMap& map, uint32_t key, int32_t x, int32_t y)
+{
+    // A fresh cell: a repeated key must not write over an owned array.
+    map.Remove(key);
+    Data::TypedVariant& cell = map.GetOrAdd(key, Data::dvt_PairInt32, 0);
+    const int32_t pair[2] = {x, y};
+    std::memcpy(cell.m_Value.m_Payload.m_aBytes, pair, sizeof pair);
+}
+
+void SetUnitReference(Data::TypedVariantMap& map, uint32_t key, int16_t player, int32_t id)
+{
+    SetReference(map, key, Reference{player, kComponentUnit, id});
+}
+
+void MessagePlayer::SetUnitObserver(UnitPlotObserver observer, void* context)
+{
+    m_pfnUnitObserver = observer;
+    m_pUnitObserverContext = context;
+}
+
+void MessagePlayer::NoteUnitPlot(const Line& line) const
+{
+    const bool removed = line.m_uType == kUnitRemovedMessage;
+    if (!m_pfnUnitObserver ||
+        !(removed || line.m_uType == kUnitAddedMessage || line.m_uType == kUnitMoveCompleteMessage))
+        return;
+    const Entry* unit = nullptr;
+    const Entry* plot = nullptr;
+    for (const Entry& entry : line.m_aEntries)
+    {
+        if (entry.m_bNested)
+            continue;
+        if (entry.m_uKey == kUnitKey && entry.m_eKind == ValueKind::Reference && entry.m_aNumbers[1] == kComponentUnit)
+            unit = &entry;
+        else if (entry.m_uKey == kLocationKey && entry.m_eKind == ValueKind::Pair)
+            plot = &entry;
+    }
+    if (!unit || (!removed && !plot))
+        return;
+    UnitPlotNote note{static_cast<int16_t>(unit->m_aNumbers[0]), static_cast<int32_t>(unit->m_aNumbers[2]), -1, -1,
+                      removed};
+    if (!removed)
+    {
+        note.x = static_cast<int32_t>(plot->m_aNumbers[0]);
+        note.y = static_cast<int32_t>(plot->m_aNumbers[1]);
+    }
+    m_pfnUnitObserver(m_pUnitObserverContext, note);
+}
 
 uint32_t HashName(const char* text, size_t length)
 {
@@ -271,21 +332,13 @@ void MessagePlayer::SetEntry(Data::TypedVariantMap& map, const Entry& entry)
         map.SetString(entry.m_uKey, entry.m_Text.c_str());
         break;
     case ValueKind::Pair:
-    {
-        // A fresh cell: a repeated key must not write over an owned array.
-        map.Remove(entry.m_uKey);
-        Data::TypedVariant& cell = map.GetOrAdd(entry.m_uKey, Data::dvt_PairInt32, 0);
-        const int32_t pair[2] = {static_cast<int32_t>(numbers[0]), static_cast<int32_t>(numbers[1])};
-        std::memcpy(cell.m_Value.m_Payload.m_aBytes, pair, sizeof pair);
+        SetPairValue(map, entry.m_uKey, static_cast<int32_t>(numbers[0]), static_cast<int32_t>(numbers[1]));
         break;
-    }
     case ValueKind::Reference:
-    {
-        const Reference reference{static_cast<int16_t>(numbers[0]), static_cast<uint16_t>(numbers[1]),
-                                  static_cast<int32_t>(numbers[2])};
-        map.SetData(entry.m_uKey, kReferenceKind, &reference, sizeof reference, 1, Data::VF_Owned);
+        SetReference(map, entry.m_uKey,
+                     Reference{static_cast<int16_t>(numbers[0]), static_cast<uint16_t>(numbers[1]),
+                               static_cast<int32_t>(numbers[2])});
         break;
-    }
     }
 }
 
@@ -330,6 +383,7 @@ int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host, void (*afterEach
         host->ReceiveGameMessage(line.m_uType, map);
         host->UnlockGameCore();
         delete map;
+        NoteUnitPlot(line);
         if (afterEach)
             afterEach();
         ++sent;

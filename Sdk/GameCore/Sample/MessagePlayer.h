@@ -14,6 +14,9 @@
 // kinds: b (0/1), i, u, f, s (text up to the next blank; "s:" is empty), pair (x,y), i64,
 // ref (player,type,id: kind 1024, 8 bytes out of line).
 // A line that does not read is skipped and traced ("player skip <line number>").
+// Where the game's units stand, as the unit messages sent tell it (UNIT_ADDED_TO_MAP and
+// UNIT_MOVE_COMPLETE with a unit and a location, UNIT_REMOVED_FROM_MAP with a unit), goes to the
+// unit observer after each such message.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +33,25 @@ class IHostServices;
 
 namespace GameCoreSample
 {
+// The message keys of a unit and of its plot.
+constexpr uint32_t kUnitKey = 0xF0548BB7u;
+constexpr uint32_t kLocationKey = 0x8C468E3Cu;
+
+// A unit the game was told of: where it stands, or that it left the map.
+struct UnitPlotNote
+{
+    int16_t player;
+    int32_t id;
+    int32_t x;
+    int32_t y;
+    bool removed;
+};
+using UnitPlotObserver = void (*)(void* context, const UnitPlotNote& note);
+
+// Values as the library sends them: a plot pair, and a unit reference held out of line.
+void SetPairValue(Data::TypedVariantMap& map, uint32_t key, int32_t x, int32_t y);
+void SetUnitReference(Data::TypedVariantMap& map, uint32_t key, int16_t player, int32_t id);
+
 class MessagePlayer
 {
 public:
@@ -41,6 +63,7 @@ public:
     // given) called after each. Returns how many.
     int32_t PlayFrame(GameCore::IHostServices* host, void (*afterEach)() = nullptr);
     bool IsEmpty() const { return m_aLines.empty(); }
+    void SetUnitObserver(UnitPlotObserver observer, void* context);
 
 private:
     enum class ValueKind : uint8_t
@@ -84,9 +107,14 @@ private:
         std::vector<int64_t> m_aArguments; // host lines
     };
 
+    // The unit observer's note of a message line, when it tells one.
+    void NoteUnitPlot(const Line& line) const;
+
     std::vector<Line> m_aLines;
     size_t m_uNext = 0;
     void (*m_pfnTrace)(const char*) = nullptr;
+    UnitPlotObserver m_pfnUnitObserver = nullptr;
+    void* m_pUnitObserverContext = nullptr;
 };
 
 // The host's name hash (CRC-32 without the final inversion).

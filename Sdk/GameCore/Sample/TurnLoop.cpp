@@ -16,6 +16,10 @@ namespace
 constexpr uint32_t kTurnBeginMessage = 0x21535587u;
 constexpr uint32_t kTurnEndMessage = 0x66ADE3B3u;
 constexpr uint32_t kValue1Key = 0xD6FCF3E4u;
+// "UNIT_MOVED" with its animate flag, and "UNIT_MOVE_COMPLETE".
+constexpr uint32_t kUnitMovedMessage = 0xBE121408u;
+constexpr uint32_t kUnitMoveCompleteMessage = 0x6E7EF927u;
+constexpr uint32_t kAnimateKey = 0x476BDA03u;
 
 constexpr char kRecordMagic[8] = {'S', 'M', 'P', 'L', 'T', 'R', 'N', '1'};
 
@@ -39,6 +43,19 @@ void SendTurnMessage(GameCore::IHostServices* host, uint32_t type, int32_t turn)
     Data::TypedVariantMap* map = new Data::TypedVariantMap();
     map->SetInt(kValue1Key, turn);
     // The library sends its messages while it holds the GC lock.
+    host->LockGameCore();
+    host->ReceiveGameMessage(type, map);
+    host->UnlockGameCore();
+    delete map;
+}
+
+void SendUnitMessage(GameCore::IHostServices* host, uint32_t type, int16_t player, int32_t id, int32_t x, int32_t y)
+{
+    Data::TypedVariantMap* map = new Data::TypedVariantMap();
+    SetUnitReference(*map, kUnitKey, player, id);
+    SetPairValue(*map, kLocationKey, x, y);
+    if (type == kUnitMovedMessage)
+        map->SetBool(kAnimateKey, true);
     host->LockGameCore();
     host->ReceiveGameMessage(type, map);
     host->UnlockGameCore();
@@ -88,6 +105,34 @@ void TurnLoop::Stop()
     std::lock_guard<std::mutex> guard(m_Lock);
     m_bRunning = false;
     m_bAnnounce = false;
+    m_iMapUnits = 0;
+}
+
+void TurnLoop::NoteUnitPlot(void* loop, const UnitPlotNote& note)
+{
+    static_cast<TurnLoop*>(loop)->NoteUnitPlot(note);
+}
+
+void TurnLoop::NoteUnitPlot(const UnitPlotNote& note)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    int32_t at = 0;
+    while (at < m_iMapUnits && !(m_MapUnits[at].player == note.player && m_MapUnits[at].id == note.id))
+        ++at;
+    const bool onMap = !note.removed && note.x >= 0 && note.x < kWidth && note.y >= 0 && note.y < kHeight;
+    if (!onMap)
+    {
+        if (at < m_iMapUnits)
+            m_MapUnits[at] = m_MapUnits[--m_iMapUnits];
+        return;
+    }
+    if (at == m_iMapUnits)
+    {
+        if (m_iMapUnits == kMapUnits)
+            return;
+        ++m_iMapUnits;
+    }
+    m_MapUnits[at] = {note.player, note.id, {note.x, note.y}};
 }
 
 void TurnLoop::EndTurn(int32_t player)
@@ -101,6 +146,8 @@ int32_t TurnLoop::Step(GameCore::IHostServices* host)
 {
     int32_t ended = -1;
     int32_t begun = -1;
+    MapUnit moved[kMapUnits];
+    int32_t movedCount = 0;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         if (!m_bRunning || !host)
@@ -117,6 +164,11 @@ int32_t TurnLoop::Step(GameCore::IHostServices* host)
             for (auto& units : m_Units)
                 for (Plot& unit : units)
                     unit.x = (unit.x + 1) % kWidth;
+            for (int32_t i = 0; i < m_iMapUnits; ++i)
+            {
+                m_MapUnits[i].plot.x = (m_MapUnits[i].plot.x + 1) % kWidth;
+                moved[movedCount++] = m_MapUnits[i];
+            }
             ++m_iTurn;
             begun = m_iTurn;
             for (bool& mark : m_bEnded)
@@ -129,6 +181,13 @@ int32_t TurnLoop::Step(GameCore::IHostServices* host)
     {
         SendTurnMessage(host, kTurnEndMessage, ended);
         ++sent;
+    }
+    for (int32_t i = 0; i < movedCount; ++i)
+    {
+        const MapUnit& unit = moved[i];
+        SendUnitMessage(host, kUnitMovedMessage, unit.player, unit.id, unit.plot.x, unit.plot.y);
+        SendUnitMessage(host, kUnitMoveCompleteMessage, unit.player, unit.id, unit.plot.x, unit.plot.y);
+        sent += 2;
     }
     if (begun >= 0)
     {

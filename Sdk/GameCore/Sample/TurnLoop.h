@@ -3,14 +3,18 @@
 // end their turns through the turn-complete message; every player but the local one ends at
 // once. When the local player has ended, the update step closes the turn (TURN_END), moves
 // every unit one plot east (wrapping in X), opens the next turn (TURN_BEGIN) and clears the
-// ended marks. The loop runs only once the host announced a started game, so a context that
-// never starts a game behaves as before.
+// ended marks. The units the game was told of (the message player's notes) move with them: each
+// turn's end sends, between TURN_END and TURN_BEGIN, every one's move one plot east (UNIT_MOVED,
+// animated, then UNIT_MOVE_COMPLETE). The loop runs only once the host announced a started game,
+// so a context that never starts a game behaves as before.
 //
 // Its state (turn, seed, unit plots) goes to the end of the saved state as one record, read
 // back when a game is loaded; a record that does not read leaves the loop where it was and
 // makes the read fail.
 #include <cstdint>
 #include <mutex>
+
+#include "MessagePlayer.h"
 
 namespace GameCore
 {
@@ -28,6 +32,7 @@ public:
     static constexpr int32_t kUnits = 3;
     static constexpr int32_t kWidth = 80;
     static constexpr int32_t kHeight = 50;
+    static constexpr int32_t kMapUnits = 16;
 
     // The game's seed (context 56): places the units of a new game.
     void SetSeed(uint32_t seed);
@@ -38,6 +43,10 @@ public:
     void Stop();
     // Context 8 (turn complete) from the host: marks the player's turn as ended.
     void EndTurn(int32_t player);
+    // Where a unit of the game stands (or that it left the map); units off the map are not
+    // kept, nor more than kMapUnits.
+    void NoteUnitPlot(const UnitPlotNote& note);
+    static void NoteUnitPlot(void* loop, const UnitPlotNote& note);
     // Context 62: sends the turn messages that are due; returns how many.
     int32_t Step(GameCore::IHostServices* host);
 
@@ -55,6 +64,12 @@ private:
         int32_t x;
         int32_t y;
     };
+    struct MapUnit
+    {
+        int16_t player;
+        int32_t id;
+        Plot plot;
+    };
     void PlaceUnitsLocked();
 
     mutable std::mutex m_Lock;
@@ -65,5 +80,7 @@ private:
     int32_t m_iTurn = 1;
     uint32_t m_uSeed = 0;
     Plot m_Units[kPlayers][kUnits] = {};
+    MapUnit m_MapUnits[kMapUnits] = {};
+    int32_t m_iMapUnits = 0;
 };
 } // namespace GameCoreSample

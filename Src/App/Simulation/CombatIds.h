@@ -39,6 +39,20 @@ inline GameCore::ComponentRef FromUnitKey(uint64_t key)
     return id;
 }
 
+// A projectile: the shooter's side slot, its index in that side's projectile list and the launch
+// serial number (0: none).
+struct ProjectileId
+{
+    int32_t side = 0;
+    int32_t index = 0;
+    int32_t serial = 0;
+
+    bool operator==(const ProjectileId& other) const
+    {
+        return side == other.side && index == other.index && serial == other.serial;
+    }
+};
+
 // The job-manager worker index of the calling thread, as the unit simulation takes it.
 uint32_t CombatWorker();
 

@@ -208,7 +208,7 @@ private:
         const float radius = 1.1f * n.m_Movement.speed / std::max(n.m_Movement.turnRate, 1.0f);
         const ZhqVector3 forward = Math::DirectionFromAngle(heading);
         const ZhqVector3 facing = Math::DirectionFromAngle(n.m_fHeading);
-        const AppSimulation::CombatAttackDef* entry = n.GetAttackEntry();
+        const AppSimulation::CombatAttackDef* entry = n.AttackEntryInUse();
         if (entry && entry->IsBroadside)
         {
             const float side = facing.x * forward.y - facing.y * forward.x >= 0.0f ? 1.0f : -1.0f;

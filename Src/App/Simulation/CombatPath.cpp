@@ -9,6 +9,7 @@ namespace AppSimulation
 namespace
 {
 constexpr float kPi = 3.14159265358979f;
+constexpr float kSameHeading = 1e-4f;
 constexpr float kTwoPi = 6.28318530717959f;
 constexpr float kEpsilon = 0.005f;
 
@@ -45,6 +46,9 @@ ZhqVector3 CentreBeside(const ZhqVector3& point, float heading, bool left, float
 float SignedTurn(float from, float to, bool left)
 {
     float turn = WrapAngle(to - from);
+    // Headings a rounding apart (west as +pi and as -pi) are no turn, not a full circle.
+    if (std::fabs(turn) < kSameHeading)
+        return 0.0f;
     if (left && turn < 0.0f)
         turn += kTwoPi;
     if (!left && turn > 0.0f)

@@ -1,5 +1,6 @@
 #include "App/Simulation/CombatSide.h"
 
+#include "App/Simulation/CombatParticipantKinds.h"
 #include "App/Simulation/CombatPhases.h"
 #include "App/Simulation/CombatResultValues.h"
 #include "App/Simulation/SimUnitSystem.h"
@@ -57,7 +58,7 @@ void FillAttack(const CombatParticipant& attacker, AttackResolution& out)
 {
     out.attackClass = attacker.m_nAttackClass;
     out.attackIndex = attacker.m_nAttackIndex;
-    if (const AppSimulation::CombatAttackDef* entry = attacker.GetAttackEntry())
+    if (const AppSimulation::CombatAttackDef* entry = attacker.AttackEntryInUse())
     {
         out.blastRadius = entry->BlastRadius;
         out.spread = entry->BulletSpreadHalfAngle;
@@ -176,8 +177,7 @@ bool CombatSide::BuildParticipants()
         if (const uint32_t* combat = art.FindMemberTypeCombat(state.MemberTypeHash))
             def = art.FindMemberCombat(*combat);
         const int32_t index = static_cast<int32_t>(m_Participants.size());
-        auto participant = std::make_unique<CombatParticipant>(m_pScene, m_SimUnit, m_nSlot, index,
-                                                               entry.member, KindOf(def, movement));
+        auto participant = MakeParticipant(m_pScene, m_SimUnit, m_nSlot, index, entry.member, KindOf(def, movement));
         ZhqVector3 position;
         Sim::WrapPositionPositive(position, {state.X, state.Y, state.Z}, wrapped);
         participant->m_Position = position;
@@ -281,9 +281,19 @@ void CombatSide::Begin()
 
 bool CombatSide::Step(uint32_t step)
 {
-    // Shots land as they are made: every projectile record is finished at the next step.
+    // The shots in flight first: a finished one (or an empty entry) goes, the rest keep their order.
     bool projectilesDone = true;
-    m_Projectiles.clear();
+    const float clock = m_pScene ? m_pScene->m_fElapsed : 0.0f;
+    const float sceneStep = m_pScene ? m_pScene->m_fStep : 0.0f;
+    for (size_t i = 0; i < m_Projectiles.size();)
+    {
+        const bool done = !m_Projectiles[i] || m_Projectiles[i]->Update(clock, sceneStep);
+        projectilesDone = projectilesDone && done;
+        if (done)
+            m_Projectiles.erase(m_Projectiles.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
 
     if (step < m_PhaseTypes.size())
     {
@@ -307,6 +317,33 @@ bool CombatSide::Step(uint32_t step)
     }
     const bool phaseDone = m_pPhase ? m_pPhase->Update() : true;
     return projectilesDone && phaseDone;
+}
+
+bool CombatSide::LaunchProjectile(const ParticipantRef& shooter, const ParticipantRef& target, int32_t damage,
+                                  Graphics::VisualEffectSystem* effects, const ProjectileModel& model,
+                                  int32_t modelIndex, const ZhqMatrixRow& launchTransform)
+{
+    static int32_t launches = 0;
+    const ProjectileId id{m_nSlot, static_cast<int32_t>(m_Projectiles.size()), ++launches};
+    std::unique_ptr<CombatProjectile> projectile;
+    CombatProjectile::Create(projectile, m_pScene, id, shooter, target, damage, effects, model, modelIndex,
+                             launchTransform);
+    if (!projectile)
+        return false;
+    if (shooter.index >= 0 && static_cast<size_t>(shooter.index) < m_Participants.size())
+        m_Participants[static_cast<size_t>(shooter.index)]->m_LastProjectile = id;
+    m_Projectiles.push_back(std::move(projectile));
+    return true;
+}
+
+CombatProjectile* CombatSide::FindProjectile(const ProjectileId& id) const
+{
+    if (id.serial == 0)
+        return nullptr;
+    for (const auto& projectile : m_Projectiles)
+        if (projectile && projectile->m_Id == id)
+            return projectile.get();
+    return nullptr;
 }
 
 bool CombatSide::HasParticipantOfKind(ParticipantKind kind) const
@@ -443,7 +480,7 @@ bool ResolveAttack(CombatParticipant* attacker, CombatParticipant* target, Attac
         out.damage = std::min(100u - std::min(target->m_nHealth, 100u), need);
         if (!attacker->m_bHasAttacked || (target->m_nIncomingDamage == 0 && out.damage != 0))
         {
-            if (!silent && target->m_nLastReaction != 3)
+            if (!silent && target->CurrentAction().type != ActionType::kRangedReaction)
                 target->React(3, 0, false);
             FillAttack(*attacker, out);
             return true;

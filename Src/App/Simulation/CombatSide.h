@@ -6,6 +6,7 @@
 #include "App/Simulation/CombatIds.h"
 #include "App/Simulation/CombatParticipant.h"
 #include "App/Simulation/UnitCombatArt.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,8 +17,14 @@ namespace Data
 class TypedVariantMap;
 }
 
+namespace Graphics
+{
+class VisualEffectSystem;
+}
+
 namespace Simulation
 {
+struct ProjectileModel;
 class CombatPhase;
 class CombatProjectile;
 class PhasedCombatScene;
@@ -100,6 +107,13 @@ public:
     // m_Formation for the attacking slots 0 and 2, m_DefensiveFormation for the others.
     const AppSimulation::CombatFormationDef& FormationForRole() const;
     CombatPhase* CurrentPhase() const { return m_pPhase.get(); }
+    // A projectile from the shooter at the target, appended to the side's list; the shooter
+    // keeps its id. False when none was made.
+    bool LaunchProjectile(const ParticipantRef& shooter, const ParticipantRef& target, int32_t damage,
+                          Graphics::VisualEffectSystem* effects, const ProjectileModel& model, int32_t modelIndex,
+                          const ZhqMatrixRow& launchTransform);
+    // The projectile in flight with the id; none for serial 0.
+    CombatProjectile* FindProjectile(const ProjectileId& id) const;
 
     PhasedCombatScene* m_pScene = nullptr;
     GameCore::ComponentRef m_Combatant;

@@ -1,24 +1,32 @@
 #pragma once
-// One ranged shot of a staged combat. While it flies, the damage it will deal is registered
-// on the target participant, so the scene can tell what a participant is about to take; the
-// registration is replaced when the amount changes and withdrawn when the record goes. The
-// flight itself (launch, movement, impact, effects) is added by the combat visualisation
-// after the destructor, in its slot order.
+// One ranged shot of a staged combat: launched from the shooter's muzzle at its target, it flies
+// a ballistic arc (with lead and an optional ease-in) or runs as a torpedo, lands the hit at its
+// impact ratio or at the end of its flight and plays the impact effect. While it flies, the
+// damage it will deal is registered on the target participant, so the scene can tell what a
+// participant is about to take; the registration is replaced when the amount changes and
+// withdrawn when the record goes.
 #include "App/Simulation/CombatParticipant.h"
 #include "App/Simulation/Simulation_CombatSystem.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
+#include <memory>
+
+namespace Graphics
+{
+class VisualEffectSystem;
+}
 
 namespace Simulation
 {
-// Side slot of the shooter, index in that side's projectile list, launch serial number.
-struct ProjectileId
+// The model the shot shows: the art's reference count and its two ids.
+struct ProjectileModel
 {
-    int32_t side = 0;
-    int32_t index = 0;
-    int32_t serial = 0;
+    uint32_t count = 0;
+    uint16_t first = 0;
+    uint16_t second = 0;
 };
+
 
 class CombatProjectile
 {
@@ -29,6 +37,27 @@ public:
     virtual ~CombatProjectile();
     CombatProjectile(const CombatProjectile&) = delete;
     CombatProjectile& operator=(const CombatProjectile&) = delete;
+
+    // One scene step of the flight; true when the hit has landed and the flight is over.
+    virtual bool Update(float time, float step);
+    // Plans the flight from the launch transform's translation to the target's hit point.
+    virtual void Launch(const ParticipantRef& source, const ParticipantRef& target, int32_t damage,
+                        Graphics::VisualEffectSystem* effects, const ProjectileModel& model, int32_t modelIndex,
+                        const ZhqMatrixRow& launchTransform);
+    virtual bool Fly(float time, float step);
+    virtual bool CheckImpact(float time, float step);
+    virtual void UpdateVisual();
+
+    // A new projectile in the holder (the one it held goes, withdrawing what it registered),
+    // launched at once. Returns the holder.
+    static std::unique_ptr<CombatProjectile>& Create(std::unique_ptr<CombatProjectile>& holder, CombatScene* scene,
+                                                     const ProjectileId& id, const ParticipantRef& source,
+                                                     const ParticipantRef& target, int32_t damage,
+                                                     Graphics::VisualEffectSystem* effects,
+                                                     const ProjectileModel& model, int32_t modelIndex,
+                                                     const ZhqMatrixRow& launchTransform);
+    // 0 to 1 of the way to the hit.
+    float Progress() const;
 
     // Replaces the amount registered on the target: the earlier amount is withdrawn first, so
     // setting 5 twice leaves the target 5 up. 0 registers nothing. A target that cannot be
@@ -67,5 +96,8 @@ public:
 
 private:
     void Withdraw();
+    void FlyBallistic();
+    void FlyTorpedo(float step);
+    void PlayImpact(const CombatParticipant* target);
 };
 } // namespace Simulation

@@ -11,11 +11,14 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Systems/GameCorePayloads.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace Simulation
 {
@@ -582,9 +585,38 @@ bool PhasedCombatScene::Tick(const CombatFrameClock& clock)
     return true;
 }
 
+void PhasedCombatScene::LogPlayed() const
+{
+    char head[64];
+    std::snprintf(head, sizeof head, " Combat %u played for %.2f s:", m_nId, static_cast<double>(m_fElapsed));
+    std::string line = head;
+    bool any = false;
+    for (const auto& side : m_Sides)
+    {
+        if (!side)
+            continue;
+        size_t attacked = 0, fell = 0;
+        for (const auto& participant : side->m_Participants)
+        {
+            attacked += participant->m_bHasAttacked ? 1 : 0;
+            fell += participant->IsAlive() ? 0 : 1;
+        }
+        line += std::string(any ? ";" : "") + " side " + std::to_string(side->m_nSlot) + ": " +
+                std::to_string(side->m_Participants.size()) + " participants, " + std::to_string(attacked) +
+                " attacked, " + std::to_string(fell) + " fell, damage " + std::to_string(side->TotalDamage()) +
+                " of " + std::to_string(side->m_nDamageToTake);
+        any = true;
+    }
+    if (!any)
+        line += " no sides";
+    Platform::LogLinePrintf(u"Combat.log", "%s\r\n", line.c_str());
+}
+
 void PhasedCombatScene::End()
 {
     const uint32_t worker = CombatWorker();
+    // What the participants did, as the run's log shows it.
+    LogPlayed();
     if (m_bImprovementChanged)
         Sim::PostImprovementChanged(m_AttackerPlot.x, m_AttackerPlot.y, 0);
     if (m_bRestoreEmbarked && !m_bAttackerAdvances)

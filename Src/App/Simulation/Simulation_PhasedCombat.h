@@ -149,6 +149,8 @@ private:
     bool InitSide(CombatSide* side, const Data::TypedVariantMap* sideResult, const CombatPlot& plot,
                   bool dead);
     void FillRecord(SerialEvent::CombatVisData& record, bool begin) const;
+    // "Combat.log": each side's participants, how many attacked and fell, the damage taken.
+    void LogPlayed() const;
     uint32_t RevealFlags(bool end) const;
 
     bool m_bRanged = false;

@@ -1117,7 +1117,8 @@ std::vector<JournalCall> ReadJournal(const fs::path& path)
 // (Data/Headless/game_messages.txt, player 0 watching): the journal of each game, the new one
 // and the loaded one, shows the listener at the camera, the plot ambience of the revealed plots
 // around it, an emitter with its "UNIT" switch for each of the two units, the start music at the
-// first city of the new game, and at the game's end every loop stopped.
+// first city of the new game, and at the game's end every loop stopped. The game's units step
+// one plot east at the end of each turn, and the unit simulation takes them there.
 TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
 {
     m_script = (m_home / "long.hostscript").string();
@@ -1137,28 +1138,49 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
     ASSERT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
                         {simulated, simulated,
                          "Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3"}));
-    // Each game's move of unit 0 over two plots is eased along by the unit simulation: every
-    // position moving, only the last one complete. The first game holds its first turn long
-    // enough for the whole move (quick movement makes it a tenth as long); the loaded game may end
-    // while its unit is still on the way.
-    std::vector<std::vector<std::string>> moves;
+    // The plots the game reports for its two units: added, unit 0 over two plots of the road,
+    // then both one plot east at the end of each game's turn (the sample library's rule).
+    const std::vector<std::string> automation = ReadLines(Logs() / "Automation.log");
+    const auto reports = [](const char* ended, const char* began) {
+        return std::vector<std::string>{"Unit 0-0 added at plot 40, 25", "Unit 0-1 added at plot 41, 25",
+                                        "Unit 0-0 moved to plot 41, 24", ended,
+                                        "Unit 0-0 moved to plot 42, 24", "Unit 0-1 moved to plot 42, 25", began};
+    };
+    std::vector<std::string> both = reports("Ending turn 1", "Turn 2 began");
+    const std::vector<std::string> loaded = reports("Ending turn 2", "Turn 3 began");
+    both.insert(both.end(), loaded.begin(), loaded.end());
+    EXPECT_TRUE(InOrder(automation, both));
+    // Each move of unit 0 is eased along by the unit simulation: every position of a move
+    // moving, only its last one complete. The script ends a turn only once the move has come to
+    // its end, so each game ends with unit 0 at the centre of plot (42, 24) (quick movement makes
+    // each move a tenth as long; the first game holds its first turn long enough for the road).
+    std::vector<std::vector<std::vector<std::string>>> moves; // per game, per move, its positions
     bool inGame = false;
-    for (const std::string& line : ReadLines(Logs() / "Automation.log"))
+    for (const std::string& line : automation)
     {
         if (line.rfind("Game view reached", 0) == 0)
             moves.emplace_back(), inGame = true;
         else if (line.rfind("Unit 0-0 in the simulation at ", 0) == 0 && inGame)
-            moves.back().push_back(line);
+        {
+            std::vector<std::vector<std::string>>& game = moves.back();
+            if (game.empty() || game.back().back().find("complete true") != std::string::npos)
+                game.emplace_back();
+            game.back().push_back(line);
+        }
     }
     ASSERT_EQ(moves.size(), 2u) << "the new game and the loaded one";
-    const std::vector<std::string>& first = moves.front();
-    ASSERT_GE(first.size(), 3u);
-    for (size_t i = 0; i < first.size(); ++i)
-        EXPECT_NE(first[i].find(i + 1 < first.size() ? "moving true, complete false" : "moving true, complete true"),
-                  std::string::npos)
-            << first[i];
-    EXPECT_NE(first.front(), first.back()) << "it went somewhere";
-    EXPECT_FALSE(moves.back().empty()) << "the loaded game's move starts too";
+    for (const auto& game : moves)
+    {
+        ASSERT_EQ(game.size(), 2u) << "the road's move and the turn's";
+        for (const std::vector<std::string>& move : game)
+            for (size_t i = 0; i < move.size(); ++i)
+                EXPECT_NE(move[i].find(i + 1 < move.size() ? "moving true, complete false" : "moving true, complete true"),
+                          std::string::npos)
+                    << move[i];
+        EXPECT_EQ(game.back().back(), "Unit 0-0 in the simulation at 128.0 -55.4, moving true, complete true");
+    }
+    ASSERT_GE(moves.front().front().size(), 3u);
+    EXPECT_NE(moves.front().front().front(), moves.front().front().back()) << "it went somewhere";
     ASSERT_FALSE(m_trace.empty());
     for (const std::string& line : m_trace)
     {
@@ -1220,6 +1242,136 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
                 stopped += posted(calls[i], stop);
         EXPECT_EQ(stopped, 19u) << "every loop stops when its game ends";
     }
+}
+
+// Data/Headless/check_unit_turns.py, which scripts/run runs over its journal: the plots each unit
+// emitter comes to rest on must be, in order, the plots the game reported for its unit, and each
+// turn's end must move every unit one plot east. The positions are the world grid's centres of
+// the sample map's plots (the sound engine's y up: world x, height, world y).
+TEST(UnitTurnsCheck, EmittersRestOnEveryReportedPlotInOrder)
+{
+    const char* p4025 = "[31.9604492,0,0.0633544922]";
+    const char* p4124 = "[63.9589844,0,-55.3615723]";
+    const char* p4125 = "[95.9589844,0,0.0640869141]";
+    const char* p4224 = "[127.957764,0,-55.3607178]";
+    const char* p4225 = "[159.957764,0,0.0649414062]";
+    const char* between = "[114.867767,0,-55.3608932]";
+    const char* raised = "[0,100,0]";
+    const uint32_t ambience = AK::SoundEngine::GetIDFromString("Play_Map_Ambience");
+    const uint32_t unitSwitch = AK::SoundEngine::GetIDFromString("UNIT");
+    const auto journal = [&](const std::vector<std::pair<int, const char*>>& positions) {
+        std::string text = "{\"call\":\"SoundEngine::PostEvent\",\"object\":1,\"ids\":[" +
+                           std::to_string(ambience) + "]}\n";
+        for (int object : {3, 4})
+            text += "{\"call\":\"SoundEngine::SetSwitch\",\"object\":" + std::to_string(object) + ",\"ids\":[" +
+                    std::to_string(unitSwitch) + ",1]}\n";
+        for (const auto& [object, position] : positions)
+            text += "{\"call\":\"SoundEngine::SetPosition\",\"object\":" + std::to_string(object) +
+                    ",\"position\":" + position + "}\n";
+        return text;
+    };
+    const auto log = [](const char* unit0AtTurnEnd) {
+        return std::string("Game set up (from a save: false)\n"
+                           "Unit 0-0 added at plot 40, 25\nUnit 0-1 added at plot 41, 25\n"
+                           "Unit 0-0 moved to plot 41, 24\nTurn 1 began\nEnding turn 1\n") +
+               unit0AtTurnEnd + "\nUnit 0-1 moved to plot 42, 25\nTurn 2 began\n";
+    };
+    const std::string east = "Unit 0-0 moved to plot 42, 24";
+    const std::vector<std::pair<int, const char*>> followed = {
+        {3, raised}, {3, p4025}, {4, p4125}, {3, between}, {3, p4124}, {3, raised},
+        {3, between}, {4, raised}, {3, p4224}, {4, p4225}};
+    std::vector<std::pair<int, const char*>> shortOfTheTurn(followed.begin(), followed.end() - 2);
+    shortOfTheTurn.push_back({4, p4225});
+    std::vector<std::pair<int, const char*>> pastTheRoad = followed;
+    pastTheRoad.erase(pastTheRoad.begin() + 4);
+    // Unit 1 leaves the map before the turn's end: it does not move, its emitter stays put.
+    std::vector<std::pair<int, const char*>> oneLeft(followed.begin(), followed.end() - 1);
+    const std::string leftLog = std::string("Game set up (from a save: false)\n"
+                                            "Unit 0-0 added at plot 40, 25\nUnit 0-1 added at plot 41, 25\n"
+                                            "Unit 0-0 moved to plot 41, 24\nUnit 0-1 removed from the map\n"
+                                            "Turn 1 began\nEnding turn 1\nUnit 0-0 moved to plot 42, 24\n"
+                                            "Turn 2 began\n");
+    const struct
+    {
+        const char* name;
+        std::string journal;
+        std::string log;
+        const char* turns;
+        int status;
+    } kCases[] = {
+        {"every reported plot in order, eased and raised positions between", journal(followed), log(east.c_str()), "1", 0},
+        {"unit 0's emitter stops a plot short after the turn", journal(shortOfTheTurn), log(east.c_str()), "1", 1},
+        {"unit 0's emitter never rests on the road's end", journal(pastTheRoad), log(east.c_str()), "1", 1},
+        {"the game moves unit 0 two plots at the turn's end", journal(followed), log("Unit 0-0 moved to plot 43, 24"),
+         "1", 1},
+        {"fewer turns than the run plays", journal(followed), log(east.c_str()), "2", 1},
+        {"a unit that left the map stays where it was", journal(oneLeft), leftLog, "1", 0},
+        {"a unit that left the map still moved", journal(followed),
+         leftLog.substr(0, leftLog.rfind("Turn 2 began")) + "Unit 0-1 moved to plot 42, 25\nTurn 2 began\n", "1", 1},
+        {"no game in the log", journal(followed), "Main menu reached\n", "1", 1},
+    };
+    char folder[] = "/tmp/unit-turns-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const fs::path journalFile = fs::path(folder) / "journal.jsonl";
+    const fs::path logFile = fs::path(folder) / "Automation.log";
+    const fs::path output = fs::path(folder) / "check.txt";
+    for (const auto& c : kCases)
+    {
+        std::ofstream(journalFile, std::ios::binary) << c.journal;
+        std::ofstream(logFile, std::ios::binary) << c.log;
+        const int status =
+            RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_unit_turns.py") + " " +
+                      Quote(journalFile.string()) + " " + Quote(logFile.string()) + " --turns " + c.turns + " > " +
+                      Quote(output.string()) + " 2>&1");
+        EXPECT_EQ(status, c.status) << c.name << ": " << ReadFile(output);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+// Data/Headless/check_combat_log.py, which scripts/run runs over its "Combat.log": every combat
+// fought by two sides of participants, someone attacked, and each side took what it had to.
+TEST(CombatLogCheck, CombatsMustBeFoughtToTheirResult)
+{
+    const std::string fought =
+        "[2027-01-01 10:00:00]\t Combat 1 played for 8.40 s: side 0: 4 participants, 4 attacked, 0 fell, "
+        "damage 0 of 0; side 1: 4 participants, 0 attacked, 4 fell, damage 400 of 400\n";
+    const struct
+    {
+        const char* name;
+        std::string log;
+        const char* combats;
+        int status;
+    } kCases[] = {
+        {"fought to the result", fought + fought, "2", 0},
+        {"one combat short", fought, "2", 1},
+        {"the defender took less than its share",
+         "[x]\t Combat 1 played for 8.40 s: side 0: 4 participants, 4 attacked, 0 fell, damage 0 of 0; side 1: 4 "
+         "participants, 0 attacked, 2 fell, damage 250 of 400\n",
+         "1", 1},
+        {"nobody attacked",
+         "[x]\t Combat 1 played for 0.20 s: side 0: 4 participants, 0 attacked, 0 fell, damage 0 of 0; side 1: 4 "
+         "participants, 0 attacked, 0 fell, damage 0 of 0\n",
+         "1", 1},
+        {"a side without participants",
+         "[x]\t Combat 1 played for 0.20 s: side 0: 4 participants, 1 attacked, 0 fell, damage 0 of 0; side 1: 0 "
+         "participants, 0 attacked, 0 fell, damage 0 of 0\n",
+         "1", 1},
+    };
+    char folder[] = "/tmp/combat-log-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const fs::path logFile = fs::path(folder) / "Combat.log";
+    const fs::path output = fs::path(folder) / "check.txt";
+    for (const auto& c : kCases)
+    {
+        std::ofstream(logFile, std::ios::binary) << c.log;
+        const int status =
+            RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_combat_log.py") + " " +
+                      Quote(logFile.string()) + " --combats " + c.combats + " > " + Quote(output.string()) + " 2>&1");
+        EXPECT_EQ(status, c.status) << c.name << ": " << ReadFile(output);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 // The game camera in a headless run: its configuration comes from the shipped "Camera" art

@@ -103,6 +103,15 @@ TEST(CombatPath, BuildsTheCurvesItShould)
              return std::string(text);
          },
          "0 1 points 0"},
+        {"straight west, the heading once +pi and once -pi: the segment, not a loop",
+         [] {
+             CombatPath path;
+             path.BuildCurve({0, 0, 0}, {-1, -0.0f, 0}, {-20, 0, 0}, {-1, -0.0f, 0}, 12.0f, true);
+             char text[32];
+             std::snprintf(text, sizeof text, "length %.2f", path.Length());
+             return std::string(text);
+         },
+         "length 20.00"},
         {"heights run evenly from the start's to the end's",
          [] {
              CombatPath path;

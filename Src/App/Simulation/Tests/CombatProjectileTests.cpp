@@ -3,9 +3,15 @@
 #include "App/Simulation/CombatSide.h"
 #include "App/Simulation/Simulation_PhasedCombat.h"
 
+#include "Graphics/Common/Tests/PythonOracle.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <memory>
 
 namespace
@@ -121,5 +127,217 @@ TEST(CombatProjectile, PendingDamageIsReplacedAndWithdrawn)
     sceneless.SetPendingDamage(3);
     EXPECT_EQ(sceneless.m_nPendingDamage, 0);
     EXPECT_EQ(victim->m_nIncomingDamage, 7);
+}
+} // namespace
+
+namespace
+{
+using Simulation::ProjectileModel;
+
+// A shooter on side 0 with one attack, and a target on side 1, both where the test puts them.
+struct Range
+{
+    PhasedCombatScene scene;
+    AppSimulation::MemberCombatDef art;
+    ParticipantRef shooter;
+    ParticipantRef target;
+
+    explicit Range(const AppSimulation::CombatAttackDef& attack, const ZhqVector3& at,
+                   const ZhqVector3& targetAt)
+    {
+        art.CombatAttacks[0] = attack;
+        art.CombatAttacks[0].IsDefined = true;
+        shooter = AddParticipant(scene, 0, {1, 1, 10});
+        target = AddParticipant(scene, 1, {2, 1, 20});
+        Shooter()->m_Movement.ApplyMemberCombat(art);
+        Shooter()->m_Position = at;
+        Target()->m_Position = targetAt;
+        Target()->SetGoal(targetAt, 0.0f);
+    }
+    CombatParticipant* Shooter() { return scene.FindParticipant(shooter); }
+    CombatParticipant* Target() { return scene.FindParticipant(target); }
+    std::unique_ptr<CombatProjectile> Launch(int32_t damage, const ZhqVector3& from)
+    {
+        ZhqMatrixRow muzzle = ZhqMatrixRow::Identity();
+        muzzle.mRow3 = ZhqVector4(from.x, from.y, from.z, 1.0f);
+        std::unique_ptr<CombatProjectile> shot;
+        CombatProjectile::Create(shot, &scene, ProjectileId{0, 0, 1}, shooter, target, damage, nullptr,
+                                 ProjectileModel{}, 0, muzzle);
+        return shot;
+    }
+};
+
+AppSimulation::CombatAttackDef Shot(float speed, float gravity = 0.0f)
+{
+    AppSimulation::CombatAttackDef attack;
+    attack.ProjectileSpeed = speed;
+    attack.ProjectileGravity = gravity;
+    return attack;
+}
+
+TEST(CombatProjectileFlight, SpeedsFlightTimesAndTheArc)
+{
+    const struct
+    {
+        const char* name;
+        float speed;
+        float distance;
+        float flownSpeed;
+        float duration;
+    } kRows[] = {
+        {"speed 10 is raised to 25", 10.0f, 100.0f, 25.0f, 4.0f},
+        {"speed 5000 is lowered to 2500", 5000.0f, 5000.0f, 2500.0f, 2.0f},
+        {"300 units at 25 would take 12 s: 6 s at 50", 25.0f, 300.0f, 50.0f, 6.0f},
+        {"100 units at 100", 100.0f, 100.0f, 100.0f, 1.0f},
+    };
+    for (const auto& row : kRows)
+    {
+        Range range(Shot(row.speed), {0, 0, 0}, {row.distance, 0, 0});
+        const auto shot = range.Launch(10, {0, 0, 0});
+        EXPECT_FLOAT_EQ(shot->m_fSpeed, row.flownSpeed) << row.name;
+        EXPECT_NEAR(shot->m_fDuration, row.duration, 1e-4f) << row.name;
+        EXPECT_FLOAT_EQ(shot->m_fGravity, 512.2f) << row.name << ": the default gravity";
+        EXPECT_NEAR(shot->m_Velocity.z, 512.2f * row.duration * 0.5f, 1e-2f) << row.name;
+        EXPECT_EQ(range.Target()->m_nIncomingDamage, 10) << row.name;
+    }
+    // Gravity 512.2 over 1 s to a target at the same height: 256.1 upward, the peak at 0.5 s,
+    // and the hit lands at the end, when the registration goes.
+    Range range(Shot(100.0f), {0, 0, 0}, {100.0f, 0, 0});
+    auto shot = range.Launch(30, {0, 0, 0});
+    EXPECT_NEAR(shot->m_Velocity.z, 256.1f, 1e-3f);
+    float peak = 0.0f, peakAt = 0.0f;
+    int steps = 0;
+    for (; steps < 20 && !shot->Update(0.0f, 0.05f); ++steps)
+        if (shot->m_Position.z > peak)
+            peak = shot->m_Position.z, peakAt = shot->m_fElapsed;
+    EXPECT_NEAR(peakAt, 0.5f, 1e-3f);
+    EXPECT_NEAR(peak, 256.1f * 0.5f - 0.5f * 512.2f * 0.25f, 1e-2f);
+    EXPECT_EQ(steps, 19) << "20 steps of 0.05 s, the last one lands";
+    EXPECT_TRUE(shot->m_bImpacted);
+    EXPECT_EQ(range.Target()->m_nHealth, 30u);
+    EXPECT_EQ(range.Target()->m_nIncomingDamage, 0);
+    EXPECT_NEAR(shot->m_Position.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(shot->m_Position.z, 0.0f, 1e-3f);
+
+    // A walking target is led: the aim moves toward where it goes, at most at its speed.
+    Range walking(Shot(100.0f), {0, 0, 0}, {100.0f, 0, 0});
+    walking.Target()->SetGoal({100.0f, 40.0f, 0.0f}, 0.0f);
+    walking.Target()->m_Movement.speed = 30.0f;
+    EXPECT_NEAR(walking.Launch(5, {0, 0, 0})->m_Velocity.y, 30.0f, 1e-3f);
+}
+
+TEST(CombatProjectileFlight, EaseInImpactRatioAndTorpedoes)
+{
+    // Acceleration 2.0: the flight clock starts at 1 % of real time and is at full speed once
+    // it has passed 2.0 s.
+    AppSimulation::CombatAttackDef easing = Shot(25.0f);
+    easing.ProjectileAcceleration = 2.0f;
+    Range eased(easing, {0, 0, 0}, {150.0f, 0, 0});
+    auto shot = eased.Launch(0, {0, 0, 0});
+    shot->Update(0.0f, 0.1f);
+    EXPECT_NEAR(shot->m_fElapsed, 0.001f, 1e-6f);
+    shot->m_fElapsed = 2.0f;
+    shot->Update(0.0f, 0.1f);
+    EXPECT_NEAR(shot->m_fElapsed, 2.1f, 1e-5f);
+
+    // Impact ratio 0.5: the hit lands half-way, the shot flies on to its end.
+    AppSimulation::CombatAttackDef halfway = Shot(100.0f);
+    halfway.ImpactRatio = 0.5f;
+    Range half(halfway, {0, 0, 0}, {100.0f, 0, 0});
+    shot = half.Launch(40, {0, 0, 0});
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(shot->Update(0.0f, 0.1f));
+    EXPECT_EQ(half.Target()->m_nHealth, 0u);
+    EXPECT_FALSE(shot->Update(0.0f, 0.1f));
+    EXPECT_EQ(half.Target()->m_nHealth, 40u) << "landed at 0.5 s";
+    EXPECT_EQ(half.Target()->m_nIncomingDamage, 0);
+    int more = 0;
+    while (!shot->Update(0.0f, 0.1f) && more < 20)
+        ++more;
+    EXPECT_EQ(more, 4) << "flies on to 1.0 s";
+    EXPECT_EQ(half.Target()->m_nHealth, 40u) << "one hit only";
+
+    // A torpedo runs level, snaps to its target within radius + 3 and hits.
+    AppSimulation::CombatAttackDef torpedo = Shot(50.0f);
+    torpedo.TorpedoTurnRadius = 30.0f;
+    Range sea(torpedo, {0, 0, 0}, {40.0f, 10.0f, 0});
+    shot = sea.Launch(25, {0, 0, -2.0f});
+    int steps = 0;
+    while (!shot->Update(0.0f, 0.1f) && steps < 100)
+        ++steps;
+    EXPECT_LT(steps, 20);
+    EXPECT_EQ(sea.Target()->m_nHealth, 25u);
+    EXPECT_FLOAT_EQ(shot->m_Position.x, 40.0f);
+    EXPECT_FLOAT_EQ(shot->m_Position.y, 10.0f);
+    // One that cannot turn toward a target behind it snaps after 4 s of flight.
+    torpedo.TorpedoTurnRadius = 1e6f;
+    Range behind(torpedo, {0, 0, 0}, {-500.0f, 0.0f, 0});
+    shot = behind.Launch(25, {0, 0, 0});
+    shot->m_Orientation = ZhqMatrixRow::Identity();
+    steps = 0;
+    while (!shot->Update(0.0f, 0.1f) && steps < 100)
+        ++steps;
+    EXPECT_NEAR(static_cast<float>(steps) * 0.1f, 4.0f, 0.15f);
+    EXPECT_EQ(behind.Target()->m_nHealth, 25u);
+}
+
+// A launch whose aim is its own launch point, or whose muzzle is no point, lands at once and
+// never holds a value that is not finite.
+TEST(CombatProjectileFlight, ShotsWithNowhereToGoLandAtOnce)
+{
+    const float nan = std::nanf("");
+    const struct
+    {
+        const char* name;
+        ZhqVector3 muzzle;
+        ZhqVector3 target;
+    } kRows[] = {
+        {"aim at the launch point", {5, 5, 0}, {5, 5, 0}},
+        {"muzzle not a number", {nan, 0, 0}, {50, 0, 0}},
+        {"target not a number", {0, 0, 0}, {nan, nan, 0}},
+    };
+    for (const auto& row : kRows)
+    {
+        Range range(Shot(100.0f), {0, 0, 0}, row.target);
+        auto shot = range.Launch(20, row.muzzle);
+        EXPECT_TRUE(shot->Update(0.0f, 0.1f)) << row.name;
+        EXPECT_TRUE(shot->m_bImpacted) << row.name;
+        const float* values[] = {&shot->m_Position.x, &shot->m_Position.y, &shot->m_Position.z,
+                                 &shot->m_Velocity.x, &shot->m_Orientation.mRow3.x, &shot->m_Orientation.mRow0.x};
+        for (const float* v : values)
+            EXPECT_TRUE(std::isfinite(*v)) << row.name;
+        EXPECT_EQ(range.Target()->m_nIncomingDamage, 0) << row.name;
+    }
+}
+// Sampled positions of an arc to a target higher up and aside, checked by an independent
+// script against p0 + v t + a t^2 / 2.
+TEST(CombatProjectileFlight, SampledArcFollowsTheClosedForm)
+{
+    Range range(Shot(180.0f, 300.0f), {0, 0, 0}, {120.0f, -70.0f, 35.0f});
+    auto shot = range.Launch(10, {2.0f, 1.0f, 6.0f});
+    const std::string written = ::testing::TempDir() + "projectile_arc.csv";
+    {
+        std::ofstream out(written);
+        char line[160];
+        std::snprintf(line, sizeof line, "%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f\n", shot->m_LaunchPos.x,
+                      shot->m_LaunchPos.y, shot->m_LaunchPos.z, shot->m_Velocity.x, shot->m_Velocity.y,
+                      shot->m_Velocity.z, shot->m_Acceleration.x, shot->m_Acceleration.y, shot->m_Acceleration.z);
+        out << "# p0, v, a; then t, position\n" << line;
+        for (int i = 0; i < 40 && !shot->Update(0.0f, 0.025f); ++i)
+        {
+            std::snprintf(line, sizeof line, "%.6f,%.6f,%.6f,%.6f\n", shot->m_fElapsed, shot->m_Position.x,
+                          shot->m_Position.y, shot->m_Position.z);
+            out << line;
+        }
+    }
+    EXPECT_NEAR(shot->m_Position.x, 120.0f, 1e-3f);
+    EXPECT_NEAR(shot->m_Position.z, 35.0f, 1e-3f);
+    const std::string python = WorldViewTest::PythonWith("csv");
+    if (python.empty())
+        GTEST_SKIP() << "no python3";
+    int status = 0;
+    const std::string output = WorldViewTest::RunCapturingOutput(
+        python + " '" + APP_SIMULATION_FIXTURES_DIR + "/projectile_arc_check.py' '" + written + "'", status);
+    EXPECT_EQ(status, 0) << output;
 }
 } // namespace

@@ -1,5 +1,5 @@
-// The replay tool plays two fixed fights; a fight replays identically for the same start time,
-// so two runs write the same bytes, and a Python check holds them against the golden file.
+// The replay tool plays three fixed fights (melee, ranged, aircraft); a fight replays identically for
+// the same start time, so two runs write the same bytes, and a Python check holds them against the golden file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -4,6 +4,8 @@
 #include "App/Simulation/Tests/CombatTestSupport.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 
+#include <map>
+
 namespace
 {
 using namespace CombatTest;
@@ -413,63 +415,46 @@ TEST_F(CombatSideTest, MovePhasesSendTheirCommandsAndMoveTheUnit)
 }
 
 // The participant completes what it is told as soon as it is updated.
-TEST_F(CombatSideTest, TheLeastParticipantCompletesCommandsAtOnce)
+} // namespace
+
+namespace
 {
-    const ComponentRef attacker = AddUnit(0, 5, 3, 2, 1);
-    const ComponentRef defender = AddUnit(1, 6, 4, 2, 2);
-    CombatSide* a = ScriptedSide(0, attacker, 1);
-    CombatSide* d = ScriptedSide(1, defender, 2);
-    a->m_nDamageToTake = 0;
-    d->m_nDamageToTake = 60;
-    d->m_nMaxDamage = 200;
-    CombatParticipant* shooter = a->GetParticipant(0);
-    CombatParticipant* target = d->GetParticipant(0);
-
-    // A move arrives.
-    ParticipantCommand move;
-    move.type = Simulation::CommandType::kGoTo;
-    move.goalPoint = {12.0f, 3.0f, 0.0f};
-    move.goalHeading = 1.0f;
-    shooter->PushCommand(move);
-    EXPECT_TRUE(shooter->Update(0.0f, 0.1f));
-    EXPECT_FLOAT_EQ(shooter->m_Position.x, 12.0f);
-    EXPECT_FLOAT_EQ(shooter->m_fHeading, 1.0f);
-    EXPECT_EQ(shooter->QueuedCommands(), 0u);
-
-    // An engaged attack in a mutual exchange lands what the side allots, nothing stays pending.
-    ParticipantCommand attack;
-    attack.engage = true;
-    attack.target = target->m_Ref;
-    shooter->StartCommand(attack);
-    target->SetTarget(shooter->m_Ref);
-    EXPECT_TRUE(shooter->Update(0.1f, 0.1f));
-    EXPECT_EQ(target->m_nHealth, 60u);
-    EXPECT_EQ(target->m_nIncomingDamage, 0);
-    EXPECT_TRUE(shooter->m_bHasAttacked);
-    shooter->Update(0.2f, 0.1f);
-    EXPECT_EQ(target->m_nHealth, 60u) << "the side has taken all it must";
-
-    // A registration moves with the target and is withdrawn from the old one.
-    shooter->SetPendingDamage(15);
-    EXPECT_EQ(target->m_nIncomingDamage, 15);
-    shooter->SetTarget(d->GetParticipant(1)->m_Ref);
-    EXPECT_EQ(target->m_nIncomingDamage, 0);
-
-    // 95 and a hit of 20: dead at 100, the death variant drawn once from the kill types.
-    CombatParticipant* other = d->GetParticipant(1);
-    other->SetHealth(95, 0);
-    other->SetHealth(115, 0b1010);
-    EXPECT_EQ(other->m_nHealth, 100u);
-    EXPECT_TRUE(other->m_bDying);
-    EXPECT_TRUE(other->m_nDeathVariant == 2 || other->m_nDeathVariant == 4) << other->m_nDeathVariant;
-    const uint32_t variant = other->m_nDeathVariant;
-    other->SetHealth(100, 0b0001);
-    EXPECT_EQ(other->m_nDeathVariant, variant) << "no second death";
-    EXPECT_TRUE(other->Update(0.3f, 0.1f));
-    EXPECT_FALSE(other->m_bDying);
-
-    // A dodge lowers the chance tenfold.
-    target->React(4, 0, false);
-    EXPECT_FLOAT_EQ(target->m_Movement.dodgeChance, 0.025f);
+// The death variant is a set bit of the attacker's kill types, drawn evenly from the scene's
+// generator; only the bits with a death animation ("DEATH_1" to "DEATH_31") can be drawn.
+TEST_F(CombatSideTest, DeathVariantsComeEvenlyFromTheNamedKillTypes)
+{
+    const ComponentRef defender = AddUnit(1, 6, 4, 2, 1);
+    CombatParticipant* p = ScriptedSide(1, defender, 1)->GetParticipant(0);
+    const auto draws = [&](uint32_t mask, int n) {
+        std::map<uint32_t, int> seen;
+        for (int i = 0; i < n; ++i)
+        {
+            p->SetHealth(100, mask);
+            ++seen[p->m_nDeathVariant];
+            p->SetHealth(0, 0);
+        }
+        return seen;
+    };
+    const std::map<uint32_t, int> even = draws(0b1010, 10000);
+    ASSERT_EQ(even.size(), 2u);
+    EXPECT_NEAR(even.at(2), 5000, 250);
+    EXPECT_NEAR(even.at(4), 5000, 250);
+    const struct
+    {
+        uint32_t mask;
+        uint32_t only;
+    } kRows[] = {
+        {0, 0},
+        {1u << 16, 17},
+        {0x80000000u, 0},  // bit 32 has no death: the plain "DEATH"
+        {0x80000001u, 1},
+        {1u << 30, 31},
+    };
+    for (const auto& row : kRows)
+    {
+        const std::map<uint32_t, int> seen = draws(row.mask, 50);
+        ASSERT_EQ(seen.size(), 1u) << std::hex << row.mask;
+        EXPECT_EQ(seen.begin()->first, row.only) << std::hex << row.mask;
+    }
 }
 } // namespace

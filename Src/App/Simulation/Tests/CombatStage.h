@@ -87,6 +87,42 @@ public:
             }};
         h.MemberDamage = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m,
                                    int32_t d) { Self(o)->damage[k][m] = d; }};
+        // The pose a participant pushes is what the member state reads back, as with the
+        // unit visuals; the animation names are logged per member.
+        h.MemberPosition2D = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, float x,
+                                       float y)
+                              {
+                                  if (SimMemberState* state = Self(o)->Find(k, m))
+                                      state->X = x, state->Y = y;
+                              }};
+        h.MemberPosition = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m,
+                                     const ZhqVector3* p)
+                            {
+                                if (SimMemberState* state = Self(o)->Find(k, m))
+                                    state->X = p->x, state->Y = p->y, state->Z = p->z;
+                            }};
+        h.MemberHeading = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, float heading)
+                           {
+                               if (SimMemberState* state = Self(o)->Find(k, m))
+                                   state->Heading = heading;
+                           }};
+        h.MemberPitchRoll = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, float pitch,
+                                      float roll)
+                             {
+                                 if (SimMemberState* state = Self(o)->Find(k, m))
+                                     state->Pitch = pitch, state->Roll = roll;
+                             }};
+        // Units given a flight height fly: their members are aircraft.
+        h.MemberMovement = {this, [](void* o, uint64_t k, int32_t, AppSimulation::SimMemberMovement* out)
+                            {
+                                const auto found = Self(o)->flightHeight.find(k);
+                                if (found == Self(o)->flightHeight.end())
+                                    return false;
+                                out->FlightHeight = found->second;
+                                return true;
+                            }};
+        h.AnimationState = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m,
+                                     const char* name) { Self(o)->animations[k][m].push_back(name ? name : ""); }};
         h.CreateUnit = {this, [](void* o, uint32_t, uint64_t requested, uint64_t plot, uint32_t art,
                                  uint32_t dealt, uint32_t, uint32_t, uint32_t)
                         {
@@ -127,8 +163,18 @@ public:
         return state;
     }
 
+    SimMemberState* Find(uint64_t k, int32_t m)
+    {
+        const auto found = members.find(k);
+        if (found == members.end() || m < 0 || static_cast<size_t>(m) >= found->second.size())
+            return nullptr;
+        return &found->second[static_cast<size_t>(m)];
+    }
     AppSimulation::SimUnitHandlers h;
     std::map<uint64_t, std::vector<SimMemberState>> members;
+    // Member -1: the whole unit.
+    std::map<uint64_t, std::map<int32_t, std::vector<std::string>>> animations;
+    std::map<uint64_t, float> flightHeight;
     std::map<uint64_t, std::map<int32_t, int32_t>> damage;
     std::map<uint64_t, uint32_t> spawnedArt;
     std::vector<std::string> log;

@@ -272,10 +272,12 @@ TEST_F(PhasedCombatTest, QuickCombatIsFastButNeverForAStrike)
     StoreMelee(attacker, defender, 0, 50);
     const auto record = Record(attacker, defender, 1);
     CombatVis::OnCombat(&record);
-    for (int i = 0; i < 3 && RunningScene()->m_nStep < 1; ++i)
-        CombatVis::Update({50.0 + i, 0.01f});
+    // The members walk to their places first.
+    int frames = 0;
+    for (; frames < 600 && RunningScene()->m_nStep < 1; ++frames)
+        CombatVis::Update({50.0 + 0.1 * frames, 0.1f});
     ASSERT_EQ(RunningScene()->m_nStep, 1u);
-    CombatVis::Update({60.0, 0.01f});
+    CombatVis::Update({50.0 + 0.1 * frames, 0.01f});
     ASSERT_NE(RunningScene()->FindSide(0)->CurrentPhase(), nullptr);
     EXPECT_EQ(RunningScene()->FindSide(0)->CurrentPhase()->GetType(), Simulation::kPhaseMelee);
     EXPECT_FLOAT_EQ(RunningScene()->FindSide(0)->CurrentPhase()->m_fDuration, 5.0f);

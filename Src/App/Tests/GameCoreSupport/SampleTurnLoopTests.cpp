@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,21 @@ struct TurnEventLog
         int32_t turn = 0;
         std::memcpy(&turn, static_cast<const uint8_t*>(payload) + 4, sizeof turn);
         m_Lines.push_back(kind + std::to_string(turn));
+    }
+    // "m<player>-<id> <x>,<y>" for a unit's move ("*" when animated), "c..." for its completion.
+    void OnMoved(const void* payload) { AddUnit('m', payload, static_cast<const uint8_t*>(payload)[24] != 0); }
+    void OnMoveComplete(const void* payload) { AddUnit('c', payload, false); }
+    void AddUnit(char kind, const void* payload, bool animated)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(payload);
+        int16_t player = 0;
+        int32_t id = 0, x = 0, y = 0;
+        std::memcpy(&player, bytes + 8, sizeof player);
+        std::memcpy(&id, bytes + 12, sizeof id);
+        std::memcpy(&x, bytes + 16, sizeof x);
+        std::memcpy(&y, bytes + 20, sizeof y);
+        m_Lines.push_back(kind + std::to_string(player) + "-" + std::to_string(id) + " " + std::to_string(x) + "," +
+                          std::to_string(y) + (animated ? "*" : ""));
     }
     std::vector<std::string> m_Lines;
 };
@@ -192,5 +210,44 @@ TEST_F(SampleTurnLoopTest, SavedTurnComesBackAndDamagedRecordsAreRefused)
     }
     EXPECT_EQ(bySeed[0], bySeed[2]);
     EXPECT_NE(bySeed[0], bySeed[1]);
+}
+// The units the library's messages put on the map step one plot east at each turn's end (x
+// wraps), between the turn's end and the next turn's begin; a unit that left the map, or was
+// never on it, stays out.
+TEST_F(SampleTurnLoopTest, UnitsOnTheMapStepEastAtEachTurnsEnd)
+{
+    const std::string fixture = ::testing::TempDir() + "turn_loop_units.txt";
+    std::ofstream(fixture) << "msg UNIT_ADDED_TO_MAP 0xF0548BB7=ref:0,1,0 0x8C468E3C=pair:79,3\n"
+                              "msg UNIT_ADDED_TO_MAP 0xF0548BB7=ref:1,1,4 0x8C468E3C=pair:10,7\n"
+                              "msg UNIT_ADDED_TO_MAP 0xF0548BB7=ref:0,1,2 0x8C468E3C=pair:5,5\n"
+                              "msg UNIT_ADDED_TO_MAP 0xF0548BB7=ref:0,1,3 0x8C468E3C=pair:-9999,-9999\n"
+                              "msg UNIT_MOVE_COMPLETE 0xF0548BB7=ref:1,1,4 0x8C468E3C=pair:11,7\n"
+                              "msg UNIT_REMOVED_FROM_MAP 0xF0548BB7=ref:0,1,2\n"
+                              "frame\n";
+    setenv("AUREVANT_SAMPLE_MESSAGES", fixture.c_str(), 1);
+    m_pContext = LoadSample();
+    unsetenv("AUREVANT_SAMPLE_MESSAGES");
+    ASSERT_NE(m_pContext, nullptr);
+    Events::Subscribe<GameCoreEvent::UnitMoved, &TurnEventLog::OnMoved>(&m_Log);
+    Events::Subscribe<GameCoreEvent::UnitMoveComplete, &TurnEventLog::OnMoveComplete>(&m_Log);
+
+    m_pContext->OnGameStarted(false);
+    std::vector<std::string> first = Step();
+    EXPECT_EQ(first.back(), "b1") << "the fixture's own messages come first";
+    m_pContext->SendMessageNoData(kTurnCompleteToLibrary, 0);
+    EXPECT_EQ(Step(), (TurnLines{"e1", "m0-0 0,3*", "c0-0 0,3", "m1-4 12,7*", "c1-4 12,7", "b2"}));
+    m_pContext->SendMessageNoData(kTurnCompleteToLibrary, 0);
+    EXPECT_EQ(Step(), (TurnLines{"e2", "m0-0 1,3*", "c0-0 1,3", "m1-4 13,7*", "c1-4 13,7", "b3"}));
+    // A game that ended takes its units with it.
+    m_pContext->EndGame();
+    m_pContext->OnGameStarted(false);
+    EXPECT_EQ(Step(), TurnLines{"b1"});
+    m_pContext->SendMessageNoData(kTurnCompleteToLibrary, 0);
+    EXPECT_EQ(Step(), (TurnLines{"e1", "b2"}));
+
+    Events::Unsubscribe<GameCoreEvent::UnitMoved>(Events::ListenerDelegate::Bind<&TurnEventLog::OnMoved>(&m_Log));
+    Events::Unsubscribe<GameCoreEvent::UnitMoveComplete>(
+        Events::ListenerDelegate::Bind<&TurnEventLog::OnMoveComplete>(&m_Log));
+    std::remove(fixture.c_str());
 }
 } // namespace

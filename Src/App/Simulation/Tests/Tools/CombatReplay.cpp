@@ -1,4 +1,4 @@
-// combat_replay: plays a melee and a ranged combat of fixed units with a fixed start time and
+// combat_replay: plays a melee, a ranged and an air combat of fixed units with a fixed start time and
 // writes, as JSON, each side's phase at every scene step and every event record the scenes
 // post. The same build writes the same bytes every run; the tests compare two runs and check
 // the output against a golden file.
@@ -77,6 +77,8 @@ struct Fight
     size_t defenderMembers;
     int32_t attackerAfter;
     int32_t defenderAfter;
+    // Above 0: the attacker's members are aircraft flying at that height.
+    float attackerFlightHeight = 0.0f;
 };
 
 // One fight from its announcement to its end: the phase of every side at each step.
@@ -84,6 +86,8 @@ std::string Play(const Fight& fight, Host& host, Visuals& visuals, int32_t idBas
 {
     const ComponentRef attacker = AddStagedUnit(visuals, 0, idBase + 1, 3, 2, fight.attackerMembers, true);
     const ComponentRef defender = AddStagedUnit(visuals, 1, idBase + 2, 4, 2, fight.defenderMembers, false);
+    if (fight.attackerFlightHeight > 0.0f)
+        visuals.flightHeight[Key(attacker)] = fight.attackerFlightHeight;
     Result result;
     result.UInt(kCombatType, fight.combatType)
         .Bool(kVisualize, true)
@@ -178,6 +182,7 @@ int main(int argc, char** argv)
     const Fight fights[] = {
         {"melee", Simulation::CombatTypes::kMelee, 4, 3, 30, 100},
         {"ranged", Simulation::CombatTypes::kRanged, 3, 5, 0, 45},
+        {"air", Simulation::CombatTypes::kAir, 2, 3, 0, 60, 96.0f},
     };
     std::ostringstream out;
     out << "{\n  \"fights\": [\n";

@@ -1,0 +1,78 @@
+"""Checks what the combat participants of a headless run did, from its "Combat.log":
+
+    check_combat_log.py <Combat.log> [--combats N]
+
+Each staged combat writes one line when it ends ("Combat <id> played for <s> s: side <slot>:
+<n> participants, <a> attacked, <f> fell, damage <taken> of <to take>; ..."). Every line must
+name at least two sides with participants, at least one participant that attacked, and on every
+side exactly the damage the combat's result gave it to take (the participants dealt the result,
+no more, no less). With --combats, the log holds that many lines (scripts/run: one per game).
+Exit code 0 when all hold; the reasons otherwise.
+"""
+import re
+import sys
+
+LINE = re.compile(r"Combat (\d+) played for [0-9.]+ s: (.*)$")
+SIDE = re.compile(r"^ ?side (\d+): (\d+) participants, (\d+) attacked, (\d+) fell, damage (\d+) of (\d+)$")
+
+
+def check(lines, combats=None):
+    failures = []
+    played = []
+    for line in lines:
+        match = LINE.search(line)
+        if not match:
+            continue
+        sides = []
+        for text in match.group(2).split(";"):
+            side = SIDE.match(text)
+            if not side:
+                failures.append("combat %s: cannot read side \"%s\"" % (match.group(1), text.strip()))
+                continue
+            sides.append(tuple(int(v) for v in side.groups()))
+        played.append((match.group(1), sides))
+    if combats is not None and len(played) != combats:
+        failures.append("%d combats in the log, expected %d" % (len(played), combats))
+    for combat, sides in played:
+        if sum(1 for s in sides if s[1] > 0) < 2:
+            failures.append("combat %s: fewer than two sides with participants" % combat)
+        if sum(s[2] for s in sides) == 0:
+            failures.append("combat %s: no participant attacked" % combat)
+        for slot, _, _, _, taken, to_take in sides:
+            if taken != to_take:
+                failures.append("combat %s: side %d took %d damage of %d" % (combat, slot, taken, to_take))
+    if not played and combats is None:
+        failures.append("the log holds no combat")
+    return failures, len(played)
+
+
+def main(argv):
+    args = list(argv[1:])
+    combats = None
+    if "--combats" in args:
+        at = args.index("--combats")
+        try:
+            combats = int(args[at + 1])
+        except (IndexError, ValueError):
+            print("--combats takes a number")
+            return 2
+        del args[at:at + 2]
+    if len(args) != 1:
+        print(__doc__)
+        return 2
+    try:
+        with open(args[0], encoding="utf-8", errors="replace") as f:
+            lines = [line.rstrip("\r\n") for line in f]
+    except OSError as error:
+        print("cannot read %s: %s" % (args[0], error))
+        return 1
+    failures, count = check(lines, combats)
+    for failure in failures:
+        print(failure)
+    if not failures:
+        print("%d combats: their participants fought and dealt what each side had to take" % count)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
