@@ -2361,7 +2361,17 @@ TEST(AppScenario, TheStrategicViewArtIsConfiguredInTheGame)
 TEST(AppScenario, TheHeadlessGamesFirstCityFillsWithCityBlocks)
 {
     SCENARIO({
-        setenv("AUREVANT_SAMPLE_MESSAGES", (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
+        // The headless run's messages without its melee: the fight's members would stand where
+        // blocks go for as long as it is fought out.
+        const fs::path messages = fs::temp_directory_path() / ("aurevant-city-messages-" + std::to_string(getpid()) + ".txt");
+        {
+            std::ofstream out(messages);
+            for (const std::string& line :
+                 ReadFileLines(fs::path(AUREVANT_SOURCE_DIR) / "Data" / "Headless" / "game_messages.txt"))
+                if (line.rfind("msg COMBAT ", 0) != 0 && line.find("=ref:1,1,0") == std::string::npos)
+                    out << line << "\n";
+        }
+        setenv("AUREVANT_SAMPLE_MESSAGES", messages.c_str(), 1);
         static LoadResults results;
         static bool cityFound = false;
         // Player 0's city 1, as the game's references pack it: player, component type 2, id.
@@ -2418,6 +2428,8 @@ TEST(AppScenario, TheHeadlessGamesFirstCityFillsWithCityBlocks)
             }
         });
         unsetenv("AUREVANT_SAMPLE_MESSAGES");
+        std::error_code ignored;
+        fs::remove(messages, ignored);
         Check(cityFound, "the first city never reached the landmark system");
         const std::vector<std::string> renderer = ReadFileLines(Product() / "Logs" / "Renderer.log");
         Check(std::any_of(renderer.begin(), renderer.end(),
