@@ -483,6 +483,47 @@ TEST_F(LeaderSceneTest, TheSkinProgramBlursBySuccessiveVarianceDifferences)
     EXPECT_EQ(Named(sets, "Leader Skin Blur Width")[0]->draws[0].method, 27u);
 }
 
+// The shadows are fitted to the leader where it stands: moved, or another leader in its place
+// (even at the same address), they are fitted again; the same frame again keeps them.
+TEST_F(LeaderSceneTest, ShadowsAreFittedAgainWhenTheLeaderMovesOrChanges)
+{
+    FixtureRig rig(1);
+    LeaderScene_SetLightRig(renderer, &rig.entry);
+    // The shadow position a fit of these points in this transform gives the rig's one light.
+    auto expected = [&](const FixtureLeader& figure, const ZhqMatrixRow& transform) {
+        LeaderLight light;
+        light.direction = renderer->rig->lights[0].direction;
+        LeaderLightRig alone;
+        alone.lights = &light;
+        alone.lightCount = 1;
+        LeaderPasses::FitShadows(alone, figure.entry.m_pBoundingVerts, figure.entry.m_nBoundingVerts, transform);
+        alone.lights = nullptr;
+        return light.shadowPosition;
+    };
+    auto expectAt = [&](const ZhqVector3& wanted, const char* what) {
+        const ZhqVector3& got = renderer->rig->lights[0].shadowPosition;
+        EXPECT_NEAR(got.x, wanted.x, 1e-5f) << what;
+        EXPECT_NEAR(got.y, wanted.y, 1e-5f) << what;
+        EXPECT_NEAR(got.z, wanted.z, 1e-5f) << what;
+    };
+    FixtureLeader leader = MakeLeader();
+    LeaderScene_SetActor(renderer, &leader.entry, 0, 7);
+    Render();
+    expectAt(expected(leader, frame.transform), "placed");
+    ZhqMatrixRow::Translation(frame.transform, 0.0f, 0.0f, 4.0f);
+    Render();
+    expectAt(expected(leader, frame.transform), "moved up");
+    Render();
+    expectAt(expected(leader, frame.transform), "the same frame again");
+    // Another figure, twice as wide, in the same memory.
+    leader.bounds = {ZhqVector3{-2.0f, 0.0f, 0.0f}, ZhqVector3{2.0f, 0.0f, 2.0f}};
+    leader.entry.m_pBoundingVerts = leader.bounds.data();
+    LeaderScene_SetActor(renderer, &leader.entry, 0, 7);
+    Render();
+    expectAt(expected(leader, frame.transform), "another leader");
+    EXPECT_FLOAT_EQ(renderer->rig->lights[0].shadowSize[0], 2.0f * std::sqrt(5.0f)) << "from the centre (0, 0, 1)";
+}
+
 TEST(LeaderShadowFit, EachLightSeesTheWholeFigureInItsClipBox)
 {
     const ZhqVector3 points[3] = {{-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 3.0f}};
