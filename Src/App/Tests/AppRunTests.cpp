@@ -1287,7 +1287,8 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
                 out << line << "\n";
     }
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
-                       " -autoparams " + Quote(world ? "Frames=2;Turns=1;HoldFrames=60" : "Frames=2;Turns=1") +
+                       " -autoparams " +
+                       Quote(world ? "Frames=2;Turns=1;HoldFrames=90;HoldEachGame=1" : "Frames=2;Turns=1") +
                        (world ? " -autoexit 180" : " -autoexit 60") +
                        (world ? " -gameviewscript " + Quote(console.string()) : std::string());
     const RunResult run = Run();
@@ -1304,6 +1305,9 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     {
         EXPECT_NE(ReadFile(check).find("the world in "), std::string::npos) << ReadFile(check);
         EXPECT_NE(ReadFile(check).find("night to noon at "), std::string::npos) << ReadFile(check);
+        // The console opens the diplomacy screen once a game: the leader's picture, not the world.
+        EXPECT_NE(ReadFile(check).find("Diplomacy.tga shows the greeting picture"), std::string::npos)
+            << ReadFile(check);
     }
     const std::vector<std::string> ui = ReadLines(Logs() / "UserInterface.log");
     for (const char* context : {"FrontEnd", "LoadScreen", "InGame", "TutorialUIRoot"})
