@@ -74,6 +74,14 @@ void PrepareCamera(LeaderActor& actor, const LeaderSceneRenderer& renderer, cons
     const float oy = offset ? 2.0f * h * renderer.offset[1] / float(height) : 0.0f;
     ZhqMatrixRow::PerspectiveOffCenter(actor.projection, ox - w, ox + w, oy - h, oy + h, camera.nearDistance,
                                        camera.farDistance);
+    // The off-centre perspective (rows (a 0 0 0), (0 b 0 0), (c d e -1), (0 0 f 0)) inverts in
+    // closed form: rows (1/a 0 0 0), (0 1/b 0 0), (0 0 0 1/f), (c/a d/b -1 e/f).
+    const ZhqMatrixRow& p = actor.projection;
+    ZhqMatrixRow& inverse = actor.inverseProjection;
+    inverse.mRow0 = ZhqVector4{1.0f / p.mRow0.x, 0.0f, 0.0f, 0.0f};
+    inverse.mRow1 = ZhqVector4{0.0f, 1.0f / p.mRow1.y, 0.0f, 0.0f};
+    inverse.mRow2 = ZhqVector4{0.0f, 0.0f, 0.0f, 1.0f / p.mRow3.z};
+    inverse.mRow3 = ZhqVector4{p.mRow2.x / p.mRow0.x, p.mRow2.y / p.mRow1.y, -1.0f, p.mRow2.z / p.mRow3.z};
     actor.viewProjection = camera.view * actor.projection;
 }
 
@@ -310,7 +318,8 @@ void LeaderScene_Render(LeaderSceneRenderer* renderer, const float clearColor[4]
             LeaderPasses::ShadowPass(*renderer, leader, shadowSize, true);
         LeaderPasses::HairDepthPass(*renderer, leader, main);
         renderer->resolver.ResolveDepth(singleDepth, mainDepthView, samples);
-        renderer->ambientOcclusion.Run(singleDepthView, leader->projection, leader->entry->m_AOParams);
+        renderer->ambientOcclusion.Run(singleDepthView, leader->projection, leader->inverseProjection,
+                                       leader->entry->m_AOParams);
         LeaderPasses::SkinPasses(*renderer, leader);
         renderer->skin.Run();
     }

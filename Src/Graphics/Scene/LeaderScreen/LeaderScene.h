@@ -180,6 +180,7 @@ struct LeaderActor
     NodeList lists[kListCount] = {};
     ZhqMatrixRow transform = ZhqMatrixRow::Identity();
     ZhqMatrixRow projection = ZhqMatrixRow::Identity();
+    ZhqMatrixRow inverseProjection = ZhqMatrixRow::Identity(); // in closed form, for the occlusion
     ZhqMatrixRow viewProjection = ZhqMatrixRow::Identity();
     uint16_t viewSet = 0;
     uint16_t lightSets[LeaderLightRig::kMaxLights] = {};

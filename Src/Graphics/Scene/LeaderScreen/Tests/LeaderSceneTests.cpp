@@ -419,12 +419,27 @@ TEST_F(LeaderSceneTest, AmbientOcclusionOffReadsOneAndSkipsTheFilters)
 {
     FixtureLeader leader = MakeLeader();
     LeaderScene_SetActor(renderer, &leader.entry, 0, 7);
+    // Off the centre, so the projection's window terms are not zero.
+    LeaderScene_SetPosition(renderer, 10.0f, 40.0f);
     std::vector<RecordedSet> sets = Render();
     EXPECT_EQ(Named(sets, "LeaderAOGen").size(), 1u);
     EXPECT_EQ(Named(sets, "LeaderAODeinterleave1").size(), 1u);
     EXPECT_EQ(Named(sets, "LeaderAODeinterleave2").size(), 1u);
     EXPECT_EQ(Named(sets, "LeaderAOGen")[0]->target, renderer->ambientOcclusion.first);
     EXPECT_EQ(Named(sets, "LeaderAOGen")[0]->pipeline, 68u);
+    // The occlusion's constants: the leader's projection and its inverse.
+    ASSERT_EQ(Named(sets, "LeaderAOGen")[0]->draws.size(), 1u);
+    const std::vector<uint8_t>& constants = Named(sets, "LeaderAOGen")[0]->draws[0].constants;
+    ASSERT_GE(constants.size(), 128u);
+    ZhqMatrixRow projection, inverse;
+    std::memcpy(&projection, constants.data(), 64);
+    std::memcpy(&inverse, constants.data() + 64, 64);
+    EXPECT_EQ(std::memcmp(&projection, &renderer->actors[0]->projection, 64), 0);
+    EXPECT_NE(projection.mRow2.x, 0.0f);
+    const ZhqMatrixRow product = projection * inverse;
+    const float* m = &product.mRow0.x;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], i % 5 == 0 ? 1.0f : 0.0f, 1e-4f) << i;
 
     EXPECT_FALSE(LeaderScene_ToggleAmbientOcclusion(renderer));
     sets = Render();
