@@ -24,6 +24,12 @@
   only this is checked: some presented frame shows the run tree's start-up clip (Libs/Movie/Tests/Fixtures/
   make_test_movies.py --startup): at the centres of its four bars, fitted into the frame with
   black bars as the movie blitter fits it, the bars' BT.601 colours.
+- frames of the diplomacy screen (Data/Assets/UI/InGame/InGame.xml: the leader's picture
+  over the cleared screen) are the leader's and not the world's: they are left out of the
+  game-view checks above; with a screenshots folder, the console's "Diplomacy.tga", when the
+  run took it, shows the greeting picture of the run tree's leader art
+  (Tools/LeaderArtWriter, Data/Base/ArtDefs/LeaderFallback.artdef) filling the screen's
+  height at the middle, and not the calm one.
 Exit code 0 when all hold; the reasons otherwise.
 """
 import glob
@@ -227,6 +233,61 @@ def text_bands(image, world=()):
     return bands
 
 
+# The leader pictures' two bands (Tools/LeaderArtWriter): 8 x 12 texels, shown at the screen's
+# height; the greeting picture is the one the diplomacy screen plays.
+LEADER_PICTURE_ASPECT = 8 / 12
+GREETING_BANDS = ((200, 70, 60), (60, 170, 110))
+CALM_BANDS = ((70, 130, 180), (230, 200, 90))
+DIPLOMACY_SHOT = "Diplomacy.tga"
+PICTURE_TOLERANCE = 6
+
+
+def picture_points(image):
+    """Points inside the leader picture's top and bottom bands, and two just outside its sides."""
+    width, height = image.size
+    half = int(height * LEADER_PICTURE_ASPECT) // 2
+    centre = width // 2
+    inside = [(centre + dx, y) for dx in (-half // 2, 0, half // 2) for y in (height // 5, height * 17 // 20)]
+    outside = [(centre - half - 8, height * 17 // 20), (centre + half + 8, height * 17 // 20)]
+    return inside, outside
+
+
+def shows_picture(image, bands):
+    """Whether the leader picture of those bands fills the screen's height at the middle."""
+    inside, outside = picture_points(image)
+    for x, y in inside:
+        band = bands[0] if y < image.size[1] // 2 else bands[1]
+        if not all(abs(p - q) <= PICTURE_TOLERANCE for p, q in zip(image.getpixel((x, y)), band)):
+            return False
+    return all(image.getpixel(point) not in bands for point in outside)
+
+
+def shows_diplomacy(image):
+    return shows_picture(image, GREETING_BANDS) or shows_picture(image, CALM_BANDS)
+
+
+# The leader screen clears the screen to black; its picture is on screen within these frames.
+OPENING_FRAMES = 4
+
+
+def leader_screen_frames(frames):
+    """The names of the diplomacy screen's frames: those showing a leader picture, and the
+    black ones of the game view just before them, while the picture is being made resident."""
+    names, opening = set(), []
+    for path in frames:
+        image = Image.open(path).convert("RGB")
+        inside, outside = picture_points(image)
+        if shows_diplomacy(image):
+            names.update(opening + [os.path.basename(path)])
+            opening = []
+        elif (len(opening) < OPENING_FRAMES and shows_turn(image) and
+              all(image.getpixel(point) == NO_WORLD for point in inside + outside)):
+            opening.append(os.path.basename(path))
+        else:
+            opening = []
+    return names
+
+
 def shows_turn(image):
     """Whether the game view's top panel has its turn text."""
     panel = image.crop((0, 0, TOP_PANEL_WIDTH, TOP_PANEL_HEIGHT))
@@ -293,6 +354,7 @@ def main():
     pixels = None
     lights = [lighting_at(hour) for hour in run_hours()] if view else [(1.0, 1.0, 1.0)]
     world_colours = {lit(c, light) for c in (LAND, WATER) for light in lights} | {NO_WORLD}
+    diplomacy = leader_screen_frames(frames)
     for path in frames:
         image = Image.open(path).convert("RGB")
         if movie:
@@ -300,6 +362,8 @@ def main():
             movie_pixels = movie_pixels or movie_bar_pixels(*image.size)
             if shows_movie(image, movie_pixels):
                 movie_frames.append(os.path.basename(path))
+            continue
+        if os.path.basename(path) in diplomacy:
             continue
         bands = text_bands(image)
         if len([b for b in bands if b[2] >= 10]) >= 4:
@@ -353,6 +417,15 @@ def main():
             else:
                 failures.append("%s equals no presented frame" % os.path.basename(shot))
         names = {os.path.basename(shot) for shot in shots}
+        if DIPLOMACY_SHOT in names:
+            shot = Image.open(os.path.join(args[1], DIPLOMACY_SHOT)).convert("RGB")
+            if not shows_picture(shot, GREETING_BANDS):
+                inside, _ = picture_points(shot)
+                failures.append("%s does not show the greeting picture: %s at %s" %
+                                (DIPLOMACY_SHOT, shot.getpixel(inside[0]), inside[0]))
+            else:
+                print("the diplomacy screen in %d frames; %s shows the greeting picture" %
+                      (len(diplomacy), DIPLOMACY_SHOT))
         if view and pixels and {NOON_SHOT, NIGHT_SHOT} <= names:
             reason = night_to_noon(args[1], pixels)
             if reason:

@@ -67,6 +67,10 @@ local benchmarkFrames = 0
 -- "HoldFrames": frames each game's first turn waits before it is played, so the game view's
 -- console script has frames to run its held lines in without a benchmark.
 local holdFrames = tonumber(Automation.GetStartupParameter("HoldFrames", 0))
+-- "HoldEachGame": 1 holds the loaded game's first turn too, so that its console script also
+-- runs to its end before the game does (its last screenshot is not taken as the game ends).
+local holdEachGame = tonumber(Automation.GetStartupParameter("HoldEachGame", 0)) == 1
+local holdFramesEachGame = holdFrames
 local cameraMove = tonumber(Automation.GetStartupParameter("CameraMove", 0)) == 1
 local cameraMoved = false
 local settleWait = tonumber(Automation.GetStartupParameter("SettleWait", 600))
@@ -389,6 +393,9 @@ end)
 LuaEvents.AutomationGameStarted.Add(function()
     inGame = true
     inMenu = false
+    if holdEachGame then
+        holdFrames = holdFramesEachGame
+    end
     Automation.Log("Game view reached")
 end)
 

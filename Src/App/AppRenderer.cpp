@@ -188,16 +188,15 @@ void Vlq6App::RendererSyncStep()
     Graphics::Renderer::WaitForGPUIdle();
 }
 
-// The UI over the back buffer (over the clear colour without the world), then the screenshot's copy.
-static void ComposeUIAndCapture(Graphics::TextureHandle backBuffer, Graphics::TextureHandle world,
-                                const RenderTargetBlock& targets)
+// The UI over the back buffer (over the clear colour when nothing drew it), then the screenshot's copy.
+static void ComposeUIAndCapture(Graphics::TextureHandle backBuffer, bool clear, const RenderTargetBlock& targets)
 {
     Graphics::CommandSetDesc desc{};
     desc.targetCount = 1;
     desc.targets = &backBuffer;
     desc.depthTarget = targets.primaryDepthBuffer; // the set's format names one; nothing tests it
     const uint32_t set = g_final.stream->BeginCommandSet(desc, "FinalPass");
-    if (!world)
+    if (clear)
         g_final.stream->SetClearValues(kClearColorTarget, kFrameClear, 0.0f, 0);
     g_final.stream->Draw(g_final.state, g_final.shaderSet, 0);
     g_final.stream->EndCommandSet();
@@ -221,7 +220,11 @@ void Vlq6App::RenderFrame()
         targets.primaryDepthBuffer && PrepareFinalPass(targets.primaryColor))
     {
         const Graphics::TextureHandle backBuffer = Graphics::Renderer::GetBackBuffer();
-        Graphics::TextureHandle world = GetCurrentState() == m_pGameViewState ? WorldColor() : 0;
+        const bool gameView = m_pGameViewState != nullptr && GetCurrentState() == m_pGameViewState;
+        // The leader screen draws the back buffer itself in place of the world, whose target
+        // still holds the last frame the world drew.
+        const bool leaderScreen = gameView && m_pGameViewState->IsLeaderScreenShown();
+        Graphics::TextureHandle world = gameView && !leaderScreen ? WorldColor() : 0;
         // Made with the world's first frame: its shader set's package is loaded by then.
         if (world && !g_final.blitterMade)
             g_final.blitterMade = g_final.blitter.Create(2);
@@ -230,7 +233,7 @@ void Vlq6App::RenderFrame()
         else
             world = 0;
         if (g_shot.readBack || PresentedFramesKept())
-            ComposeUIAndCapture(backBuffer, world, targets);
+            ComposeUIAndCapture(backBuffer, !world && !leaderScreen, targets);
     }
     Graphics::Renderer::SubmitFrame();
 }

@@ -83,8 +83,9 @@ bool CommandStreamD3D12::ValidateState(uint32_t state, uint16_t shaderSet, uint1
 
 void CommandStreamD3D12::OnReset()
 {
-    if (m_prepared != nullptr)
-        std::memset(m_prepared, 0, size_t(m_preparedCount) * kPreparedNodes * sizeof(void*));
+    if (m_prepared != nullptr && m_preparedUsed != 0)
+        std::memset(m_prepared, 0, size_t(m_preparedUsed) * kPreparedNodes * sizeof(void*));
+    m_preparedUsed = 0;
 }
 
 bool CommandStreamD3D12::OnRangesGrown(uint32_t newCapacity)

@@ -28,7 +28,10 @@ public:
     void SetPreparedRecord(uint32_t range, uint32_t node, void* record)
     {
         if (range < m_preparedCount && node < kPreparedNodes)
+        {
             m_prepared[range * kPreparedNodes + node] = record;
+            m_preparedUsed = range >= m_preparedUsed ? range + 1 : m_preparedUsed;
+        }
     }
 
 protected:
@@ -38,6 +41,7 @@ protected:
 private:
     void** m_prepared = nullptr;
     uint32_t m_preparedCount = 0;
+    uint32_t m_preparedUsed = 0; // the slots past it are all null: the reset clears only these
     DrawState* m_states = nullptr;
 };
 

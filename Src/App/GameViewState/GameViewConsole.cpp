@@ -1,5 +1,7 @@
 // The game view's debug console commands and its command script.
 #include "App/Benchmark/BenchmarkSystem.h"
+#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
+#include "App/GameCoreSupport/ScriptingServices.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Vlq6App.h"
 #include "Events/Events_Base.h"
@@ -8,7 +10,6 @@
 #include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventSystem.h"
-#include "Platform/StandInTrace.h"
 #include "Platform/TextFile.h"
 #include "Platform/Utf.h"
 
@@ -38,7 +39,9 @@ struct GameViewConsole
     static void ShowLeaders(GameViewState&)
     {
         // The UI's Lua event; the scripts open the diplomacy screen from it.
-        Platform::StandInTrace::Record("LuaEvents", "DiploPopup_TalkToLeader");
+        ScriptingServices* scripting = ScriptingServices::Get();
+        if (lua_State* main = scripting ? scripting->GetMainState() : nullptr)
+            LuaEvents::CallInState(main, "DiploPopup_TalkToLeader", nullptr);
     }
     static void HideLeaders(GameViewState&) { Events::Queue<LocalMachineEvent::HideLeaderScreen>(); }
     static void WorldView(GameViewState& view)

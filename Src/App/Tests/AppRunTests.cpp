@@ -1442,7 +1442,8 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
                 out << line << "\n";
     }
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
-                       " -autoparams " + Quote(world ? "Frames=2;Turns=1;HoldFrames=60" : "Frames=2;Turns=1") +
+                       " -autoparams " +
+                       Quote(world ? "Frames=2;Turns=1;HoldFrames=90;HoldEachGame=1" : "Frames=2;Turns=1") +
                        (world ? " -autoexit 180" : " -autoexit 60") +
                        (world ? " -gameviewscript " + Quote(console.string()) : std::string());
     const RunResult run = Run();
@@ -1463,6 +1464,9 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
         // with their instances.
         const std::string clutter = ReadFile(Logs() / "Clutter.log");
         EXPECT_TRUE(std::regex_search(clutter, std::regex(",Forest \\[[1-9][0-9]*:"))) << clutter.substr(0, 400);
+        // The console opens the diplomacy screen once a game: the leader's picture, not the world.
+        EXPECT_NE(ReadFile(check).find("Diplomacy.tga shows the greeting picture"), std::string::npos)
+            << ReadFile(check);
     }
     const std::vector<std::string> ui = ReadLines(Logs() / "UserInterface.log");
     for (const char* context : {"FrontEnd", "LoadScreen", "InGame", "TutorialUIRoot"})

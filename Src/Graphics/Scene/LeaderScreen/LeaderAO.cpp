@@ -108,7 +108,8 @@ void LeaderAO::Destroy()
     constantSet = 0;
 }
 
-void LeaderAO::Run(uint16_t depthView, const ZhqMatrixRow& projection, const float params[3])
+void LeaderAO::Run(uint16_t depthView, const ZhqMatrixRow& projection, const ZhqMatrixRow& inverseProjection,
+                   const float params[3])
 {
     if (stream == nullptr)
         return;
@@ -161,11 +162,9 @@ void LeaderAO::Run(uint16_t depthView, const ZhqMatrixRow& projection, const flo
             draws = bytes != nullptr;
             if (bytes != nullptr)
             {
-                ZhqMatrixRow inverse;
-                ZhqMatrixRow::Inverse(inverse, projection);
                 const float tail[3] = {params[2], float(width), float(height)};
                 std::memcpy(bytes, &projection, 64);
-                std::memcpy(bytes + 64, &inverse, 64);
+                std::memcpy(bytes + 64, &inverseProjection, 64);
                 std::memcpy(bytes + 128, tail, sizeof tail);
             }
         }

@@ -35,5 +35,6 @@ struct LeaderAO
     bool Resize(uint32_t width, uint32_t height);
     void Destroy();
     // params: the leader entry's three values that follow its camera.
-    void Run(uint16_t depthView, const ZhqMatrixRow& projection, const float params[3]);
+    void Run(uint16_t depthView, const ZhqMatrixRow& projection, const ZhqMatrixRow& inverseProjection,
+             const float params[3]);
 };

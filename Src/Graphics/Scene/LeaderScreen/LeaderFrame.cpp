@@ -51,29 +51,37 @@ void PrepareCamera(LeaderActor& actor, const LeaderSceneRenderer& renderer, cons
                    LeaderCamera& camera, bool useEntryCamera, bool offset)
 {
     const uint32_t width = frame.width ? frame.width : 1, height = frame.height ? frame.height : 1;
+    float tanHalf = 0.0f;
     if (useEntryCamera)
     {
-        const LeaderHeadPackageEntry::CamInfo& info = actor.entry->m_CamInfo;
-        const float focal = info.focal_len != 0.0f ? info.focal_len : 1.0f;
-        camera.fovDegrees = 2.0f * std::atan(info.film_gate_height / (2.0f * focal)) * kDegrees;
+        const LeaderActor::EntryCamera& entryCamera = actor.entryCamera;
+        camera.fovDegrees = entryCamera.fovDegrees;
         camera.aspect = float(width) / float(height);
-        camera.nearDistance = 5.0f / (2.0f * std::tan(camera.fovDegrees / kDegrees / 2.0f));
+        camera.nearDistance = entryCamera.nearDistance;
         camera.farDistance = 10000.0f;
-        ZhqMatrixRow rotation;
-        ZhqMatrixRow::RotationYawPitchRoll(rotation, info.env_rotation_y, info.env_rotation_x, info.env_rotation_z);
-        camera.view = info.mat * rotation;
-        actor.transform = rotation;
+        camera.view = entryCamera.view;
+        actor.transform = entryCamera.rotation;
+        tanHalf = entryCamera.tanHalfFov;
     }
     else
     {
         actor.transform = frame.transform;
+        tanHalf = std::tan(camera.fovDegrees / kDegrees / 2.0f);
     }
-    const float h = std::tan(camera.fovDegrees / kDegrees / 2.0f) * camera.nearDistance;
+    const float h = tanHalf * camera.nearDistance;
     const float w = h * camera.aspect;
     const float ox = offset ? 2.0f * w * renderer.offset[0] / float(width) : 0.0f;
     const float oy = offset ? 2.0f * h * renderer.offset[1] / float(height) : 0.0f;
     ZhqMatrixRow::PerspectiveOffCenter(actor.projection, ox - w, ox + w, oy - h, oy + h, camera.nearDistance,
                                        camera.farDistance);
+    // The off-centre perspective (rows (a 0 0 0), (0 b 0 0), (c d e -1), (0 0 f 0)) inverts in
+    // closed form: rows (1/a 0 0 0), (0 1/b 0 0), (0 0 0 1/f), (c/a d/b -1 e/f).
+    const ZhqMatrixRow& p = actor.projection;
+    ZhqMatrixRow& inverse = actor.inverseProjection;
+    inverse.mRow0 = ZhqVector4{1.0f / p.mRow0.x, 0.0f, 0.0f, 0.0f};
+    inverse.mRow1 = ZhqVector4{0.0f, 1.0f / p.mRow1.y, 0.0f, 0.0f};
+    inverse.mRow2 = ZhqVector4{0.0f, 0.0f, 0.0f, 1.0f / p.mRow3.z};
+    inverse.mRow3 = ZhqVector4{p.mRow2.x / p.mRow0.x, p.mRow2.y / p.mRow1.y, -1.0f, p.mRow2.z / p.mRow3.z};
     actor.viewProjection = camera.view * actor.projection;
 }
 
@@ -82,14 +90,12 @@ void PutRows(uint8_t* set, uint32_t row, const ZhqMatrixRow& m)
     std::memcpy(set + 16 * row, &m, sizeof m);
 }
 
-// first and second: the frame's two draws of the generator seeded with the frame number + 17.
+// first and second: the frame's two draws of the generator seeded with the frame number + 17;
+// shadowSize the shadow texture's width (0 when it has no record).
 void FillConstants(LeaderActor& actor, const LeaderSceneRenderer& renderer, const LeaderFrameRecord& frame,
-                   const LeaderCamera& camera, bool useEntryCamera, float first, float second)
+                   const LeaderCamera& camera, bool useEntryCamera, float first, float second, uint32_t shadowSize)
 {
     const float width = float(frame.width ? frame.width : 1), height = float(frame.height ? frame.height : 1);
-    for (uint32_t i = 0; actor.hairConstants && i < actor.lists[LeaderActor::kHair].count; ++i)
-        LeaderPasses::FillHairConstants(actor.hairConstants[i], actor.entry->m_pHairs[i], actor.randomCount,
-                                        actor.entry->m_nStrandBufferSize);
     float letterbox[2] = {0.0f, 1.0f};
     const LeaderHeadPackageEntry::CamInfo& info = actor.entry->m_CamInfo;
     if (useEntryCamera && info.film_gate_height != 0.0f)
@@ -121,10 +127,14 @@ void FillConstants(LeaderActor& actor, const LeaderSceneRenderer& renderer, cons
         std::memset(set, 0, kViewSetBytes);
         PutRows(set, 0, actor.transform);
         PutRows(set, 8, actor.viewProjection);
-        ZhqMatrixRow cameraWorld;
-        ZhqMatrixRow::Inverse(cameraWorld, camera.view);
-        const float position[3] = {cameraWorld.mRow3.x, cameraWorld.mRow3.y, cameraWorld.mRow3.z};
-        std::memcpy(set + 192, position, sizeof position);
+        ZhqVector3 position = actor.entryCamera.position;
+        if (!useEntryCamera)
+        {
+            ZhqMatrixRow cameraWorld;
+            ZhqMatrixRow::Inverse(cameraWorld, camera.view);
+            position = ZhqVector3{cameraWorld.mRow3.x, cameraWorld.mRow3.y, cameraWorld.mRow3.z};
+        }
+        std::memcpy(set + 192, &position, 12);
         const float row13[4] = {0, 0, 1, 1};
         std::memcpy(set + 16 * 13, row13, sizeof row13);
         std::memcpy(set + 232, letterbox, sizeof letterbox);
@@ -147,17 +157,16 @@ void FillConstants(LeaderActor& actor, const LeaderSceneRenderer& renderer, cons
     }
     if (uint8_t* set = actor.screenSet ? Graphics::Renderer::MapBuffer(actor.screenSet) : nullptr)
     {
-        const float values[3] = {width, height, 2.0f * std::tan(camera.fovDegrees / kDegrees / 2.0f) / height};
+        const float tanHalf =
+            useEntryCamera ? actor.entryCamera.tanHalfFov : std::tan(camera.fovDegrees / kDegrees / 2.0f);
+        const float values[3] = {width, height, 2.0f * tanHalf / height};
         const uint32_t samples = SampleCount(frame.sampleCount);
         std::memcpy(set, values, sizeof values);
         std::memcpy(set + 12, &samples, 4);
     }
     if (uint8_t* set = casts && actor.shadowSet ? Graphics::Renderer::MapBuffer(actor.shadowSet) : nullptr)
     {
-        Graphics::TextureRecord shadow;
-        const float half = Graphics::Renderer::GetTextureRecord(Shared().shadowTexture, shadow)
-                               ? float(shadow.width) / 2.0f
-                               : 0.0f;
+        const float half = float(shadowSize) / 2.0f;
         const float values[2] = {half, half};
         const uint32_t words[2] = {0, 1};
         std::memcpy(set, values, sizeof values);
@@ -207,16 +216,23 @@ void LeaderScene_Render(LeaderSceneRenderer* renderer, const float clearColor[4]
     {
         PrepareCamera(*leader, *renderer, frame, leaderCamera, useEntryCamera, true);
         Animate(*leader);
-        if (renderer->rig != nullptr)
-            LeaderPasses::FitShadows(*renderer->rig, leader->entry->m_pBoundingVerts, leader->entry->m_nBoundingVerts,
+        LeaderLightRig* rig = renderer->rig;
+        // The same figure in the same place casts the same shadows: fitted again only on a change.
+        if (rig != nullptr && (rig->fittedEntry != leader->entry ||
+                               std::memcmp(&rig->fittedTransform, &leader->transform, sizeof leader->transform) != 0))
+        {
+            LeaderPasses::FitShadows(*rig, leader->entry->m_pBoundingVerts, leader->entry->m_nBoundingVerts,
                                      leader->transform);
-        FillConstants(*leader, *renderer, frame, leaderCamera, useEntryCamera, first, second);
+            rig->fittedEntry = leader->entry;
+            rig->fittedTransform = leader->transform;
+        }
+        FillConstants(*leader, *renderer, frame, leaderCamera, useEntryCamera, first, second, shadowSize);
     }
     if (background != nullptr)
     {
         PrepareCamera(*background, *renderer, frame, backgroundCamera, useEntryCamera, false);
         Animate(*background);
-        FillConstants(*background, *renderer, frame, backgroundCamera, useEntryCamera, first, second);
+        FillConstants(*background, *renderer, frame, backgroundCamera, useEntryCamera, first, second, shadowSize);
     }
 
     // 4: hair control points.
@@ -302,7 +318,8 @@ void LeaderScene_Render(LeaderSceneRenderer* renderer, const float clearColor[4]
             LeaderPasses::ShadowPass(*renderer, leader, shadowSize, true);
         LeaderPasses::HairDepthPass(*renderer, leader, main);
         renderer->resolver.ResolveDepth(singleDepth, mainDepthView, samples);
-        renderer->ambientOcclusion.Run(singleDepthView, leader->projection, leader->entry->m_AOParams);
+        renderer->ambientOcclusion.Run(singleDepthView, leader->projection, leader->inverseProjection,
+                                       leader->entry->m_AOParams);
         LeaderPasses::SkinPasses(*renderer, leader);
         renderer->skin.Run();
     }
@@ -335,4 +352,19 @@ void LeaderScene_Render(LeaderSceneRenderer* renderer, const float clearColor[4]
     }
     // 15.
     renderer->flags |= LeaderSceneRenderer::kReady;
+}
+
+void LeaderSceneDetail::BuildEntryCamera(LeaderActor& actor)
+{
+    const LeaderHeadPackageEntry::CamInfo& info = actor.entry->m_CamInfo;
+    LeaderActor::EntryCamera& camera = actor.entryCamera;
+    const float focal = info.focal_len != 0.0f ? info.focal_len : 1.0f;
+    camera.fovDegrees = 2.0f * std::atan(info.film_gate_height / (2.0f * focal)) * kDegrees;
+    camera.tanHalfFov = std::tan(camera.fovDegrees / kDegrees / 2.0f);
+    camera.nearDistance = 5.0f / (2.0f * camera.tanHalfFov);
+    ZhqMatrixRow::RotationYawPitchRoll(camera.rotation, info.env_rotation_y, info.env_rotation_x, info.env_rotation_z);
+    camera.view = info.mat * camera.rotation;
+    ZhqMatrixRow cameraWorld;
+    ZhqMatrixRow::Inverse(cameraWorld, camera.view);
+    camera.position = ZhqVector3{cameraWorld.mRow3.x, cameraWorld.mRow3.y, cameraWorld.mRow3.z};
 }

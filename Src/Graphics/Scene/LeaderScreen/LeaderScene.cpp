@@ -126,6 +126,9 @@ void BuildHairStates(LeaderActor& actor, const LeaderSceneRenderer& renderer)
     }
     unlit.count = lit.count = count;
     actor.hairConstants = new (std::nothrow) uint8_t[count][144];
+    for (uint32_t i = 0; actor.hairConstants && i < count; ++i)
+        LeaderPasses::FillHairConstants(actor.hairConstants[i], entry.m_pHairs[i], actor.randomCount,
+                                        entry.m_nStrandBufferSize);
     const LeaderLightRig* rig = renderer.rig;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -496,9 +499,15 @@ void LeaderScene_SetActor(LeaderSceneRenderer* renderer, const LeaderHeadEntry* 
     actor->bloomStrength = entry->m_fBloomStrength;
     actor->bloomThreshold = entry->m_fBloomThreshold;
     actor->exposureScale = 1.0f / std::exp2(entry->m_fExtraExposureRange);
+    BuildEntryCamera(*actor);
     renderer->actors[slot] = actor;
     if (slot == 0)
+    {
         renderer->colorKey = colorKey;
+        // A new leader, even at the old one's address, has its shadows fitted again.
+        if (renderer->rig != nullptr)
+            renderer->rig->fittedEntry = nullptr;
+    }
     BuildHairStates(*actor, *renderer);
 }
 

@@ -125,6 +125,9 @@ struct LeaderLightRig
     uint16_t strandIrradianceCube = LeaderSceneKinds::kBuiltInBlackCube;
     LeaderLight* lights = nullptr; // the entry's lights, last to first
     uint32_t lightCount = 0;
+    // What the shadows were last fitted to: the same figure in the same place keeps them.
+    const LeaderHeadEntry* fittedEntry = nullptr;
+    ZhqMatrixRow fittedTransform = ZhqMatrixRow::Identity();
 };
 
 // How a state of an actor plays: whether a transition reaches it and for how long it runs.
@@ -177,6 +180,7 @@ struct LeaderActor
     NodeList lists[kListCount] = {};
     ZhqMatrixRow transform = ZhqMatrixRow::Identity();
     ZhqMatrixRow projection = ZhqMatrixRow::Identity();
+    ZhqMatrixRow inverseProjection = ZhqMatrixRow::Identity(); // in closed form, for the occlusion
     ZhqMatrixRow viewProjection = ZhqMatrixRow::Identity();
     uint16_t viewSet = 0;
     uint16_t lightSets[LeaderLightRig::kMaxLights] = {};
@@ -191,8 +195,19 @@ struct LeaderActor
     uint32_t* hairBoneIndices = nullptr;
     uint16_t boneBuffer = 0;
     uint32_t randomCount = 0;
-    // The hair constants of each wig pass, filled once a frame for all its draws.
+    // The hair constants of each wig pass, which only the entry decides: filled when the
+    // actor is set, for every draw of every frame.
     uint8_t (*hairConstants)[144] = nullptr;
+    // The entry's camera, which only the entry decides either: worked out when the actor is set.
+    struct EntryCamera
+    {
+        ZhqMatrixRow view = ZhqMatrixRow::Identity();     // mat x rotation
+        ZhqMatrixRow rotation = ZhqMatrixRow::Identity(); // the actor transform with the entry camera
+        ZhqVector3 position{};                            // the camera's place in the world
+        float fovDegrees = 45.0f;
+        float tanHalfFov = 0.41421356f;
+        float nearDistance = 1.0f;
+    } entryCamera;
     uint32_t audioObject = 0xFFFFFFFFu; // the sound engine's game object of the actor's sounds
     float timeStep = 0.0f;
     float previousTimeStep = 0.0f;

@@ -20,4 +20,6 @@ void SubmitSingle(Graphics::CommandStream* stream, uint32_t set);
 uint32_t MaxSamples();
 // -1: the largest; 0 counts as 1.
 uint32_t SampleCount(int32_t given);
+// The actor's entry camera from its entry's camera information.
+void BuildEntryCamera(LeaderActor& actor);
 } // namespace LeaderSceneDetail

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace LeaderTest
@@ -155,6 +156,16 @@ struct RecordedSet
     float clearColor[4] = {};
     const Graphics::CommandStream* stream = nullptr;
     std::vector<RecordedDraw> draws;
+    std::vector<std::pair<uint16_t, uint16_t>> bindings; // (slot, handle), as bound
+
+    // The handle bound at the slot, 0 when none.
+    uint16_t Bound(uint16_t slot) const
+    {
+        for (const auto& [at, handle] : bindings)
+            if (at == slot)
+                return handle;
+        return 0;
+    }
 };
 
 // The frame's submitted sets in submission order, with the draws of the surface sets.
@@ -169,6 +180,8 @@ inline std::vector<RecordedSet> Submitted()
         recorded.name = set.name ? set.name : "";
         recorded.kind = set.Kind();
         recorded.stream = entries[i].stream;
+        for (uint32_t b = 0; set.bindingSlots && set.bindingHandles && b < set.bindingCount; ++b)
+            recorded.bindings.emplace_back(set.bindingSlots[b], set.bindingHandles[b]);
         if (set.Kind() == Graphics::CommandKind::SurfaceSet)
         {
             recorded.pipeline = set.surface.pipelineTemplate;

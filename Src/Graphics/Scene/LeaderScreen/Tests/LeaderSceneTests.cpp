@@ -419,12 +419,27 @@ TEST_F(LeaderSceneTest, AmbientOcclusionOffReadsOneAndSkipsTheFilters)
 {
     FixtureLeader leader = MakeLeader();
     LeaderScene_SetActor(renderer, &leader.entry, 0, 7);
+    // Off the centre, so the projection's window terms are not zero.
+    LeaderScene_SetPosition(renderer, 10.0f, 40.0f);
     std::vector<RecordedSet> sets = Render();
     EXPECT_EQ(Named(sets, "LeaderAOGen").size(), 1u);
     EXPECT_EQ(Named(sets, "LeaderAODeinterleave1").size(), 1u);
     EXPECT_EQ(Named(sets, "LeaderAODeinterleave2").size(), 1u);
     EXPECT_EQ(Named(sets, "LeaderAOGen")[0]->target, renderer->ambientOcclusion.first);
     EXPECT_EQ(Named(sets, "LeaderAOGen")[0]->pipeline, 68u);
+    // The occlusion's constants: the leader's projection and its inverse.
+    ASSERT_EQ(Named(sets, "LeaderAOGen")[0]->draws.size(), 1u);
+    const std::vector<uint8_t>& constants = Named(sets, "LeaderAOGen")[0]->draws[0].constants;
+    ASSERT_GE(constants.size(), 128u);
+    ZhqMatrixRow projection, inverse;
+    std::memcpy(&projection, constants.data(), 64);
+    std::memcpy(&inverse, constants.data() + 64, 64);
+    EXPECT_EQ(std::memcmp(&projection, &renderer->actors[0]->projection, 64), 0);
+    EXPECT_NE(projection.mRow2.x, 0.0f);
+    const ZhqMatrixRow product = projection * inverse;
+    const float* m = &product.mRow0.x;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], i % 5 == 0 ? 1.0f : 0.0f, 1e-4f) << i;
 
     EXPECT_FALSE(LeaderScene_ToggleAmbientOcclusion(renderer));
     sets = Render();
@@ -481,6 +496,47 @@ TEST_F(LeaderSceneTest, TheSkinProgramBlursBySuccessiveVarianceDifferences)
     ASSERT_EQ(initial[0]->draws.size(), 1u);
     EXPECT_EQ(initial[0]->draws[0].method, 26u);
     EXPECT_EQ(Named(sets, "Leader Skin Blur Width")[0]->draws[0].method, 27u);
+}
+
+// The shadows are fitted to the leader where it stands: moved, or another leader in its place
+// (even at the same address), they are fitted again; the same frame again keeps them.
+TEST_F(LeaderSceneTest, ShadowsAreFittedAgainWhenTheLeaderMovesOrChanges)
+{
+    FixtureRig rig(1);
+    LeaderScene_SetLightRig(renderer, &rig.entry);
+    // The shadow position a fit of these points in this transform gives the rig's one light.
+    auto expected = [&](const FixtureLeader& figure, const ZhqMatrixRow& transform) {
+        LeaderLight light;
+        light.direction = renderer->rig->lights[0].direction;
+        LeaderLightRig alone;
+        alone.lights = &light;
+        alone.lightCount = 1;
+        LeaderPasses::FitShadows(alone, figure.entry.m_pBoundingVerts, figure.entry.m_nBoundingVerts, transform);
+        alone.lights = nullptr;
+        return light.shadowPosition;
+    };
+    auto expectAt = [&](const ZhqVector3& wanted, const char* what) {
+        const ZhqVector3& got = renderer->rig->lights[0].shadowPosition;
+        EXPECT_NEAR(got.x, wanted.x, 1e-5f) << what;
+        EXPECT_NEAR(got.y, wanted.y, 1e-5f) << what;
+        EXPECT_NEAR(got.z, wanted.z, 1e-5f) << what;
+    };
+    FixtureLeader leader = MakeLeader();
+    LeaderScene_SetActor(renderer, &leader.entry, 0, 7);
+    Render();
+    expectAt(expected(leader, frame.transform), "placed");
+    ZhqMatrixRow::Translation(frame.transform, 0.0f, 0.0f, 4.0f);
+    Render();
+    expectAt(expected(leader, frame.transform), "moved up");
+    Render();
+    expectAt(expected(leader, frame.transform), "the same frame again");
+    // Another figure, twice as wide, in the same memory.
+    leader.bounds = {ZhqVector3{-2.0f, 0.0f, 0.0f}, ZhqVector3{2.0f, 0.0f, 2.0f}};
+    leader.entry.m_pBoundingVerts = leader.bounds.data();
+    LeaderScene_SetActor(renderer, &leader.entry, 0, 7);
+    Render();
+    expectAt(expected(leader, frame.transform), "another leader");
+    EXPECT_FLOAT_EQ(renderer->rig->lights[0].shadowSize[0], 2.0f * std::sqrt(5.0f)) << "from the centre (0, 0, 1)";
 }
 
 TEST(LeaderShadowFit, EachLightSeesTheWholeFigureInItsClipBox)

@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace LeaderScreenPackageTests
 {
 using BLP::BigDataType;
@@ -246,5 +249,55 @@ TEST_F(LeaderScreenPackageTest, PicturesAreShownWithTheirPixelsAndGivenBackAtThe
     Graphics::Renderer::FlushResources();
     EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), before);
     EXPECT_EQ(LeaderScreen_GetView().currentFallback, nullptr);
+}
+
+// The run tree's own leader pictures (Tools/LeaderArtWriter) through their art
+// (Data/Base/ArtDefs/LeaderFallback.artdef): a leader without pictures of its own greets with
+// the default leader's greeting picture and otherwise shows its calm one, each 8 x 12 texels in
+// the two bands of colour the headless run's picture check looks for.
+TEST_F(LeaderScreenPackageTest, TheRunTreesPicturesGreetAndRest)
+{
+    std::ifstream package(LEADER_PICTURES_PACKAGE, std::ios::binary);
+    ASSERT_TRUE(package) << LEADER_PICTURES_PACKAGE;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(package)), std::istreambuf_iterator<char>());
+    Load("LeaderFallback", "LeaderPictures.blp", bytes);
+    std::ifstream art(BASE_ARTDEFS_DIR "/LeaderFallback.artdef");
+    const std::string text((std::istreambuf_iterator<char>(art)), std::istreambuf_iterator<char>());
+    AssetObjects::ArtDefSet pictures;
+    ASSERT_TRUE(ArtTest::MergeDocuments({text}, pictures));
+    LeaderScreen_ConfigureFallbacks(pictures);
+
+    const int32_t options[1] = {0};
+    LeaderScreen_Setup(0, options, 0, 0);
+    KilnUI::ImageControl image;
+    LeaderScreen_SetImageControl(&image);
+    LeaderScreen_ShowLeader(true, false, "LEADER_VISITOR");
+    struct Case
+    {
+        const char* animation;
+        uint8_t top[3], bottom[3];
+    };
+    for (const Case& c : {Case{"GREETING", {200, 70, 60}, {60, 170, 110}}, Case{"DEFAULT", {70, 130, 180}, {230, 200, 90}}})
+    {
+        SCOPED_TRACE(c.animation);
+        LeaderScreen_PlayAnimation(c.animation, 0, nullptr);
+        LeaderScreen_Update(0.1f);
+        Frame();
+        const uint16_t handle = image.GetTextureHandle();
+        ASSERT_NE(handle, 0u);
+        Graphics::TextureRecord record;
+        ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(handle, record));
+        EXPECT_EQ(record.width, 8u);
+        EXPECT_EQ(record.height, 12u);
+        const uint8_t* texels = Graphics::Renderer::GetTextureBytes(handle);
+        ASSERT_NE(texels, nullptr);
+        const uint8_t* last = texels + (12 * 8 - 1) * 4;
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(texels[i], c.top[i]) << "channel " << i << " of the first texel";
+            EXPECT_EQ(last[i], c.bottom[i]) << "channel " << i << " of the last texel";
+        }
+    }
+    image.ReleaseTexture();
 }
 } // namespace LeaderScreenPackageTests

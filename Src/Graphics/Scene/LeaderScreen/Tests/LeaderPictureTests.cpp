@@ -1,0 +1,331 @@
+// The fixture leader in three dimensions on the software device: a figure of coloured quads
+// before a background figure, seen through the entry's camera with the screen offset. What
+// the frame's main and additive passes draw (their state blocks' vertex and index buffers,
+// the view set each pass binds: the actor transform placing the model, the view-projection
+// the view) goes through the model form of the device's world path, in the order the frame
+// submits the passes, and makes the checked-in picture (Fixtures/leader_scene.png);
+// leader_picture.py (Pillow) compares them pixel by pixel within a small tolerance.
+#include "Graphics/Scene/LeaderScreen/LeaderScene.h"
+
+#include "BLP/Package/Hash.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
+#include "Graphics/Scene/LeaderScreen/Tests/LeaderFixture.h"
+#include "Graphics/ShaderRegistry.h"
+
+#include "D3D12/WorldPictureDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace LeaderPictureTests
+{
+using LeaderTest::FixtureLeader;
+using LeaderTest::RecordedSet;
+
+constexpr uint32_t kWidth = 96, kHeight = 64;
+// VF_Coloured: position, normal, two colours, one texture coordinate.
+constexpr uint32_t kVertexFormat = 6, kVertexStride = 40, kColourAt = 24;
+constexpr UINT kRecordAt = 0, kViewAt = 256, kIndicesAt = 512, kVerticesAt = 1024, kBufferBytes = 4096;
+
+struct Quad
+{
+    float x0, z0, x1, z1, y; // upright in the x-z plane, y the depth from the camera
+    std::array<uint8_t, 4> colour;
+};
+
+// Colours the picture is read by.
+constexpr std::array<uint8_t, 4> kBackdrop = {40, 60, 150, 255};
+constexpr std::array<uint8_t, 4> kCloth = {190, 30, 30, 255};
+constexpr std::array<uint8_t, 4> kSkin = {230, 180, 130, 255};
+constexpr std::array<uint8_t, 4> kGlass = {40, 220, 220, 255};
+constexpr std::array<uint8_t, 4> kDepthOnly = {30, 240, 30, 255};
+
+// The quads' buffers, made and given back with the test.
+struct QuadBuffers
+{
+    std::vector<uint32_t> vertexBuffers, indexBuffers;
+
+    void Place(LeaderRenderNode& node, const Quad& quad)
+    {
+        std::vector<uint8_t> bytes(4 * kVertexStride, 0);
+        const float corners[4][3] = {
+            {quad.x0, quad.y, quad.z0}, {quad.x1, quad.y, quad.z0}, {quad.x1, quad.y, quad.z1}, {quad.x0, quad.y, quad.z1}};
+        for (int i = 0; i < 4; ++i)
+        {
+            std::memcpy(&bytes[size_t(i) * kVertexStride], corners[i], sizeof corners[i]);
+            std::memcpy(&bytes[size_t(i) * kVertexStride + kColourAt], quad.colour.data(), 4);
+        }
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        const uint32_t vertices = Graphics::Renderer::CreateVertexBuffer(0, kVertexFormat, 4, bytes.data(), 0, 0);
+        const uint32_t index = Graphics::Renderer::CreateIndexBuffer(0, 0, 6, indices, 0, 0);
+        ASSERT_NE(vertices, 0u);
+        ASSERT_NE(index, 0u);
+        vertexBuffers.push_back(vertices);
+        indexBuffers.push_back(index);
+        node.m_State.vertexBuffer = vertices;
+        node.m_State.indexBuffer = index;
+        node.m_State.primitiveType = 0;
+        node.m_State.primitiveCount = 2;
+    }
+    ~QuadBuffers()
+    {
+        for (uint32_t handle : vertexBuffers)
+            Graphics::Renderer::ReleaseVertexBuffer(handle);
+        for (uint32_t handle : indexBuffers)
+            Graphics::Renderer::ReleaseIndexBuffer(handle);
+    }
+};
+
+// The model form of the world path over the quads' vertex layout, as the leader's passes
+// would bind it: the record (b0) places the model, the view block (b8) views it.
+ID3D12PipelineState* ModelPipeline(D3D12Test::WorldPictureDevice& device)
+{
+    static const D3D12_INPUT_ELEMENT_DESC elements[] = {
+        {"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"NORMAL", 0, DXGI_FORMAT(6), 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, kColourAt, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"COLOR", 1, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 28, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 32, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
+    D3D12ShaderBlob::Shader vertex;
+    vertex.stage = D3D12ShaderBlob::kVertex;
+    D3D12ShaderBlob::Shader pixel;
+    pixel.stage = D3D12ShaderBlob::kPixel;
+    pixel.behaviour = D3D12ShaderBlob::kWorldModel;
+    pixel.outputCount = 1;
+    const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
+    desc.pRootSignature = device.root;
+    desc.VS = {vs.data(), vs.size()};
+    desc.PS = {ps.data(), ps.size()};
+    desc.InputLayout = {elements, UINT(std::size(elements))};
+    desc.BlendState.RenderTarget[0].RenderTargetWriteMask = 0xF;
+    desc.SampleMask = 0xFFFFFFFF;
+    desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
+    desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
+    desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+    desc.NumRenderTargets = 1;
+    desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    ID3D12PipelineState* pipeline = nullptr;
+    return device.device->CreateGraphicsPipelineState(&desc, &pipeline) == S_OK ? pipeline : nullptr;
+}
+
+class LeaderPictureTest : public WorldViewRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldViewRendererTest::SetUp();
+        ASSERT_TRUE(Graphics::ShaderRegistry::InitVertexFormats());
+        Graphics::DepthTargetDesc shadow;
+        shadow.width = shadow.height = 256;
+        shadow.format = 55;
+        shadowDepth = Graphics::Renderer::CreateDepthTarget(shadow, 0);
+        shadowTexture = Graphics::Renderer::CreateTextureFromDepthTarget(shadowDepth, "shadow");
+        LeaderScene_CreateSharedResources(0, shadowTexture, shadowDepth, false);
+        renderer = LeaderScene_Create(kWidth, kHeight, false);
+        ASSERT_NE(renderer, nullptr);
+        Graphics::RenderTextureDesc desc;
+        desc.width = kWidth;
+        desc.height = kHeight;
+        desc.format = 24;
+        for (uint16_t* target : {&frame.mainColor, &frame.resolveTarget, &frame.finalOutput})
+            *target = Graphics::Renderer::CreateRenderTexture(desc, "leader picture", 0);
+        Graphics::DepthTargetDesc depth;
+        depth.width = kWidth;
+        depth.height = kHeight;
+        frame.mainDepth = Graphics::Renderer::CreateDepthTarget(depth, 0);
+        frame.singleDepth = Graphics::Renderer::CreateDepthTarget(depth, 0);
+        frame.mainDepthView = Graphics::Renderer::CreateTextureFromDepthTarget(frame.mainDepth, "main depth");
+        frame.singleDepthView = Graphics::Renderer::CreateTextureFromDepthTarget(frame.singleDepth, "single");
+        frame.width = kWidth;
+        frame.height = kHeight;
+        frame.sampleCount = 1;
+    }
+    void TearDown() override
+    {
+        if (renderer != nullptr)
+            LeaderTest::EndFrame({renderer->stream, renderer->blitter.GetStream(), renderer->resolver.GetStream(),
+                                  renderer->skin.stream, renderer->ambientOcclusion.stream});
+        LeaderScene_Destroy(renderer);
+        LeaderScene_DestroySharedResources();
+        for (uint16_t texture : {frame.mainColor, frame.resolveTarget, frame.finalOutput, frame.mainDepthView,
+                                 frame.singleDepthView, shadowTexture})
+            Graphics::Renderer::ReleaseTexture(texture);
+        for (uint16_t depth : {frame.mainDepth, frame.singleDepth, shadowDepth})
+            Graphics::Renderer::ReleaseDepthTarget(depth);
+        WorldViewRendererTest::TearDown();
+    }
+
+    // The colour passes of the frame just recorded, drawn on a device of their own over an
+    // opaque grey target; the target's bytes. Each pass reads the view set it binds, as the
+    // frame left it.
+    std::vector<uint8_t> DrawColourPasses(const std::vector<RecordedSet>& sets)
+    {
+        std::vector<uint8_t> pixels;
+        D3D12Test::WorldPictureDevice device;
+        EXPECT_TRUE(device.Start(kWidth, kHeight, kBufferBytes));
+        ID3D12PipelineState* pipeline = ModelPipeline(device);
+        EXPECT_NE(pipeline, nullptr);
+        if (pipeline == nullptr)
+            return pixels;
+        const D3D12_CPU_DESCRIPTOR_HANDLE target = device.targets->GetCPUDescriptorHandleForHeapStart();
+        const float grey[4] = {32 / 255.0f, 32 / 255.0f, 32 / 255.0f, 1.0f};
+        device.list->ClearRenderTargetView(target, grey, 0, nullptr);
+        Execute(device);
+        for (const RecordedSet& set : sets)
+        {
+            if (set.name != "Leader Main Pass" && set.name != "Leader Transparent Pass - Additive")
+                continue;
+            const uint16_t viewSet = set.Bound(LeaderSceneKinds::kViewSlot);
+            const uint8_t* view = viewSet ? Graphics::Renderer::MapBuffer(viewSet) : nullptr;
+            EXPECT_NE(view, nullptr) << set.name << " binds its view set";
+            if (view == nullptr)
+                continue;
+            for (const LeaderTest::RecordedDraw& draw : set.draws)
+            {
+                const std::vector<uint8_t> vertices =
+                    Graphics::Renderer::ReadVertexBufferData(draw.description.vertexBuffer);
+                const std::vector<uint8_t> indices = Graphics::Renderer::ReadIndexBufferData(draw.description.indexBuffer);
+                const UINT indexCount = 3 * draw.description.primitiveCount;
+                EXPECT_EQ(indices.size(), size_t{indexCount} * 2) << set.name;
+                if (indices.size() != size_t{indexCount} * 2 || vertices.empty() ||
+                    kVerticesAt + vertices.size() > kBufferBytes)
+                    continue;
+                // The view set's rows 0 to 3 (the actor transform) and 8 to 11 (the view-projection).
+                uint8_t* mapped = nullptr;
+                EXPECT_EQ(device.buffer->Map(0, nullptr, reinterpret_cast<void**>(&mapped)), S_OK);
+                std::memset(mapped, 0, kBufferBytes);
+                std::memcpy(mapped + kRecordAt, view, 64);
+                std::memcpy(mapped + kViewAt, view + 128, 64);
+                std::memcpy(mapped + kIndicesAt, indices.data(), indices.size());
+                std::memcpy(mapped + kVerticesAt, vertices.data(), vertices.size());
+                device.buffer->Unmap(0, nullptr);
+                const D3D12_GPU_VIRTUAL_ADDRESS base = device.buffer->GetGPUVirtualAddress();
+                device.list->OMSetRenderTargets(1, &target, 0, nullptr);
+                const D3D12_VIEWPORT viewport{0, 0, float(kWidth), float(kHeight), 0, 1};
+                device.list->RSSetViewports(1, &viewport);
+                const D3D12_RECT scissor{0, 0, int32_t(kWidth), int32_t(kHeight)};
+                device.list->RSSetScissorRects(1, &scissor);
+                device.list->SetGraphicsRootSignature(device.root);
+                device.list->SetGraphicsRootConstantBufferView(0, base + kRecordAt);
+                device.list->SetGraphicsRootConstantBufferView(1, base + kViewAt);
+                device.list->SetPipelineState(pipeline);
+                device.list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+                const D3D12_VERTEX_BUFFER_VIEW vb{base + kVerticesAt, UINT(vertices.size()), kVertexStride};
+                device.list->IASetVertexBuffers(0, 1, &vb);
+                const D3D12_INDEX_BUFFER_VIEW ib{base + kIndicesAt, UINT(indices.size()), DXGI_FORMAT_R16_UINT};
+                device.list->IASetIndexBuffer(&ib);
+                device.list->DrawIndexedInstanced(indexCount, 1, 0, 0, 0);
+                Execute(device);
+            }
+        }
+        pixels.resize(size_t{kWidth} * kHeight * 4);
+        EXPECT_TRUE(D3D12Test::ReadResourceBytes(device.target, 0, pixels.data(), pixels.size()));
+        pipeline->Release();
+        return pixels;
+    }
+    static void Execute(D3D12Test::WorldPictureDevice& device)
+    {
+        ASSERT_EQ(device.list->Close(), S_OK);
+        ID3D12CommandList* list = device.list;
+        device.queue->ExecuteCommandLists(1, &list);
+        D3D12Test::FlushQueues();
+        ASSERT_EQ(device.list->Reset(device.allocator, nullptr), S_OK);
+    }
+
+    uint16_t shadowDepth = 0, shadowTexture = 0;
+    LeaderSceneRenderer* renderer = nullptr;
+    LeaderFrameRecord frame;
+};
+
+size_t CountColour(const std::vector<uint8_t>& pixels, const std::array<uint8_t, 4>& colour)
+{
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        n += pixels[i] == colour[0] && pixels[i + 1] == colour[1] && pixels[i + 2] == colour[2] ? 1 : 0;
+    return n;
+}
+
+// The middle of the columns a colour spans, counting pixel centres; -1 when it is not there.
+double MiddleColumn(const std::vector<uint8_t>& pixels, const std::array<uint8_t, 4>& colour)
+{
+    size_t first = kWidth, last = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        if (pixels[i] == colour[0] && pixels[i + 1] == colour[1] && pixels[i + 2] == colour[2])
+        {
+            first = std::min(first, (i / 4) % kWidth);
+            last = std::max(last, (i / 4) % kWidth);
+        }
+    return first <= last ? (double(first) + double(last) + 1.0) / 2.0 : -1.0;
+}
+
+TEST_F(LeaderPictureTest, TheFixtureLeaderMakesTheCheckedInPicture)
+{
+    // The leader: a cloth body and a skin head (opaque), a cloth veil over the face that only
+    // writes depth and a glass jewel drawn additively (transparent); the background a backdrop.
+    FixtureLeader leader({{2}, {4}}, {{2}, {8}}, {}, {}, 0);
+    FixtureLeader background({{6}}, {}, {}, {}, 0);
+    QuadBuffers buffers;
+    LeaderRenderNode* opaque = leader.entry.m_pGroups[LeaderHeadEntry::kRender];
+    LeaderRenderNode* transparent = leader.entry.m_pGroups[LeaderHeadEntry::kTransparent];
+    buffers.Place(opaque[0], {-6.0f, -10.0f, 6.0f, 2.0f, 0.0f, kCloth});
+    buffers.Place(opaque[1], {-3.0f, 2.0f, 3.0f, 8.0f, 0.0f, kSkin});
+    buffers.Place(transparent[0], {-2.0f, 4.0f, 2.0f, 6.0f, -1.0f, kDepthOnly});
+    buffers.Place(transparent[1], {-1.0f, -2.0f, 1.0f, 0.0f, -0.5f, kGlass});
+    buffers.Place(background.entry.m_pGroups[LeaderHeadEntry::kRender][0], {-20.0f, -12.0f, 20.0f, 12.0f, 40.0f, kBackdrop});
+    // Both entries look from 50 units in front of the figure along +Y, +Z up.
+    for (FixtureLeader* figure : {&leader, &background})
+        ZhqMatrixRow::LookAt(figure->entry.m_CamInfo.mat, {0.0f, -50.0f, 0.0f}, {0.0f, 0.0f, 0.0f},
+                             {0.0f, 0.0f, 1.0f});
+    // The buffers' bytes reach the device at a frame's end.
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    D3D12Test::FlushQueues();
+    LeaderScene_SetActor(renderer, &leader.entry, 0, 7);
+    LeaderScene_SetActor(renderer, &background.entry, 1, 7);
+    // The leader stands 16 pixels right of the centre.
+    constexpr float kLeaderAt = float(kWidth) / 2.0f + 16.0f;
+    LeaderScene_SetPosition(renderer, kLeaderAt, float(kHeight) / 2.0f);
+    const float clear[4] = {1.3f, 0.3f, 0.3f, 1.0f};
+    LeaderCamera camera;
+    LeaderScene_Render(renderer, clear, frame, camera, nullptr, false, false, true, true);
+    const std::vector<RecordedSet> sets = LeaderTest::Submitted();
+    const std::vector<uint8_t> pixels = DrawColourPasses(sets);
+    ASSERT_EQ(pixels.size(), size_t{kWidth} * kHeight * 4);
+
+    EXPECT_EQ(CountColour(pixels, kDepthOnly), 0u) << "a transparent node other than glass only writes depth";
+    EXPECT_GT(CountColour(pixels, kGlass), 0u) << "glass is drawn by the additive pass";
+    EXPECT_GT(CountColour(pixels, kSkin), CountColour(pixels, kGlass));
+    // The backdrop stays centred; the leader's window moved, so the leader stands where asked.
+    EXPECT_NEAR(MiddleColumn(pixels, kBackdrop), kWidth / 2.0, 1.0);
+    EXPECT_NEAR(MiddleColumn(pixels, kCloth), kLeaderAt, 1.0);
+
+    const std::string python = WorldViewTest::PythonWith("PIL");
+    if (python.empty())
+        GTEST_SKIP() << "python3 with Pillow compares the picture";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("leader-picture-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string raw = (folder / "leader.rgba").string();
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    const std::string fixtures = SCENE_GRAPHICS_FIXTURES_DIR;
+    int status = 0;
+    const std::string output = WorldViewTest::RunCapturingOutput(
+        python + " " + fixtures + "/leader_picture.py " + raw + " " + std::to_string(kWidth) + " " +
+            std::to_string(kHeight) + " " + fixtures + "/leader_scene.png" +
+            // Set after a change that moves the picture, once a person has looked at it.
+            (std::getenv("AUREVANT_WRITE_GOLDEN") ? " --write" : ""),
+        status);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(status, 0) << output;
+}
+} // namespace LeaderPictureTests
