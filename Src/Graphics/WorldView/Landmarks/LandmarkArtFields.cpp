@@ -127,9 +127,15 @@ uint32_t TagHashOf(const ValueSet& fields, const AssetObjects::Value* value)
         OfType<AssetObjects::ArtDefReferenceValue>(fields, value, AssetObjects::ValueType::ARTDEF_REF);
     if (!reference)
         return 0u;
-    const AssetObjects::String& name =
-        reference->m_pElement != nullptr ? reference->m_pElement->m_Name : reference->m_ElementName;
-    return name.IsEmpty() ? 0u : HashName(name.c_str());
+    // A bound element's name is shared by every reference to it and kept in the scope; an
+    // unbound reference holds a copy of its own, which would only push shared names out.
+    if (reference->m_pElement != nullptr)
+    {
+        const AssetObjects::String& name = reference->m_pElement->m_Name;
+        return name.IsEmpty() ? 0u : HashName(name.c_str());
+    }
+    const AssetObjects::String& name = reference->m_ElementName;
+    return name.IsEmpty() ? 0u : Platform::HashString(name.c_str());
 }
 
 EntryField ReadEntry(const ValueSet& fields, const char* name)
@@ -154,8 +160,12 @@ CultureExpansion ExpandCulture(const ValueSet& fields, const char* name)
 
 CultureExpansion ExpandCultureOf(const ValueSet& fields, const AssetObjects::Value* value)
 {
+    return ExpandCultureOf(value, TagHashOf(fields, value));
+}
+
+CultureExpansion ExpandCultureOf(const AssetObjects::Value* value, uint32_t own)
+{
     CultureExpansion out;
-    const uint32_t own = TagHashOf(fields, value);
     if (!own)
         return out;
     const ArtDefElement* culture = value && value->m_eType == AssetObjects::ValueType::ARTDEF_REF

@@ -33,6 +33,20 @@ template <class... Names> constexpr FieldNames<sizeof...(Names)> MakeFieldNames(
     return {{names...}, {NameLength(names)...}};
 }
 
+// The two texts are equal; inline, since the names compared are a few bytes long and most
+// compares end at the first or fifth byte.
+inline bool SameText(const char* a, const char* b)
+{
+    while (*a == *b)
+    {
+        if (!*a)
+            return true;
+        ++a;
+        ++b;
+    }
+    return false;
+}
+
 template <size_t N> class FieldPass
 {
 public:
@@ -83,6 +97,28 @@ private:
     const AssetObjects::Value* m_Values[N] = {};
 };
 template <size_t N> FieldPass(const AssetObjects::ValueSet&, const FieldNames<N>&) -> FieldPass<N>;
+
+// The element's child collections of the given names, each the first so named (as
+// FindChildCollection finds it), in one walk over the children; null where none is so named.
+template <size_t N>
+void FindChildCollections(const AssetObjects::ArtDefElement& element, const char* const (&names)[N],
+                          const AssetObjects::ArtDefCollection* (&found)[N])
+{
+    for (size_t slot = 0; slot < N; ++slot)
+        found[slot] = nullptr;
+    size_t missing = N;
+    element.m_ChildCollections.FindIf([&](const AssetObjects::ArtDefCollection& child) {
+        const char* name = child.m_CollectionName.c_str();
+        for (size_t slot = 0; slot < N; ++slot)
+            if (!found[slot] && SameText(name, names[slot]))
+            {
+                found[slot] = &child;
+                --missing;
+                break;
+            }
+        return missing == 0;
+    });
+}
 
 // Asks for the memory a reader of the collection's elements touches first: each element,
 // its first chunk of values, those values and their names. Each stage runs over the whole
@@ -196,6 +232,8 @@ struct CultureExpansion
 };
 CultureExpansion ExpandCulture(const AssetObjects::ValueSet& fields, const char* name);
 CultureExpansion ExpandCultureOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value);
+// The same for a value whose tag hash (TagHashOf) the caller has read already.
+CultureExpansion ExpandCultureOf(const AssetObjects::Value* value, uint32_t ownHash);
 
 // The landmark (or city block) behind a resolved package entry reference: null unless a
 // landmark library of the asset-library registry ("CityBuildings", "TileBase", "Landmark") holds
