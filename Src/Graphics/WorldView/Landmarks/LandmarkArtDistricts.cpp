@@ -8,6 +8,7 @@
 #include "Types/Math/ZhqVector.h"
 
 #include <cstdio>
+#include <iterator>
 
 using AssetObjects::ArtDefCollection;
 using AssetObjects::ArtDefElement;
@@ -55,6 +56,41 @@ constexpr auto kHeroTagFields = MakeFieldNames("PlacementRules", "AffectsDistric
 constexpr auto kDistrictFields =
     MakeFieldNames("DistrictGenerator", "IsAuthored", "IsAlignedToCoast", "FlattenTerrain", "TintColor");
 
+// What a district takes from a hero-building tag.
+struct HeroTag
+{
+    BuildingPlacementRule placement = BuildingPlacementRule::None;
+    bool affectsDistrictLayout = false;
+    TerrainFollowMode follow = TerrainFollowMode::MaximumHeight;
+};
+
+bool OfTypeOrAbsent(const AssetObjects::Value* value, AssetObjects::ValueType type)
+{
+    return !value || value->m_eType == type;
+}
+
+// The tag's fields (defaults without a tag); `typed` false when one of them was of another
+// type (and reported so).
+HeroTag ReadHeroTag(const ArtDefElement* tag, bool& typed)
+{
+    HeroTag out;
+    if (!tag)
+    {
+        out.placement = ParsePlacementRule(nullptr);
+        out.follow = ParseTerrainFollowMode(nullptr);
+        return out;
+    }
+    const ValueSet& fields = tag->m_Fields;
+    const FieldPass pass(fields, kHeroTagFields);
+    out.placement = ParsePlacementRule(StringOf(fields, pass[0], nullptr));
+    out.affectsDistrictLayout = BoolOf(fields, pass[1], false);
+    out.follow = ParseTerrainFollowMode(StringOf(fields, pass[2], nullptr));
+    typed = OfTypeOrAbsent(pass[0], AssetObjects::ValueType::STRING) &&
+            OfTypeOrAbsent(pass[1], AssetObjects::ValueType::BOOL) &&
+            OfTypeOrAbsent(pass[2], AssetObjects::ValueType::STRING);
+    return out;
+}
+
 // One variant after culture expansion; `key` is the hero-building tag or the set key.
 struct WorkingVariant
 {
@@ -71,7 +107,13 @@ struct WorkingVariant
 class DistrictReader
 {
 public:
-    DistrictReader(const ArtDefElement& district, LandmarkArtData& data) : m_District(district), m_Data(data) {}
+    DistrictReader(const ArtDefElement& district, LandmarkArtData& data)
+        : m_District(district), m_Data(data), m_Buildings(t_Scratch.buildings), m_Bases(t_Scratch.bases)
+    {
+        FindChildCollections(district, kChildren, m_Children);
+        m_Buildings.clear();
+        m_Bases.clear();
+    }
 
     void ReadBuildingVariants(DistrictArt& art);
     void ReadBuildingSets();
@@ -89,14 +131,33 @@ private:
     void Report(const char* format, const char* collection, const ArtDefElement& element, bool plain = false) const;
     // Adds the variant's entries under the collision rules; `collection` names the duplicates.
     void AddEntries(std::vector<WorkingVariant>& list, const WorkingVariant& entry, const VariantFields& fields,
-                    const char* duplicateFormat, const char* collection);
+                    uint32_t culture, const char* duplicateFormat, const char* collection);
+
+    static constexpr const char* kChildren[] = {"BuildingVariants", "BuildingSets", "BaseVariants"};
+    enum Child
+    {
+        kBuildingVariants,
+        kBuildingSets,
+        kBaseVariants
+    };
 
     const ArtDefElement& m_District;
     LandmarkArtData& m_Data;
-    std::vector<WorkingVariant> m_Buildings;
-    std::vector<WorkingVariant> m_Bases;
+    const ArtDefCollection* m_Children[std::size(kChildren)];
+    // The working lists of every district read on this thread, kept so that a load of many
+    // districts does not allocate them for each.
+    struct Scratch
+    {
+        std::vector<WorkingVariant> buildings;
+        std::vector<WorkingVariant> bases;
+    };
+    static thread_local Scratch t_Scratch;
+    std::vector<WorkingVariant>& m_Buildings;
+    std::vector<WorkingVariant>& m_Bases;
     Types::ArrayMap<uint32_t, uint32_t, 8> m_Sets; // set name hash -> set key
 };
+
+thread_local DistrictReader::Scratch DistrictReader::t_Scratch;
 
 DistrictReader::Tags DistrictReader::ReadTags(const VariantFields& fields)
 {
@@ -116,9 +177,10 @@ void DistrictReader::Report(const char* format, const char* collection, const Ar
 }
 
 void DistrictReader::AddEntries(std::vector<WorkingVariant>& list, const WorkingVariant& variant,
-                                const VariantFields& fields, const char* duplicateFormat, const char* collection)
+                                const VariantFields& fields, uint32_t cultureHash, const char* duplicateFormat,
+                                const char* collection)
 {
-    const CultureExpansion culture = ExpandCultureOf(fields.fields, fields[kCulture]);
+    const CultureExpansion culture = ExpandCultureOf(fields[kCulture], cultureHash);
     bool reported = false; // once per variant, however many of its aurevants collide
     for (const uint32_t first : culture.firsts)
     {
@@ -163,7 +225,7 @@ void DistrictReader::AddEntries(std::vector<WorkingVariant>& list, const Working
 
 void DistrictReader::ReadBuildingVariants(DistrictArt& art)
 {
-    if (const ArtDefCollection* variants = m_District.FindChildCollection("BuildingVariants"))
+    if (const ArtDefCollection* variants = m_Children[kBuildingVariants])
     {
         // One entry a variant, more where a culture stands for several aurevants.
         m_Buildings.reserve(variants->Count());
@@ -181,29 +243,28 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
             variant.element = &element;
             variant.heroBuilding = static_cast<const AssetObjects::ArtDefReferenceValue*>(fields[kHeroBuilding])->m_pElement;
             variant.asset = tags.asset;
-            AddEntries(m_Buildings, variant, fields, "%s-DuplicateBuildingVariant", "BuildingVariants");
+            AddEntries(m_Buildings, variant, fields, tags.culture, "%s-DuplicateBuildingVariant", "BuildingVariants");
         });
     }
+    // Entries of one hero building mostly follow one another: its tag is read once for them,
+    // unless a mistyped field must be reported for each.
+    const ArtDefElement* parsedTag = nullptr;
+    HeroTag parsed;
     for (const WorkingVariant& entry : m_Buildings)
     {
-        if (!art.AddBuildingVariant(entry.key, entry.first, entry.era, entry.appeal, entry.asset))
-            continue;
         DistrictBuildingArt& building = art.FindOrAddBuilding(entry.key);
+        if (!building.set.AddVariant(entry.first, entry.era, entry.appeal, entry.asset))
+            continue;
         building.set.nameHash = entry.key;
-        if (entry.heroBuilding)
+        if (!entry.heroBuilding || entry.heroBuilding != parsedTag)
         {
-            const ValueSet& tag = entry.heroBuilding->m_Fields;
-            const FieldPass fields(tag, kHeroTagFields);
-            building.placement = ParsePlacementRule(StringOf(tag, fields[0], nullptr));
-            building.affectsDistrictLayout = BoolOf(tag, fields[1], false);
-            building.follow = ParseTerrainFollowMode(StringOf(tag, fields[2], nullptr));
+            bool typed = true;
+            parsed = ReadHeroTag(entry.heroBuilding, typed);
+            parsedTag = typed ? entry.heroBuilding : nullptr;
         }
-        else
-        {
-            building.placement = ParsePlacementRule(nullptr);
-            building.affectsDistrictLayout = false;
-            building.follow = ParseTerrainFollowMode(nullptr);
-        }
+        building.placement = parsed.placement;
+        building.affectsDistrictLayout = parsed.affectsDistrictLayout;
+        building.follow = parsed.follow;
         building.fallback = m_Data.errorAsset;
         building.districtHash = art.nameHash;
     }
@@ -211,7 +272,7 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
 
 void DistrictReader::ReadBuildingSets()
 {
-    const ArtDefCollection* sets = m_District.FindChildCollection("BuildingSets");
+    const ArtDefCollection* sets = m_Children[kBuildingSets];
     if (!sets)
         return;
     PrefetchFields(sets);
@@ -244,7 +305,7 @@ void DistrictReader::ReadBuildingSets()
 
 void DistrictReader::ReadBaseVariants(DistrictArt& art)
 {
-    if (const ArtDefCollection* variants = m_District.FindChildCollection("BaseVariants"))
+    if (const ArtDefCollection* variants = m_Children[kBaseVariants])
     {
         m_Bases.reserve(variants->Count());
         PrefetchFields(variants);
@@ -260,7 +321,7 @@ void DistrictReader::ReadBaseVariants(DistrictArt& art)
             variant.key = *set;
             variant.element = &element;
             variant.asset = tags.asset;
-            AddEntries(m_Bases, variant, fields, "DuplicateBaseVariant-%s", "BaseVariants");
+            AddEntries(m_Bases, variant, fields, tags.culture, "DuplicateBaseVariant-%s", "BaseVariants");
         });
     }
     for (const WorkingVariant& entry : m_Bases)

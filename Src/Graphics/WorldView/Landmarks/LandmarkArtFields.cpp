@@ -40,6 +40,28 @@ uint32_t NameHashScope::Hash(const char* text)
     return slot.hash;
 }
 
+namespace
+{
+uint32_t CultureSlotIndex(const ArtDefElement* culture, uint32_t slots)
+{
+    const auto address = reinterpret_cast<uintptr_t>(culture);
+    return static_cast<uint32_t>(((address >> 4) ^ (address >> 12)) % slots);
+}
+} // namespace
+
+const CultureExpansion* NameHashScope::FindExpansion(const ArtDefElement* culture) const
+{
+    const CultureSlot& slot = m_Cultures[CultureSlotIndex(culture, kCultureSlots)];
+    return culture && slot.culture == culture ? &slot.expansion : nullptr;
+}
+
+void NameHashScope::KeepExpansion(const ArtDefElement* culture, const CultureExpansion& expansion)
+{
+    CultureSlot& slot = m_Cultures[CultureSlotIndex(culture, kCultureSlots)];
+    slot.culture = culture;
+    slot.expansion = expansion;
+}
+
 uint32_t HashName(const char* text)
 {
     return t_pNameHashes && text ? t_pNameHashes->Hash(text) : Platform::HashString(text);
@@ -127,9 +149,15 @@ uint32_t TagHashOf(const ValueSet& fields, const AssetObjects::Value* value)
         OfType<AssetObjects::ArtDefReferenceValue>(fields, value, AssetObjects::ValueType::ARTDEF_REF);
     if (!reference)
         return 0u;
-    const AssetObjects::String& name =
-        reference->m_pElement != nullptr ? reference->m_pElement->m_Name : reference->m_ElementName;
-    return name.IsEmpty() ? 0u : HashName(name.c_str());
+    // A bound element's name is shared by every reference to it and kept in the scope; an
+    // unbound reference holds a copy of its own, which would only push shared names out.
+    if (reference->m_pElement != nullptr)
+    {
+        const AssetObjects::String& name = reference->m_pElement->m_Name;
+        return name.IsEmpty() ? 0u : HashName(name.c_str());
+    }
+    const AssetObjects::String& name = reference->m_ElementName;
+    return name.IsEmpty() ? 0u : Platform::HashString(name.c_str());
 }
 
 EntryField ReadEntry(const ValueSet& fields, const char* name)
@@ -154,13 +182,20 @@ CultureExpansion ExpandCulture(const ValueSet& fields, const char* name)
 
 CultureExpansion ExpandCultureOf(const ValueSet& fields, const AssetObjects::Value* value)
 {
+    return ExpandCultureOf(value, TagHashOf(fields, value));
+}
+
+CultureExpansion ExpandCultureOf(const AssetObjects::Value* value, uint32_t own)
+{
     CultureExpansion out;
-    const uint32_t own = TagHashOf(fields, value);
     if (!own)
         return out;
     const ArtDefElement* culture = value && value->m_eType == AssetObjects::ValueType::ARTDEF_REF
                                        ? static_cast<const AssetObjects::ArtDefReferenceValue*>(value)->m_pElement
                                        : nullptr;
+    if (t_pNameHashes)
+        if (const CultureExpansion* kept = t_pNameHashes->FindExpansion(culture))
+            return *kept;
     const AssetObjects::Value* list = culture ? culture->m_Fields.FindValue("Aurevants") : nullptr;
     const auto* aurevants = list && list->m_eType == AssetObjects::ValueType::COLLECTION
                                 ? static_cast<const AssetObjects::CollectionValue*>(list)
@@ -168,9 +203,12 @@ CultureExpansion ExpandCultureOf(const ValueSet& fields, const AssetObjects::Val
     if (!aurevants || aurevants->m_Values.Count() == 0)
     {
         out.firsts.push_back(own);
+        if (t_pNameHashes && culture)
+            t_pNameHashes->KeepExpansion(culture, out);
         return out;
     }
     out.expanded = true;
+    bool reported = false;
     aurevants->m_Values.ForEach([&](const AssetObjects::Value* member) {
         const ArtDefElement* aurevant = member && member->m_eType == AssetObjects::ValueType::ARTDEF_REF
                                             ? static_cast<const AssetObjects::ArtDefReferenceValue*>(member)->m_pElement
@@ -179,12 +217,16 @@ CultureExpansion ExpandCultureOf(const ValueSet& fields, const AssetObjects::Val
         {
             const char* items[] = {"Culture", culture->m_Name.c_str()};
             LandmarkArtDiagnostics::Report("Unknown Vlq In Culture", nullptr, culture->m_Path.c_str(), 2, items);
+            reported = true;
             return;
         }
         const uint32_t hash = NameHash(*aurevant);
         if (!out.firsts.Contains(hash))
             out.firsts.push_back(hash);
     });
+    // A culture with an unknown aurevant is read again each time, so each variant reports it.
+    if (t_pNameHashes && !reported)
+        t_pNameHashes->KeepExpansion(culture, out);
     return out;
 }
 

@@ -33,6 +33,42 @@ template <class... Names> constexpr FieldNames<sizeof...(Names)> MakeFieldNames(
     return {{names...}, {NameLength(names)...}};
 }
 
+// The two texts are equal; inline, since the names compared are a few bytes long and most
+// compares end at the first or fifth byte.
+inline bool SameText(const char* a, const char* b)
+{
+    while (*a == *b)
+    {
+        if (!*a)
+            return true;
+        ++a;
+        ++b;
+    }
+    return false;
+}
+
+// The first `length` bytes of the two texts are equal (both hold that many): words at a
+// time, the last one overlapping, in place of a call per compare.
+inline bool SameBytes(const char* a, const char* b, size_t length)
+{
+    auto word = [](const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (length < 8)
+    {
+        for (size_t i = 0; i < length; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    for (size_t i = 0; i + 8 < length; i += 8)
+        if (word(a + i) != word(b + i))
+            return false;
+    return word(a + length - 8) == word(b + length - 8);
+}
+
 template <size_t N> class FieldPass
 {
 public:
@@ -63,7 +99,7 @@ public:
                     const size_t length = std::strlen(text);
                     for (size_t slot = 0; slot < N; ++slot)
                         if (!m_Values[slot] && names.lengths[slot] == length &&
-                            std::memcmp(text, names.names[slot], length) == 0)
+                            SameBytes(text, names.names[slot], length))
                         {
                             m_Values[slot] = items[start + i];
                             --missing;
@@ -83,6 +119,28 @@ private:
     const AssetObjects::Value* m_Values[N] = {};
 };
 template <size_t N> FieldPass(const AssetObjects::ValueSet&, const FieldNames<N>&) -> FieldPass<N>;
+
+// The element's child collections of the given names, each the first so named (as
+// FindChildCollection finds it), in one walk over the children; null where none is so named.
+template <size_t N>
+void FindChildCollections(const AssetObjects::ArtDefElement& element, const char* const (&names)[N],
+                          const AssetObjects::ArtDefCollection* (&found)[N])
+{
+    for (size_t slot = 0; slot < N; ++slot)
+        found[slot] = nullptr;
+    size_t missing = N;
+    element.m_ChildCollections.FindIf([&](const AssetObjects::ArtDefCollection& child) {
+        const char* name = child.m_CollectionName.c_str();
+        for (size_t slot = 0; slot < N; ++slot)
+            if (!found[slot] && SameText(name, names[slot]))
+            {
+                found[slot] = &child;
+                --missing;
+                break;
+            }
+        return missing == 0;
+    });
+}
 
 // Asks for the memory a reader of the collection's elements touches first: each element,
 // its first chunk of values, those values and their names. Each stage runs over the whole
@@ -110,29 +168,6 @@ int32_t IntOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* v
 bool BoolOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value, bool fallback);
 const char* StringOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value, const char* fallback);
 
-// While one lives on this thread, name hashes are kept by the address of the name's text:
-// thousands of variants name the same few tags, and the art does not change under a load.
-// Without one every call hashes. Scopes nest; the innermost is used.
-class NameHashScope
-{
-public:
-    NameHashScope();
-    ~NameHashScope();
-    NameHashScope(const NameHashScope&) = delete;
-    NameHashScope& operator=(const NameHashScope&) = delete;
-
-    uint32_t Hash(const char* text);
-
-private:
-    static constexpr uint32_t kSlots = 256;
-    struct Slot
-    {
-        const char* text = nullptr;
-        uint32_t hash = 0;
-    };
-    Slot m_Slots[kSlots];
-    NameHashScope* m_pOuter;
-};
 // The hash of a name, through the thread's scope when there is one.
 uint32_t HashName(const char* text);
 
@@ -194,8 +229,46 @@ struct CultureExpansion
     HashList firsts;
     bool expanded = false;
 };
+// While one lives on this thread, name hashes are kept by the address of the name's text
+// (and culture expansions by the culture's element):
+// thousands of variants name the same few tags, and the art does not change under a load.
+// Without one every call hashes. Scopes nest; the innermost is used.
+class NameHashScope
+{
+public:
+    NameHashScope();
+    ~NameHashScope();
+    NameHashScope(const NameHashScope&) = delete;
+    NameHashScope& operator=(const NameHashScope&) = delete;
+
+    uint32_t Hash(const char* text);
+    // The expansion kept for the culture element; null when none is.
+    const CultureExpansion* FindExpansion(const AssetObjects::ArtDefElement* culture) const;
+    void KeepExpansion(const AssetObjects::ArtDefElement* culture, const CultureExpansion& expansion);
+
+private:
+    static constexpr uint32_t kSlots = 256;
+    struct Slot
+    {
+        const char* text = nullptr;
+        uint32_t hash = 0;
+    };
+    Slot m_Slots[kSlots];
+    // Cultures expand alike in every variant that names them; one expansion that reported
+    // nothing is kept per culture element.
+    static constexpr uint32_t kCultureSlots = 16;
+    struct CultureSlot
+    {
+        const AssetObjects::ArtDefElement* culture = nullptr;
+        CultureExpansion expansion;
+    };
+    CultureSlot m_Cultures[kCultureSlots];
+    NameHashScope* m_pOuter;
+};
 CultureExpansion ExpandCulture(const AssetObjects::ValueSet& fields, const char* name);
 CultureExpansion ExpandCultureOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value);
+// The same for a value whose tag hash (TagHashOf) the caller has read already.
+CultureExpansion ExpandCultureOf(const AssetObjects::Value* value, uint32_t ownHash);
 
 // The landmark (or city block) behind a resolved package entry reference: null unless a
 // landmark library of the asset-library registry ("CityBuildings", "TileBase", "Landmark") holds

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 using AssetObjects::ArtDefCollection;
@@ -92,6 +93,7 @@ class GeneratorReader
 public:
     GeneratorReader(const ArtDefElement& generator, CityBlockReader blocks) : m_Generator(generator), m_Blocks(blocks)
     {
+        FindChildCollections(generator, kChildren, m_Children);
     }
 
     bool ReadCityBlocks(std::vector<CityBlockDef>& defs) const;
@@ -106,8 +108,17 @@ private:
     // False when the entry is no usable block (reported by the caller).
     bool ReadBlock(const void* entry, CityBlockDef& def) const;
 
+    static constexpr const char* kChildren[] = {"Block", "GrowthStage", "EraDistribution"};
+    enum Child
+    {
+        kBlocks,
+        kGrowthStages,
+        kEraDistribution
+    };
+
     const ArtDefElement& m_Generator;
     CityBlockReader m_Blocks;
+    const ArtDefCollection* m_Children[std::size(kChildren)];
 };
 
 bool GeneratorReader::ReadBlock(const void* entry, CityBlockDef& def) const
@@ -129,7 +140,7 @@ bool GeneratorReader::ReadBlock(const void* entry, CityBlockDef& def) const
 
 bool GeneratorReader::ReadCityBlocks(std::vector<CityBlockDef>& defs) const
 {
-    const ArtDefCollection* blocks = m_Generator.FindChildCollection("Block");
+    const ArtDefCollection* blocks = m_Children[kBlocks];
     if (!blocks)
         return false;
     // Wedges and triangles come twice, mirrored.
@@ -141,12 +152,13 @@ bool GeneratorReader::ReadCityBlocks(std::vector<CityBlockDef>& defs) const
         const EntryField entry = EntryOf(pass[0]);
         CityBlockDef def;
         def.era = TagHashOf(fields, pass[1]);
-        if (!TagHashOf(fields, pass[2]) || !def.era || !entry.entry || !ReadBlock(entry.entry, def))
+        const uint32_t culture = TagHashOf(fields, pass[2]);
+        if (!culture || !def.era || !entry.entry || !ReadBlock(entry.entry, def))
         {
             const char* items[] = {"Generator", m_Generator.m_Name.c_str(), "Block", element.m_Name.c_str()};
             return Report("InvalidCityGenBlock-%s", element.m_Name.c_str(), 4, items);
         }
-        for (const uint32_t first : ExpandCultureOf(fields, pass[2]).firsts)
+        for (const uint32_t first : ExpandCultureOf(pass[2], culture).firsts)
         {
             def.first = first;
             defs.push_back(def);
@@ -163,7 +175,7 @@ bool GeneratorReader::ReadCityBlocks(std::vector<CityBlockDef>& defs) const
 
 bool GeneratorReader::ReadGrowthStages(CityGeneratorArt& art) const
 {
-    const ArtDefCollection* stages = m_Generator.FindChildCollection("GrowthStage");
+    const ArtDefCollection* stages = m_Children[kGrowthStages];
     if (!stages || stages->Count() < 1 || stages->Count() > CityGeneratorArt::kMaxGrowthStages)
         return false;
     uint8_t count = 0;
@@ -189,7 +201,7 @@ bool GeneratorReader::ReadGrowthStages(CityGeneratorArt& art) const
 
 void GeneratorReader::ReadEraDistribution(std::vector<EraWeight>& out) const
 {
-    const ArtDefCollection* distribution = m_Generator.FindChildCollection("EraDistribution");
+    const ArtDefCollection* distribution = m_Children[kEraDistribution];
     if (!distribution)
         return;
     const char* generator = m_Generator.m_Name.c_str();
@@ -202,7 +214,10 @@ void GeneratorReader::ReadEraDistribution(std::vector<EraWeight>& out) const
             return Report("InvalidCityGenDistribution-%s", generator, 4, items);
         }
         const size_t begin = out.size();
-        const ArtDefCollection* targets = element.FindChildCollection("Distribution");
+        static constexpr const char* kTargets[] = {"Distribution"};
+        const ArtDefCollection* found[1];
+        FindChildCollections(element, kTargets, found);
+        const ArtDefCollection* targets = found[0];
         PrefetchFields(targets);
         if (targets)
             targets->ForEachElement([&](const ArtDefElement& target) {
@@ -422,7 +437,8 @@ bool BuildBlockGroups(std::vector<CityBlockDef>& defs, const std::vector<EraWeig
 
     // Each group's shapes and references stand together, in table order, so that runs of
     // colliding keys still share one group.
-    std::vector<GroupSlots> slots(art.blockGroups.Count());
+    thread_local std::vector<GroupSlots> slots;
+    slots.assign(art.blockGroups.Count(), GroupSlots{});
     auto* shapeCursor = reinterpret_cast<BlockShape*>(base + shapeOffset);
     auto* blockCursor = reinterpret_cast<CityBlockRef*>(base + blockOffset);
     for (uint32_t g = 0; g < art.blockGroups.Count(); ++g)
@@ -487,11 +503,14 @@ namespace LandmarkArtDefinitions
 std::unique_ptr<CityGeneratorArt> ReadCityGenerator(const ArtDefElement& element, CityBlockReader blocks)
 {
     const GeneratorReader reader(element, blocks);
-    std::vector<CityBlockDef> defs;
+    // Working lists kept on the thread: a load reads many generators.
+    thread_local std::vector<CityBlockDef> defs;
+    thread_local std::vector<EraWeight> weights;
+    defs.clear();
+    weights.clear();
     auto generator = std::make_unique<CityGeneratorArt>();
     if (!reader.ReadCityBlocks(defs) || !reader.ReadGrowthStages(*generator))
         return nullptr;
-    std::vector<EraWeight> weights;
     reader.ReadEraDistribution(weights);
     if (defs.empty())
         return nullptr;

@@ -1,6 +1,8 @@
 // The one-pass field reads of the landmark readers against the value set's own getters on the
 // same element: the same values, the same defaults and the same mistyped-read reports.
+#include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
+#include "Graphics/WorldView/Landmarks/Tests/LandmarkArtBuilders.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
 #include "Platform/TextHash.h"
 #include "Graphics/WorldView/Terrain/Tests/ArtFixtures.h"
@@ -137,5 +139,79 @@ TEST(LandmarkArtFields, NameHashesAreTheSameWithAndWithoutAScope)
     names[0] = "ERA_LATE";
     EXPECT_EQ(HashName(names[0].c_str()), Platform::HashString("ERA_LATE"));
     EXPECT_EQ(HashName(nullptr), Platform::HashString(nullptr));
+}
+
+TEST(LandmarkArtFields, SameBytesComparesEveryByteOfTheLength)
+{
+    // Word compares with an overlapping last word: a difference in any byte must show, and
+    // bytes past the length must not count.
+    struct Row
+    {
+        const char* a;
+        const char* b;
+        size_t length;
+        bool same;
+    };
+    const Row rows[] = {
+        {"", "", 0, true},
+        {"Era", "Erx", 3, false},
+        {"Era", "Erx", 2, true},
+        {"Tag_Era", "Tag_Erx", 7, false},
+        {"Tag_Era!", "Tag_Era?", 8, false},
+        {"Tag_Era!", "Tag_Era?", 7, true},
+        {"Tag_Culture", "Tag_Cultura", 11, false},
+        {"Tag_Culture", "Tag_Culture", 11, true},
+        {"Var_BlockHeightRange", "Var_BlockWeightRange", 20, false}, // in the middle word
+        {"Var_BlockHeightRange", "Var_BlockHeightRangx", 20, false}, // in the last byte
+        {"AVar_BlockHeightRange", "BVar_BlockHeightRange", 21, false}, // in the first byte
+        {"Var_BlockMaxVariation", "Var_BlockMaxVariation", 21, true},
+        {"Var_SpineLengthRange!", "Var_SpineLengthRange?", 20, true},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(SameBytes(row.a, row.b, row.length), row.same) << row.a << " / " << row.b << " / " << row.length;
+}
+
+TEST(LandmarkArtFields, CultureExpansionsKeptInAScopeMatchFreshOnes)
+{
+    namespace A = ArtFixtures;
+    std::vector<std::string> documents = LandmarkArtBuilders::CultureDocuments();
+    std::string probes;
+    for (const char* culture : {"NORTH", "TWICE", "EMPTY", "GHOST", "PLAIN"})
+        probes += A::Element(culture, A::Ref("Tag_Culture", "Culture", culture));
+    documents.push_back(A::Document("Test", A::Collection("Probe", probes)));
+    LandmarkArtFixture::Art art(documents);
+    ASSERT_TRUE(art.Read());
+    const AssetObjects::ArtDefCollection* collection = art.Set().FindCollection("Test", "Probe");
+    ASSERT_NE(collection, nullptr);
+    struct Expansion
+    {
+        std::vector<uint32_t> firsts;
+        bool expanded;
+        uint32_t reports;
+    };
+    auto expand = [](const AssetObjects::ArtDefElement& probe) {
+        const uint32_t before = LandmarkArtDiagnostics::ReportCount();
+        const CultureExpansion out = ExpandCulture(probe.m_Fields, "Tag_Culture");
+        return Expansion{{out.firsts.begin(), out.firsts.end()}, out.expanded, LandmarkArtDiagnostics::ReportCount() - before};
+    };
+    std::vector<Expansion> fresh;
+    collection->ForEachElement([&](const AssetObjects::ArtDefElement& probe) { fresh.push_back(expand(probe)); });
+    ASSERT_EQ(fresh.size(), 5u);
+    EXPECT_EQ(fresh[0].firsts, (std::vector<uint32_t>{Platform::HashString("VLQ_A"), Platform::HashString("VLQ_B")}));
+    EXPECT_EQ(fresh[3].reports, 2u) << "each unknown aurevant";
+    // Three rounds in one scope: the first keeps, the others read what was kept; a culture
+    // with an unknown aurevant reports in every round.
+    NameHashScope scope;
+    for (int round = 0; round < 3; ++round)
+    {
+        size_t i = 0;
+        collection->ForEachElement([&](const AssetObjects::ArtDefElement& probe) {
+            const Expansion got = expand(probe);
+            EXPECT_EQ(got.firsts, fresh[i].firsts) << probe.m_Name.c_str() << " round " << round;
+            EXPECT_EQ(got.expanded, fresh[i].expanded) << probe.m_Name.c_str();
+            EXPECT_EQ(got.reports, fresh[i].reports) << probe.m_Name.c_str() << " round " << round;
+            ++i;
+        });
+    }
 }
 } // namespace LandmarkArtFieldsTests
