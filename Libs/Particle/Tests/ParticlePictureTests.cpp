@@ -1,7 +1,7 @@
 // The fixture effect's 200 camera-facing particles drawn for one view on the software device:
 // the frame's own vertices and the shared quad pattern through the particle form of the world
 // path, seen from straight above and blended over the target, make the checked-in picture
-// (Fixtures/particles.png); particle_picture.py (Pillow) compares them pixel by pixel within a
+// (Fixtures/particles.png); Tools/PictureCheck/golden_picture_check.py (Pillow) compares them pixel by pixel within a
 // small tolerance. Our kit is deterministic, so the picture is the same on every run.
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12PipelineState.h"
@@ -195,7 +195,7 @@ TEST_F(ParticlePictureTest, TwoHundredCameraFacingParticlesMakeTheCheckedInPictu
     std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(pixels.data()),
                                                static_cast<std::streamsize>(pixels.size()));
     const std::string fixtures = PARTICLE_FIXTURES_DIR;
-    const std::string command = python + " " + fixtures + "/particle_picture.py " + raw + " " +
+    const std::string command = python + " " + std::string(GOLDEN_PICTURE_CHECK) + " " + raw + " " +
                                 std::to_string(kWidth) + " " + std::to_string(kHeight) + " " + fixtures +
                                 "/particles.png" +
                                 // Set after a change that moves the picture, once a person has looked at it.

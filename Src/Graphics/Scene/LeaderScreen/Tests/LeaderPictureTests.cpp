@@ -4,7 +4,7 @@
 // the view set each pass binds: the actor transform placing the model, the view-projection
 // the view) goes through the model form of the device's world path, in the order the frame
 // submits the passes, and makes the checked-in picture (Fixtures/leader_scene.png);
-// leader_picture.py (Pillow) compares them pixel by pixel within a small tolerance.
+// Tools/PictureCheck/golden_picture_check.py (Pillow) compares them pixel by pixel within a small tolerance.
 #include "Graphics/Scene/LeaderScreen/LeaderScene.h"
 
 #include "BLP/Package/Hash.h"
@@ -320,7 +320,7 @@ TEST_F(LeaderPictureTest, TheFixtureLeaderMakesTheCheckedInPicture)
     const std::string fixtures = SCENE_GRAPHICS_FIXTURES_DIR;
     int status = 0;
     const std::string output = WorldViewTest::RunCapturingOutput(
-        python + " " + fixtures + "/leader_picture.py " + raw + " " + std::to_string(kWidth) + " " +
+        python + " " + std::string(GOLDEN_PICTURE_CHECK) + " " + raw + " " + std::to_string(kWidth) + " " +
             std::to_string(kHeight) + " " + fixtures + "/leader_scene.png" +
             // Set after a change that moves the picture, once a person has looked at it.
             (std::getenv("AUREVANT_WRITE_GOLDEN") ? " --write" : ""),

@@ -1,6 +1,6 @@
 // The terrain cells on the software device: a small fixture map's cells, drawn by the cell pass
 // through the world mesh path and a view-projection from straight above, make the checked-in
-// picture (Fixtures/terrain_cells.png); terrain_cells_picture.py (Pillow) compares them pixel
+// picture (Fixtures/terrain_cells.png); Tools/PictureCheck/golden_picture_check.py (Pillow) compares them pixel
 // by pixel within a small tolerance.
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
@@ -161,7 +161,7 @@ TEST_F(TerrainCellPictureTest, TheFixtureMapsCellsMakeTheCheckedInPicture)
     const std::string fixtures = SCENE_GRAPHICS_FIXTURES_DIR;
     int status = 0;
     const std::string output = WorldViewTest::RunCapturingOutput(
-        python + " " + fixtures + "/terrain_cells_picture.py " + raw + " " + std::to_string(kWidth) + " " +
+        python + " " + std::string(GOLDEN_PICTURE_CHECK) + " " + raw + " " + std::to_string(kWidth) + " " +
             std::to_string(kHeight) + " " + fixtures + "/terrain_cells.png" +
             // Set after a change that moves the picture, once a person has looked at it.
             (std::getenv("AUREVANT_WRITE_GOLDEN") ? " --write" : ""),

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Compares the leader scene the software device drew (raw RGBA bytes, row by row) with the
+"""Compares a picture the software device drew (raw RGBA bytes, row by row) with the
 checked-in picture: every pixel within TOLERANCE of the golden one in each channel.
 
-    leader_picture.py <leader.rgba> <width> <height> <golden.png> [--write]
+    golden_picture_check.py <drawn.rgba> <width> <height> <golden.png> [--write]
+
+Shared by the picture tests of the particles, the terrain cells and the leader scene.
 
 --write makes the golden picture from the drawn bytes instead (a person looks at it first).
 Exit code 0 when the pictures agree; the first differing pixels otherwise.
