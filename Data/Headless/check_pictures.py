@@ -239,11 +239,12 @@ def clear_pixels(image):
 def sky_misses(image, view, lights, sky):
     """Why the frame is not the free camera's view past the map's edge: the sampled sky points
     not in the sky's colour, the plot centres not in their lit colours, clear pixels away from
-    the map's edges; empty when it is. Also the counts (sky points, clear pixels at the edges)."""
+    the map's edges; empty when it is. Also the counts (sky points, plot centres, clear pixels at
+    the edges)."""
     ref = world_view_reference()
     width, height, view_projection = view
     if image.size != (width, height):
-        return ["%d x %d, the view %d x %d" % (image.size + (width, height))], 0, 0
+        return ["%d x %d, the view %d x %d" % (image.size + (width, height))], 0, 0, 0
     grid = ref.Grid(MAP_COLUMNS, MAP_ROWS, HEX_SIZE)
     inverse = ref.inverse(view_projection)
     px = image.load()
@@ -255,7 +256,10 @@ def sky_misses(image, view, lights, sky):
                 sky_points += 1
                 if not close(px[x, y], sky):
                     misses.append("(%d, %d) past the map's edge is %s, the sky %s" % (x, y, px[x, y], sky))
-    misses += world_misses(image, plot_pixels(width, height, view_projection), lights)
+    # Plots behind the eye project into the frame too: they are not in view.
+    plots = [p for p in plot_pixels(width, height, view_projection)
+             if ref.transform4(grid.plot_centre(*p[3]) + [0.0, 1.0], view_projection)[3] > 0.0]
+    misses += world_misses(image, plots, lights)
     for x, y in clear_pixels(image):
         if y < TOP_PANEL_HEIGHT:
             continue
@@ -266,7 +270,7 @@ def sky_misses(image, view, lights, sky):
             misses.append("(%d, %d) has the clear colour, away from the map's edges" % (x, y))
     if sky_points == 0:
         misses.append("no sampled point looks past the map's edge")
-    return misses, sky_points, edge_clear
+    return misses, sky_points, len(plots), edge_clear
 
 
 def plot_pixels(width, height, view_projection):
@@ -440,10 +444,10 @@ def main():
                 pixels = pixels or plot_pixels(*view)
                 misses = world_misses(image, pixels, lights)
                 # A frame of the free camera is held to its own view instead.
-                for sky_view in skies if misses else []:
-                    sky_reasons, sky_points, edge_clear = sky_misses(image, sky_view, lights, sky)
+                for index, sky_view in enumerate(skies if misses else []):
+                    sky_reasons, sky_points, plots, edge_clear = sky_misses(image, sky_view, lights, sky)
                     if not sky_reasons:
-                        sky_frames.append((os.path.basename(path), sky_points, edge_clear))
+                        sky_frames.append((index, os.path.basename(path), sky_points, plots, edge_clear))
                         misses = []
                         break
                     sky_unseen.append("%s (%s)" % (os.path.basename(path), sky_reasons[0]))
@@ -473,13 +477,17 @@ def main():
     elif view:
         print("the world in %d game-view frames: %d water and %d land plots in their colours at the run's hours" %
               (game_views, PLOTS_EACH, PLOTS_EACH))
-    if skies and not sky_frames:
-        failures.append("Renderer.log has the free camera's views (%d), but no game-view frame shows the sky "
-                        "past the map's edge, first %s" % (len(skies), sky_unseen[0] if sky_unseen else "none"))
-    elif skies:
-        print("the sky past the map's edge in %d game-view frames, first %s: %d points in the sky's colour %s, "
-              "the terrain at %d plot centres, %d clear pixels, all within a hex of the map's edges" %
-              ((len(sky_frames), sky_frames[0][0], sky_frames[0][1], sky, 2 * PLOTS_EACH, sky_frames[0][2])))
+    for index in range(len(skies)):
+        seen = [frame for frame in sky_frames if frame[0] == index]
+        if not seen:
+            failures.append("no game-view frame shows the sky past the map's edge from free camera view %d of %d "
+                            "in Renderer.log, first miss %s" % (index + 1, len(skies),
+                                                                sky_unseen[0] if sky_unseen else "none"))
+            continue
+        _, name, sky_points, plots, edge_clear = seen[0]
+        print("the sky past the map's edge in %d game-view frames of free camera view %d, first %s: %d points in "
+              "the sky's colour %s, the terrain at %d plot centres, %d clear pixels, all within a hex of the map's "
+              "edges" % (len(seen), index + 1, name, sky_points, sky, plots, edge_clear))
     if len(args) > 1:
         shots = sorted(glob.glob(os.path.join(args[1], "*.tga")))
         if not shots:
