@@ -16,6 +16,13 @@
   ground colour times the sun's colour and exposure that Data/Base/ArtDefs/GameLighting.artdef
   gives at one of the hours the run shows (the options' default, and each "tod set" of
   Data/Headless/gameview.console), the same hour at every plot of a frame;
+- with --world, when Renderer.log has views of the free camera (gameview.console places it
+  south of the map looking north past both edges), some game-view frame is that view: the
+  sky's colour (the run tree's "SkyBox" texture, Src/Graphics/Scene/Tests/Fixtures/
+  SkyArtPackage.h) on a grid of points whose ground lies beyond the map rectangle or which look
+  above the horizon, the terrain's lit colours at plot centres projected through it, and the
+  clear colour nowhere in the world area but within a hex of the map rectangle's edges (the
+  hex rows' own edge); such frames are not held to the first view;
 - with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame;
   with --world too, the console's noon and midnight screenshots ("TimeOfDay12.tga",
   "TimeOfDay0.tga"), when the run took them, show those plots darker at night than at noon
@@ -64,6 +71,13 @@ LIGHTING_ART = os.path.join(HERE, "..", "Base", "ArtDefs", "GameLighting.artdef"
 GAME_VIEW_CONSOLE = os.path.join(HERE, "gameview.console")
 NOON_SHOT, NIGHT_SHOT = "TimeOfDay12.tga", "TimeOfDay0.tga"
 RATIO_TOLERANCE = 0.05
+FREE_VIEW = re.compile(r"the free camera's view, (\d+) x (\d+); camera view \[([^\]]*)\] "
+                       r"projection \[([^\]]*)\]; view-projection \[([^\]]*)\]")
+SKY_ART = os.path.join(HERE, "..", "..", "Src", "Graphics", "Scene", "Tests", "Fixtures", "SkyArtPackage.h")
+# The sky's sample grid (pixels) and how far past the map rectangle a sampled ground point lies
+# (world units: a hex), so the terrain's hex-row edge is not read as sky.
+SKY_STEP = 16
+EDGE_BAND = 64.0
 FIRST_VIEW = re.compile(r"the world's first view, (\d+) x (\d+), copies (-?\d+) to (-?\d+); "
                         r"camera view \[([^\]]*)\] projection \[([^\]]*)\]; view-projection \[([^\]]*)\]")
 
@@ -158,6 +172,111 @@ def first_view(log_path):
                 return "the logged view-projection's [%d][%d] is %r, the reference's %r" % (
                     i, j, logged[i][j], product[i][j])
     return int(found.group(1)), int(found.group(2)), product
+
+
+def sky_colour(header=SKY_ART):
+    """The run tree's sky texture colour, as the sky art's writer has it; None when unreadable."""
+    try:
+        with open(header, encoding="utf-8") as f:
+            found = re.search(r"kColour\[3\]\s*=\s*\{\s*(\d+),\s*(\d+),\s*(\d+)\s*\}", f.read())
+    except OSError:
+        return None
+    return tuple(int(v) for v in found.groups()) if found else None
+
+
+def free_views(log_path):
+    """[(width, height, view-projection)] of the free camera's views the game view logged, each
+    checked against the reference's product of its camera matrices; or a reason."""
+    try:
+        with open(log_path, encoding="utf-8", errors="replace") as f:
+            found = FREE_VIEW.findall(f.read())
+    except OSError as error:
+        return "cannot read %s: %s" % (log_path, error)
+    ref = world_view_reference()
+    views = []
+    for width, height, view_text, projection_text, logged_text in found:
+        view, projection, logged = (matrix(t) for t in (view_text, projection_text, logged_text))
+        if None in (view, projection, logged):
+            return "a free camera's view in %s is not three 4 x 4 matrices" % log_path
+        product = ref.mul(view, projection)
+        for i in range(4):
+            for j in range(4):
+                if abs(product[i][j] - logged[i][j]) > MATRIX_TOLERANCE * max(1.0, abs(product[i][j])):
+                    return "a free camera's logged view-projection [%d][%d] is %r, the reference's %r" % (
+                        i, j, logged[i][j], product[i][j])
+        if (int(width), int(height), product) not in views:
+            views.append((int(width), int(height), product))
+    return views
+
+
+def ground_under(px, py, width, height, inverse_view_projection):
+    """The ground point (z = 0) seen at the pixel's centre, or None when it looks above the horizon."""
+    ref = world_view_reference()
+    nx, ny = (px + 0.5) / width * 2 - 1, 1 - (py + 0.5) / height * 2
+    near, far = (ref.transform4([nx, ny, depth, 1.0], inverse_view_projection) for depth in (0.0, 1.0))
+    near, far = ([c / p[3] for c in p[:3]] for p in (near, far))
+    # The eye is above the ground: a ray whose far end is not below it sees no ground.
+    if not (near[2] >= 0.0 > far[2]):
+        return None
+    t = near[2] / (near[2] - far[2])
+    return [near[i] + t * (far[i] - near[i]) for i in range(2)]
+
+
+def near_map_edge(point, grid):
+    """Whether a ground point lies within a hex of the map rectangle's edges, or of the edges of
+    its copies one map width on (a wrapping map)."""
+    width = grid.columns * grid.hex_size
+    if min(abs(point[1] - grid.min[1]), abs(point[1] - grid.max[1])) < EDGE_BAND:
+        return True
+    return any(abs((point[0] - edge + width / 2) % width - width / 2) < EDGE_BAND for edge in (grid.min[0], grid.max[0]))
+
+
+def clear_pixels(image):
+    """The (x, y) of every pixel in the clear colour, found through a mask of them."""
+    brightest = ImageChops.lighter(ImageChops.lighter(*image.split()[:2]), image.split()[2])
+    mask = brightest.point(lambda v: 255 if v == 0 else 0).tobytes()
+    width = image.size[0]
+    at = mask.find(255)
+    while at >= 0:
+        yield at % width, at // width
+        at = mask.find(255, at + 1)
+
+
+def sky_misses(image, view, lights, sky):
+    """Why the frame is not the free camera's view past the map's edge: the sampled sky points
+    not in the sky's colour, the plot centres not in their lit colours, clear pixels away from
+    the map's edges; empty when it is. Also the counts (sky points, plot centres, clear pixels at
+    the edges)."""
+    ref = world_view_reference()
+    width, height, view_projection = view
+    if image.size != (width, height):
+        return ["%d x %d, the view %d x %d" % (image.size + (width, height))], 0, 0, 0
+    grid = ref.Grid(MAP_COLUMNS, MAP_ROWS, HEX_SIZE)
+    inverse = ref.inverse(view_projection)
+    px = image.load()
+    misses, sky_points, edge_clear = [], 0, 0
+    for y in range(TOP_PANEL_HEIGHT + EDGE_MARGIN, height - EDGE_MARGIN, SKY_STEP):
+        for x in range(EDGE_MARGIN, width - EDGE_MARGIN, SKY_STEP):
+            point = ground_under(x, y, width, height, inverse)
+            if point is None or point[1] < grid.min[1] - EDGE_BAND or point[1] > grid.max[1] + EDGE_BAND:
+                sky_points += 1
+                if not close(px[x, y], sky):
+                    misses.append("(%d, %d) past the map's edge is %s, the sky %s" % (x, y, px[x, y], sky))
+    # Plots behind the eye project into the frame too: they are not in view.
+    plots = [p for p in plot_pixels(width, height, view_projection)
+             if ref.transform4(grid.plot_centre(*p[3]) + [0.0, 1.0], view_projection)[3] > 0.0]
+    misses += world_misses(image, plots, lights)
+    for x, y in clear_pixels(image):
+        if y < TOP_PANEL_HEIGHT:
+            continue
+        point = ground_under(x, y, width, height, inverse)
+        if point is not None and near_map_edge(point, grid):
+            edge_clear += 1
+        else:
+            misses.append("(%d, %d) has the clear colour, away from the map's edges" % (x, y))
+    if sky_points == 0:
+        misses.append("no sampled point looks past the map's edge")
+    return misses, sky_points, len(plots), edge_clear
 
 
 def plot_pixels(width, height, view_projection):
@@ -355,6 +474,17 @@ def main():
     lights = [lighting_at(hour) for hour in run_hours()] if view else [(1.0, 1.0, 1.0)]
     world_colours = {lit(c, light) for c in (LAND, WATER) for light in lights} | {NO_WORLD}
     diplomacy = leader_screen_frames(frames)
+    skies = free_views(log) if view else []
+    if isinstance(skies, str):
+        failures.append(skies)
+        skies = []
+    sky = sky_colour() if skies else None
+    if skies and sky is None:
+        failures.append("no sky colour in %s" % SKY_ART)
+        skies = []
+    sky_frames, sky_unseen = [], []
+    if sky:
+        world_colours.add(sky)
     for path in frames:
         image = Image.open(path).convert("RGB")
         if movie:
@@ -377,6 +507,14 @@ def main():
             elif view:
                 pixels = pixels or plot_pixels(*view)
                 misses = world_misses(image, pixels, lights)
+                # A frame of the free camera is held to its own view instead.
+                for index, sky_view in enumerate(skies if misses else []):
+                    sky_reasons, sky_points, plots, edge_clear = sky_misses(image, sky_view, lights, sky)
+                    if not sky_reasons:
+                        sky_frames.append((index, os.path.basename(path), sky_points, plots, edge_clear))
+                        misses = []
+                        break
+                    sky_unseen.append("%s (%s)" % (os.path.basename(path), sky_reasons[0]))
                 if misses:
                     unseen.append("%s (%s)" % (os.path.basename(path), misses[0]))
     if movie and not movie_frames:
@@ -403,6 +541,17 @@ def main():
     elif view:
         print("the world in %d game-view frames: %d water and %d land plots in their colours at the run's hours" %
               (game_views, PLOTS_EACH, PLOTS_EACH))
+    for index in range(len(skies)):
+        seen = [frame for frame in sky_frames if frame[0] == index]
+        if not seen:
+            failures.append("no game-view frame shows the sky past the map's edge from free camera view %d of %d "
+                            "in Renderer.log, first miss %s" % (index + 1, len(skies),
+                                                                sky_unseen[0] if sky_unseen else "none"))
+            continue
+        _, name, sky_points, plots, edge_clear = seen[0]
+        print("the sky past the map's edge in %d game-view frames of free camera view %d, first %s: %d points in "
+              "the sky's colour %s, the terrain at %d plot centres, %d clear pixels, all within a hex of the map's "
+              "edges" % (len(seen), index + 1, name, sky_points, sky, plots, edge_clear))
     if len(args) > 1:
         shots = sorted(glob.glob(os.path.join(args[1], "*.tga")))
         if not shots:

@@ -120,6 +120,17 @@ void LogFirstWorldView(const RenderViewCamera& camera, const ViewTargetDesc& tar
                             MatrixText(view.viewProjection).c_str());
 }
 
+// A view of the free camera, once for each placement: pictures taken from it (a script's look
+// past the map's edge) are checked against it.
+void LogFreeCameraView(const RenderViewCamera& camera, const ViewTargetDesc& target, const RenderView& view)
+{
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Game view: the free camera's view, %u x %u; camera view [%s] projection [%s];"
+                            " view-projection [%s]\r\n",
+                            target.width, target.height, MatrixText(camera.view).c_str(),
+                            MatrixText(camera.projection).c_str(), MatrixText(view.viewProjection).c_str());
+}
+
 int32_t ReadInt32(const void* payload, size_t offset)
 {
     int32_t value;
@@ -1440,6 +1451,12 @@ void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
         {
             m_bFirstViewLogged = true;
             LogFirstWorldView(camera, target, m_RenderView);
+        }
+        if (m_Camera.IsFreeCamActive() && m_Camera.GetFreeCamPlacement() != m_uLoggedFreeCamPlacement &&
+            target.width > 0 && target.height > 0)
+        {
+            m_uLoggedFreeCamPlacement = m_Camera.GetFreeCamPlacement();
+            LogFreeCameraView(camera, target, m_RenderView);
         }
     }
     if (!IsWorldViewDisabled())

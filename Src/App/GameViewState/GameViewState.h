@@ -238,6 +238,8 @@ private:
     // One line per game for plots the library reports outside the map.
     bool m_bReportedOffMapPlot = false;
     bool m_bFirstViewLogged = false;
+    // The free camera's placement whose view Renderer.log has.
+    uint32_t m_uLoggedFreeCamPlacement = 0;
     int32_t m_iPostLoadFramesLeft = 0;
     char m_szLeaderName[256] = {};
 };

@@ -1460,6 +1460,8 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     {
         EXPECT_NE(ReadFile(check).find("the world in "), std::string::npos) << ReadFile(check);
         EXPECT_NE(ReadFile(check).find("night to noon at "), std::string::npos) << ReadFile(check);
+        // The console's free camera looks past the map's edge: the sky beyond it.
+        EXPECT_NE(ReadFile(check).find("the sky past the map's edge in "), std::string::npos) << ReadFile(check);
         // The run tree's forest art: the console's last "clutter log" lists the forest's patches
         // with their instances.
         const std::string clutter = ReadFile(Logs() / "Clutter.log");

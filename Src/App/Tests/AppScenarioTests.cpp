@@ -75,6 +75,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -2067,6 +2068,82 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
             const std::unique_ptr<FNetMessage> message = FNetMessageFactory::CreateMessage(id);
             Check(message && message->m_uiMessageID == id, "message " + std::to_string(id) + " is not registered");
         }
+        Finish(code, 0);
+    });
+    std::remove(script.c_str());
+}
+
+// The game view's script takes the free camera to a place of its choosing and back: the world's
+// render view looks from there while it lasts, then from the game camera again, and
+// Renderer.log has the placed view once.
+TEST(AppScenario, GameViewScriptLooksThroughThePlacedFreeCamera)
+{
+    const std::string script = "/tmp/aurevant6-freecam-" + std::to_string(getpid()) + ".script";
+    std::ofstream(script, std::ios::binary)
+        << "wait 2\ncamera free\ncamera lookat 0 -2600 1200 0 -1000 0\nwait 4\ncamera leave\n";
+    SCENARIO({
+        static LoadResults results;
+        static int freeFrames = 0;
+        static ZhqVector4 freeEye = {}, backEye = {}, gameEye = {};
+        const int code = RunApplication(GameRunArguments({"-gameviewscript", script}), [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            static int gameFrames = 0;
+            static int afterFrames = 0;
+            switch (phase)
+            {
+            case 0:
+            case 1:
+                return StepIntoNewGame(app, results, phase);
+            case 2:
+            {
+                if (Current(app) != "game")
+                    return false;
+                App::GameViewState& view = *app.GetGameViewState();
+                if (view.GetCamera().IsFreeCamActive())
+                {
+                    ++freeFrames;
+                    freeEye = view.GetRenderView().camera.mRow3;
+                }
+                else if (freeFrames > 0 && ++afterFrames == 2)
+                {
+                    // A frame on, whatever the order of the script and the render view in a frame.
+                    backEye = view.GetRenderView().camera.mRow3;
+                    ZhqMatrixRow world;
+                    ZhqMatrixRow::InverseRigid(world, view.GetCamera().GetView());
+                    gameEye = world.mRow3;
+                    Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                    phase = 3;
+                }
+                else if (freeFrames == 0 && ++gameFrames > 600)
+                {
+                    Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                    phase = 3;
+                }
+                return false;
+            }
+            default:
+                if (Current(app) != "menu")
+                    return false;
+                QueueClose();
+                return true;
+            }
+        });
+        Check(freeFrames >= 3, "frames of the free camera: " + std::to_string(freeFrames));
+        const auto near = [](const ZhqVector4& a, float x, float y, float z) {
+            return std::fabs(a.x - x) < 0.01f && std::fabs(a.y - y) < 0.01f && std::fabs(a.z - z) < 0.01f;
+        };
+        Check(near(freeEye, 0.0f, -2600.0f, 1200.0f), "the free camera's frames looked from " +
+                                                          std::to_string(freeEye.x) + ", " + std::to_string(freeEye.y) +
+                                                          ", " + std::to_string(freeEye.z));
+        Check(near(backEye, gameEye.x, gameEye.y, gameEye.z) && !near(backEye, 0.0f, -2600.0f, 1200.0f),
+              "after the free camera the world looked from " + std::to_string(backEye.x) + ", " +
+                  std::to_string(backEye.y) + ", " + std::to_string(backEye.z));
+        const std::vector<std::string> renderer = ReadFileLines(Product() / "Logs" / "Renderer.log");
+        Check(std::count_if(renderer.begin(), renderer.end(),
+                            [](const std::string& line) {
+                                return line.find("Game view: the free camera's view, ") != std::string::npos;
+                            }) == 1,
+              "Renderer.log does not have the free camera's view once");
         Finish(code, 0);
     });
     std::remove(script.c_str());

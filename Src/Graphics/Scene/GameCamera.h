@@ -147,6 +147,15 @@ public:
     void ExecuteConsoleCommand(const void* record);
     void EnterFreeCam();
     void ExitFreeCam();
+    // Leaves the free camera as Escape does: the interface shows again when it was hidden.
+    void LeaveFreeCam();
+    // Puts the active free camera at eye looking at target, world up z (as the controller
+    // flies it); false, with the camera unchanged, when it is not active or no such view
+    // exists (eye on the target, a look straight down or up).
+    bool PlaceFreeCam(const ZhqVector3& eye, const ZhqVector3& target);
+    // Counts the free camera's placements (entering it, PlaceFreeCam), so a view can be
+    // reported once per placement.
+    uint32_t GetFreeCamPlacement() const { return m_uFreeCamPlacement; }
     bool IsFreeCamActive() const { return (m_uState & kStateFreeCam) != 0; }
     bool HandleInput(const AppHost::HostEvent& event);
     const ZhqMatrixRow& GetFreeCamTransform() const { return m_FreeCamTransform; }
@@ -215,6 +224,8 @@ private:
     bool RefuseNonFinite(uint32_t eventBit, const char* eventName, const float* values, int count);
     void PrintConsoleHelp() const;
     bool RunConsoleCommand(const char* const* words, uint32_t count);
+    // "camera lookat": six numbers, the eye and the point looked at.
+    void RunLookAt(const char* const* numbers, uint32_t count);
 
     WorldGrid m_Grid;
     uint8_t m_uMapFlags = kFlagWraps | kFlagSpansMap;
@@ -263,6 +274,7 @@ private:
 
     ZhqMatrixRow m_FreeCamTransform = ZhqMatrixRow::Identity();
     AppHost::FreeCamera m_FreeCam;
+    uint32_t m_uFreeCamPlacement = 0;
     bool m_bShiftHeld = false;
     bool m_bAltHeld = false;
 };

@@ -33,6 +33,9 @@ constexpr const char* kHelpLines[] = {
     "    camera free (noui)         -- Start flying around like a lunatic (w/out UI)",
 };
 static_assert(std::size(kHelpLines) == 14);
+// Not in the help, like the other script helpers: placing the free camera and leaving it.
+constexpr const char* kLookAtUsage = "    camera lookat <x> <y> <z> <x> <y> <z>  -- put the free cam at a point looking at another";
+constexpr const char* kFreeCamInactive = "    Free cam is not active.";
 
 bool Is(const char* word, const char* name)
 {
@@ -82,6 +85,31 @@ void GameCamera::ExecuteConsoleCommand(const void* record)
     for (const std::string& word : words)
         pointers.push_back(word.c_str());
     RunConsoleCommand(pointers.data(), static_cast<uint32_t>(pointers.size()));
+}
+
+void GameCamera::RunLookAt(const char* const* numbers, uint32_t count)
+{
+    if (count != 6)
+    {
+        KilnUI::UILogF(nullptr, "%s", kLookAtUsage);
+        return;
+    }
+    float v[6];
+    for (uint32_t i = 0; i < 6; ++i)
+        if (!ReadNumber(numbers[i], v[i]))
+            return;
+    if (!IsFreeCamActive())
+    {
+        KilnUI::UILogF(nullptr, "%s", kFreeCamInactive);
+        return;
+    }
+    if (!PlaceFreeCam(ZhqVector3{v[0], v[1], v[2]}, ZhqVector3{v[3], v[4], v[5]}))
+    {
+        KilnUI::UILogF(nullptr, "    Free cam has no view from there to there.");
+        return;
+    }
+    KilnUI::UILogF(nullptr, "    Free cam at %.2f, %.2f, %.2f looking at %.2f, %.2f, %.2f.", double(v[0]), double(v[1]),
+                   double(v[2]), double(v[3]), double(v[4]), double(v[5]));
 }
 
 bool GameCamera::RunConsoleCommand(const char* const* words, uint32_t count)
@@ -173,6 +201,23 @@ bool GameCamera::RunConsoleCommand(const char* const* words, uint32_t count)
     {
         for (uint32_t i = 0; i < GetConfigCount(); ++i)
             KilnUI::UILogF(nullptr, "%s", GetConfigAt(i)->name);
+    }
+    else if (Is(command, "lookat"))
+    {
+        RunLookAt(words + 2, count - 2);
+    }
+    else if (Is(command, "leave"))
+    {
+        // Escape's way out, for scripts that have no keyboard.
+        if (IsFreeCamActive())
+        {
+            LeaveFreeCam();
+            KilnUI::UILogF(nullptr, "    Free cam ended.");
+        }
+        else
+        {
+            KilnUI::UILogF(nullptr, "%s", kFreeCamInactive);
+        }
     }
     else
     {

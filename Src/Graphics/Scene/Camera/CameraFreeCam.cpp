@@ -32,6 +32,7 @@ void GameCamera::EnterFreeCam()
     m_FreeCam.SetWheelFactor(0.0f);
     m_FreeCam.SetSpeed(AppHost::FreeCamera::kGameSpeed);
     m_FreeCam.SetNoInertia(true);
+    ++m_uFreeCamPlacement;
     Events::Queue<LocalMachineEvent::Camera_EnteringFreeCam>();
 }
 
@@ -40,6 +41,27 @@ void GameCamera::ExitFreeCam()
     m_uState &= ~kStateFreeCam;
     BuildWorldMatrices(m_fZoom, m_Focus, m_fOrbit, m_fAspect, m_View, m_Projection);
     Events::Queue<LocalMachineEvent::Camera_ExitingFreeCam>();
+}
+
+void GameCamera::LeaveFreeCam()
+{
+    ExitFreeCam();
+    const KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
+    if (manager && manager->IsHideAll())
+        ToggleHideAll(false);
+}
+
+bool GameCamera::PlaceFreeCam(const ZhqVector3& eye, const ZhqVector3& target)
+{
+    ZhqMatrixRow placed;
+    if (!IsFreeCamActive() || !CameraUtil::LookAt(placed, eye, target, ZhqVector3{0.0f, 0.0f, 1.0f}))
+        return false;
+    m_FreeCamTransform = placed;
+    m_FreeCam.Reset();
+    CameraUtil::ViewFromWorld(m_FreeCamTransform, m_View);
+    ++m_uFreeCamPlacement;
+    m_uState |= kStateChanged;
+    return true;
 }
 
 bool GameCamera::HandleInput(const AppHost::HostEvent& event)
@@ -57,10 +79,7 @@ bool GameCamera::HandleInput(const AppHost::HostEvent& event)
             m_bAltHeld = down;
         if (down && key == AppHost::KEY_ESCAPE)
         {
-            ExitFreeCam();
-            const KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
-            if (manager && manager->IsHideAll())
-                ToggleHideAll(false);
+            LeaveFreeCam();
             return true;
         }
         if (down && key == AppHost::KEY_H && m_bShiftHeld && m_bAltHeld)

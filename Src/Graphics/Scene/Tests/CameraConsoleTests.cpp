@@ -214,6 +214,65 @@ TEST_F(CameraConsoleTest, TheFreeCameraFliesHidesTheInterfaceAndEscapeEndsIt)
     EXPECT_FALSE(m_Camera.HandleInput(KeyDown(AppHost::KEY_ESCAPE)));
 }
 
+// The script helpers: a placement of the free camera that the controller keeps without input,
+// refused lines that change nothing, and leaving as Escape does.
+TEST_F(CameraConsoleTest, LookAtPlacesTheFreeCameraAndLeaveEndsIt)
+{
+    KilnUI::KilnUI_UIManager manager;
+    KilnUI::KilnUI_UIManager::SetGlobal(&manager);
+    const ZhqMatrixRow start = m_Camera.GetView();
+    EXPECT_EQ(Run("camera lookat 0 -100 50 0 0 0"), std::vector<std::string>{"    Free cam is not active."});
+    EXPECT_EQ(Run("camera leave"), std::vector<std::string>{"    Free cam is not active."});
+    EXPECT_EQ(std::memcmp(&start, &m_Camera.GetView(), sizeof start), 0);
+
+    Run("camera free noui");
+    ASSERT_TRUE(m_Camera.IsFreeCamActive());
+    const uint32_t entered = m_Camera.GetFreeCamPlacement();
+    const ZhqMatrixRow flying = m_Camera.GetFreeCamTransform();
+    struct Refused
+    {
+        const char* line;
+        const char* answer;
+    };
+    const std::string usage = "    camera lookat <x> <y> <z> <x> <y> <z>  -- put the free cam at a point looking at another";
+    const Refused refused[] = {
+        {"camera lookat", usage.c_str()},
+        {"camera lookat 1 2 3 4 5", usage.c_str()},
+        {"camera lookat 1 2 3 4 5 6 7", usage.c_str()},
+        {"camera lookat 0 -100 50 0 0 far", "    not a number: far"},
+        {"camera lookat 0 -100 inf 0 0 0", "    not a number: inf"},
+        {"camera lookat 5 5 5 5 5 5", "    Free cam has no view from there to there."},
+        {"camera lookat 0 0 100 0 0 0", "    Free cam has no view from there to there."},
+    };
+    for (const Refused& line : refused)
+    {
+        EXPECT_EQ(Run(line.line), std::vector<std::string>{line.answer}) << line.line;
+        EXPECT_EQ(m_Camera.GetFreeCamPlacement(), entered) << line.line;
+        EXPECT_EQ(std::memcmp(&flying, &m_Camera.GetFreeCamTransform(), sizeof flying), 0) << line.line;
+    }
+
+    EXPECT_EQ(Run("camera lookat 0 -300 400 20 100 0"),
+              std::vector<std::string>{"    Free cam at 0.00, -300.00, 400.00 looking at 20.00, 100.00, 0.00."});
+    EXPECT_EQ(m_Camera.GetFreeCamPlacement(), entered + 1);
+    // Frames without input keep the placement: the screen's centre looks at the target.
+    for (int i = 0; i < 5; ++i)
+        m_Camera.Update(kAspect, 0.1f, false);
+    const ZhqVector3 eye = CameraUtil::GetPosition(m_Camera.GetFreeCamTransform());
+    EXPECT_NEAR(eye.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(eye.y, -300.0f, 1e-3f);
+    EXPECT_NEAR(eye.z, 400.0f, 1e-3f);
+    const ZhqVector3 centre = m_Camera.ScreenToGround({0.0f, 0.0f});
+    EXPECT_NEAR(centre.x, 20.0f, 0.05f);
+    EXPECT_NEAR(centre.y, 100.0f, 0.05f);
+
+    EXPECT_EQ(Run("camera leave"), std::vector<std::string>{"    Free cam ended."});
+    EXPECT_FALSE(m_Camera.IsFreeCamActive());
+    EXPECT_FALSE(manager.IsHideAll());
+    EXPECT_EQ(std::memcmp(&start, &m_Camera.GetView(), sizeof start), 0);
+    EventSystem_LocalMachine::Publish();
+    EXPECT_EQ(Queued(), (std::vector<uint32_t>{32, 33}));
+}
+
 std::vector<Telemetry::EventRecord>& Records()
 {
     static std::vector<Telemetry::EventRecord> records;
