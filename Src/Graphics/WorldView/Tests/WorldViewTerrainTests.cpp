@@ -3,6 +3,7 @@
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 
@@ -105,7 +106,7 @@ TEST(WorldViewHexMapCells, PlotsTheDescriptionLacksReadAsOcean)
     EXPECT_TRUE(none.empty());
 }
 
-// Land on columns 0 to 3 of the 8 x 6 map, ocean (or land, when asked) east of it.
+// Land on columns 0 to 3, ocean (or land, when asked) east of it.
 class CoastHost final : public FakeWorldViewHost
 {
 public:
@@ -147,7 +148,7 @@ protected:
     {
         CoastHost host(eastTerrain);
         WorldView_SetHost(&host);
-        LoadAndCreate();
+        LoadAndCreate(MakeCreateInfo());
         CoastLines coast;
         EXPECT_TRUE(State().terrain.IsBuilt());
         const Engine::SplineSet lines(&State().terrain.GetFeatureLines());
@@ -183,5 +184,55 @@ TEST_F(WorldViewTerrainTest, ACoastInThePlotsMakesCoastLinesAlongIt)
     EXPECT_LT(coast.maxX, oceanEdge + plot);
 
     EXPECT_EQ(CreateAndReadCoast(0).count, 0) << "a map of land alone has no coast";
+}
+
+// The wave art of the run tree (Data/Base/ArtDefs/Waves.artdef) as the "Wave" consumer reads it.
+CoastalWaves::WaveSettingsEntry RunTreeWaveSettings()
+{
+    CoastalWaves::WaveSettingsEntry s;
+    s.startDistance = 40.0f;
+    s.endDistance = 0.0f;
+    s.waveWidth = 8.0f;
+    s.waveLength = 160.0f;
+    s.cycleTimeMin = 3.0f;
+    s.cycleTimeMax = 5.0f;
+    s.restartDelayMin = 0.5f;
+    s.restartDelayMax = 1.5f;
+    s.crashDistance = 5.0f;
+    s.minScale = 1.0f;
+    s.maxScale = 2.0f;
+    s.crestPagesU = s.crestPagesV = s.crestPagesInUse = 1;
+    return s;
+}
+
+TEST_F(WorldViewTerrainTest, WavesArePlacedAlongThePlotsCoast)
+{
+    // 12 x 10 plots: a coast ten rows long with eight columns of ocean off it.
+    const WorldViewCreateInfo info = MakeCreateInfo(12, 10);
+    for (const int32_t east : {16, 0})
+    {
+        CoastHost host(east);
+        WorldView_SetHost(&host);
+        Load();
+        State().waves.SetSettings({RunTreeWaveSettings()});
+        ASSERT_TRUE(WorldView_Create(info));
+        const CoastalWaves::CoastalWaveSystem& waves = State().waves;
+        if (east == 16)
+        {
+            ASSERT_GT(waves.GetWaveCount(), 0u) << "the plots' coast holds waves";
+            // Each on one of the terrain's coast lines.
+            const Engine::SplineSet lines(&State().terrain.GetFeatureLines());
+            for (const CoastalWaves::CoastalWave& wave : waves.GetWaves())
+            {
+                ASSERT_LT(wave.spline, static_cast<uint32_t>(lines.GetCount()));
+                EXPECT_EQ(lines.GetKind(static_cast<int32_t>(wave.spline)), 1) << wave.spline;
+            }
+        }
+        else
+            EXPECT_EQ(waves.GetWaveCount(), 0u) << "no coast, no wave";
+        WorldView_Shutdown();
+        WorldView_Unload();
+        WorldView_SetHost(&m_Host);
+    }
 }
 } // namespace WorldViewTerrainTests
