@@ -2,9 +2,12 @@
 // cliff clutter twice), the cliffs cleared under a natural wonder that asks for it, and the
 // cliff clutter of each style along its own edges, named by its foliage set.
 #include "ArtFixtures.h"
+#include "App/Engine/TerrainFeaturelineDatabase.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
+#include "Graphics/WorldView/Terrain/TerrainDatabases.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
 #include "Synthesis/HexMap.h"
 #include "Synthesis/LogLines.h"
@@ -181,16 +184,21 @@ std::vector<std::pair<uint32_t, uint32_t>> InstanceGroups(const StructureRun& ru
     return groups;
 }
 
+// An island: the run's land with cliffs on every edge, ocean on the map's outer ring.
+void MakeIsland(StructureRun& run)
+{
+    for (int32_t row = 0; row < 10; ++row)
+        for (int32_t column = 0; column < 12; ++column)
+            if (row == 0 || row == 9 || column == 0 || column == 11)
+                run.Hex(column, row) = Synthesis::HexMapCell{4, 10, 0, 0, 0, {0, 0}};
+}
+
 TEST(TerrainStructuresTest, EachCliffStyleScattersItsFoliageSetAlongItsOwnEdges)
 {
     StructureRun run(CliffClutterArt());
     ASSERT_EQ(run.set.GetCoastStyle(1).clutterCount, 1u);
     ASSERT_EQ(run.set.GetCoastStyle(2).clutterCount, 1u);
-    // An island: land with cliffs on every edge, ocean on the map's outer ring.
-    for (int32_t row = 0; row < 10; ++row)
-        for (int32_t column = 0; column < 12; ++column)
-            if (row == 0 || row == 9 || column == 0 || column == 11)
-                run.Hex(column, row) = Synthesis::HexMapCell{4, 10, 0, 0, 0, {0, 0}};
+    MakeIsland(run);
     TerrainBuildStepArgs args = run.Args();
     GenerateStructures(args);
 
@@ -212,14 +220,58 @@ TEST(TerrainStructuresTest, EachCliffStyleScattersItsFoliageSetAlongItsOwnEdges)
     StructureRun plain(CliffClutterArt());
     for (Synthesis::HexMapCell& cell : plain.cells)
         cell.cliffEdges = 0;
-    for (int32_t row = 0; row < 10; ++row)
-        for (int32_t column = 0; column < 12; ++column)
-            if (row == 0 || row == 9 || column == 0 || column == 11)
-                plain.Hex(column, row) = Synthesis::HexMapCell{4, 10, 0, 0, 0, {0, 0}};
+    MakeIsland(plain);
     TerrainBuildStepArgs plainArgs = plain.Args();
     GenerateStructures(plainArgs);
     for (const uint32_t id : {5u, 6u})
         for (const auto& [type, count] : InstanceGroups(plain, id))
             EXPECT_EQ(count, 0u) << id << " " << type;
+}
+
+// The clutter's lines in the terrain's feature lines are the lines the coastal waves crash
+// against when their art names the clutter's foliage set.
+TEST(TerrainStructuresTest, ACliffCoastsClutterLinesAreTheWavesCrashLines)
+{
+    StructureRun run(CliffClutterArt());
+    MakeIsland(run);
+    TerrainBuildStepArgs args = run.Args();
+    GenerateStructures(args);
+    Engine::TerrainFeaturelineDatabase lines;
+    ASSERT_TRUE(lines.Initialize(1 << 20));
+    TerrainDatabaseInput input;
+    input.structures = run.slots;
+    input.structureCount = run.input.structureCount;
+    input.gridToWorld = ZhqMatrixRow::Identity();
+    input.plotToGrid = ZhqMatrixRow::Identity();
+    input.gridWidth = 12;
+    input.mapWidth = 12;
+    input.mapHeight = 10;
+    FillTerrainDatabases(input, lines, nullptr, nullptr, nullptr, run.heap, run.log);
+    const Engine::SplineSet splines(&lines);
+    int32_t cliffLines = 0;
+    for (int32_t i = 0; i < splines.GetCount(); ++i)
+        if (splines.GetKind(i) == CoastalWaves::CoastalWaveSystem::kCliffKind)
+        {
+            ++cliffLines;
+            EXPECT_EQ(static_cast<uint32_t>(splines.GetValue(i)), Platform::HashString("Boulders")) << i;
+        }
+    ASSERT_GT(cliffLines, 0);
+
+    const struct
+    {
+        const char* named;
+        bool crashes;
+    } cases[] = {{"Boulders", true}, {"Reeds", false}};
+    for (const auto& c : cases)
+    {
+        CoastalWaves::WaveSettingsEntry settings;
+        settings.waveLength = 160.0f;
+        settings.splineTypes = {Platform::HashString(c.named)};
+        CoastalWaves::CoastalWaveSystem waves;
+        waves.SetSettings({settings});
+        waves.Create(&lines, nullptr, nullptr, nullptr, 0, {-1.0e9f, 1.0e9f, 1000.0f});
+        EXPECT_EQ(waves.GetCrashSplines().size(), c.crashes ? static_cast<size_t>(cliffLines) : 0u) << c.named;
+        waves.Shutdown();
+    }
 }
 } // namespace TerrainStructuresTests
