@@ -856,6 +856,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     lights.cellSize = 0.5f * static_cast<float>(info.plotWidth);
     DynLightContext_Init(state.lightResources, &state.dynLights, lights, state.options.dynamicLightingEnabled ? 1u : 0u);
     state.ambientOcclusion.SetHeightRange(info.grid.boundsMin.z, info.grid.boundsMax.z);
+    DescribeTerrain(state);
     CreateWorldTerrain(state, info, worker);
 
     state.hexHighlight.Create({info.mapWidth, info.mapHeight, state.wrapX, info.grid.hexToWorld});

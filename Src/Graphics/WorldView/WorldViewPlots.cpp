@@ -189,17 +189,26 @@ void BuildFeatureGrid(WorldViewState& state, const Engine::SplineSet& splines)
     state.featureGrid.Build();
 }
 
+void DescribeTerrain(WorldViewState& state)
+{
+    const GameplayTypes types = ReadTypes();
+    state.describedPlots = ReadPlots(state);
+    const TerrainMapInput input{Width(state), Height(state), state.wrapX, &state.describedPlots, &types,
+                                &StandInFeatureArt()};
+    TerrainDescriptionGrid& grid = state.terrainDescription;
+    grid.Build(input);
+    WorldViewStandIn::RecordF("TerrainBuilder", "Grid", "%d x %d", grid.Width(), grid.Height());
+}
+
 void BuildTerrainDescription(WorldViewState& state)
 {
     const WorldViewHost& host = WorldView_GetHost();
     const WorldViewTranslate& translate = WorldViewTranslate::Get();
     const GameplayTypes types = ReadTypes();
-    const std::vector<WorldViewPlotInfo> plots = ReadPlots(state);
+    const std::vector<WorldViewPlotInfo>& plots = state.describedPlots;
     const TerrainMapInput input{Width(state), Height(state), state.wrapX, &plots, &types, &StandInFeatureArt()};
 
-    TerrainDescriptionGrid grid;
-    grid.Build(input);
-    WorldViewStandIn::RecordF("TerrainBuilder", "Grid", "%d x %d", grid.Width(), grid.Height());
+    TerrainDescriptionGrid& grid = state.terrainDescription;
     // The river sources the terrain build placed, with their water keys.
     const std::vector<std::pair<int32_t, int32_t>>& builderOutput = state.riverSourceKeys;
     WorldViewStandIn::Record("TerrainBuilder", "BuildTerrain");
@@ -225,8 +234,10 @@ void BuildTerrainDescription(WorldViewState& state)
     state.waterPlots.Create(Width(state), Height(state), state.wrapX);
     state.waterPlots.Fill(grid, input, builderOutput);
     WorldViewStandIn::Record("TerrainBuilder", "WaterPlotMap");
-    // The grid is only needed while the world is built.
+    // The grid and the plots are only needed while the world is built.
     grid.Release();
+    state.describedPlots.clear();
+    state.describedPlots.shrink_to_fit();
 }
 
 void ResolveAllPlots(WorldViewState& state)
@@ -248,5 +259,7 @@ void ReleasePlotData(WorldViewState& state)
     state.featureGridFlags.second.clear();
     state.waterPlots.Release();
     state.riverSourceKeys.clear();
+    state.terrainDescription.Release();
+    state.describedPlots.clear();
 }
 } // namespace WorldViewInternal

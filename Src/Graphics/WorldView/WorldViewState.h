@@ -67,6 +67,7 @@
 #include "Graphics/Scene/Sky.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
 #include "Platform/Jobs/Job.h"
+#include "Synthesis/HexMap.h"
 
 #include <array>
 #include <cstdint>
@@ -134,6 +135,10 @@ struct WorldViewState
     // The feature-grid words of the last creation (the national-park anchor rule reads them).
     FeatureGridFlags featureGridFlags;
     WaterPlotMap waterPlots;
+    // The map's plots and the terrain description made of them, from before the terrain build
+    // (which reads the description's map cells) until the description's later steps end.
+    std::vector<WorldViewPlotInfo> describedPlots;
+    TerrainDescriptionGrid terrainDescription;
     // The terrain build's river-source plots as (plot index, water key), for the water.
     std::vector<std::pair<int32_t, int32_t>> riverSourceKeys;
     CultureVariantStorage cultureVariants;
@@ -262,12 +267,18 @@ uint32_t CallerWorkerIndex();
 // Creation steps over the game's plots: the landmark grid, the terrain description (with the
 // feature grid, clutter and water plot map) and the first resolution of every plot.
 void CreatePlotLandmarkGrid(WorldViewState& state);
+// The description's cells from the plots (before the terrain build), then the steps after it.
+void DescribeTerrain(WorldViewState& state);
 void BuildTerrainDescription(WorldViewState& state);
 void ResolveAllPlots(WorldViewState& state);
 // The terrain of the map: its build (a map the build refuses leaves it empty) and renderer.
 void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, uint32_t worker);
 void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldViewCreateInfo& info,
                                 const GraphicsOptions& options, const Synthesis::HexMap& map);
+// The hex map cells of a width x height map from the description's map cells: class,
+// sub-class, feature hash, river and cliff edges. Plots the description lacks read as ocean.
+void FillHexMapCells(const TerrainDescriptionGrid& description, int32_t width, int32_t height,
+                     std::vector<Synthesis::HexMapCell>& cells);
 void ReleasePlotData(WorldViewState& state);
 // The map's water from the water plot map (a map without water leaves it inert), and its
 // draws of a frame (the overlay entry first when asked for).

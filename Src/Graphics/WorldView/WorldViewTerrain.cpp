@@ -73,13 +73,36 @@ void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldV
     parameters.SetPlotMatrices();
 }
 
+void FillHexMapCells(const TerrainDescriptionGrid& description, int32_t width, int32_t height,
+                     std::vector<Synthesis::HexMapCell>& cells)
+{
+    static const TerrainDescriptionCell kOcean{};
+    const size_t columns = static_cast<size_t>(std::max(width, 0));
+    cells.assign(columns * static_cast<size_t>(std::max(height, 0)), Synthesis::HexMapCell{});
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            Synthesis::HexMapCell& cell = cells[static_cast<size_t>(y) * columns + static_cast<size_t>(x)];
+            const bool described = description.IsMapCell(x + description.MarginX(), y + TerrainDescriptionGrid::kMarginY);
+            const TerrainDescriptionCell* plot = described ? description.PlotCell(x, y) : nullptr;
+            const TerrainDescriptionCell& from = plot ? *plot : kOcean;
+            cell.primaryClass = from.terrainClass;
+            cell.secondaryClass = from.subClass;
+            cell.identifier = from.featureHash;
+            cell.riverEdges = from.riverEdges;
+            cell.cliffEdges = from.cliffEdges;
+            cell.spare[0] = from.flags;
+        }
+}
+
 void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, uint32_t worker)
 {
     state.terrain.SetMapInfo(info.mapWidth, info.mapHeight, info.mode);
-    // The map's plots as the synthesis reads them; its passes read no plot yet.
+    // The map's plots as the synthesis reads them: the description's cells of the map (its
+    // margins stay with the description).
     Synthesis::HexMap map;
-    std::vector<Synthesis::HexMapCell> cells(
-        static_cast<size_t>(std::max(info.mapWidth, 0)) * static_cast<size_t>(std::max(info.mapHeight, 0)));
+    std::vector<Synthesis::HexMapCell> cells;
+    FillHexMapCells(state.terrainDescription, info.mapWidth, info.mapHeight, cells);
     map.width = info.mapWidth;
     map.height = info.mapHeight;
     map.wrapX = info.mode == 1 ? 1 : 0;

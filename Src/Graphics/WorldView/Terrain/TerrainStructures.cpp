@@ -198,7 +198,9 @@ void BuildCoastlines(StructureStore& store, const StructureBuildRecord& build, c
     coast.toWorld = build.matrices[4];
     store.BuildCoastSplines(coast, build, args.persistent, args.temporary, &args.log, "CoastlineSplines");
 
-    // Cliff clutter along the coast graph, for the two cliff styles.
+    // Cliff clutter along the coast graph, for the two cliff styles: each set's runs follow its
+    // own edge-class channel (5 the cliff edges, 6 the dover style's), and its instances carry
+    // the foliage set's name hash, by which the clutter and the waves' crash lines know them.
     const struct
     {
         uint32_t style;
@@ -215,7 +217,8 @@ void BuildCoastlines(StructureStore& store, const StructureBuildRecord& build, c
             types[i].density = clutter.density;
             types[i].minOffset = clutter.minOffset;
             types[i].maxOffset = std::max(clutter.minOffset, clutter.maxOffset);
-            types[i].instanceType = entry.outputId;
+            types[i].channel = entry.outputId;
+            types[i].instanceType = clutter.foliageSet;
         }
         CliffClutterDescription description;
         description.graphId = kCoastGraph;

@@ -1,9 +1,13 @@
 // The terrain build's structures from the default art: every builder once in its order (the
-// cliff clutter twice), and the cliffs cleared under a natural wonder that asks for it.
+// cliff clutter twice), the cliffs cleared under a natural wonder that asks for it, and the
+// cliff clutter of each style along its own edges, named by its foliage set.
 #include "ArtFixtures.h"
+#include "App/Engine/TerrainFeaturelineDatabase.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
+#include "Graphics/WorldView/Terrain/TerrainDatabases.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
 #include "Synthesis/HexMap.h"
 #include "Synthesis/LogLines.h"
@@ -11,6 +15,7 @@
 #include "Synthesis/Pipeline.h"
 #include "Synthesis/StructureStore.h"
 #include "Synthesis/Structures/ElementSetBuilder.h"
+#include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +42,10 @@ struct StructureRun
     Synthesis::AllocatorRef heap;
     Synthesis::LogLines log;
 
-    StructureRun()
+    explicit StructureRun(const std::vector<std::string>& art = DefaultTerrainArt())
     {
         AddDefaultTerrainEntries(fixture->Blocks());
-        EXPECT_TRUE(fixture->Load(DefaultTerrainArt()));
+        EXPECT_TRUE(fixture->Load(art));
         set.Configure(fixture->Set());
         // Flat land with a cliff on every edge.
         cells.assign(12 * 10, Synthesis::HexMapCell{0, 0, 0, 0, 0x3F, {0, 0}});
@@ -138,5 +143,135 @@ TEST(TerrainStructuresTest, ANaturalWonderThatRemovesCliffsClearsThemUnderItsBlo
             cleared += run.Hex(column, row).cliffEdges == 0;
         }
     EXPECT_EQ(cleared, 7u);
+}
+
+// The default art with a clutter set on each cliff style: "Reeds" on the cliffs, "Boulders"
+// (a foliage set of its own) on the dover style.
+std::vector<std::string> CliffClutterArt()
+{
+    std::vector<std::string> art = DefaultTerrainArt();
+    std::string& text = art.front();
+    const auto addClutter = [&](const std::string& style, const std::string& foliage) {
+        const std::string bare = "<m_ChildCollections></m_ChildCollections><m_Name text=\"" + style + "\"/>";
+        const size_t at = text.find(bare);
+        ASSERT_NE(at, std::string::npos) << style;
+        const std::string clutter = Collection(
+            "ClutterSet", Element(style + "Rocks", Ref("ClutterSet", "FoliageSets", foliage) + Float("OffsetMin", 2.0f) +
+                                                       Float("OffsetMax", 4.0f)));
+        text.replace(at, bare.size(), "<m_ChildCollections>" + clutter + "</m_ChildCollections><m_Name text=\"" + style + "\"/>");
+    };
+    addClutter("Cliff", "Reeds");
+    addClutter("CliffDover", "Boulders");
+    const std::string reeds = Element("Reeds", "", Collection("Plants", Element("Reed", Int("Count", 32))));
+    const size_t at = text.find(reeds);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        text.insert(at + reeds.size(), Element("Boulders", "", Collection("Plants", Element("Boulder", Int("Count", 64)))));
+    return art;
+}
+
+// The instances of the structure `id` by group type.
+std::vector<std::pair<uint32_t, uint32_t>> InstanceGroups(const StructureRun& run, uint32_t id)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> groups;
+    for (uint32_t i = 0; i < run.input.structureCount; ++i)
+        if (run.slots[i].id == id && run.slots[i].kind == Synthesis::PayloadKind::Instances)
+        {
+            const Synthesis::InstanceListPayload& list = run.slots[i].payload.instances;
+            for (uint32_t g = 0; list.groups && g < list.groupCount; ++g)
+                groups.emplace_back(list.groups[g].type, list.groups[g].count);
+        }
+    return groups;
+}
+
+// An island: the run's land with cliffs on every edge, ocean on the map's outer ring.
+void MakeIsland(StructureRun& run)
+{
+    for (int32_t row = 0; row < 10; ++row)
+        for (int32_t column = 0; column < 12; ++column)
+            if (row == 0 || row == 9 || column == 0 || column == 11)
+                run.Hex(column, row) = Synthesis::HexMapCell{4, 10, 0, 0, 0, {0, 0}};
+}
+
+TEST(TerrainStructuresTest, EachCliffStyleScattersItsFoliageSetAlongItsOwnEdges)
+{
+    StructureRun run(CliffClutterArt());
+    ASSERT_EQ(run.set.GetCoastStyle(1).clutterCount, 1u);
+    ASSERT_EQ(run.set.GetCoastStyle(2).clutterCount, 1u);
+    MakeIsland(run);
+    TerrainBuildStepArgs args = run.Args();
+    GenerateStructures(args);
+
+    // The dover style is a cliff style: its edge class is tried first and takes every cliff
+    // edge (channel 6), so the plain cliffs' channel 5 has no run.
+    const auto dover = InstanceGroups(run, 6);
+    ASSERT_FALSE(dover.empty()) << "the dover style's clutter follows its own channel";
+    uint32_t instances = 0;
+    for (const auto& [type, count] : dover)
+    {
+        EXPECT_EQ(type, Platform::HashString("Boulders")) << "the group names its foliage set";
+        instances += count;
+    }
+    EXPECT_GT(instances, 0u);
+    for (const auto& [type, count] : InstanceGroups(run, 5))
+        EXPECT_EQ(count, 0u) << type;
+
+    // Without cliffs on the coast neither style scatters anything.
+    StructureRun plain(CliffClutterArt());
+    for (Synthesis::HexMapCell& cell : plain.cells)
+        cell.cliffEdges = 0;
+    MakeIsland(plain);
+    TerrainBuildStepArgs plainArgs = plain.Args();
+    GenerateStructures(plainArgs);
+    for (const uint32_t id : {5u, 6u})
+        for (const auto& [type, count] : InstanceGroups(plain, id))
+            EXPECT_EQ(count, 0u) << id << " " << type;
+}
+
+// The clutter's lines in the terrain's feature lines are the lines the coastal waves crash
+// against when their art names the clutter's foliage set.
+TEST(TerrainStructuresTest, ACliffCoastsClutterLinesAreTheWavesCrashLines)
+{
+    StructureRun run(CliffClutterArt());
+    MakeIsland(run);
+    TerrainBuildStepArgs args = run.Args();
+    GenerateStructures(args);
+    Engine::TerrainFeaturelineDatabase lines;
+    ASSERT_TRUE(lines.Initialize(1 << 20));
+    TerrainDatabaseInput input;
+    input.structures = run.slots;
+    input.structureCount = run.input.structureCount;
+    input.gridToWorld = ZhqMatrixRow::Identity();
+    input.plotToGrid = ZhqMatrixRow::Identity();
+    input.gridWidth = 12;
+    input.mapWidth = 12;
+    input.mapHeight = 10;
+    FillTerrainDatabases(input, lines, nullptr, nullptr, nullptr, run.heap, run.log);
+    const Engine::SplineSet splines(&lines);
+    int32_t cliffLines = 0;
+    for (int32_t i = 0; i < splines.GetCount(); ++i)
+        if (splines.GetKind(i) == CoastalWaves::CoastalWaveSystem::kCliffKind)
+        {
+            ++cliffLines;
+            EXPECT_EQ(static_cast<uint32_t>(splines.GetValue(i)), Platform::HashString("Boulders")) << i;
+        }
+    ASSERT_GT(cliffLines, 0);
+
+    const struct
+    {
+        const char* named;
+        bool crashes;
+    } cases[] = {{"Boulders", true}, {"Reeds", false}};
+    for (const auto& c : cases)
+    {
+        CoastalWaves::WaveSettingsEntry settings;
+        settings.waveLength = 160.0f;
+        settings.splineTypes = {Platform::HashString(c.named)};
+        CoastalWaves::CoastalWaveSystem waves;
+        waves.SetSettings({settings});
+        waves.Create(&lines, nullptr, nullptr, nullptr, 0, {-1.0e9f, 1.0e9f, 1000.0f});
+        EXPECT_EQ(waves.GetCrashSplines().size(), c.crashes ? static_cast<size_t>(cliffLines) : 0u) << c.named;
+        waves.Shutdown();
+    }
 }
 } // namespace TerrainStructuresTests
