@@ -108,8 +108,14 @@ void ResetTamberState()
     MemoryProbe::failuresLeft = 0;
     tamber::Logger::GetInstance().deinit();
     tamber::Logger::GetInstance().setFlushMode(1);
-    if (tamber::HeapSingleton<tamber::Session>::peekInstance() != nullptr)
+    if (tamber::Session* session = tamber::HeapSingleton<tamber::Session>::peekInstance()) {
         SetDebugMode(0);
+        // A case that put the session online (the REST rig does, so that failures count)
+        // would otherwise let the next case's failed requests count towards the heartbeat's
+        // limit, and the third one takes every API offline in the middle of that case.
+        session->m_isOffline = true;
+        session->heartbeatErrorCount = 0;
+    }
     tamber::Logger::setDebugSink(nullptr);
     tamber::ThreadManager::resetThreadSettings();
     for (int32_t type = 0; type < 4; ++type)
