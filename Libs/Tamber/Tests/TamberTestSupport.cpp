@@ -6,6 +6,13 @@
 #include <mutex>
 #include <string_view>
 
+#include "Tamber/API/Languages/Languages.h"
+#include "Tamber/API/Legal/Legal.h"
+#include "Tamber/API/News/News.h"
+#include "Tamber/API/Player/Player.h"
+#include "Tamber/API/PlayerStats/PlayerStats.h"
+#include "Tamber/API/Storage/StorageAPI.h"
+#include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/DispatchCommand.h"
@@ -91,6 +98,18 @@ void SetDebugMode(int32_t mode)
         session->debugMode = mode;
 }
 
+// A data-service API that a case initialised and shut down by hand stays alive without its
+// names (its deinit releases them, its next init gives them back), and the SDK's start-up files
+// an API under the name it reads before init: that entry then answers to no name. The SDK's own
+// shutdown destroys its APIs, so a stopped SDK leaves none behind; nor does a case.
+template <typename Api>
+void DropStoppedApi()
+{
+    Api* api = tamber::HeapSingleton<Api>::peekInstance();
+    if (api != nullptr && !api->initialised)
+        tamber::HeapSingleton<Api>::destroyInstance();
+}
+
 void ResetTamberState()
 {
     // The worker threads end and the queues empty before anything they use is reset.
@@ -122,8 +141,16 @@ void ResetTamberState()
         tamber::ThreadManager::unregisterThread(type);
     // A case that changed the registry leaves the next one the SDK's own registrations (the
     // core API that would make them may still exist, so its constructor would not run again).
-    if (tamber::Global::GetInstance().initialised == 0)
+    if (tamber::Global::GetInstance().initialised == 0) {
         tamber::COMMON::registerApis();
+        DropStoppedApi<tamber::Languages>();
+        DropStoppedApi<tamber::Legal>();
+        DropStoppedApi<tamber::News>();
+        DropStoppedApi<tamber::Player>();
+        DropStoppedApi<tamber::PlayerStats>();
+        DropStoppedApi<tamber::StorageAPI>();
+        DropStoppedApi<tamber::Telemetry>();
+    }
     std::lock_guard<std::mutex> hold(g_logMutex);
     g_logLines.clear();
     g_asserts.clear();
