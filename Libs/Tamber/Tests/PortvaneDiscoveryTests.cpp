@@ -14,6 +14,7 @@
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
@@ -22,6 +23,19 @@
 #include "Tamber/Rest/HttpTransport.h"
 #include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Session/Session.h"
+
+namespace tamber {
+
+// One request of a discovery, with the response it fills.
+struct PortvaneRequestAccess {
+    static int32_t request(PortvaneClient& client, const std::string& url, Container& response)
+    {
+        PortvaneClient::TriedList tried;
+        return client.requestServiceList(string(url.c_str()), response, tried);
+    }
+};
+
+} // namespace tamber
 
 namespace PortvaneDiscoveryTests {
 
@@ -431,6 +445,58 @@ TEST_F(PortvaneRig, TheDiscoveryEventGoesOutOnTheFirstTickAfterRetrieval)
     client.tick(now += 100, 0);
     EXPECT_EQ(g_handOvers, 1);
     PortvaneClient::setEventSink(nullptr);
+}
+
+// A stopped network forces the request offline, and its response says why: the core API's
+// report of the failure names the reason, and a cached answer carries it beside the
+// configuration it applied.
+TEST_F(PortvaneRig, AStoppedNetworkForcesTheRequestOfflineAndItsResponseSaysWhy)
+{
+    using tamber::ErrorCodes;
+    const auto reports = [] {
+        std::vector<std::string> found;
+        for (const std::string& line : TamberTest::capturedLines())
+            if (line.find("tamber::PortvaneClient::_requestServiceList: Error Reported: ") != std::string::npos)
+                found.push_back(line);
+        return found;
+    };
+    tamber::HeapSingleton<tamber::Session>::getInstance()->setLogLevel(0);
+    ASSERT_TRUE(tamber::Logger::isEnabled(0)) << "the report is a level-0 line";
+
+    // Nothing cached: nothing sent, and the request fails with the reason in the report.
+    client.networkState = 0;
+    Container response;
+    EXPECT_EQ(tamber::PortvaneRequestAccess::request(client, bootstrap, response), -1);
+    EXPECT_EQ(client.state(), PortvaneClient::kStateOffline);
+    EXPECT_EQ(rig->requests().size(), 0u);
+    EXPECT_EQ(ErrorCodes::getCode(response), 18000);
+    EXPECT_EQ(ErrorCodes::getDetailCode(response), 18001);
+    EXPECT_EQ(Text(ErrorCodes::getDebugMessage(response)), "Force portvane offline");
+    const std::vector<std::string> failed = reports();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].find("(18000) / "), std::string::npos) << failed[0];
+    EXPECT_NE(failed[0].find("(18001) - Force portvane offline: Failed"), std::string::npos) << failed[0];
+
+    // A sound answer cached with no lifetime, then the network stops: the stale answer
+    // applies its configuration and the response still says the request was forced offline.
+    client.networkState = 1;
+    rig->script("\"/portvane/1\": " +
+                answer("", "\"code\": 0, \"cache\": {\"onlyFields\": {\"params\": \"locale\"}, "
+                           "\"onlineTtl\": 0, \"offlineTtl\": 0}"));
+    ASSERT_EQ(retrieve(), 0);
+    ASSERT_EQ(rig->requests().size(), 1u);
+    client.networkState = 0;
+    client.m_sleepDuration = 9;
+    Container cached;
+    EXPECT_EQ(tamber::PortvaneRequestAccess::request(client, bootstrap, cached), 1);
+    EXPECT_EQ(rig->requests().size(), 1u) << "nothing sent";
+    EXPECT_EQ(client.state(), PortvaneClient::kStateOffline);
+    EXPECT_EQ(client.m_sleepDuration, 2) << "the cached configuration applied";
+    EXPECT_TRUE(tamber::RestRequest::isCachedResponse(cached));
+    EXPECT_EQ(ErrorCodes::getCode(cached), 18000);
+    EXPECT_EQ(ErrorCodes::getDetailCode(cached), 18001);
+    EXPECT_EQ(Text(ErrorCodes::getDebugMessage(cached)), "Force portvane offline");
+    EXPECT_EQ(reports().size(), 1u) << "an answer from the cache is no failure to report";
 }
 
 } // namespace PortvaneDiscoveryTests

@@ -6,6 +6,13 @@
 #include <mutex>
 #include <string_view>
 
+#include "Tamber/API/Languages/Languages.h"
+#include "Tamber/API/Legal/Legal.h"
+#include "Tamber/API/News/News.h"
+#include "Tamber/API/Player/Player.h"
+#include "Tamber/API/PlayerStats/PlayerStats.h"
+#include "Tamber/API/Storage/StorageAPI.h"
+#include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/DispatchCommand.h"
@@ -91,6 +98,18 @@ void SetDebugMode(int32_t mode)
         session->debugMode = mode;
 }
 
+// A data-service API that a case initialised and shut down by hand stays alive without its
+// names (its deinit releases them, its next init gives them back), and the SDK's start-up files
+// an API under the name it reads before init: that entry then answers to no name. The SDK's own
+// shutdown destroys its APIs, so a stopped SDK leaves none behind; nor does a case.
+template <typename Api>
+void DropStoppedApi()
+{
+    Api* api = tamber::HeapSingleton<Api>::peekInstance();
+    if (api != nullptr && !api->initialised)
+        tamber::HeapSingleton<Api>::destroyInstance();
+}
+
 void ResetTamberState()
 {
     // The worker threads end and the queues empty before anything they use is reset.
@@ -108,16 +127,30 @@ void ResetTamberState()
     MemoryProbe::failuresLeft = 0;
     tamber::Logger::GetInstance().deinit();
     tamber::Logger::GetInstance().setFlushMode(1);
-    if (tamber::HeapSingleton<tamber::Session>::peekInstance() != nullptr)
+    if (tamber::Session* session = tamber::HeapSingleton<tamber::Session>::peekInstance()) {
         SetDebugMode(0);
+        // A case that put the session online (the REST rig does, so that failures count)
+        // would otherwise let the next case's failed requests count towards the heartbeat's
+        // limit, and the third one takes every API offline in the middle of that case.
+        session->m_isOffline = true;
+        session->heartbeatErrorCount = 0;
+    }
     tamber::Logger::setDebugSink(nullptr);
     tamber::ThreadManager::resetThreadSettings();
     for (int32_t type = 0; type < 4; ++type)
         tamber::ThreadManager::unregisterThread(type);
     // A case that changed the registry leaves the next one the SDK's own registrations (the
     // core API that would make them may still exist, so its constructor would not run again).
-    if (tamber::Global::GetInstance().initialised == 0)
+    if (tamber::Global::GetInstance().initialised == 0) {
         tamber::COMMON::registerApis();
+        DropStoppedApi<tamber::Languages>();
+        DropStoppedApi<tamber::Legal>();
+        DropStoppedApi<tamber::News>();
+        DropStoppedApi<tamber::Player>();
+        DropStoppedApi<tamber::PlayerStats>();
+        DropStoppedApi<tamber::StorageAPI>();
+        DropStoppedApi<tamber::Telemetry>();
+    }
     std::lock_guard<std::mutex> hold(g_logMutex);
     g_logLines.clear();
     g_asserts.clear();

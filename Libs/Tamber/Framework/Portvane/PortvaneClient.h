@@ -108,6 +108,9 @@ public:
     bool debugForceBanned = false;
 
 private:
+    // Tests run one request of a discovery and read the response it fills: a retrieval
+    // discards it, and its log stays shut until a configuration arrives.
+    friend struct PortvaneRequestAccess;
     using TriedList = std::vector<std::string>;
     int32_t requestServiceList(const string& url, Container& response, TriedList& tried);
     int32_t setupClientConfig(Container& response);
