@@ -499,4 +499,48 @@ TEST_F(PortvaneRig, AStoppedNetworkForcesTheRequestOfflineAndItsResponseSaysWhy)
     EXPECT_EQ(reports().size(), 1u) << "an answer from the cache is no failure to report";
 }
 
+// With detailed output allowed (a received configuration whose "debugModeMax" holds) and the
+// session in debug mode, a request logs what it sent and what came back, credentials masked;
+// in any other case it logs neither.
+TEST_F(PortvaneRig, DebugModeLogsTheExchangeWithCredentialsMasked)
+{
+    const auto exchange = [] {
+        std::vector<std::string> found;
+        for (const std::string& line : TamberTest::capturedLines())
+            for (const char* label : {"tamber::PortvaneClient::_requestServiceList:Message",
+                                      "tamber::PortvaneClient::_requestServiceList:Response"})
+                if (line.find(label) != std::string::npos)
+                    found.push_back(line);
+        return found;
+    };
+    tamber::HeapSingleton<tamber::Session>::getInstance()->setLogLevel(0);
+    // The configuration each answer carries decides; the request applies it before it logs.
+    const struct
+    {
+        const char* settings;
+        size_t lines;
+    } rows[] = {
+        {"\"logLevel\": 0, \"debugMode\": true", 2},
+        {"\"logLevel\": 0, \"debugMode\": false", 0},
+        {"\"logLevel\": 0, \"debugModeMax\": false, \"debugMode\": true", 0},
+    };
+    for (const auto& row : rows)
+    {
+        std::string sound = answer();
+        sound.replace(sound.find("\"logLevel\": 0"), 13, row.settings);
+        rig->script("\"/portvane/1\": " + sound);
+        const size_t before = exchange().size();
+        Container response;
+        tamber::PortvaneRequestAccess::request(client, bootstrap, response);
+        std::vector<std::string> lines = exchange();
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
+        ASSERT_EQ(lines.size(), row.lines) << row.settings;
+        for (const std::string& line : lines)
+        {
+            EXPECT_EQ(line.find("fedcba9876543210fedcba9876543210"), std::string::npos) << "the secret is masked: " << line;
+            EXPECT_EQ(line.find(kAppToken), std::string::npos) << "the token is masked: " << line;
+        }
+    }
+}
+
 } // namespace PortvaneDiscoveryTests

@@ -229,6 +229,15 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
         m_serverDefsWereCached = rc == 1;
         configApplied = setupClientConfig(response) == 0;
     }
+    // When the configuration allows detailed output and the session is in debug mode, the
+    // exchange goes to the log (masked: no credential reaches it).
+    if (m_verboseLoggingAllowed) {
+        const Session* session = HeapSingleton<Session>::peekInstance();
+        if (session != nullptr && session->debugMode.load() == 1) {
+            Utility::logMessage(0, kRequestCaller, "Message", message);
+            Utility::logMessage(0, kRequestCaller, "Response", response);
+        }
+    }
 
     int32_t result = 0;
     bool forced = true;
