@@ -247,7 +247,7 @@ RouteBuildCounts RouteGrid::ApplyBuild()
             applied.decals += BuildSurface(build);
             applied.doodads += BuildDoodads(build);
             applied.blockers += AddRouteBlockers(*build.record);
-            applied.routePolygons += std::min<uint32_t>(build.record->innerOutlines, 32u);
+            applied.routePolygons += std::min<uint32_t>(build.record->Built().innerOutlines, 32u);
             build.record->dirty = 0;
         }
     m_Build.clear();

@@ -11,7 +11,9 @@ namespace
 {
 // Axial offsets (dq, dr) of the six hex directions; d and d + 3 are opposite.
 constexpr int32_t kDirections[6][2] = {{0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
-static_assert(sizeof(RoutePlot) * RoutePlotPool::kPerBlock + sizeof(void*) <= RoutePlotPool::kBlockBytes);
+static_assert(sizeof(RouteBuiltData) * RouteBuiltPool::kPerBlock + sizeof(void*) <= RouteBuiltPool::kBlockBytes);
+// The entry points and the step walk these records: keep them small.
+static_assert(sizeof(RoutePlot) <= 96);
 // Plot grid kind masks of the route polygons (large kind 3) and connection points (small kind 4).
 constexpr uint32_t kRoutePolygonKinds = 8;
 constexpr uint32_t kConnectionPointKinds = 16;
@@ -24,7 +26,7 @@ int32_t NeighbourStepX(uint32_t direction, int32_t parity)
 }
 } // namespace
 
-RoutePlot* RoutePlotPool::Allocate()
+RouteBuiltData* RouteBuiltPool::Allocate()
 {
     if (!m_Free)
     {
@@ -32,12 +34,12 @@ RoutePlot* RoutePlotPool::Allocate()
         if (!block)
             return nullptr;
         // The link to the previous block sits after the records.
-        *reinterpret_cast<void**>(block + sizeof(RoutePlot) * kPerBlock) = m_LastBlock;
+        *reinterpret_cast<void**>(block + sizeof(RouteBuiltData) * kPerBlock) = m_LastBlock;
         m_LastBlock = block;
         ++m_Blocks;
         for (size_t i = kPerBlock; i-- > 0;)
         {
-            auto* node = reinterpret_cast<FreeNode*>(block + sizeof(RoutePlot) * i);
+            auto* node = reinterpret_cast<FreeNode*>(block + sizeof(RouteBuiltData) * i);
             node->next = m_Free;
             m_Free = node;
         }
@@ -45,26 +47,26 @@ RoutePlot* RoutePlotPool::Allocate()
     FreeNode* node = m_Free;
     m_Free = node->next;
     ++m_InUse;
-    return new (node) RoutePlot();
+    return new (node) RouteBuiltData();
 }
 
-void RoutePlotPool::Release(RoutePlot* record)
+void RouteBuiltPool::Release(RouteBuiltData* record)
 {
     if (!record)
         return;
-    record->~RoutePlot();
+    record->~RouteBuiltData();
     auto* node = reinterpret_cast<FreeNode*>(record);
     node->next = m_Free;
     m_Free = node;
     --m_InUse;
 }
 
-void RoutePlotPool::FreeAll()
+void RouteBuiltPool::FreeAll()
 {
     while (m_LastBlock)
     {
         auto* block = static_cast<unsigned char*>(m_LastBlock);
-        m_LastBlock = *reinterpret_cast<void**>(block + sizeof(RoutePlot) * kPerBlock);
+        m_LastBlock = *reinterpret_cast<void**>(block + sizeof(RouteBuiltData) * kPerBlock);
         Platform::Free(block);
     }
     m_Free = nullptr;
@@ -84,6 +86,11 @@ void RouteGrid::Create(int32_t width, int32_t height, bool wrapX)
             m_InteriorOffsets[parity][d] =
                 static_cast<int64_t>(kDirections[d][1]) * m_Width + NeighbourStepX(d, parity);
     m_Cells.assign(static_cast<size_t>(m_Width) * static_cast<size_t>(m_Height), nullptr);
+    m_Plots.assign(m_Cells.size(), RoutePlot{});
+    for (size_t cell = 0; cell < m_Plots.size(); ++cell)
+        m_Plots[cell].plot = MakeKey(static_cast<int32_t>(cell % static_cast<size_t>(m_Width)),
+                                     static_cast<int32_t>(cell / static_cast<size_t>(m_Width)));
+    m_Held = 0;
     m_RebuildRequested = false;
     m_BuildKeys.clear();
 }
@@ -106,8 +113,11 @@ int64_t RouteGrid::NormalisedCellIndex(uint64_t key) const
 void RouteGrid::SetCell(uint64_t key, RoutePlot* record)
 {
     const int64_t index = CellIndex(key);
-    if (index >= 0)
-        m_Cells[static_cast<size_t>(index)] = record;
+    if (index < 0)
+        return;
+    RoutePlot*& cell = m_Cells[static_cast<size_t>(index)];
+    m_Held += (record != nullptr) - (cell != nullptr);
+    cell = record;
 }
 
 uint64_t RouteGrid::Neighbour(uint64_t key, uint32_t direction) const
@@ -153,19 +163,18 @@ uint8_t RouteGrid::NeighbourRoutes(uint64_t key) const
     return routes;
 }
 
-RoutePlot* RouteGrid::AllocatePlot(uint64_t plot, const RouteDescription* description)
+RouteBuiltData* RouteGrid::BuiltOf(RoutePlot& record)
 {
-    const int64_t cell = CellIndex(plot);
-    RoutePlot* record = cell < 0 ? nullptr : m_Pool.Allocate();
-    if (record)
-    {
-        // The key of the cell: the build and the plot grid see the plot on the map.
-        const bool onMap = static_cast<uint32_t>(KeyX(plot)) < static_cast<uint32_t>(m_Width) &&
-                           static_cast<uint32_t>(KeyY(plot)) < static_cast<uint32_t>(m_Height);
-        record->plot = onMap ? plot : MakeKey(static_cast<int32_t>(cell % m_Width), static_cast<int32_t>(cell / m_Width));
-        record->description = description;
-    }
-    return record;
+    if (!record.built)
+        record.built = m_Pool.Allocate();
+    return record.built;
+}
+
+void RouteGrid::ResetPlot(RoutePlot& record)
+{
+    const uint64_t plot = record.plot;
+    record = RoutePlot{};
+    record.plot = plot;
 }
 
 void RouteGrid::ReleasePlot(RoutePlot* record)
@@ -180,7 +189,8 @@ void RouteGrid::ReleasePlot(RoutePlot* record)
         m_PlotGrid->RemoveLargeItems(record->plot, kRoutePolygonKinds);
         m_PlotGrid->RemoveSmallItems(record->plot, kConnectionPointKinds);
     }
-    m_Pool.Release(record);
+    m_Pool.Release(record->built);
+    ResetPlot(*record);
 }
 
 void RouteGrid::ReleaseAll()
@@ -191,6 +201,9 @@ void RouteGrid::ReleaseAll()
             DropOutlines(*cell);
         cell = nullptr;
     }
+    m_Held = 0;
+    for (RoutePlot& record : m_Plots)
+        ResetPlot(record);
     FreeRetiredOutlines(true);
     m_Pool.FreeAll();
     m_BuildKeys.clear();

@@ -43,7 +43,7 @@ public:
     void Create(int32_t width, int32_t height, bool wrapX = true);
     void Shutdown();
     // Route records held, in the grid or waiting for the next synchronous step.
-    uint32_t PlotCount() const { return m_Grid.Pool().InUse(); }
+    uint32_t PlotCount() const { return m_Grid.HeldCount() + m_NewPlots; }
 
     void OnRouteAdded(uint64_t plot, const RouteEventData& route);
     void OnRouteChanged(uint64_t plot, const RouteEventData& route);
@@ -90,8 +90,8 @@ private:
     PlotGrid* m_PlotGrid = nullptr;
     bool m_DebugToggled = false;
     std::vector<RoutePlot*> m_Changed;
-    // Per cell, the listed record that is not removed, so entry points find it without a scan.
-    std::vector<RoutePlot*> m_Pending;
+    // Added routes not yet committed by a synchronous step.
+    uint32_t m_NewPlots = 0;
     std::vector<RoutePlot*> m_Fading;
     void CreateDecals();
 

@@ -223,9 +223,10 @@ TEST(RoutePaths, EndsMeetOnlyWhenCloseToTheKeptCrossing)
         map.system.RunSyncStep(0.0f);
         RoutePlot* theirs = map.system.Grid().Find(b);
         ASSERT_NE(theirs, nullptr);
+        ASSERT_NE(theirs->built, nullptr) << "built plots keep their crossings";
         const ZhqVector2 along = Navigation::Normalize(map.Midpoint(b, 2) - map.Midpoint(b, 4));
-        const ZhqVector2 kept = theirs->crossings[3].position + along * row.apart;
-        theirs->crossings[3].position = kept;
+        const ZhqVector2 kept = theirs->built->crossings[3].position + along * row.apart;
+        theirs->built->crossings[3].position = kept;
 
         // c changes, so a is rebuilt and b keeps its crossing.
         map.system.TouchPlot(c);
@@ -239,8 +240,8 @@ TEST(RoutePaths, EndsMeetOnlyWhenCloseToTheKeptCrossing)
                 through = &path;
         ASSERT_NE(through, nullptr);
         const ZhqVector2 end = through->from == 0 ? through->points.front().position : through->points.back().position;
-        const ZhqVector2 mine = map.system.Grid().Find(a)->crossings[0].position;
-        const ZhqVector2 there = theirs->crossings[3].position;
+        const ZhqVector2 mine = map.system.Grid().Find(a)->Built().crossings[0].position;
+        const ZhqVector2 there = theirs->Built().crossings[3].position;
         EXPECT_LT(Distance(mine, end), 1e-4f) << "the crossing is the path's end";
         if (row.meet)
         {
@@ -273,14 +274,14 @@ TEST(RoutePaths, PathEndsMeetOnTheSharedEdge)
     EXPECT_TRUE(mine->routeDirections & (1u << 1));
     EXPECT_TRUE(theirs->routeDirections & (1u << 4));
     // Both at their midpoint: the two plots' edge midpoints differ by the seam's rounding.
-    EXPECT_LT(Distance(mine->crossings[1].position, map.Midpoint(a, 1)), kEndSlack);
+    EXPECT_LT(Distance(mine->Built().crossings[1].position, map.Midpoint(a, 1)), kEndSlack);
     const ZhqVector2 theirEdge = map.Midpoint(RouteGrid::MakeKey(map.width - 1, 4), 4);
-    EXPECT_LT(Distance(theirs->crossings[4].position, theirEdge), kEndSlack) << "in its own frame";
+    EXPECT_LT(Distance(theirs->Built().crossings[4].position, theirEdge), kEndSlack) << "in its own frame";
     const float seam = map.features.GetWorldWidth();
-    EXPECT_NEAR(theirs->crossings[4].position.x - seam, mine->crossings[1].position.x, 1e-3f) << "the same place";
-    EXPECT_NEAR(theirs->crossings[4].position.y, mine->crossings[1].position.y, 1e-3f);
+    EXPECT_NEAR(theirs->Built().crossings[4].position.x - seam, mine->Built().crossings[1].position.x, 1e-3f) << "the same place";
+    EXPECT_NEAR(theirs->Built().crossings[4].position.y, mine->Built().crossings[1].position.y, 1e-3f);
     EXPECT_GT(Distance(theirEdge, map.Midpoint(a, 1)), 100.0f);
-    EXPECT_NEAR(mine->crossings[1].normal.Length(), 1.0f, 1e-4f);
+    EXPECT_NEAR(mine->Built().crossings[1].normal.Length(), 1.0f, 1e-4f);
 }
 
 TEST(RoutePaths, TrimAndDegenerateCurves)
@@ -393,8 +394,8 @@ TEST(RoutePaths, OutlinesBecomeRoutePolygonsAndBlockers)
         const RouteBuildPlot& built = *map.system.Grid().BuildPlotAt(a);
         ASSERT_EQ(built.strips.size(), 1u);
         EXPECT_EQ(built.strips[0].kind, RoutePathKind::Transition);
-        EXPECT_EQ(record->outerOutlines, 2u);
-        EXPECT_EQ(record->innerOutlines, 2u);
+        EXPECT_EQ(record->Built().outerOutlines, 2u);
+        EXPECT_EQ(record->Built().innerOutlines, 2u);
         PlotLargeItem items[4];
         ASSERT_EQ(plotGrid.GetLargeItems({4, items}, a, 8), 2u);
         EXPECT_EQ(items[0].kind, 3);
@@ -406,8 +407,8 @@ TEST(RoutePaths, OutlinesBecomeRoutePolygonsAndBlockers)
             EXPECT_LT(Distance(points[i], centre), 64.0f) << "around the road, not elsewhere";
 
         map.system.RunSyncStep(0.0f);
-        EXPECT_NE(record->blockerA, nullptr);
-        EXPECT_NE(record->blockerB, nullptr);
+        EXPECT_NE(record->Built().blockerA, nullptr);
+        EXPECT_NE(record->Built().blockerB, nullptr);
         EXPECT_EQ(map.system.LastApplied().blockers, 6u) << "two for each of the three plots";
         EXPECT_GE(map.system.LastApplied().routePolygons, 1u);
         blockers.Update();
@@ -897,7 +898,7 @@ TEST(RoutePaths, ARebuiltPointLinksToTheNeighboursLastCrossing)
     map.system.RunAsyncStep();
     map.system.RunSyncStep(0.0f);
     ASSERT_TRUE(map.system.Grid().Find(a)->routeDirections & 1u);
-    const RouteEdgeCrossing last = map.system.Grid().Find(b)->crossings[3];
+    const RouteEdgeCrossing last = map.system.Grid().Find(b)->Built().crossings[3];
 
     // A farmstead's connection point (kind 2) on a, and a rebuilt as c's neighbour: b stays,
     // so a links its point to where b's road crossed the shared edge.

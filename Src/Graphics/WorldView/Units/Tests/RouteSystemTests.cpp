@@ -75,7 +75,7 @@ TEST(RouteSystem, EntryPointsAndTheSynchronousStep)
          [&](Routes& r) { r.system.OnRouteAdded(a, Event(kRoad)); r.system.OnRouteRemoved(a); },
          [&](Routes& r) {
              EXPECT_EQ(r.system.Grid().Find(a), nullptr);
-             EXPECT_EQ(r.system.Grid().Pool().InUse(), 0u);
+             EXPECT_EQ(r.system.PlotCount(), 0u);
          }},
         {"removed and added again: the old released, the new takes the cell",
          [&](Routes& r) {
@@ -87,7 +87,7 @@ TEST(RouteSystem, EntryPointsAndTheSynchronousStep)
          [&](Routes& r) {
              ASSERT_NE(r.system.Grid().Find(a), nullptr);
              EXPECT_EQ(r.system.Grid().Find(a)->appliedRouteType, kRail);
-             EXPECT_EQ(r.system.Grid().Pool().InUse(), 1u);
+             EXPECT_EQ(r.system.PlotCount(), 1u);
          }},
         {"same visibility starts no fade",
          [&](Routes& r) { r.system.OnRouteAdded(a, Event(kRoad)); r.system.OnRouteVisibilityChanged(a, 0, 1.0f, 0.0f); },
@@ -95,7 +95,7 @@ TEST(RouteSystem, EntryPointsAndTheSynchronousStep)
         {"a building change on a plot without a route does nothing",
          [&](Routes& r) { r.system.TouchPlot(b); r.system.SetPlotDistrict(b, true); },
          [&](Routes& r) {
-             EXPECT_EQ(r.system.Grid().Pool().InUse(), 0u);
+             EXPECT_EQ(r.system.PlotCount(), 0u);
              EXPECT_FALSE(r.system.HasPendingWork());
          }},
         {"a changed route type takes its description at the next step",
@@ -346,10 +346,10 @@ TEST(RouteSystem, HostileEventsStayBounded)
     }
     routes.system.RunSyncStep(0.0f);
     EXPECT_TRUE(routes.system.Changed().empty());
-    EXPECT_LE(routes.system.Grid().Pool().InUse(), 106u * 66u);
+    EXPECT_LE(routes.system.PlotCount(), 106u * 66u);
     uint32_t held = 0;
     routes.system.Grid().ForEachRecord([&](const RoutePlot&) { ++held; });
-    EXPECT_EQ(held, routes.system.Grid().Pool().InUse());
+    EXPECT_EQ(held, routes.system.PlotCount());
 }
 
 TEST(RouteSystem, SameEventsGiveTheSameRecords)
