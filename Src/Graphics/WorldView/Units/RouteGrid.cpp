@@ -87,6 +87,7 @@ void RouteGrid::Create(int32_t width, int32_t height, bool wrapX)
                 static_cast<int64_t>(kDirections[d][1]) * m_Width + NeighbourStepX(d, parity);
     m_Cells.assign(static_cast<size_t>(m_Width) * static_cast<size_t>(m_Height), nullptr);
     m_Plots.assign(m_Cells.size(), RoutePlot{});
+    m_Dirty.assign(m_Cells.size(), 0);
     for (size_t cell = 0; cell < m_Plots.size(); ++cell)
         m_Plots[cell].plot = MakeKey(static_cast<int32_t>(cell % static_cast<size_t>(m_Width)),
                                      static_cast<int32_t>(cell / static_cast<size_t>(m_Width)));
@@ -190,6 +191,8 @@ void RouteGrid::ReleasePlot(RoutePlot* record)
         m_PlotGrid->RemoveSmallItems(record->plot, kConnectionPointKinds);
     }
     m_Pool.Release(record->built);
+    if (const int64_t cell = CellIndex(record->plot); cell >= 0)
+        m_Dirty[static_cast<size_t>(cell)] = 0;
     ResetPlot(*record);
 }
 
@@ -204,6 +207,7 @@ void RouteGrid::ReleaseAll()
     m_Held = 0;
     for (RoutePlot& record : m_Plots)
         ResetPlot(record);
+    ClearDirtyMarks();
     FreeRetiredOutlines(true);
     m_Pool.FreeAll();
     m_BuildKeys.clear();
@@ -224,7 +228,8 @@ void RouteGrid::MarkPlotAndNeighbours(uint64_t plot)
     if (!record)
         return;
     m_RebuildRequested = true;
-    record->dirty = 1;
+    uint8_t* dirty = m_Dirty.data();
+    dirty[cell] = 1;
     // Keys on the map (every record's) give their cell's x and y without a division.
     const bool onMap = static_cast<uint32_t>(KeyX(plot)) < static_cast<uint32_t>(m_Width) &&
                        static_cast<uint32_t>(KeyY(plot)) < static_cast<uint32_t>(m_Height);
@@ -235,13 +240,13 @@ void RouteGrid::MarkPlotAndNeighbours(uint64_t plot)
     {
         // Away from the edges every neighbour is a fixed step through the cells.
         for (const int64_t offset : m_InteriorOffsets[y & 1])
-            if (RoutePlot* neighbour = cells[cell + offset])
-                neighbour->dirty = 1;
+            if (cells[cell + offset])
+                dirty[cell + offset] = 1;
         return;
     }
     for (uint32_t d = 0; d < 6; ++d)
         if (const int64_t neighbour = NeighbourCell(x, y, d); neighbour >= 0 && cells[neighbour])
-            cells[neighbour]->dirty = 1;
+            dirty[neighbour] = 1;
 }
 
 void RouteGrid::CollectBuildKeys()
@@ -263,11 +268,11 @@ void RouteGrid::CollectBuildKeys()
 void RouteGrid::RefreshDescriptions(const RouteArtData& art, RouteTypeHashes types)
 {
     m_RebuildRequested = true;
-    for (RoutePlot* record : m_Cells)
-        if (record && record->description)
+    for (size_t cell = 0; cell < m_Cells.size(); ++cell)
+        if (RoutePlot* record = m_Cells[cell]; record && record->description)
         {
             record->description = art.FindDescription(record->appliedRouteType, types);
-            record->dirty = 1;
+            m_Dirty[cell] = 1;
         }
 }
 } // namespace WorldView

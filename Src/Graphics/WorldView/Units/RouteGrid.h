@@ -7,6 +7,7 @@
 #include "Graphics/WorldView/Units/RouteBuildPlot.h"
 #include "Graphics/WorldView/Units/RouteSurface.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -68,7 +69,6 @@ struct RoutePlot
     uint8_t listFlags = 0;
     uint8_t wantedFlags = 0;
     uint8_t appliedFlags = 0;
-    uint8_t dirty = 0;
     uint8_t inFadeList = 0;
     uint8_t routeDirections = 0;
     FadeValue fade;
@@ -180,6 +180,7 @@ public:
 
     // The record of a cell (0 to width x height - 1), whether the cell holds it or not.
     RoutePlot& PlotAt(int64_t cell) { return m_Plots[static_cast<size_t>(cell)]; }
+    RoutePlot* RecordAt(int64_t cell) const { return const_cast<RoutePlot*>(m_Plots.data()) + cell; }
     bool Holds(int64_t cell) const { return m_Cells[static_cast<size_t>(cell)] != nullptr; }
     // Cells that hold their record.
     uint32_t HeldCount() const { return m_Held; }
@@ -199,6 +200,14 @@ public:
     const RouteBuildPlot* BuildPlotAt(uint64_t key) const;
 
     void MarkPlotAndNeighbours(uint64_t plot);
+    // Whether the plot's record is marked for the next build; the marks sit in one byte per cell,
+    // so marking a plot's neighbours touches no record.
+    bool IsDirty(uint64_t key) const
+    {
+        const int64_t cell = CellIndex(key);
+        return cell >= 0 && m_Cells[static_cast<size_t>(cell)] && m_Dirty[static_cast<size_t>(cell)];
+    }
+    void ClearDirtyMarks() { std::fill(m_Dirty.begin(), m_Dirty.end(), uint8_t{0}); }
     void CollectBuildKeys();
     void RefreshDescriptions(const RouteArtData& art, RouteTypeHashes types);
 
@@ -279,6 +288,7 @@ private:
     std::vector<std::pair<void*, uint32_t>> m_RetiredOutlines;
     std::vector<RoutePlot*> m_Cells;
     std::vector<RoutePlot> m_Plots;
+    std::vector<uint8_t> m_Dirty;
     uint32_t m_Held = 0;
     RouteBuiltPool m_Pool;
     bool m_RebuildRequested = false;

@@ -102,15 +102,6 @@ const RouteDescription* RouteSystem::DescriptionOf(int32_t routeType) const
     return m_Art ? m_Art->FindDescription(routeType, m_Types) : &fallback.BuiltIn();
 }
 
-void RouteSystem::MarkChanged(RoutePlot& record)
-{
-    if (record.listFlags & RoutePlot::kInChangedList)
-        return;
-    record.listFlags |= RoutePlot::kInChangedList;
-    record.changedIndex = static_cast<uint32_t>(m_Changed.size());
-    m_Changed.push_back(&record);
-}
-
 void RouteSystem::TakeOutOfChanged(RoutePlot& record)
 {
     RoutePlot* last = m_Changed.back();
@@ -118,18 +109,6 @@ void RouteSystem::TakeOutOfChanged(RoutePlot& record)
     last->changedIndex = record.changedIndex;
     m_Changed.pop_back();
     record.listFlags &= static_cast<uint8_t>(~RoutePlot::kInChangedList);
-}
-
-RoutePlot* RouteSystem::FindPlot(uint64_t plot) const
-{
-    const int64_t cell = m_Grid.CellIndex(plot);
-    if (cell < 0)
-        return nullptr;
-    // The cell's record is live while it is added and not yet committed, or held and not removed.
-    RoutePlot& record = const_cast<RouteGrid&>(m_Grid).PlotAt(cell);
-    if ((record.listFlags & RoutePlot::kNew) || (m_Grid.Holds(cell) && !(record.listFlags & RoutePlot::kRemoved)))
-        return &record;
-    return nullptr;
 }
 
 void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route)

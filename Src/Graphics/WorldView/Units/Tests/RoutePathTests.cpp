@@ -440,6 +440,66 @@ TEST(RoutePaths, OutlinesBecomeRoutePolygonsAndBlockers)
     blockers.Shutdown();
 }
 
+// A route added over a removed one before the step shares the plot's record with it: the step
+// releases the old route's build data, polygons and blockers, and the new one starts hidden,
+// with no build data until a build needs some.
+TEST(RoutePaths, ARouteAddedOverARemovedOneStartsAfresh)
+{
+    PlotGrid plotGrid;
+    ASSERT_TRUE(plotGrid.Create(10, 8, false));
+    BlockerDatabase blockers;
+    blockers.Init({{-1000, -1000, 2000, 2000}, 64});
+    {
+        PathMap map(64, false, 10, 8, &plotGrid, &blockers);
+        const uint64_t a = RouteGrid::MakeKey(4, 4);
+        map.Add(a, kZeroToThree);
+        map.Add(map.Beside(a, 0));
+        map.Add(map.Beside(a, 3));
+        map.system.OnRouteVisibilityChanged(a, 2, 0.0f, 0.0f);
+        map.system.RunSyncStep(0.0f);
+        EXPECT_EQ(map.system.Grid().Pool().InUse(), 0u) << "the step takes no build data";
+        map.system.RunAsyncStep();
+        map.system.RunSyncStep(0.0f);
+        RoutePlot* record = map.system.Grid().Find(a);
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->built, nullptr);
+        EXPECT_NE(record->Built().blockerA, nullptr);
+        EXPECT_EQ(record->appliedVisibility, 2);
+        const uint32_t built = map.system.Grid().Pool().InUse();
+        PlotLargeItem items[4];
+        ASSERT_GT(plotGrid.GetLargeItems({4, items}, a, 8), 0u);
+
+        map.system.OnRouteRemoved(a);
+        map.system.OnRouteAdded(a, {0, 2, 0, 0, 0, 0});
+        EXPECT_EQ(map.system.PlotCount(), 4u) << "the old route and the new one, until the step";
+        EXPECT_EQ(map.system.FindPlot(a), record);
+        EXPECT_EQ(record->visibility, 0) << "the new route starts hidden";
+        EXPECT_FALSE(record->fade.active);
+        EXPECT_EQ(record->appliedVisibility, 2) << "the build still reads the old route";
+        map.system.OnRouteRemoved(a);
+        EXPECT_EQ(map.system.FindPlot(a), nullptr) << "the new one goes at once";
+        EXPECT_EQ(map.system.PlotCount(), 3u);
+        map.system.OnRouteAdded(a, {0, 2, 0, 0, 0, 0});
+
+        map.system.RunSyncStep(0.0f);
+        EXPECT_EQ(map.system.PlotCount(), 3u);
+        EXPECT_EQ(map.system.Grid().Find(a), record) << "the new route takes the cell";
+        EXPECT_EQ(record->built, nullptr);
+        EXPECT_EQ(map.system.Grid().Pool().InUse(), built - 1);
+        EXPECT_EQ(record->appliedRouteType, 2);
+        EXPECT_EQ(record->appliedConnections, 0u);
+        EXPECT_EQ(record->appliedVisibility, 0);
+        EXPECT_TRUE(map.system.Fading().empty());
+        EXPECT_EQ(plotGrid.GetLargeItems({4, items}, a, 8), 0u) << "the old route's polygons went";
+        EXPECT_TRUE(map.system.Grid().IsDirty(a));
+        EXPECT_TRUE(map.system.Grid().IsDirty(map.Beside(a, 0)));
+        map.system.RunAsyncStep();
+        map.system.RunSyncStep(0.0f);
+        EXPECT_FALSE(map.system.Grid().IsDirty(a));
+    }
+    blockers.Shutdown();
+}
+
 // Every plot a route with every connection bit, on a wrapping map: every path is whole, and
 // the same events build the same paths twice.
 TEST(RoutePaths, HostileMasksAndTheSeamBuildTheSamePathsTwice)
