@@ -235,17 +235,17 @@ void RouteGrid::MarkPlotAndNeighbours(uint64_t plot)
                        static_cast<uint32_t>(KeyY(plot)) < static_cast<uint32_t>(m_Height);
     const int32_t x = onMap ? KeyX(plot) : static_cast<int32_t>(cell % m_Width);
     const int32_t y = onMap ? KeyY(plot) : static_cast<int32_t>(cell / m_Width);
-    RoutePlot* const* cells = m_Cells.data();
+    // The neighbours' marks go on whether or not they hold a record: a mark counts only while
+    // the cell holds one, and a record that takes a cell marks it then anyway.
     if (x > 0 && x + 1 < m_Width && y > 0 && y + 1 < m_Height)
     {
         // Away from the edges every neighbour is a fixed step through the cells.
         for (const int64_t offset : m_InteriorOffsets[y & 1])
-            if (cells[cell + offset])
-                dirty[cell + offset] = 1;
+            dirty[cell + offset] = 1;
         return;
     }
     for (uint32_t d = 0; d < 6; ++d)
-        if (const int64_t neighbour = NeighbourCell(x, y, d); neighbour >= 0 && cells[neighbour])
+        if (const int64_t neighbour = NeighbourCell(x, y, d); neighbour >= 0)
             dirty[neighbour] = 1;
 }
 

@@ -200,8 +200,9 @@ public:
     const RouteBuildPlot* BuildPlotAt(uint64_t key) const;
 
     void MarkPlotAndNeighbours(uint64_t plot);
-    // Whether the plot's record is marked for the next build; the marks sit in one byte per cell,
-    // so marking a plot's neighbours touches no record.
+    // Whether the plot's record is marked for the next build. The marks sit in one byte per cell,
+    // so marking a plot's neighbours touches no record; a cell without a record may keep a mark,
+    // which counts only once a record takes the cell, and that marks it anyway.
     bool IsDirty(uint64_t key) const
     {
         const int64_t cell = CellIndex(key);
