@@ -1,7 +1,8 @@
 #pragma once
-// The route plots: one pooled record per plot that carries a route, the map's cells pointing at
-// them, and the marks that tell the build which plots to rebuild. Entry points write the wanted
-// values; the synchronous step copies them to the applied values the build reads.
+// The route plots: one record per map cell, the cells pointing at the records that hold a
+// route, the pooled data the build leaves on a plot, and the marks that tell the build which
+// plots to rebuild. Entry points write the wanted values; the synchronous step copies them to the
+// applied values the build reads.
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/WorldView/Units/RouteArtData.h"
 #include "Graphics/WorldView/Units/RouteBuildPlot.h"
