@@ -216,7 +216,7 @@ void RouteGrid::BuildAnchorLinks(int64_t cell)
             const int64_t n = NeighbourCell(x, y, i);
             if (n >= 0 && m_Cells[static_cast<size_t>(n)])
             {
-                const RouteEdgeCrossing& crossing = m_Cells[static_cast<size_t>(n)]->crossings[(i + 3) % 6];
+                const RouteEdgeCrossing& crossing = m_Cells[static_cast<size_t>(n)]->Built().crossings[(i + 3) % 6];
                 targets.push_back({m_FeatureGrid->UnwrapPosition(crossing.position, x, y), crossing.normal, true});
             }
         }

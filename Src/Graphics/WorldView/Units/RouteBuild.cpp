@@ -90,7 +90,7 @@ void RouteGrid::ClassifyBuildPlot(int64_t cell)
         return;
     const int32_t x = static_cast<int32_t>(cell % m_Width);
     const int32_t y = static_cast<int32_t>(cell / m_Width);
-    if (record->dirty)
+    if (m_Dirty[static_cast<size_t>(cell)])
     {
         build.flags |= RouteBuildPlot::kPhaseA | RouteBuildPlot::kPhaseB | RouteBuildPlot::kPhaseC;
         build.changedNeighbours = 0;
@@ -98,7 +98,7 @@ void RouteGrid::ClassifyBuildPlot(int64_t cell)
         {
             const int64_t n = NeighbourCell(x, y, d);
             const RoutePlot* neighbour = n < 0 ? nullptr : m_Cells[static_cast<size_t>(n)];
-            if (!neighbour || neighbour->dirty)
+            if (!neighbour || m_Dirty[static_cast<size_t>(n)])
                 build.changedNeighbours = static_cast<uint8_t>(build.changedNeighbours | (1u << d));
         }
         return;
@@ -109,7 +109,7 @@ void RouteGrid::ClassifyBuildPlot(int64_t cell)
     {
         const int64_t n = NeighbourCell(x, y, d);
         const RoutePlot* neighbour = n < 0 ? nullptr : m_Cells[static_cast<size_t>(n)];
-        if (neighbour && neighbour->dirty)
+        if (neighbour && m_Dirty[static_cast<size_t>(n)])
         {
             // The edges in directions 0 to 2 are this plot's: it places their transitions.
             build.flags |= RouteBuildPlot::kPhaseA;
@@ -180,7 +180,7 @@ void RouteGrid::Build()
         BuildEntries(cell);
     for (const int64_t cell : listA)
     {
-        m_Build[static_cast<size_t>(cell)].record->dirty = 0;
+        m_Dirty[static_cast<size_t>(cell)] = 0;
         ResolveRouteDirections(cell);
     }
     if (m_FeatureGrid)
@@ -247,8 +247,8 @@ RouteBuildCounts RouteGrid::ApplyBuild()
             applied.decals += BuildSurface(build);
             applied.doodads += BuildDoodads(build);
             applied.blockers += AddRouteBlockers(*build.record);
-            applied.routePolygons += std::min<uint32_t>(build.record->innerOutlines, 32u);
-            build.record->dirty = 0;
+            applied.routePolygons += std::min<uint32_t>(build.record->Built().innerOutlines, 32u);
+            m_Dirty[cell] = 0;
         }
     m_Build.clear();
     m_LastBuild = {};

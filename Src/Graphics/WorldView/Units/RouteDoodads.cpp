@@ -177,11 +177,11 @@ void RouteGrid::PlaceTransitions(int64_t cell)
         RoutePlot* neighbour = n < 0 ? nullptr : m_Cells[static_cast<size_t>(n)];
         if (!neighbour || !neighbour->description)
             continue;
-        RouteEdgeCrossing there = neighbour->crossings[(i + 3) % 6];
+        RouteEdgeCrossing there = neighbour->Built().crossings[(i + 3) % 6];
         const ZhqVector2 shift = m_FeatureGrid->UnwrapPosition(there.position, x, y) - there.position;
         there.position = there.position + shift;
         there.next = there.next + shift;
-        const bool coincide = (there.position - record.crossings[i].position).LengthSquared() <= 0.1f;
+        const bool coincide = (there.position - record.Built().crossings[i].position).LengthSquared() <= 0.1f;
         const bool river = (features.flags >> (FeatureFlags::kRiverShift + kFeatureEdges[i])) & 1u;
         if ((!coincide && !river) || (coincide && i >= 3))
             continue;
@@ -193,7 +193,7 @@ void RouteGrid::PlaceTransitions(int64_t cell)
         const bool active = (record.appliedFlags & 8u) && (neighbour->appliedFlags & 8u);
         const RouteSegmentState state =
             pillaged ? RouteSegmentState::Pillaged : (active ? RouteSegmentState::Active : RouteSegmentState::Normal);
-        const RouteSide self{&build, record.description, record.crossings[i]};
+        const RouteSide self{&build, record.description, record.Built().crossings[i]};
         const RouteSide other{&m_Build[static_cast<size_t>(n)], neighbour->description, there};
         if (type == RouteTransitionType::Normal)
         {
@@ -204,7 +204,7 @@ void RouteGrid::PlaceTransitions(int64_t cell)
                 // The neighbour's strip in its own frame.
                 RouteSide from = other;
                 RouteSide to = self;
-                from.crossing = neighbour->crossings[(i + 3) % 6];
+                from.crossing = neighbour->Built().crossings[(i + 3) % 6];
                 to.crossing.position = to.crossing.position - shift;
                 to.crossing.next = to.crossing.next - shift;
                 MakeRouteTransitionStrip(from, to, state);

@@ -11,7 +11,9 @@ namespace
 {
 // Axial offsets (dq, dr) of the six hex directions; d and d + 3 are opposite.
 constexpr int32_t kDirections[6][2] = {{0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
-static_assert(sizeof(RoutePlot) * RoutePlotPool::kPerBlock + sizeof(void*) <= RoutePlotPool::kBlockBytes);
+static_assert(sizeof(RouteBuiltData) * RouteBuiltPool::kPerBlock + sizeof(void*) <= RouteBuiltPool::kBlockBytes);
+// The entry points and the step walk these records: keep them small.
+static_assert(sizeof(RoutePlot) <= 96);
 // Plot grid kind masks of the route polygons (large kind 3) and connection points (small kind 4).
 constexpr uint32_t kRoutePolygonKinds = 8;
 constexpr uint32_t kConnectionPointKinds = 16;
@@ -24,7 +26,7 @@ int32_t NeighbourStepX(uint32_t direction, int32_t parity)
 }
 } // namespace
 
-RoutePlot* RoutePlotPool::Allocate()
+RouteBuiltData* RouteBuiltPool::Allocate()
 {
     if (!m_Free)
     {
@@ -32,12 +34,12 @@ RoutePlot* RoutePlotPool::Allocate()
         if (!block)
             return nullptr;
         // The link to the previous block sits after the records.
-        *reinterpret_cast<void**>(block + sizeof(RoutePlot) * kPerBlock) = m_LastBlock;
+        *reinterpret_cast<void**>(block + sizeof(RouteBuiltData) * kPerBlock) = m_LastBlock;
         m_LastBlock = block;
         ++m_Blocks;
         for (size_t i = kPerBlock; i-- > 0;)
         {
-            auto* node = reinterpret_cast<FreeNode*>(block + sizeof(RoutePlot) * i);
+            auto* node = reinterpret_cast<FreeNode*>(block + sizeof(RouteBuiltData) * i);
             node->next = m_Free;
             m_Free = node;
         }
@@ -45,26 +47,26 @@ RoutePlot* RoutePlotPool::Allocate()
     FreeNode* node = m_Free;
     m_Free = node->next;
     ++m_InUse;
-    return new (node) RoutePlot();
+    return new (node) RouteBuiltData();
 }
 
-void RoutePlotPool::Release(RoutePlot* record)
+void RouteBuiltPool::Release(RouteBuiltData* record)
 {
     if (!record)
         return;
-    record->~RoutePlot();
+    record->~RouteBuiltData();
     auto* node = reinterpret_cast<FreeNode*>(record);
     node->next = m_Free;
     m_Free = node;
     --m_InUse;
 }
 
-void RoutePlotPool::FreeAll()
+void RouteBuiltPool::FreeAll()
 {
     while (m_LastBlock)
     {
         auto* block = static_cast<unsigned char*>(m_LastBlock);
-        m_LastBlock = *reinterpret_cast<void**>(block + sizeof(RoutePlot) * kPerBlock);
+        m_LastBlock = *reinterpret_cast<void**>(block + sizeof(RouteBuiltData) * kPerBlock);
         Platform::Free(block);
     }
     m_Free = nullptr;
@@ -84,6 +86,12 @@ void RouteGrid::Create(int32_t width, int32_t height, bool wrapX)
             m_InteriorOffsets[parity][d] =
                 static_cast<int64_t>(kDirections[d][1]) * m_Width + NeighbourStepX(d, parity);
     m_Cells.assign(static_cast<size_t>(m_Width) * static_cast<size_t>(m_Height), nullptr);
+    m_Plots.assign(m_Cells.size(), RoutePlot{});
+    m_Dirty.assign(m_Cells.size(), 0);
+    for (size_t cell = 0; cell < m_Plots.size(); ++cell)
+        m_Plots[cell].plot = MakeKey(static_cast<int32_t>(cell % static_cast<size_t>(m_Width)),
+                                     static_cast<int32_t>(cell / static_cast<size_t>(m_Width)));
+    m_Held = 0;
     m_RebuildRequested = false;
     m_BuildKeys.clear();
 }
@@ -106,8 +114,11 @@ int64_t RouteGrid::NormalisedCellIndex(uint64_t key) const
 void RouteGrid::SetCell(uint64_t key, RoutePlot* record)
 {
     const int64_t index = CellIndex(key);
-    if (index >= 0)
-        m_Cells[static_cast<size_t>(index)] = record;
+    if (index < 0)
+        return;
+    RoutePlot*& cell = m_Cells[static_cast<size_t>(index)];
+    m_Held += (record != nullptr) - (cell != nullptr);
+    cell = record;
 }
 
 uint64_t RouteGrid::Neighbour(uint64_t key, uint32_t direction) const
@@ -153,19 +164,18 @@ uint8_t RouteGrid::NeighbourRoutes(uint64_t key) const
     return routes;
 }
 
-RoutePlot* RouteGrid::AllocatePlot(uint64_t plot, const RouteDescription* description)
+RouteBuiltData* RouteGrid::BuiltOf(RoutePlot& record)
 {
-    const int64_t cell = CellIndex(plot);
-    RoutePlot* record = cell < 0 ? nullptr : m_Pool.Allocate();
-    if (record)
-    {
-        // The key of the cell: the build and the plot grid see the plot on the map.
-        const bool onMap = static_cast<uint32_t>(KeyX(plot)) < static_cast<uint32_t>(m_Width) &&
-                           static_cast<uint32_t>(KeyY(plot)) < static_cast<uint32_t>(m_Height);
-        record->plot = onMap ? plot : MakeKey(static_cast<int32_t>(cell % m_Width), static_cast<int32_t>(cell / m_Width));
-        record->description = description;
-    }
-    return record;
+    if (!record.built)
+        record.built = m_Pool.Allocate();
+    return record.built;
+}
+
+void RouteGrid::ResetPlot(RoutePlot& record)
+{
+    const uint64_t plot = record.plot;
+    record = RoutePlot{};
+    record.plot = plot;
 }
 
 void RouteGrid::ReleasePlot(RoutePlot* record)
@@ -180,7 +190,10 @@ void RouteGrid::ReleasePlot(RoutePlot* record)
         m_PlotGrid->RemoveLargeItems(record->plot, kRoutePolygonKinds);
         m_PlotGrid->RemoveSmallItems(record->plot, kConnectionPointKinds);
     }
-    m_Pool.Release(record);
+    m_Pool.Release(record->built);
+    if (const int64_t cell = CellIndex(record->plot); cell >= 0)
+        m_Dirty[static_cast<size_t>(cell)] = 0;
+    ResetPlot(*record);
 }
 
 void RouteGrid::ReleaseAll()
@@ -191,6 +204,10 @@ void RouteGrid::ReleaseAll()
             DropOutlines(*cell);
         cell = nullptr;
     }
+    m_Held = 0;
+    for (RoutePlot& record : m_Plots)
+        ResetPlot(record);
+    ClearDirtyMarks();
     FreeRetiredOutlines(true);
     m_Pool.FreeAll();
     m_BuildKeys.clear();
@@ -211,24 +228,25 @@ void RouteGrid::MarkPlotAndNeighbours(uint64_t plot)
     if (!record)
         return;
     m_RebuildRequested = true;
-    record->dirty = 1;
+    uint8_t* dirty = m_Dirty.data();
+    dirty[cell] = 1;
     // Keys on the map (every record's) give their cell's x and y without a division.
     const bool onMap = static_cast<uint32_t>(KeyX(plot)) < static_cast<uint32_t>(m_Width) &&
                        static_cast<uint32_t>(KeyY(plot)) < static_cast<uint32_t>(m_Height);
     const int32_t x = onMap ? KeyX(plot) : static_cast<int32_t>(cell % m_Width);
     const int32_t y = onMap ? KeyY(plot) : static_cast<int32_t>(cell / m_Width);
-    RoutePlot* const* cells = m_Cells.data();
+    // The neighbours' marks go on whether or not they hold a record: a mark counts only while
+    // the cell holds one, and a record that takes a cell marks it then anyway.
     if (x > 0 && x + 1 < m_Width && y > 0 && y + 1 < m_Height)
     {
         // Away from the edges every neighbour is a fixed step through the cells.
         for (const int64_t offset : m_InteriorOffsets[y & 1])
-            if (RoutePlot* neighbour = cells[cell + offset])
-                neighbour->dirty = 1;
+            dirty[cell + offset] = 1;
         return;
     }
     for (uint32_t d = 0; d < 6; ++d)
-        if (const int64_t neighbour = NeighbourCell(x, y, d); neighbour >= 0 && cells[neighbour])
-            cells[neighbour]->dirty = 1;
+        if (const int64_t neighbour = NeighbourCell(x, y, d); neighbour >= 0)
+            dirty[neighbour] = 1;
 }
 
 void RouteGrid::CollectBuildKeys()
@@ -250,11 +268,11 @@ void RouteGrid::CollectBuildKeys()
 void RouteGrid::RefreshDescriptions(const RouteArtData& art, RouteTypeHashes types)
 {
     m_RebuildRequested = true;
-    for (RoutePlot* record : m_Cells)
-        if (record && record->description)
+    for (size_t cell = 0; cell < m_Cells.size(); ++cell)
+        if (RoutePlot* record = m_Cells[cell]; record && record->description)
         {
             record->description = art.FindDescription(record->appliedRouteType, types);
-            record->dirty = 1;
+            m_Dirty[cell] = 1;
         }
 }
 } // namespace WorldView

@@ -1,12 +1,14 @@
 #pragma once
-// The route plots: one pooled record per plot that carries a route, the map's cells pointing at
-// them, and the marks that tell the build which plots to rebuild. Entry points write the wanted
-// values; the synchronous step copies them to the applied values the build reads.
+// The route plots: one record per map cell, the cells pointing at the records that hold a
+// route, the pooled data the build leaves on a plot, and the marks that tell the build which
+// plots to rebuild. Entry points write the wanted values; the synchronous step copies them to the
+// applied values the build reads.
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/WorldView/Units/RouteArtData.h"
 #include "Graphics/WorldView/Units/RouteBuildPlot.h"
 #include "Graphics/WorldView/Units/RouteSurface.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -20,35 +22,11 @@ class PlotGrid;
 
 namespace WorldView
 {
-struct RoutePlot
+// What the build leaves on a plot: the edge crossings, the outlines and the blockers over them,
+// the surface decals. Taken from the pool by the plot's first build, so plots that are only
+// written to and stepped cost no more than their per-cell record.
+struct RouteBuiltData
 {
-    // Wanted and applied flags.
-    static constexpr uint8_t kDistrict = 1;
-    static constexpr uint8_t kPillaged = 2;
-    static constexpr uint8_t kBridge = 4;
-    // List flags.
-    static constexpr uint32_t kInChangedList = 1;
-    static constexpr uint32_t kRemoved = 2;
-    static constexpr uint32_t kNew = 4;
-
-    // What the entry points and the synchronous step touch comes first, in two cache lines;
-    // what only the build touches follows.
-    uint64_t plot = 0;
-    const RouteDescription* description = nullptr;
-    uint64_t wantedConnections = 0;
-    uint64_t appliedConnections = 0;
-    int32_t wantedRouteType = -1;
-    int32_t appliedRouteType = -1;
-    int32_t visibility = 0;
-    int32_t appliedVisibility = 0;
-    uint32_t listFlags = 0;
-    uint32_t changedIndex = 0; // place in the changed list while listed
-    uint8_t wantedFlags = 0;
-    uint8_t appliedFlags = 0;
-    uint8_t dirty = 0;
-    uint8_t inFadeList = 0;
-    FadeValue fade;
-    uint8_t routeDirections = 0;
     uint16_t outerOutlines = 0;
     uint16_t innerOutlines = 0;
     // The outer (kind 16) and inner (kind 32) blockers of the road, over the outlines.
@@ -61,21 +39,59 @@ struct RoutePlot
     // The surface decals, handles of the grid's decal sink.
     void* decals[kMaxRouteSurfaceDecals] = {};
 };
+// What a plot that has not been built reads.
+inline const RouteBuiltData kNoRouteBuiltData{};
 
-// Records in 4,096-byte blocks that never move; released records are re-used first.
-class RoutePlotPool
+// One record per cell of the map, made with the grid; the cell holds a route while the grid's
+// cell points at it.
+struct RoutePlot
+{
+    // Wanted and applied flags.
+    static constexpr uint8_t kDistrict = 1;
+    static constexpr uint8_t kPillaged = 2;
+    static constexpr uint8_t kBridge = 4;
+    // List flags. A removed route and the one added after it share the record until the step:
+    // kRemoved and kNew together.
+    static constexpr uint8_t kInChangedList = 1;
+    static constexpr uint8_t kRemoved = 2;
+    static constexpr uint8_t kNew = 4;
+
+    // What the entry points and the synchronous step touch, in 96 bytes; what the build leaves
+    // is behind `built`.
+    uint64_t plot = 0;
+    const RouteDescription* description = nullptr;
+    uint64_t wantedConnections = 0;
+    uint64_t appliedConnections = 0;
+    int32_t wantedRouteType = -1;
+    int32_t appliedRouteType = -1;
+    int32_t visibility = 0;
+    int32_t appliedVisibility = 0;
+    uint32_t changedIndex = 0; // place in the changed list while listed
+    uint8_t listFlags = 0;
+    uint8_t wantedFlags = 0;
+    uint8_t appliedFlags = 0;
+    uint8_t inFadeList = 0;
+    uint8_t routeDirections = 0;
+    FadeValue fade;
+    RouteBuiltData* built = nullptr;
+
+    const RouteBuiltData& Built() const { return built ? *built : kNoRouteBuiltData; }
+};
+
+// Build data in 4,096-byte blocks that never move; released records are re-used first.
+class RouteBuiltPool
 {
 public:
     static constexpr size_t kBlockBytes = 4096;
-    static constexpr size_t kPerBlock = 10;
+    static constexpr size_t kPerBlock = (kBlockBytes - sizeof(void*)) / sizeof(RouteBuiltData);
 
-    RoutePlotPool() = default;
-    ~RoutePlotPool() { FreeAll(); }
-    RoutePlotPool(const RoutePlotPool&) = delete;
-    RoutePlotPool& operator=(const RoutePlotPool&) = delete;
+    RouteBuiltPool() = default;
+    ~RouteBuiltPool() { FreeAll(); }
+    RouteBuiltPool(const RouteBuiltPool&) = delete;
+    RouteBuiltPool& operator=(const RouteBuiltPool&) = delete;
 
-    RoutePlot* Allocate();
-    void Release(RoutePlot* record);
+    RouteBuiltData* Allocate();
+    void Release(RouteBuiltData* record);
     // Every block; records still out become invalid.
     void FreeAll();
     uint32_t InUse() const { return m_InUse; }
@@ -163,12 +179,18 @@ public:
     // any other direction has no route to reach.
     uint8_t NeighbourRoutes(uint64_t key) const;
 
-    RoutePlot* AllocatePlot(uint64_t plot, const RouteDescription* description);
-    // Takes the plot's route polygons and connection points off the plot grid and returns the
-    // record to the pool. Clears nothing in the cells: the caller owns the cell.
+    // The record of a cell (0 to width x height - 1), whether the cell holds it or not.
+    RoutePlot& PlotAt(int64_t cell) { return m_Plots[static_cast<size_t>(cell)]; }
+    RoutePlot* RecordAt(int64_t cell) const { return const_cast<RoutePlot*>(m_Plots.data()) + cell; }
+    bool Holds(int64_t cell) const { return m_Cells[static_cast<size_t>(cell)] != nullptr; }
+    // Cells that hold their record.
+    uint32_t HeldCount() const { return m_Held; }
+    // Takes the plot's route polygons and connection points off the plot grid, returns its build
+    // data to the pool and puts the record at rest. Clears nothing in the cells: the caller owns
+    // the cell.
     void ReleasePlot(RoutePlot* record);
-    // A record that never reached the grid has no plot items: back to the pool only.
-    void ReleaseNewPlot(RoutePlot* record) { m_Pool.Release(record); }
+    // A record that never reached the grid has no plot items: back to rest only.
+    void ReleaseNewPlot(RoutePlot* record) { ResetPlot(*record); }
     void ReleaseAll();
 
     // The build pass (worker thread, inside the asynchronous job) when a rebuild is requested,
@@ -179,6 +201,15 @@ public:
     const RouteBuildPlot* BuildPlotAt(uint64_t key) const;
 
     void MarkPlotAndNeighbours(uint64_t plot);
+    // Whether the plot's record is marked for the next build. The marks sit in one byte per cell,
+    // so marking a plot's neighbours touches no record; a cell without a record may keep a mark,
+    // which counts only once a record takes the cell, and that marks it anyway.
+    bool IsDirty(uint64_t key) const
+    {
+        const int64_t cell = CellIndex(key);
+        return cell >= 0 && m_Cells[static_cast<size_t>(cell)] && m_Dirty[static_cast<size_t>(cell)];
+    }
+    void ClearDirtyMarks() { std::fill(m_Dirty.begin(), m_Dirty.end(), uint8_t{0}); }
     void CollectBuildKeys();
     void RefreshDescriptions(const RouteArtData& art, RouteTypeHashes types);
 
@@ -187,7 +218,8 @@ public:
     int32_t Width() const { return m_Width; }
     int32_t Height() const { return m_Height; }
     bool WrapsX() const { return m_WrapX; }
-    const RoutePlotPool& Pool() const { return m_Pool; }
+    // The build data of the plots built so far.
+    const RouteBuiltPool& Pool() const { return m_Pool; }
     template <class F> void ForEachRecord(F&& f) const
     {
         for (RoutePlot* record : m_Cells)
@@ -197,6 +229,9 @@ public:
 
 private:
     int64_t NormalisedCellIndex(uint64_t key) const;
+    // The record's build data, taken from the pool on first use; null when the pool has none.
+    RouteBuiltData* BuiltOf(RoutePlot& record);
+    void ResetPlot(RoutePlot& record);
     void ResetBuildPlot(int64_t cell);
     void ClassifyBuildPlot(int64_t cell);
     void ResolveRouteDirections(int64_t cell);
@@ -254,7 +289,10 @@ private:
     // went: freed once it has updated since, as it may still test them until then.
     std::vector<std::pair<void*, uint32_t>> m_RetiredOutlines;
     std::vector<RoutePlot*> m_Cells;
-    RoutePlotPool m_Pool;
+    std::vector<RoutePlot> m_Plots;
+    std::vector<uint8_t> m_Dirty;
+    uint32_t m_Held = 0;
+    RouteBuiltPool m_Pool;
     bool m_RebuildRequested = false;
     std::vector<uint64_t> m_BuildKeys;
     // Per cell, whether its record goes in the build keys (scratch of CollectBuildKeys).

@@ -92,8 +92,11 @@ void RouteGrid::FreeRetiredOutlines(bool all)
     m_RetiredOutlines.resize(kept);
 }
 
-void RouteGrid::DropOutlines(RoutePlot& record)
+void RouteGrid::DropOutlines(RoutePlot& plot)
 {
+    if (!plot.built)
+        return;
+    RouteBuiltData& record = *plot.built;
     if (m_Blockers)
     {
         m_Blockers->DisableBlocker(record.blockerA);
@@ -110,7 +113,7 @@ void RouteGrid::DropOutlines(RoutePlot& record)
 
 void RouteGrid::BuildOutlines(RouteBuildPlot& build)
 {
-    RoutePlot& record = *build.record;
+    const RouteDescription* description = build.record->description;
     std::vector<const RoutePath*> strips;
     uint64_t points = 0;
     for (const RouteStrip& strip : ListStrips(build))
@@ -119,8 +122,10 @@ void RouteGrid::BuildOutlines(RouteBuildPlot& build)
         points += strip.path->points.size();
     }
     const uint64_t n = 4 * points;
-    if (n == 0 || n > kMaxOutlinePoints || !record.description)
+    RouteBuiltData* built = n == 0 || n > kMaxOutlinePoints || !description ? nullptr : BuiltOf(*build.record);
+    if (!built)
         return;
+    RouteBuiltData& record = *built;
     const size_t rangeBytes = sizeof(BlockerPolygonRange) * 2 * strips.size();
     void* buffer = Platform::AllocateAligned(rangeBytes + sizeof(ZhqVector2) * n, 16);
     if (!buffer)
@@ -129,7 +134,7 @@ void RouteGrid::BuildOutlines(RouteBuildPlot& build)
     BlockerPolygonRange* ranges = RangesOf(buffer);
     auto* at = reinterpret_cast<ZhqVector2*>(static_cast<unsigned char*>(buffer) + rangeBytes);
     uint32_t outer = 0, inner = 0;
-    const float halfWidth = record.description->width * 0.5f;
+    const float halfWidth = description->width * 0.5f;
     for (const float width : {halfWidth + kOuterMargin, halfWidth})
         for (const RoutePath* strip : strips)
         {
@@ -164,9 +169,12 @@ void RouteGrid::BuildOutlines(RouteBuildPlot& build)
     m_PlotGrid->AddLargeItems(build.plot, {count, items});
 }
 
-uint32_t RouteGrid::AddRouteBlockers(RoutePlot& record)
+uint32_t RouteGrid::AddRouteBlockers(RoutePlot& plot)
 {
-    if (!m_Blockers || !record.outlines || !record.outerOutlines || !record.innerOutlines)
+    if (!m_Blockers || !plot.built)
+        return 0;
+    RouteBuiltData& record = *plot.built;
+    if (!record.outlines || !record.outerOutlines || !record.innerOutlines)
         return 0;
     const BlockerPolygonRange* ranges = RangesOf(record.outlines);
     // The record keeps the buffer: the blockers release nothing themselves.

@@ -391,8 +391,8 @@ void RouteGrid::JoinEdgeCrossings(int64_t cell)
         RouteBuildPlot& neighbour = m_Build[static_cast<size_t>(n)];
         RoutePlot* other = m_Cells[static_cast<size_t>(n)];
         const uint32_t opposite = i + 3;
-        Side mine = sideOf(build, i, build.record->crossings[i]);
-        Side theirs = sideOf(neighbour, opposite, other->crossings[opposite]);
+        Side mine = sideOf(build, i, build.record->Built().crossings[i]);
+        Side theirs = sideOf(neighbour, opposite, other->Built().crossings[opposite]);
         const ZhqVector2 there = m_FeatureGrid->UnwrapPosition(theirs.crossing.position, x, y);
         if ((there - mine.crossing.position).LengthSquared() < 0.1f)
         {
@@ -411,8 +411,10 @@ void RouteGrid::JoinEdgeCrossings(int64_t cell)
                 }
             }
         }
-        build.record->crossings[i] = mine.crossing;
-        other->crossings[opposite] = theirs.crossing;
+        if (RouteBuiltData* built = BuiltOf(*build.record))
+            built->crossings[i] = mine.crossing;
+        if (RouteBuiltData* built = BuiltOf(*other))
+            built->crossings[opposite] = theirs.crossing;
     }
 }
 } // namespace WorldView

@@ -214,14 +214,21 @@ uint32_t RouteGrid::BuildSurface(const RouteBuildPlot& build)
     const float r = RouteRandomOffset(static_cast<int32_t>(KeyX(build.plot)), static_cast<int32_t>(KeyY(build.plot)));
     uint32_t added = 0;
     for (const RouteSurfaceDecal& decal : BuildRouteSurface(ListStrips(build), r))
+    {
+        RouteBuiltData* built = BuiltOf(*build.record);
+        if (!built)
+            break;
         if (void* handle = m_DecalSink->AddDecal(decal))
-            build.record->decals[added++] = handle;
+            built->decals[added++] = handle;
+    }
     return added;
 }
 
 void RouteGrid::ReleaseRouteVisuals(RoutePlot& record)
 {
-    for (void*& handle : record.decals)
+    if (!record.built)
+        return;
+    for (void*& handle : record.built->decals)
     {
         if (handle && m_DecalSink)
             m_DecalSink->RemoveDecal(handle);

@@ -59,7 +59,6 @@ void RouteSystem::Create(int32_t width, int32_t height, bool wrapX)
     m_DebugToggled = false;
     m_Grid.Create(width, height, wrapX);
     CreateDecals();
-    m_Pending.assign(static_cast<size_t>(m_Grid.Width()) * static_cast<size_t>(m_Grid.Height()), nullptr);
     m_BuildRequested = false;
     m_ApplyPending = false;
     m_FirstBuildLogged = false;
@@ -68,13 +67,10 @@ void RouteSystem::Create(int32_t width, int32_t height, bool wrapX)
 
 void RouteSystem::Shutdown()
 {
-    // New records live only in the changed list.
-    for (RoutePlot* record : m_Changed)
-        if (record->listFlags & RoutePlot::kNew)
-            m_Grid.ReleaseNewPlot(record);
+    // Every record, listed or not, goes back to rest with the grid.
     m_Changed.clear();
     m_Fading.clear();
-    std::fill(m_Pending.begin(), m_Pending.end(), nullptr);
+    m_NewPlots = 0;
     m_Grid.ReleaseAll();
     m_Decals.Shutdown();
     m_Grid.SetDecalSink(m_ExternalSink);
@@ -106,40 +102,13 @@ const RouteDescription* RouteSystem::DescriptionOf(int32_t routeType) const
     return m_Art ? m_Art->FindDescription(routeType, m_Types) : &fallback.BuiltIn();
 }
 
-void RouteSystem::MarkChanged(RoutePlot& record)
-{
-    if (record.listFlags & RoutePlot::kInChangedList)
-        return;
-    record.listFlags |= RoutePlot::kInChangedList;
-    record.changedIndex = static_cast<uint32_t>(m_Changed.size());
-    m_Changed.push_back(&record);
-    if (!(record.listFlags & RoutePlot::kRemoved))
-        m_Pending[static_cast<size_t>(m_Grid.CellIndex(record.plot))] = &record;
-}
-
 void RouteSystem::TakeOutOfChanged(RoutePlot& record)
 {
     RoutePlot* last = m_Changed.back();
     m_Changed[record.changedIndex] = last;
     last->changedIndex = record.changedIndex;
     m_Changed.pop_back();
-    record.listFlags &= ~RoutePlot::kInChangedList;
-    RoutePlot*& pending = m_Pending[static_cast<size_t>(m_Grid.CellIndex(record.plot))];
-    if (pending == &record)
-        pending = nullptr;
-}
-
-RoutePlot* RouteSystem::FindPlot(uint64_t plot) const
-{
-    const int64_t cell = m_Grid.CellIndex(plot);
-    if (cell < 0)
-        return nullptr;
-    // While the cell holds a record that is not removed, the listed one of the cell is that
-    // record or none: a new record is only made for a cell without a live record.
-    if (RoutePlot* record = m_Grid.Find(plot); record && !(record->listFlags & RoutePlot::kRemoved))
-        return record;
-    RoutePlot* pending = m_Pending[static_cast<size_t>(cell)];
-    return pending && !(pending->listFlags & RoutePlot::kRemoved) ? pending : nullptr;
+    record.listFlags &= static_cast<uint8_t>(~RoutePlot::kInChangedList);
 }
 
 void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route)
@@ -147,19 +116,25 @@ void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route)
     const int64_t cell = m_Grid.CellIndex(plot);
     if (cell < 0)
         return;
-    if (const RoutePlot* pending = m_Pending[static_cast<size_t>(cell)]; pending && (pending->listFlags & RoutePlot::kNew))
+    RoutePlot& record = m_Grid.PlotAt(cell);
+    if (record.listFlags & RoutePlot::kNew)
         return;
-    if (const RoutePlot* held = m_Grid.Find(plot); held && !(held->listFlags & RoutePlot::kRemoved))
-        return;
-    RoutePlot* record = m_Grid.AllocatePlot(plot, DescriptionOf(route.routeType));
-    if (!record)
-        return;
-    // A fresh record's ramp is at rest at 0, inactive.
-    record->listFlags = RoutePlot::kNew;
-    record->wantedConnections = route.connections;
-    record->wantedRouteType = route.routeType;
-    record->wantedFlags = FlagsOf(route);
-    MarkChanged(*record);
+    if (m_Grid.Holds(cell))
+    {
+        if (!(record.listFlags & RoutePlot::kRemoved))
+            return;
+        // Replaces a removed route the step has yet to release: the new one starts hidden, its
+        // ramp at rest at 0, inactive. The applied values stay the old route's until then.
+        record.visibility = 0;
+        record.fade = FadeValue{};
+    }
+    // The description comes with the step, which takes the applied type's.
+    record.listFlags |= RoutePlot::kNew;
+    record.wantedConnections = route.connections;
+    record.wantedRouteType = route.routeType;
+    record.wantedFlags = FlagsOf(route);
+    ++m_NewPlots;
+    MarkChanged(record);
 }
 
 void RouteSystem::OnRouteChanged(uint64_t plot, const RouteEventData& route)
@@ -183,21 +158,26 @@ void RouteSystem::OnRouteRemoved(uint64_t plot)
     const int64_t cell = m_Grid.CellIndex(plot);
     if (cell < 0)
         return;
-    if (RoutePlot* pending = m_Pending[static_cast<size_t>(cell)]; pending && (pending->listFlags & RoutePlot::kNew))
+    RoutePlot& record = m_Grid.PlotAt(cell);
+    const bool held = m_Grid.Holds(cell);
+    if (record.listFlags & RoutePlot::kNew)
     {
-        // A new record has no items, blockers or visuals yet.
-        TakeOutOfChanged(*pending);
-        m_Grid.ReleaseNewPlot(pending);
+        // A new route has no items, blockers or visuals yet: it goes at once. The removed route
+        // it replaced still goes at the step.
+        --m_NewPlots;
+        if (held)
+            record.listFlags &= static_cast<uint8_t>(~RoutePlot::kNew);
+        else
+        {
+            TakeOutOfChanged(record);
+            m_Grid.ReleaseNewPlot(&record);
+        }
         return;
     }
-    RoutePlot* record = m_Grid.Find(plot);
-    if (!record)
+    if (!held)
         return;
-    record->listFlags |= RoutePlot::kRemoved;
-    RoutePlot*& pending = m_Pending[static_cast<size_t>(cell)];
-    if (pending == record)
-        pending = nullptr;
-    MarkChanged(*record);
+    record.listFlags |= RoutePlot::kRemoved;
+    MarkChanged(record);
 }
 
 void RouteSystem::OnRouteVisibilityChanged(uint64_t plot, int32_t visibility, float duration, float delay)
@@ -310,9 +290,9 @@ void RouteSystem::RunSyncStep(float seconds)
             m_Grid.RefreshDescriptions(*m_Art, m_Types);
     }
     MarkPlotsOfChangedItems();
-    // One pass from the last record to the first. A removed record and the one that replaced it
-    // may come in either order: the removed one clears the cell only while it holds it, and
-    // every record that stays marks itself and its neighbours once it holds its cell.
+    // One pass from the last record to the first. A removed route marks itself and its
+    // neighbours while it still holds the cell and is released; a route added after it in the
+    // same record then takes the cell like any new one.
     // The records of a step mostly share a few route types: each is looked up once while the
     // art cannot change.
     struct KnownDescription
@@ -332,21 +312,29 @@ void RouteSystem::RunSyncStep(float seconds)
     for (size_t i = m_Changed.size(); i-- > 0;)
     {
         RoutePlot* record = m_Changed[i];
-        const int64_t cell = m_Grid.CellIndex(record->plot);
-        m_Pending[static_cast<size_t>(cell)] = nullptr;
         if (record->listFlags & RoutePlot::kRemoved)
         {
             m_Grid.MarkPlotAndNeighbours(record->plot);
-            if (m_Grid.Find(record->plot) == record)
-                m_Grid.SetCell(record->plot, nullptr);
+            m_Grid.SetCell(record->plot, nullptr);
             if (record->inFadeList)
                 m_Fading.erase(std::find(m_Fading.begin(), m_Fading.end(), record));
+            const RoutePlot added = *record;
             m_Grid.ReleasePlot(record);
-            continue;
+            if (!(added.listFlags & RoutePlot::kNew))
+                continue;
+            // The route added after the removal takes the cell with its own values.
+            record->wantedConnections = added.wantedConnections;
+            record->wantedRouteType = added.wantedRouteType;
+            record->wantedFlags = added.wantedFlags;
+            record->visibility = added.visibility;
+            record->fade = added.fade;
+            record->listFlags = RoutePlot::kNew;
         }
+        if (record->listFlags & RoutePlot::kNew)
+            --m_NewPlots;
         if (m_Grid.Find(record->plot) != record)
             m_Grid.SetCell(record->plot, record);
-        record->listFlags &= ~(RoutePlot::kNew | RoutePlot::kInChangedList);
+        record->listFlags = 0;
         // A changed route type takes its description now; the build reads the applied type's.
         if (record->appliedRouteType != record->wantedRouteType || !record->description)
             record->description = descriptionOf(record->wantedRouteType);

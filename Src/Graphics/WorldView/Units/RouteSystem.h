@@ -43,7 +43,7 @@ public:
     void Create(int32_t width, int32_t height, bool wrapX = true);
     void Shutdown();
     // Route records held, in the grid or waiting for the next synchronous step.
-    uint32_t PlotCount() const { return m_Grid.Pool().InUse(); }
+    uint32_t PlotCount() const { return m_Grid.HeldCount() + m_NewPlots; }
 
     void OnRouteAdded(uint64_t plot, const RouteEventData& route);
     void OnRouteChanged(uint64_t plot, const RouteEventData& route);
@@ -55,12 +55,24 @@ public:
     void OnArtChanged();
     void OnArtDefsChanged(uint32_t) override { OnArtChanged(); }
 
-    RoutePlot* FindPlot(uint64_t plot) const;
+    // The plot's live record: added and not yet committed, or held and not removed.
+    RoutePlot* FindPlot(uint64_t plot) const
+    {
+        const int64_t cell = m_Grid.CellIndex(plot);
+        if (cell < 0)
+            return nullptr;
+        RoutePlot* record = m_Grid.RecordAt(cell);
+        const bool live = (record->listFlags & RoutePlot::kNew) ||
+                          (m_Grid.Holds(cell) && !(record->listFlags & RoutePlot::kRemoved));
+        return live ? record : nullptr;
+    }
     bool HasPendingWork() const { return m_BuildRequested; }
     void RunAsyncStep();
     void RunSyncStep(float seconds);
 
     const RouteGrid& Grid() const { return m_Grid; }
+    // Forgets the rebuild marks of every plot, so what marks them next shows alone.
+    void ClearDirtyMarks() { m_Grid.ClearDirtyMarks(); }
     // Where the rebuilt plots' surface decals go.
     // Where the rebuilt plots' surface decals go instead of the system's own decal set.
     void SetDecalSink(RouteDecalSink* sink)
@@ -81,7 +93,14 @@ private:
     // Plots whose landmark or wonder-movie items changed (kinds 0 and 1) are rebuilt with their
     // neighbours; those kinds are then cleared.
     void MarkPlotsOfChangedItems();
-    void MarkChanged(RoutePlot& record);
+    void MarkChanged(RoutePlot& record)
+    {
+        if (record.listFlags & RoutePlot::kInChangedList)
+            return;
+        record.listFlags |= RoutePlot::kInChangedList;
+        record.changedIndex = static_cast<uint32_t>(m_Changed.size());
+        m_Changed.push_back(&record);
+    }
     void TakeOutOfChanged(RoutePlot& record);
     const RouteDescription* DescriptionOf(int32_t routeType) const;
 
@@ -90,8 +109,8 @@ private:
     PlotGrid* m_PlotGrid = nullptr;
     bool m_DebugToggled = false;
     std::vector<RoutePlot*> m_Changed;
-    // Per cell, the listed record that is not removed, so entry points find it without a scan.
-    std::vector<RoutePlot*> m_Pending;
+    // Added routes not yet committed by a synchronous step.
+    uint32_t m_NewPlots = 0;
     std::vector<RoutePlot*> m_Fading;
     void CreateDecals();
 

@@ -1,6 +1,6 @@
 // 20,000 route events on a 106 x 66 map (an add on every plot, then changes and visibility
 // events) followed by one synchronous step, against writing the same values into a flat
-// per-plot array. The records come from the pool anew each time, as in a new game.
+// per-plot array. The grid is made anew each time, as in a new game.
 #include "Graphics/WorldView/Units/RouteSystem.h"
 
 #include <benchmark/benchmark.h>

@@ -96,7 +96,7 @@ TEST(RouteBuild, PhasesFollowTheDirtyPlots)
         map.Add(a);
         EXPECT_EQ(map.Built(a).flags & kAllPhases, kAllPhases) << "a dirty plot rebuilds fully";
         map.system.RunSyncStep(0.0f);
-        EXPECT_EQ(map.system.Grid().Find(a)->dirty, 0);
+        EXPECT_FALSE(map.system.Grid().IsDirty(a));
         EXPECT_EQ(map.system.LastApplied().rebuilt, 1u);
     }
     // a, b and c in a line in direction d: touching c dirties b, which a borders in d.

@@ -181,8 +181,8 @@ TEST(RouteDoodads, BridgesNeedBothFlags)
             if (std::string(NameOf(doodad.asset)) != "RoadBridge")
                 continue;
             ++bridges;
-            const RouteEdgeCrossing& mine = map.system.Grid().Find(a)->crossings[0];
-            const RouteEdgeCrossing& theirs = map.system.Grid().Find(b)->crossings[3];
+            const RouteEdgeCrossing& mine = map.system.Grid().Find(a)->Built().crossings[0];
+            const RouteEdgeCrossing& theirs = map.system.Grid().Find(b)->Built().crossings[3];
             const float gap = Distance(mine.position, theirs.position);
             const ZhqMatrixRow& m = doodad.transform;
             const float stretch = std::sqrt(m.mRow0.x * m.mRow0.x + m.mRow0.y * m.mRow0.y + m.mRow0.z * m.mRow0.z);
@@ -231,8 +231,8 @@ TEST(RouteDoodads, OneTransitionStripByPriority)
         map.Add(map.Beside(b, 0), row.theirs);
         map.system.RunSyncStep(0.0f);
         map.system.RunAsyncStep();
-        const ZhqVector2 seam = map.system.Grid().Find(a)->crossings[0].position;
-        ASSERT_LT(Distance(seam, map.system.Grid().Find(b)->crossings[3].position), 0.1f) << "the ends meet";
+        const ZhqVector2 seam = map.system.Grid().Find(a)->Built().crossings[0].position;
+        ASSERT_LT(Distance(seam, map.system.Grid().Find(b)->Built().crossings[3].position), 0.1f) << "the ends meet";
         // The strips through the seam between a and b.
         const auto transitions = [&](uint64_t plot) {
             uint32_t count = 0;

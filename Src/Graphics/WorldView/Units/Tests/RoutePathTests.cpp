@@ -223,9 +223,10 @@ TEST(RoutePaths, EndsMeetOnlyWhenCloseToTheKeptCrossing)
         map.system.RunSyncStep(0.0f);
         RoutePlot* theirs = map.system.Grid().Find(b);
         ASSERT_NE(theirs, nullptr);
+        ASSERT_NE(theirs->built, nullptr) << "built plots keep their crossings";
         const ZhqVector2 along = Navigation::Normalize(map.Midpoint(b, 2) - map.Midpoint(b, 4));
-        const ZhqVector2 kept = theirs->crossings[3].position + along * row.apart;
-        theirs->crossings[3].position = kept;
+        const ZhqVector2 kept = theirs->built->crossings[3].position + along * row.apart;
+        theirs->built->crossings[3].position = kept;
 
         // c changes, so a is rebuilt and b keeps its crossing.
         map.system.TouchPlot(c);
@@ -239,8 +240,8 @@ TEST(RoutePaths, EndsMeetOnlyWhenCloseToTheKeptCrossing)
                 through = &path;
         ASSERT_NE(through, nullptr);
         const ZhqVector2 end = through->from == 0 ? through->points.front().position : through->points.back().position;
-        const ZhqVector2 mine = map.system.Grid().Find(a)->crossings[0].position;
-        const ZhqVector2 there = theirs->crossings[3].position;
+        const ZhqVector2 mine = map.system.Grid().Find(a)->Built().crossings[0].position;
+        const ZhqVector2 there = theirs->Built().crossings[3].position;
         EXPECT_LT(Distance(mine, end), 1e-4f) << "the crossing is the path's end";
         if (row.meet)
         {
@@ -273,14 +274,14 @@ TEST(RoutePaths, PathEndsMeetOnTheSharedEdge)
     EXPECT_TRUE(mine->routeDirections & (1u << 1));
     EXPECT_TRUE(theirs->routeDirections & (1u << 4));
     // Both at their midpoint: the two plots' edge midpoints differ by the seam's rounding.
-    EXPECT_LT(Distance(mine->crossings[1].position, map.Midpoint(a, 1)), kEndSlack);
+    EXPECT_LT(Distance(mine->Built().crossings[1].position, map.Midpoint(a, 1)), kEndSlack);
     const ZhqVector2 theirEdge = map.Midpoint(RouteGrid::MakeKey(map.width - 1, 4), 4);
-    EXPECT_LT(Distance(theirs->crossings[4].position, theirEdge), kEndSlack) << "in its own frame";
+    EXPECT_LT(Distance(theirs->Built().crossings[4].position, theirEdge), kEndSlack) << "in its own frame";
     const float seam = map.features.GetWorldWidth();
-    EXPECT_NEAR(theirs->crossings[4].position.x - seam, mine->crossings[1].position.x, 1e-3f) << "the same place";
-    EXPECT_NEAR(theirs->crossings[4].position.y, mine->crossings[1].position.y, 1e-3f);
+    EXPECT_NEAR(theirs->Built().crossings[4].position.x - seam, mine->Built().crossings[1].position.x, 1e-3f) << "the same place";
+    EXPECT_NEAR(theirs->Built().crossings[4].position.y, mine->Built().crossings[1].position.y, 1e-3f);
     EXPECT_GT(Distance(theirEdge, map.Midpoint(a, 1)), 100.0f);
-    EXPECT_NEAR(mine->crossings[1].normal.Length(), 1.0f, 1e-4f);
+    EXPECT_NEAR(mine->Built().crossings[1].normal.Length(), 1.0f, 1e-4f);
 }
 
 TEST(RoutePaths, TrimAndDegenerateCurves)
@@ -393,8 +394,8 @@ TEST(RoutePaths, OutlinesBecomeRoutePolygonsAndBlockers)
         const RouteBuildPlot& built = *map.system.Grid().BuildPlotAt(a);
         ASSERT_EQ(built.strips.size(), 1u);
         EXPECT_EQ(built.strips[0].kind, RoutePathKind::Transition);
-        EXPECT_EQ(record->outerOutlines, 2u);
-        EXPECT_EQ(record->innerOutlines, 2u);
+        EXPECT_EQ(record->Built().outerOutlines, 2u);
+        EXPECT_EQ(record->Built().innerOutlines, 2u);
         PlotLargeItem items[4];
         ASSERT_EQ(plotGrid.GetLargeItems({4, items}, a, 8), 2u);
         EXPECT_EQ(items[0].kind, 3);
@@ -406,8 +407,8 @@ TEST(RoutePaths, OutlinesBecomeRoutePolygonsAndBlockers)
             EXPECT_LT(Distance(points[i], centre), 64.0f) << "around the road, not elsewhere";
 
         map.system.RunSyncStep(0.0f);
-        EXPECT_NE(record->blockerA, nullptr);
-        EXPECT_NE(record->blockerB, nullptr);
+        EXPECT_NE(record->Built().blockerA, nullptr);
+        EXPECT_NE(record->Built().blockerB, nullptr);
         EXPECT_EQ(map.system.LastApplied().blockers, 6u) << "two for each of the three plots";
         EXPECT_GE(map.system.LastApplied().routePolygons, 1u);
         blockers.Update();
@@ -435,6 +436,66 @@ TEST(RoutePaths, OutlinesBecomeRoutePolygonsAndBlockers)
         blockers.QueryBlockers({{1, q.blocked}, {1, q.x}, {1, q.y}, {centre.x - 1, centre.y - 1, centre.x + 1, centre.y + 1}, 48, 1});
         EXPECT_EQ(q.blocked[0], 0);
         map.system.RunSyncStep(0.0f);
+    }
+    blockers.Shutdown();
+}
+
+// A route added over a removed one before the step shares the plot's record with it: the step
+// releases the old route's build data, polygons and blockers, and the new one starts hidden,
+// with no build data until a build needs some.
+TEST(RoutePaths, ARouteAddedOverARemovedOneStartsAfresh)
+{
+    PlotGrid plotGrid;
+    ASSERT_TRUE(plotGrid.Create(10, 8, false));
+    BlockerDatabase blockers;
+    blockers.Init({{-1000, -1000, 2000, 2000}, 64});
+    {
+        PathMap map(64, false, 10, 8, &plotGrid, &blockers);
+        const uint64_t a = RouteGrid::MakeKey(4, 4);
+        map.Add(a, kZeroToThree);
+        map.Add(map.Beside(a, 0));
+        map.Add(map.Beside(a, 3));
+        map.system.OnRouteVisibilityChanged(a, 2, 0.0f, 0.0f);
+        map.system.RunSyncStep(0.0f);
+        EXPECT_EQ(map.system.Grid().Pool().InUse(), 0u) << "the step takes no build data";
+        map.system.RunAsyncStep();
+        map.system.RunSyncStep(0.0f);
+        RoutePlot* record = map.system.Grid().Find(a);
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->built, nullptr);
+        EXPECT_NE(record->Built().blockerA, nullptr);
+        EXPECT_EQ(record->appliedVisibility, 2);
+        const uint32_t built = map.system.Grid().Pool().InUse();
+        PlotLargeItem items[4];
+        ASSERT_GT(plotGrid.GetLargeItems({4, items}, a, 8), 0u);
+
+        map.system.OnRouteRemoved(a);
+        map.system.OnRouteAdded(a, {0, 2, 0, 0, 0, 0});
+        EXPECT_EQ(map.system.PlotCount(), 4u) << "the old route and the new one, until the step";
+        EXPECT_EQ(map.system.FindPlot(a), record);
+        EXPECT_EQ(record->visibility, 0) << "the new route starts hidden";
+        EXPECT_FALSE(record->fade.active);
+        EXPECT_EQ(record->appliedVisibility, 2) << "the build still reads the old route";
+        map.system.OnRouteRemoved(a);
+        EXPECT_EQ(map.system.FindPlot(a), nullptr) << "the new one goes at once";
+        EXPECT_EQ(map.system.PlotCount(), 3u);
+        map.system.OnRouteAdded(a, {0, 2, 0, 0, 0, 0});
+
+        map.system.RunSyncStep(0.0f);
+        EXPECT_EQ(map.system.PlotCount(), 3u);
+        EXPECT_EQ(map.system.Grid().Find(a), record) << "the new route takes the cell";
+        EXPECT_EQ(record->built, nullptr);
+        EXPECT_EQ(map.system.Grid().Pool().InUse(), built - 1);
+        EXPECT_EQ(record->appliedRouteType, 2);
+        EXPECT_EQ(record->appliedConnections, 0u);
+        EXPECT_EQ(record->appliedVisibility, 0);
+        EXPECT_TRUE(map.system.Fading().empty());
+        EXPECT_EQ(plotGrid.GetLargeItems({4, items}, a, 8), 0u) << "the old route's polygons went";
+        EXPECT_TRUE(map.system.Grid().IsDirty(a));
+        EXPECT_TRUE(map.system.Grid().IsDirty(map.Beside(a, 0)));
+        map.system.RunAsyncStep();
+        map.system.RunSyncStep(0.0f);
+        EXPECT_FALSE(map.system.Grid().IsDirty(a));
     }
     blockers.Shutdown();
 }
@@ -897,7 +958,7 @@ TEST(RoutePaths, ARebuiltPointLinksToTheNeighboursLastCrossing)
     map.system.RunAsyncStep();
     map.system.RunSyncStep(0.0f);
     ASSERT_TRUE(map.system.Grid().Find(a)->routeDirections & 1u);
-    const RouteEdgeCrossing last = map.system.Grid().Find(b)->crossings[3];
+    const RouteEdgeCrossing last = map.system.Grid().Find(b)->Built().crossings[3];
 
     // A farmstead's connection point (kind 2) on a, and a rebuilt as c's neighbour: b stays,
     // so a links its point to where b's road crossed the shared edge.

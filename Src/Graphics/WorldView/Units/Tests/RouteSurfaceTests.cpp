@@ -226,7 +226,7 @@ TEST(RouteSurface, RebuiltPlotsHandOverTheirDecals)
     ASSERT_EQ(sink.live.size(), 1u) << "the ring of a lone road, in the built-in look";
     EXPECT_EQ(system.LastApplied().decals, 1u);
     EXPECT_GT(sink.live[0].indices.size(), 3u * 32u);
-    EXPECT_NE(system.Grid().Find(a)->decals[0], nullptr);
+    EXPECT_NE(system.Grid().Find(a)->Built().decals[0], nullptr);
 
     system.TouchPlot(a);
     system.RunSyncStep(0.0f);

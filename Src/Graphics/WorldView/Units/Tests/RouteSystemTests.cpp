@@ -55,7 +55,7 @@ std::string Dump(const RouteSystem& system)
         {
             out << "{\"x\":" << RouteGrid::KeyX(r.plot) << ",\"y\":" << RouteGrid::KeyY(r.plot)
                 << ",\"c\":" << r.appliedConnections << ",\"t\":" << r.appliedRouteType << ",\"f\":" << int(r.appliedFlags)
-                << ",\"v\":" << r.appliedVisibility << ",\"d\":" << int(r.dirty) << ",\"fade\":" << r.fade.value << "}\n";
+                << ",\"v\":" << r.appliedVisibility << ",\"d\":" << int(system.Grid().IsDirty(r.plot)) << ",\"fade\":" << r.fade.value << "}\n";
         });
     return out.str();
 }
@@ -75,7 +75,7 @@ TEST(RouteSystem, EntryPointsAndTheSynchronousStep)
          [&](Routes& r) { r.system.OnRouteAdded(a, Event(kRoad)); r.system.OnRouteRemoved(a); },
          [&](Routes& r) {
              EXPECT_EQ(r.system.Grid().Find(a), nullptr);
-             EXPECT_EQ(r.system.Grid().Pool().InUse(), 0u);
+             EXPECT_EQ(r.system.PlotCount(), 0u);
          }},
         {"removed and added again: the old released, the new takes the cell",
          [&](Routes& r) {
@@ -87,7 +87,7 @@ TEST(RouteSystem, EntryPointsAndTheSynchronousStep)
          [&](Routes& r) {
              ASSERT_NE(r.system.Grid().Find(a), nullptr);
              EXPECT_EQ(r.system.Grid().Find(a)->appliedRouteType, kRail);
-             EXPECT_EQ(r.system.Grid().Pool().InUse(), 1u);
+             EXPECT_EQ(r.system.PlotCount(), 1u);
          }},
         {"same visibility starts no fade",
          [&](Routes& r) { r.system.OnRouteAdded(a, Event(kRoad)); r.system.OnRouteVisibilityChanged(a, 0, 1.0f, 0.0f); },
@@ -95,7 +95,7 @@ TEST(RouteSystem, EntryPointsAndTheSynchronousStep)
         {"a building change on a plot without a route does nothing",
          [&](Routes& r) { r.system.TouchPlot(b); r.system.SetPlotDistrict(b, true); },
          [&](Routes& r) {
-             EXPECT_EQ(r.system.Grid().Pool().InUse(), 0u);
+             EXPECT_EQ(r.system.PlotCount(), 0u);
              EXPECT_FALSE(r.system.HasPendingWork());
          }},
         {"a changed route type takes its description at the next step",
@@ -115,7 +115,7 @@ TEST(RouteSystem, EntryPointsAndTheSynchronousStep)
              r.system.OnRouteAdded(b, Event(kRoad));
          },
          [&](Routes& r) {
-             EXPECT_EQ(r.system.Grid().Find(b)->dirty, 1);
+             EXPECT_TRUE(r.system.Grid().IsDirty(b));
              EXPECT_TRUE(r.system.HasPendingWork());
              EXPECT_EQ(r.system.Grid().BuildKeys().size(), 2u);
          }},
@@ -147,7 +147,7 @@ TEST(RouteSystem, PlotGridItemsMarkPlotsAndGoWithTheirRoute)
     routes.system.RunSyncStep(0.0f);
     routes.system.RunAsyncStep();
     routes.system.RunSyncStep(0.0f);
-    routes.system.Grid().ForEachRecord([](RoutePlot& r) { r.dirty = 0; });
+    routes.system.ClearDirtyMarks();
     ASSERT_FALSE(routes.system.HasPendingWork());
 
     struct Row
@@ -183,7 +183,7 @@ TEST(RouteSystem, PlotGridItemsMarkPlotsAndGoWithTheirRoute)
         EXPECT_FALSE(rebuilt(far));
         EXPECT_FALSE(plotGrid.IsPlotDirty(a, 3, 3)) << "kinds 0 and 1 are taken";
         routes.system.RunSyncStep(0.0f);
-        routes.system.Grid().ForEachRecord([](RoutePlot& r) { r.dirty = 0; });
+        routes.system.ClearDirtyMarks();
         plotGrid.RemoveSmallItems(a, 0xFF);
         plotGrid.RemoveLargeItems(a, 0xFF);
         plotGrid.ClearDirtyKinds(0xFF, 0xFF);
@@ -249,15 +249,15 @@ TEST(RouteSystem, NeighboursOffTheMapHaveNoRoute)
         const uint64_t plot = RouteGrid::MakeKey(row.x, row.y);
         EXPECT_EQ(system.Grid().NeighbourRoutes(plot), row.routes);
         // Marking reaches the plot and exactly its on-map neighbours.
-        system.Grid().ForEachRecord([](RoutePlot& r) { r.dirty = 0; });
+        system.ClearDirtyMarks();
         system.TouchPlot(plot);
         system.RunSyncStep(0.0f);
         uint8_t marked = 0;
         for (uint32_t d = 0; d < 6; ++d)
-            if (const RoutePlot* n = system.Grid().FindNeighbour(plot, d); n && n->dirty)
+            if (system.Grid().FindNeighbour(plot, d) && system.Grid().IsDirty(system.Grid().Neighbour(plot, d)))
                 marked = static_cast<uint8_t>(marked | (1u << d));
         uint32_t dirty = 0;
-        system.Grid().ForEachRecord([&](const RoutePlot& r) { dirty += r.dirty; });
+        system.Grid().ForEachRecord([&](const RoutePlot& r) { dirty += system.Grid().IsDirty(r.plot); });
         EXPECT_EQ(marked, row.routes);
         EXPECT_EQ(dirty, 1u + static_cast<uint32_t>(__builtin_popcount(row.routes)));
         system.Shutdown();
@@ -346,10 +346,10 @@ TEST(RouteSystem, HostileEventsStayBounded)
     }
     routes.system.RunSyncStep(0.0f);
     EXPECT_TRUE(routes.system.Changed().empty());
-    EXPECT_LE(routes.system.Grid().Pool().InUse(), 106u * 66u);
+    EXPECT_LE(routes.system.PlotCount(), 106u * 66u);
     uint32_t held = 0;
     routes.system.Grid().ForEachRecord([&](const RoutePlot&) { ++held; });
-    EXPECT_EQ(held, routes.system.Grid().Pool().InUse());
+    EXPECT_EQ(held, routes.system.PlotCount());
 }
 
 TEST(RouteSystem, SameEventsGiveTheSameRecords)
