@@ -77,7 +77,9 @@ uint16_t ModelVisViewSets::Make(uint16_t instance, uint32_t package, const uint1
         return instance;
     }
     slot.store((package + 1) << 16 | result, std::memory_order_release);
-    m_uMade.fetch_add(1, std::memory_order_relaxed);
+    if (m_uMade.fetch_add(1, std::memory_order_relaxed) == 0)
+        RendererLog::Info("ModelVisSystem: the first view instance, %u of package %u for instance %u", result, package,
+                          instance);
     return result;
 }
 
