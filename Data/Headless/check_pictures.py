@@ -23,6 +23,10 @@
   above the horizon, the terrain's lit colours at plot centres projected through it, and the
   clear colour nowhere in the world area but within a hex of the map rectangle's edges (the
   hex rows' own edge); such frames are not held to the first view;
+- with --world too, some game-view frame shows the run tree's forest (its two cones, from
+  cmake/AurevantRunTree.cmake, drawn by the model passes and lit like the ground) inside the
+  hexes of at least three forest plots, and none shows them inside a water plot's hex (every
+  tenth game-view frame is read for them);
 - with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame;
   with --world too, the console's noon and midnight screenshots ("TimeOfDay12.tga",
   "TimeOfDay0.tga"), when the run took them, show those plots darker at night than at noon
@@ -40,6 +44,7 @@
 Exit code 0 when all hold; the reasons otherwise.
 """
 import glob
+import math
 import os
 import re
 import sys
@@ -78,6 +83,18 @@ SKY_ART = os.path.join(HERE, "..", "..", "Src", "Graphics", "Scene", "Tests", "F
 # (world units: a hex), so the terrain's hex-row edge is not read as sky.
 SKY_STEP = 16
 EDGE_BAND = 64.0
+# The run tree's forest art (cmake/AurevantRunTree.cmake, "ArtPackageWriter cones"): two cones,
+# each shading from its base colour to 0x20 lighter at its tip, drawn by the model passes and lit
+# as the ground is. The sample's forest stands on every third column (Sdk/GameCore/Sample); the
+# check wants cones inside the hexes of this many forest plots of a game-view frame, and none
+# inside a water plot's.
+CONES = ((0x2E, 0x7D, 0x32), (0x1B, 0x5E, 0x20))
+CONE_TIP_STEP = 0x20
+FOREST_EVERY = 3
+CONE_PLOTS = 3
+# Read inside this share of a hex's inner radius, on a grid of this many pixels, in every this
+# many game-view frames.
+HEX_READ_SHARE, HEX_READ_STEP, CONE_FRAME_EVERY = 0.8, 2, 10
 FIRST_VIEW = re.compile(r"the world's first view, (\d+) x (\d+), copies (-?\d+) to (-?\d+); "
                         r"camera view \[([^\]]*)\] projection \[([^\]]*)\]; view-projection \[([^\]]*)\]")
 
@@ -149,6 +166,54 @@ def run_hours(console=GAME_VIEW_CONSOLE):
 def lit(colour, light):
     """A ground colour under the light, as the device writes it (8 bits, rounded)."""
     return tuple(int(min(1.0, max(0.0, c / 255.0 * l)) * 255.0 + 0.5) for c, l in zip(colour, light))
+
+
+def cone_colours(lights):
+    """Every colour a cone's pixel may have under one of the lights, within the tolerance."""
+    exact = {lit(tuple(c + step for c in base), light)
+             for base in CONES for step in range(CONE_TIP_STEP + 1) for light in lights}
+    near = range(-COLOUR_TOLERANCE, COLOUR_TOLERANCE + 1)
+    return {(r + a, g + b, bl + c) for r, g, bl in exact for a in near for b in near for c in near}
+
+
+def hex_plots(width, height, view_projection):
+    """(pixel x, pixel y, read radius, plot, water, forest) of the plots whose centres fall
+    inside the frame below the top panel."""
+    ref = world_view_reference()
+    grid = ref.Grid(MAP_COLUMNS, MAP_ROWS, HEX_SIZE)
+    plots = []
+    for row in range(MAP_ROWS):
+        for column in range(MAP_COLUMNS):
+            centre = grid.plot_centre(column, row)
+            x, y, _ = ref.project([centre[0], centre[1], 0.0], view_projection)
+            # The hex's inner radius: half the distance to the next plot's centre along the row.
+            ex, ey, _ = ref.project([centre[0] + HEX_SIZE * 0.5, centre[1], 0.0], view_projection)
+            px, py = (x + 1) / 2 * width, (1 - y) / 2 * height
+            radius = HEX_READ_SHARE * math.hypot((ex - x) / 2 * width, (ey - y) / 2 * height)
+            if 0 <= px < width and TOP_PANEL_HEIGHT <= py < height:
+                water = (column + 3 * row) % 17 == 0
+                plots.append((px, py, radius, (column, row), water, not water and column % FOREST_EVERY == 0))
+    return plots
+
+
+def cone_plots(image, plots, colours):
+    """(forest plots with cones inside their hexes, water plots with cones inside theirs)."""
+    if not any(colour in colours for _, colour in image.getcolors(image.size[0] * image.size[1])):
+        return [], []
+    px = image.load()
+    width, height = image.size
+    forests, waters = [], []
+    for x0, y0, radius, plot, water, forest in plots:
+        if not (water or forest):
+            continue
+        step, reach = HEX_READ_STEP, int(radius)
+        found = any(0 <= int(x0) + dx < width and TOP_PANEL_HEIGHT <= int(y0) + dy < height and
+                    px[int(x0) + dx, int(y0) + dy] in colours
+                    for dy in range(-reach, reach + 1, step) for dx in range(-reach, reach + 1, step)
+                    if dx * dx + dy * dy <= radius * radius)
+        if found:
+            (waters if water else forests).append(plot)
+    return forests, waters
 
 
 def first_view(log_path):
@@ -485,6 +550,9 @@ def main():
     sky_frames, sky_unseen = [], []
     if sky:
         world_colours.add(sky)
+    cones = cone_colours(lights) if view else set()
+    world_colours |= cones
+    hexes, forest_frames, cones_over_water = None, [], []
     for path in frames:
         image = Image.open(path).convert("RGB")
         if movie:
@@ -517,6 +585,12 @@ def main():
                     sky_unseen.append("%s (%s)" % (os.path.basename(path), sky_reasons[0]))
                 if misses:
                     unseen.append("%s (%s)" % (os.path.basename(path), misses[0]))
+                hexes = hexes or hex_plots(*view)
+                forests, waters = cone_plots(image, hexes, cones) if game_views % CONE_FRAME_EVERY == 1 else ([], [])
+                if len(forests) >= CONE_PLOTS:
+                    forest_frames.append((os.path.basename(path), len(forests)))
+                if waters:
+                    cones_over_water.append("%s (plot %d,%d)" % ((os.path.basename(path),) + waters[0]))
     if movie and not movie_frames:
         failures.append("no presented frame shows the start-up movie's bars %s" %
                         ", ".join("%s at (%d, %d)" % (rgb, x, y) for x, y, rgb in movie_pixels or []))
@@ -552,6 +626,14 @@ def main():
         print("the sky past the map's edge in %d game-view frames of free camera view %d, first %s: %d points in "
               "the sky's colour %s, the terrain at %d plot centres, %d clear pixels, all within a hex of the map's "
               "edges" % (len(seen), index + 1, name, sky_points, sky, plots, edge_clear))
+    if view and game_views and not forest_frames:
+        failures.append("no game-view frame shows the forest's cones inside the hexes of %d forest plots" % CONE_PLOTS)
+    elif view and game_views:
+        print("the forest's cones in %d of the game-view frames read, first %s inside %d forest plots" %
+              ((len(forest_frames),) + forest_frames[0]))
+    if cones_over_water:
+        failures.append("%d game-view frames show cones over water, first %s" %
+                        (len(cones_over_water), cones_over_water[0]))
     if len(args) > 1:
         shots = sorted(glob.glob(os.path.join(args[1], "*.tga")))
         if not shots:

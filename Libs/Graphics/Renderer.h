@@ -304,6 +304,9 @@ public:
     static uint32_t ReleaseShaderPackageInstance(uint16_t instance);
     // One more reference of a live instance: the new count, 0 for 0 or a handle that is not live.
     static uint32_t AddRefShaderPackageInstance(uint16_t instance);
+    // The package of a live instance and its constant sets (at most 4 written); false for 0 or a
+    // handle never made.
+    static bool GetShaderPackageInstanceInfo(uint16_t instance, uint32_t& package, uint16_t sets[4], uint32_t& count);
     static uint32_t ReleaseComputePackageInstance(uint16_t instance);
     // 32-bit FNV-1a of the name's bytes, case included; "" (and null) give 0x811c9dc5.
     static uint32_t HashName(const char* name);

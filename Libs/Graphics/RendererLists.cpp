@@ -253,6 +253,17 @@ uint32_t Renderer::AddRefShaderPackageInstance(uint16_t instance)
     return ResourceList::Get(ResourceKind::ShaderInstance).AddRef(instance);
 }
 
+bool Renderer::GetShaderPackageInstanceInfo(uint16_t instance, uint32_t& package, uint16_t sets[4], uint32_t& count)
+{
+    PackageInstanceInfo info{};
+    if (instance == 0 || !GetShaderSetInfo(instance, info))
+        return false;
+    package = info.package;
+    count = std::min<uint32_t>(info.count, 4);
+    std::copy(info.handles, info.handles + count, sets);
+    return true;
+}
+
 uint32_t Renderer::HashName(const char* name)
 {
     return name ? Platform::HashBytesFNV1a(name, std::strlen(name)) : Platform::kFnv1aBasis;

@@ -6,7 +6,7 @@
 //   delay samples all hold the given delay (every sample of the page crests);
 // - a model package of cones: each named model is a landmark model of one cone (its base of radius 8 at z 0, its
 //   tip 16 above, twelve sides) in one colour, as one primitive group of "VF_Coloured" vertices
-//   with one material, its box and no animation.
+//   with one material, its box and a behaviour without animation.
 //
 //   ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...
 //   ArtPackageWriter waves <package file> <material name> <delay samples> <delay>
@@ -266,6 +266,8 @@ int WriteCones(const std::string& out, int count, char** cones)
         material->m_nDiffuseTint = colour;
         model.m_Materials.PushBack()->m_UserData.Add(material);
         entry->m_ModelAABBs.PushBack(ZhqBoundBox{{-kConeRadius, -kConeRadius, 0.0f}, {kConeRadius, kConeRadius, kConeHeight}});
+        // The model library compiles a model's draws only with its behaviour: one without animation.
+        entry->m_BehaviorDesc.PushBack();
         BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
         element.nNameHash = entry->m_nNameHash;
         element.pEntry = entry;

@@ -1429,8 +1429,12 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     const bool world = worldPictures != nullptr && std::string(worldPictures) != "0";
     // A 1280 x 720 monitor still holds the menu's 320 x 240 box the check reads, at under half the
     // pixels to draw, encode and read back.
+    // The world's run reveals the plots round the camera as the README's run does, so the
+    // forest's clutter there is drawn.
     m_environment = " AUREVANT_PRESENT_PNG=" + Quote(frames.string()) + " AUREVANT_HEADLESS_DISPLAY=1280x720" +
-                    (world ? " AUREVANT_SAMPLE_REDUCED_PRESENTATION=0" : "");
+                    (world ? " AUREVANT_SAMPLE_REDUCED_PRESENTATION=0 AUREVANT_SAMPLE_OBSERVER=0 AUREVANT_SAMPLE_MESSAGES=" +
+                                 Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt")
+                           : "");
     // The world's run also plays the game-view console of the README's run, whose noon and
     // midnight screenshots the check compares; not its benchmark, whose results panel would
     // stand in the menu's box the check reads: each game's first turn waits instead.
@@ -1462,6 +1466,8 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
         EXPECT_NE(ReadFile(check).find("night to noon at "), std::string::npos) << ReadFile(check);
         // The console's free camera looks past the map's edge: the sky beyond it.
         EXPECT_NE(ReadFile(check).find("the sky past the map's edge in "), std::string::npos) << ReadFile(check);
+        // The forest's cones, drawn by the model passes, stand in the frames.
+        EXPECT_NE(ReadFile(check).find("the forest's cones in "), std::string::npos) << ReadFile(check);
         // The run tree's forest art: the console's last "clutter log" lists the forest's patches
         // with their instances.
         const std::string clutter = ReadFile(Logs() / "Clutter.log");

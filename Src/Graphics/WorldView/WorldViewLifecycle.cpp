@@ -550,6 +550,10 @@ void InitModelVisSystems(WorldViewState& state)
         Platform::LogLinePrintf(u"Renderer.log", "World view: the world's model vis system could not be made\r\n");
     if (!state.effectVis.Init(&state.effects, &grid, &effects))
         Platform::LogLinePrintf(u"Renderer.log", "World view: the effects' model vis system could not be made\r\n");
+    // Their draws read the view block the frame writes (the terrain's too).
+    const uint16_t view = WorldView_GetRenderTargets().viewConstants;
+    state.worldVis.SetViewConstants(view);
+    state.effectVis.SetViewConstants(view);
 }
 
 void CreateBorderOverlays(WorldViewState& state)

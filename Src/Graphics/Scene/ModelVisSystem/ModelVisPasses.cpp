@@ -53,10 +53,11 @@ void ModelVisSystem::RecordPass(uint32_t pass, const PassRow* rows, uint32_t row
 {
     if (!m_bInitialized || viewCount == 0)
         return;
-    // A headless run shows what the sort held for each pass the first time it is recorded.
-    if (!(m_uLoggedPasses & (1u << pass)))
+    // A headless run shows what the sort held for each pass the first time it is recorded, and
+    // the first time the sort held items for it.
+    constexpr uint32_t kWithItems = 8;
+    if (!(m_uLoggedPasses & (1u << (pass + kWithItems))))
     {
-        m_uLoggedPasses |= 1u << pass;
         uint32_t lists = 0, items = 0;
         for (uint32_t s = 0; s < m_pSort->GetSlotCount(); ++s)
             for (const DrawList* list = m_pSort->GetSlot(s).head; list; list = list->m_next)
@@ -64,8 +65,11 @@ void ModelVisSystem::RecordPass(uint32_t pass, const PassRow* rows, uint32_t row
                 ++lists;
                 items += list->GetDrawCount();
             }
-        RendererLog::Info("ModelVisSystem %s \"%s\": %u views, state sort of %u slots, %u lists, %u sorted items",
-                          kOperations[pass], rows[0].name, viewCount, m_pSort->GetSlotCount(), lists, items);
+        const bool first = !(m_uLoggedPasses & (1u << pass));
+        m_uLoggedPasses |= (1u << pass) | (items != 0 ? 1u << (pass + kWithItems) : 0u);
+        if (first || items != 0)
+            RendererLog::Info("ModelVisSystem %s \"%s\": %u views, state sort of %u slots, %u lists, %u sorted items",
+                              kOperations[pass], rows[0].name, viewCount, m_pSort->GetSlotCount(), lists, items);
     }
     const uint32_t parts = m_uTwoPart ? 2 : 1;
     const uint16_t slot = kModelVisViewConstantsSlot;

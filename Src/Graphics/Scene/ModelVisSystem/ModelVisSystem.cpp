@@ -93,6 +93,7 @@ void ModelVisSystem::Reset()
     m_pOwner = nullptr;
     // The stream belongs to the caller, who may release it with the system.
     m_pPassStream = nullptr;
+    m_ViewSets.SetViewConstants(0);
 }
 
 void ModelVisSystem::Destruct()

@@ -6,6 +6,7 @@
 // the effects'), the unit previewer one per slot.
 #include "Graphics/Common/ThreadScratchBuffer.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVis.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisViewSets.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/VisManager/VisManager.h"
 #include "Platform/Jobs/Job.h"
@@ -163,6 +164,10 @@ public:
     // the unit previewer). Init and Reset forget it.
     void SetPassStream(CommandStream* stream) { m_pPassStream = stream; }
     CommandStream* GetPassStream() const { return m_pPassStream; }
+    // The view's constants the model draws read (ModelVisViewSets.h); 0: none. Init and Reset
+    // forget them.
+    void SetViewConstants(uint16_t viewConstants) { m_ViewSets.SetViewConstants(viewConstants); }
+    const ModelVisViewSets& GetViewSets() const { return m_ViewSets; }
     // Vis jobs added by the last build (not counting those run on the calling thread).
     uint32_t GetLastJobCount() const { return m_uLastJobs; }
 
@@ -187,6 +192,7 @@ private:
     Platform::JobSet m_Jobs;
     StateSort* m_pSort = nullptr;
     CommandStream* m_pPassStream = nullptr;
+    ModelVisViewSets m_ViewSets;
     std::unique_ptr<ThreadScratchBuffer[]> m_pScratch;
     std::vector<Platform::Job*> m_PendingJobs; // the build's jobs; kept for the next frame
     uint32_t m_uSlotCount = 0;

@@ -132,7 +132,8 @@ void ModelVisSystem::UpdateVisJob(ModelVis& vis, uint32_t worker)
             if (item.drawKey == 0 || item.secondKey == 0)
                 continue;
             const uint32_t passes = mirrored ? item.passFlags << kMirrorShift : item.passFlags;
-            if (!list->AddDraw(item.drawKey, item.secondKey, item.firstKey, passes, viewMask, 0))
+            if (!list->AddDraw(item.drawKey, m_ViewSets.InstanceFor(item.secondKey), item.firstKey, passes, viewMask,
+                               0))
                 m_pSort->CountDropped(1);
         }
     }
