@@ -57,7 +57,11 @@ def log_games(lines):
             continue
         match = REMOVED.match(line)
         if match:
-            game["reports"].append(((int(match.group(1)), int(match.group(2))), "removed", None))
+            unit = (int(match.group(1)), int(match.group(2)))
+            game["reports"].append((unit, "removed", None))
+            # A unit that leaves the map while the turn ends (a fight's loser) is not moved.
+            if ending is not None:
+                ending[1].append((unit, "removed", None))
             continue
         match = ENDING.match(line)
         if match:
@@ -92,6 +96,9 @@ def check_turn_steps(number, game):
                 where[unit] = plot
         moved = {}
         for unit, kind, plot in moves:
+            if kind == "removed":
+                where.pop(unit, None)
+                continue
             if kind != "moved to" or unit in moved:
                 failures.append("game %d, end of turn %d: unit %d-%d reported twice or added" % ((number, turn) + unit))
             moved[unit] = plot

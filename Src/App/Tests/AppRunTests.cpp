@@ -1306,6 +1306,12 @@ TEST(UnitTurnsCheck, EmittersRestOnEveryReportedPlotInOrder)
          "1", 1},
         {"fewer turns than the run plays", journal(followed), log(east.c_str()), "2", 1},
         {"a unit that left the map stays where it was", journal(oneLeft), leftLog, "1", 0},
+        {"a unit that leaves the map while the turn ends is not moved", journal(oneLeft),
+         std::string("Game set up (from a save: false)\n"
+                     "Unit 0-0 added at plot 40, 25\nUnit 0-1 added at plot 41, 25\n"
+                     "Unit 0-0 moved to plot 41, 24\nTurn 1 began\nEnding turn 1\nUnit 0-1 removed from the map\n"
+                     "Unit 0-0 moved to plot 42, 24\nTurn 2 began\n"),
+         "1", 0},
         {"a unit that left the map still moved", journal(followed),
          leftLog.substr(0, leftLog.rfind("Turn 2 began")) + "Unit 0-1 moved to plot 42, 25\nTurn 2 began\n", "1", 1},
         {"no game in the log", journal(followed), "Main menu reached\n", "1", 1},
