@@ -4,8 +4,8 @@ blob writer (the JSON form of make_definition_blob.py), as the bytes an effect p
 
     write_definition_blob.py <blob writer .py> <description .json> <blob file>
 """
-import importlib.util
 import json
+import runpy
 import sys
 
 
@@ -14,12 +14,10 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     writer_path, description_path, out_path = sys.argv[1:4]
-    spec = importlib.util.spec_from_file_location("definition_blob_writer", writer_path)
-    writer = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(writer)
+    writer = runpy.run_path(writer_path)
     with open(description_path) as f:
         description = json.load(f)
-    data, _ = writer.blob(description)
+    data, _ = writer["blob"](description)
     with open(out_path, "wb") as f:
         f.write(data)
     return 0
