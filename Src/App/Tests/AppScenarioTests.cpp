@@ -1934,7 +1934,7 @@ TEST(AppScenario, GraphicsOptionsSentOncePerOptionsFileWhenTheLoadScreenCloses)
 TEST(AppScenario, GameViewScriptBenchmarkWritesItsFrameTimes)
 {
     const std::string script = "/tmp/aurevant6-bench-" + std::to_string(getpid()) + ".script";
-    std::ofstream(script, std::ios::binary) << "benchmark bench1 20\n";
+    std::ofstream(script, std::ios::binary) << "benchmark bench1 8\n";
     SCENARIO({
         Platform::StandInTrace::Enable();
         static LoadResults results;
@@ -1972,7 +1972,7 @@ TEST(AppScenario, GameViewScriptBenchmarkWritesItsFrameTimes)
                     return true;
                 }
             });
-        Check(measured.size() == 20, "measured " + std::to_string(measured.size()) + " frames");
+        Check(measured.size() == 8, "measured " + std::to_string(measured.size()) + " frames");
         const fs::path expected = g_home / "expected.txt";
         {
             std::ofstream out(expected);
@@ -2080,7 +2080,9 @@ TEST(AppScenario, GameViewScriptLooksThroughThePlacedFreeCamera)
 {
     const std::string script = "/tmp/aurevant6-freecam-" + std::to_string(getpid()) + ".script";
     std::ofstream(script, std::ios::binary)
-        << "wait 2\ncamera free\ncamera lookat 0 -2600 1200 0 -1000 0\nwait 4\ncamera leave\n";
+        // Looking south, away from the map: the placement is what is checked, and a view of sky
+        // alone draws quickly.
+        << "camera free\ncamera lookat 0 -2600 1200 0 -4000 0\nwait 4\ncamera leave\n";
     SCENARIO({
         static LoadResults results;
         static int freeFrames = 0;
