@@ -612,6 +612,21 @@ void PhasedCombatScene::LogPlayed() const
     if (!any)
         line += " no sides";
     Platform::LogLinePrintf(u"Combat.log", "%s\r\n", line.c_str());
+    // The shots each side launched and how many of them landed.
+    std::snprintf(head, sizeof head, " Combat %u shots:", m_nId);
+    std::string shots = head;
+    any = false;
+    for (const auto& side : m_Sides)
+    {
+        if (!side)
+            continue;
+        shots += std::string(any ? ";" : "") + " side " + std::to_string(side->m_nSlot) + ": " +
+                 std::to_string(side->m_nShotsLaunched) + " launched, " + std::to_string(side->m_nShotsLanded) +
+                 " landed";
+        any = true;
+    }
+    if (any)
+        Platform::LogLinePrintf(u"Combat.log", "%s\r\n", shots.c_str());
 }
 
 void PhasedCombatScene::End()

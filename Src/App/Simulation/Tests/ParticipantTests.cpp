@@ -326,6 +326,8 @@ TEST_F(ParticipantTest, AShotFiredByTheAnimationFliesAndLands)
         a->Step(0);
     }
     EXPECT_TRUE(a->m_Projectiles.empty());
+    EXPECT_EQ(a->m_nShotsLaunched, 1u);
+    EXPECT_EQ(a->m_nShotsLanded, 1u) << "the log counts the shot as landed";
     EXPECT_EQ(target->m_nHealth, 70u);
     ExpectNoIncoming("after the shot");
     EXPECT_EQ(a->FindProjectile(archer->m_LastProjectile), nullptr);

@@ -4,7 +4,8 @@
 // applies them in that order, admits new instances against the limits, the time of day and the
 // fog of war, keeps keyed instances alive while they are posted again, ages and culls them per
 // view, feeds their lights to the dynamic light context and releases ended ones with their
-// particle effects, model, light and sound.
+// particle effects, model, light and sound. It also keeps the models that callers move
+// themselves (a combat's shots in flight, VFXProjectileModels.cpp), applied after the stops.
 //
 // Threads: posters serialise on one spin lock per queue; VFX_Update swaps each queue out under
 // its lock, so posting may overlap the frame step. Everything else runs on the owner's thread.
