@@ -6,7 +6,7 @@
 
 #include "Platform/TextHash.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 
@@ -108,10 +108,25 @@ void VisualEffectSystem::ApplyModelCommands()
         Platform::SpinLockGuard guard(m_ModelLock);
         m_ModelCommands.swap(m_TakenModelCommands);
     }
+    // Callers move their models in the order they added them, frame after frame: the search for
+    // a key starts after the model found last, which makes a frame of moves one pass.
+    size_t next = 0;
+    const auto find = [&](const VFXKey& key) {
+        const size_t count = m_ProjectileModels.size();
+        for (size_t k = 0; k < count; ++k)
+        {
+            const size_t at = (next + k) % count;
+            if (m_ProjectileModels[at].key == key)
+            {
+                next = at + 1;
+                return m_ProjectileModels.begin() + static_cast<std::ptrdiff_t>(at);
+            }
+        }
+        return m_ProjectileModels.end();
+    };
     for (const VFXModelCommand& command : m_TakenModelCommands)
     {
-        const auto found = std::find_if(m_ProjectileModels.begin(), m_ProjectileModels.end(),
-                                        [&](const VFXProjectileModel& model) { return model.key == command.key; });
+        const auto found = find(command.key);
         switch (command.kind)
         {
         case VFXModelCommand::Kind::kAdd:

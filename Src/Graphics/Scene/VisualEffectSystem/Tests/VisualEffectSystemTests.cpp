@@ -486,6 +486,28 @@ TEST_F(VFXSystemTest, ProjectileModelsFollowTheirCommandsAtTheNextStep)
     Update();
     EXPECT_EQ(system.GetProjectileModelCount(), 1u);
     EXPECT_EQ(system.FindProjectileModel(shot), nullptr);
+    // Moves find their models in any order, not only the order they were added in.
+    const VFXKey keys[] = {VFXKey(uint64_t(9), 1, 0, 0), VFXKey(uint64_t(9), 2, 0, 0), VFXKey(uint64_t(9), 3, 0, 0)};
+    for (const VFXKey& key : keys)
+        system.AddProjectileModel(Graphics::VFXModelReference{1, 0, 0}, key);
+    Update();
+    for (int i = 2; i >= 0; --i)
+    {
+        Place(at, float(i), 0.0f, 0.0f);
+        system.MoveProjectileModel(0, keys[i], 0, at, 1.0f);
+    }
+    system.MoveProjectileModel(0, keys[1], 0, at, 1.0f);
+    Update();
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_NE(system.FindProjectileModel(keys[i]), nullptr);
+        EXPECT_TRUE(system.FindProjectileModel(keys[i])->placed) << i;
+    }
+    EXPECT_FLOAT_EQ(system.FindProjectileModel(keys[2])->transform[12], 2.0f);
+    EXPECT_FLOAT_EQ(system.FindProjectileModel(keys[1])->transform[12], 0.0f) << "the later move holds";
+    for (const VFXKey& key : keys)
+        system.RemoveProjectileModel(0, key);
+    Update();
     // Destroying everything (the local player changed) takes the caller's models too.
     system.AddProjectileModel(Graphics::VFXModelReference{2, 0, 0}, shot);
     system.DestroyAll(0);
