@@ -23,8 +23,9 @@
 // unit 0 (result list {5, 9}) and unit 1 (a list of 64-bit values) promote, not unit 2.
 // District d of player p has type 30 + d, city {p, 2, d}, plot (10 + d, 20 + p), data byte
 // 0x40 + d, damage 2 * kind; its buildings have type index 7 (a wonder, hash 0x62F1B509) in
-// district 0 and 8 elsewhere. A city the messages found gets its centre district (SampleCity.h). The park at a plot lists plots 0, 81, 162 (40 plots at x 40,
-// none at x 77); park {0, 70, 5} lists plots 0 and 81.
+// district 0 and 8 elsewhere; a city the messages found gets its centre district (SampleCity.h).
+// The park at a plot lists plots 0, 81, 162 (40 plots at x 40, none at x 77); park {0, 70, 5}
+// lists plots 0 and 81.
 // What the game's reports read (fixed point is 24.8): player 0 is human, both are major;
 // player p scores 100 + 10p, yields (10y + p) + 0.5 per turn for yield y, holds gold 50p + 25
 // and faith 5p + 2.25, has envoys 2 + p and sends one to each other player. Of its four
@@ -465,7 +466,7 @@ public:
     IObject* GetAt(const void* cursor) override
     {
         const auto* object = static_cast<const Object*>(cursor);
-        if (object < &objects[0] || object >= &objects[Count])
+        if (object < &objects[0] || object >= &objects[Count] || !IsPresent(*object))
             return nullptr;
         return objects[object - &objects[0]].HandOut();
     }
