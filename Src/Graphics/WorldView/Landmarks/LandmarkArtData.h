@@ -9,6 +9,7 @@
 // rebuilds as a listener afterwards), so no lock guards them.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtEnums.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtPool.h"
 #include "Graphics/WorldView/Map/BlockPlacer.h"
 #include "Types/ArrayMap.h"
 #include "Types/Math/ZhqMatrixRow.h"
@@ -247,7 +248,7 @@ struct DistrictArt
     const DistrictBuildingArt* errorBuilding = nullptr; // the art data's
     const GroundingMaterialTable* grounding = nullptr;  // the art data's, may be null
     float tint[3] = {0.0f, 0.0f, 0.0f};                 // 0 to 1
-    Types::ArrayMap<uint32_t, std::unique_ptr<DistrictBuildingArt>, 16> buildings;
+    Types::ArrayMap<uint32_t, ArtRecordPtr<DistrictBuildingArt>, 16> buildings;
     // Base key (set key ^ culture ^ era ^ appeal) to the base model.
     Types::ArrayMap<uint32_t, const LandmarkAsset*, 16> baseVariants;
     bool isAuthored = false;
@@ -295,10 +296,16 @@ private:
 
 struct LandmarkArtData
 {
+    // The loads' assets, districts and district buildings; declared first, as they must
+    // outlive the tables that hold their records.
+    ArtRecordPool<LandmarkAsset> assetPool;
+    ArtRecordPool<DistrictArt> districtPool;
+    ArtRecordPool<DistrictBuildingArt> buildingPool;
+
     // 32 in place is the most the table keeps inline.
-    Types::ArrayMap<uint32_t, std::unique_ptr<LandmarkAsset>, 32> assets;
+    Types::ArrayMap<uint32_t, ArtRecordPtr<LandmarkAsset>, 32> assets;
     Types::ArrayMap<uint32_t, std::unique_ptr<LandmarkArt>, 32> landmarks;
-    Types::ArrayMap<uint32_t, std::unique_ptr<DistrictArt>, 16> districts;
+    Types::ArrayMap<uint32_t, ArtRecordPtr<DistrictArt>, 16> districts;
     Types::ArrayMap<uint32_t, std::unique_ptr<CityGeneratorArt>, 16> generators;
     const void* heroBuildingError = nullptr;
     const void* attachmentBaseError = nullptr;
@@ -308,7 +315,7 @@ struct LandmarkArtData
     std::unique_ptr<GroundingMaterialTable> grounding;
     float terrainFlattening = 0.66f;
     // Error assets of a later "Globals" element, which the asset table does not take.
-    std::vector<std::unique_ptr<LandmarkAsset>> replacedErrorAssets;
+    std::vector<ArtRecordPtr<LandmarkAsset>> replacedErrorAssets;
     // The asset table's positions by name hash, which the asset reader keeps beside the table
     // (the table is searched linearly, and a load adds thousands of assets).
     AssetPositionTable assetPositions;
@@ -375,7 +382,7 @@ LoadSummary Load(LandmarkArtData& data, const AssetObjects::ArtDefSet& art, Land
 std::unique_ptr<LandmarkArt> ReadLandmark(const AssetObjects::ArtDefElement& element, LandmarkArtData& data);
 std::unique_ptr<GroundingMaterialTable> ReadGroundingMaterials(const AssetObjects::ArtDefCollection& collection);
 // Never null: every broken variant, set or aurevant is reported and skipped.
-std::unique_ptr<DistrictArt> ReadDistrict(const AssetObjects::ArtDefElement& element, LandmarkArtData& data);
+ArtRecordPtr<DistrictArt> ReadDistrict(const AssetObjects::ArtDefElement& element, LandmarkArtData& data);
 // Null, unreported, without blocks or with unusable growth stages.
 std::unique_ptr<CityGeneratorArt> ReadCityGenerator(const AssetObjects::ArtDefElement& element,
                                                     CityBlockReader blocks = ReadLibraryCityBlock);

@@ -136,14 +136,13 @@ void ReadLandmarks(LandmarkArtData& data, const ArtDefSet& art)
     });
 }
 
-template <class Record, class Read>
-void ReadNamedRecords(const ArtDefCollection* collection, Types::ArrayMap<uint32_t, std::unique_ptr<Record>, 16>& table,
-                      const char* context, Read read)
+template <class Table, class Read>
+void ReadNamedRecords(const ArtDefCollection* collection, Table& table, const char* context, Read read)
 {
     if (!collection)
         return;
     collection->ForEachElement([&](const ArtDefElement& element) {
-        std::unique_ptr<Record> record = read(element);
+        auto record = read(element);
         if (!record)
             return;
         const uint32_t hash = NameHash(element);

@@ -17,7 +17,7 @@ using namespace LandmarkArtFields;
 
 DistrictBuildingArt& DistrictArt::FindOrAddBuilding(uint32_t building)
 {
-    std::unique_ptr<DistrictBuildingArt>& slot = buildings.Set(building);
+    ArtRecordPtr<DistrictBuildingArt>& slot = buildings.Set(building);
     if (!slot)
         slot = std::make_unique<DistrictBuildingArt>();
     return *slot;
@@ -252,7 +252,10 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
     HeroTag parsed;
     for (const WorkingVariant& entry : m_Buildings)
     {
-        DistrictBuildingArt& building = art.FindOrAddBuilding(entry.key);
+        ArtRecordPtr<DistrictBuildingArt>& slot = art.buildings.Set(entry.key);
+        if (!slot)
+            slot = m_Data.buildingPool.New();
+        DistrictBuildingArt& building = *slot;
         if (!building.set.AddVariant(entry.first, entry.era, entry.appeal, entry.asset))
             continue;
         building.set.nameHash = entry.key;
@@ -331,11 +334,11 @@ void DistrictReader::ReadBaseVariants(DistrictArt& art)
 
 namespace LandmarkArtDefinitions
 {
-std::unique_ptr<DistrictArt> ReadDistrict(const ArtDefElement& element, LandmarkArtData& data)
+ArtRecordPtr<DistrictArt> ReadDistrict(const ArtDefElement& element, LandmarkArtData& data)
 {
     const ValueSet& set = element.m_Fields;
     const FieldPass fields(set, kDistrictFields);
-    auto district = std::make_unique<DistrictArt>();
+    ArtRecordPtr<DistrictArt> district = data.districtPool.New();
     district->nameHash = NameHash(element);
     district->errorAsset = data.errorAsset;
     district->errorBuilding = data.errorBuilding.get();

@@ -447,6 +447,7 @@ bool BuildBlockGroups(std::vector<CityBlockDef>& defs, const std::vector<EraWeig
         group.key = art.blockGroups.KeyAt(g);
         group.shapes = shapeCursor;
         group.blocks = blockCursor;
+        group.shapeSet.Reserve(group.shapeCount);
         slots[g] = {shapeCursor, blockCursor, 0, 0};
         shapeCursor += group.shapeCount;
         blockCursor += group.blockCount;
