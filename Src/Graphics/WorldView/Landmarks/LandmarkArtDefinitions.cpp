@@ -141,6 +141,11 @@ void ReadNamedRecords(const ArtDefCollection* collection, Table& table, const ch
 {
     if (!collection)
         return;
+    // The table's keys by hash beside it: it is searched linearly, and holds hundreds.
+    thread_local AssetPositionTable stored;
+    stored.clear();
+    for (uint32_t i = 0; i < table.Count(); ++i)
+        stored.emplace(table.KeyAt(i), i);
     collection->ForEachElement([&](const ArtDefElement& element) {
         auto record = read(element);
         if (!record)
@@ -148,8 +153,10 @@ void ReadNamedRecords(const ArtDefCollection* collection, Table& table, const ch
         const uint32_t hash = NameHash(element);
         // A collision keeps the first name; the record is still stored by its hash.
         LandmarkNameRegistry::Get().RegisterChecked(hash, element.m_Name.c_str(), context, kAdvice);
-        if (!table.Find(hash))
-            table.Append(hash) = std::move(record);
+        if (stored.Find(hash))
+            return;
+        stored.emplace(hash, table.Count());
+        table.Append(hash) = std::move(record);
     });
 }
 } // namespace

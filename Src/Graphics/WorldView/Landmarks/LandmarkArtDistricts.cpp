@@ -91,6 +91,44 @@ HeroTag ReadHeroTag(const ArtDefElement* tag, bool& typed)
     return out;
 }
 
+// The tags read in full during this thread's load: hundreds of districts name the same few
+// hero buildings. A tag with a mistyped field is read (and reported) again each time.
+class HeroTagCache
+{
+public:
+    HeroTag Read(const ArtDefElement* tag)
+    {
+        const uint64_t serial = NameHashScope::CurrentSerial();
+        bool typed = true;
+        if (!tag || serial == 0)
+            return ReadHeroTag(tag, typed);
+        if (serial != m_Serial)
+        {
+            m_Serial = serial;
+            for (Slot& slot : m_Slots)
+                slot.tag = nullptr;
+        }
+        const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(tag)) * 0x9E3779B97F4A7C15ull;
+        Slot& slot = m_Slots[mixed >> (64 - kSlotBits)];
+        if (slot.tag == tag)
+            return slot.read;
+        const HeroTag read = ReadHeroTag(tag, typed);
+        if (typed)
+            slot = {tag, read};
+        return read;
+    }
+
+private:
+    static constexpr uint32_t kSlotBits = 5;
+    struct Slot
+    {
+        const ArtDefElement* tag = nullptr;
+        HeroTag read;
+    };
+    Slot m_Slots[1u << kSlotBits];
+    uint64_t m_Serial = 0;
+};
+
 // One variant after culture expansion; `key` is the hero-building tag or the set key.
 struct WorkingVariant
 {
@@ -150,6 +188,7 @@ private:
     {
         std::vector<WorkingVariant> buildings;
         std::vector<WorkingVariant> bases;
+        HeroTagCache heroTags;
     };
     static thread_local Scratch t_Scratch;
     std::vector<WorkingVariant>& m_Buildings;
@@ -180,7 +219,8 @@ void DistrictReader::AddEntries(std::vector<WorkingVariant>& list, const Working
                                 const VariantFields& fields, uint32_t cultureHash, const char* duplicateFormat,
                                 const char* collection)
 {
-    const CultureExpansion culture = ExpandCultureOf(fields[kCulture], cultureHash);
+    CultureExpansion storage;
+    const CultureExpansion& culture = ExpandCultureOf(fields[kCulture], cultureHash, storage);
     bool reported = false; // once per variant, however many of its aurevants collide
     for (const uint32_t first : culture.firsts)
     {
@@ -246,10 +286,6 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
             AddEntries(m_Buildings, variant, fields, tags.culture, "%s-DuplicateBuildingVariant", "BuildingVariants");
         });
     }
-    // Entries of one hero building mostly follow one another: its tag is read once for them,
-    // unless a mistyped field must be reported for each.
-    const ArtDefElement* parsedTag = nullptr;
-    HeroTag parsed;
     for (const WorkingVariant& entry : m_Buildings)
     {
         ArtRecordPtr<DistrictBuildingArt>& slot = art.buildings.Set(entry.key);
@@ -259,12 +295,7 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
         if (!building.set.AddVariant(entry.first, entry.era, entry.appeal, entry.asset))
             continue;
         building.set.nameHash = entry.key;
-        if (!entry.heroBuilding || entry.heroBuilding != parsedTag)
-        {
-            bool typed = true;
-            parsed = ReadHeroTag(entry.heroBuilding, typed);
-            parsedTag = typed ? entry.heroBuilding : nullptr;
-        }
+        const HeroTag parsed = t_Scratch.heroTags.Read(entry.heroBuilding);
         building.placement = parsed.placement;
         building.affectsDistrictLayout = parsed.affectsDistrictLayout;
         building.follow = parsed.follow;

@@ -7,6 +7,7 @@
 #include "Platform/TextHash.h"
 
 #include <algorithm>
+#include <atomic>
 
 using AssetObjects::ArtDefElement;
 using AssetObjects::ValueSet;
@@ -16,11 +17,18 @@ namespace LandmarkArtFields
 namespace
 {
 thread_local NameHashScope* t_pNameHashes = nullptr;
+
+std::atomic<uint64_t> g_NextScopeSerial{1};
 }
 
-NameHashScope::NameHashScope() : m_pOuter(t_pNameHashes)
+NameHashScope::NameHashScope() : m_pOuter(t_pNameHashes), m_Serial(g_NextScopeSerial.fetch_add(1))
 {
     t_pNameHashes = this;
+}
+
+uint64_t NameHashScope::CurrentSerial()
+{
+    return t_pNameHashes ? t_pNameHashes->m_Serial : 0;
 }
 
 NameHashScope::~NameHashScope()
@@ -28,10 +36,20 @@ NameHashScope::~NameHashScope()
     t_pNameHashes = m_pOuter;
 }
 
+namespace
+{
+// Records of one kind lie at a fixed stride in the art's blocks: their addresses share low
+// bits, so the slot comes from the top bits of a multiplicative hash.
+uint32_t AddressSlot(const void* address, uint32_t slotBits)
+{
+    const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<uint32_t>(mixed >> (64 - slotBits));
+}
+} // namespace
+
 uint32_t NameHashScope::Hash(const char* text)
 {
-    const auto address = reinterpret_cast<uintptr_t>(text);
-    Slot& slot = m_Slots[((address >> 3) ^ (address >> 11)) % kSlots];
+    Slot& slot = m_Slots[AddressSlot(text, kSlotBits)];
     if (slot.text != text)
     {
         slot.text = text;
@@ -40,24 +58,15 @@ uint32_t NameHashScope::Hash(const char* text)
     return slot.hash;
 }
 
-namespace
-{
-uint32_t CultureSlotIndex(const ArtDefElement* culture, uint32_t slots)
-{
-    const auto address = reinterpret_cast<uintptr_t>(culture);
-    return static_cast<uint32_t>(((address >> 4) ^ (address >> 12)) % slots);
-}
-} // namespace
-
 const CultureExpansion* NameHashScope::FindExpansion(const ArtDefElement* culture) const
 {
-    const CultureSlot& slot = m_Cultures[CultureSlotIndex(culture, kCultureSlots)];
+    const CultureSlot& slot = m_Cultures[AddressSlot(culture, kCultureSlotBits)];
     return culture && slot.culture == culture ? &slot.expansion : nullptr;
 }
 
 void NameHashScope::KeepExpansion(const ArtDefElement* culture, const CultureExpansion& expansion)
 {
-    CultureSlot& slot = m_Cultures[CultureSlotIndex(culture, kCultureSlots)];
+    CultureSlot& slot = m_Cultures[AddressSlot(culture, kCultureSlotBits)];
     slot.culture = culture;
     slot.expansion = expansion;
 }
@@ -82,7 +91,17 @@ void PrefetchFields(const AssetObjects::ArtDefCollection* collection)
         if (count < kPrefetchElements)
             chunks[count++] = element.m_Fields.m_Values.m_Items.first;
     });
-    // The chunks' headers and their first items, then the values, then the values' names.
+    auto values = [&](uint32_t i, auto visit) {
+        if (!chunks[i])
+            return;
+        auto* const* items = reinterpret_cast<AssetObjects::Value* const*>(chunks[i] + 1);
+        for (uint32_t v = 0, n = std::min<uint32_t>(chunks[i]->count, 8); v < n; ++v)
+            if (items[v])
+                visit(*items[v]);
+    };
+    // The chunks' headers and their first items, then the values' heads, then the values'
+    // names and the words the readers take from them (a reference's element, an entry's
+    // pointer and name: they lie past the head), then an unbound reference's own name.
     for (uint32_t i = 0; i < count; ++i)
         if (chunks[i])
         {
@@ -90,27 +109,41 @@ void PrefetchFields(const AssetObjects::ArtDefCollection* collection)
             __builtin_prefetch(reinterpret_cast<const char*>(chunks[i]) + 64);
         }
     for (uint32_t i = 0; i < count; ++i)
-    {
-        if (!chunks[i])
-            continue;
-        auto* const* items = reinterpret_cast<AssetObjects::Value* const*>(chunks[i] + 1);
-        // Two lines of each: a reference's element and an entry's pointer lie past the first.
-        for (uint32_t v = 0, n = std::min<uint32_t>(chunks[i]->count, 8); v < n; ++v)
-            if (items[v])
-            {
-                __builtin_prefetch(items[v]);
-                __builtin_prefetch(reinterpret_cast<const char*>(items[v]) + 64);
-            }
-    }
+        values(i, [](const AssetObjects::Value& value) { __builtin_prefetch(&value); });
     for (uint32_t i = 0; i < count; ++i)
+        values(i, [](const AssetObjects::Value& value) {
+            __builtin_prefetch(value.m_ParamName.m_pText);
+            if (value.m_eType == AssetObjects::ValueType::ARTDEF_REF)
+                __builtin_prefetch(&static_cast<const AssetObjects::ArtDefReferenceValue&>(value).m_pElement);
+            else if (value.m_eType == AssetObjects::ValueType::BLP_ENTRY)
+            {
+                const auto& entry = static_cast<const AssetObjects::BLPEntryValue&>(value);
+                __builtin_prefetch(&entry.m_pEntry);
+                __builtin_prefetch(entry.m_EntryName.m_pText);
+            }
+            else if (value.m_eType == AssetObjects::ValueType::COLLECTION)
+                __builtin_prefetch(static_cast<const AssetObjects::CollectionValue&>(value).m_Values.m_Items.first);
+        });
+    for (uint32_t i = 0; i < count; ++i)
+        values(i, [](const AssetObjects::Value& value) {
+            if (value.m_eType != AssetObjects::ValueType::ARTDEF_REF)
+                return;
+            const auto& reference = static_cast<const AssetObjects::ArtDefReferenceValue&>(value);
+            if (!reference.m_pElement)
+                __builtin_prefetch(reference.m_ElementName.m_pText);
+        });
+}
+
+FieldOrder& FieldOrderOf(const void* names)
+{
+    thread_local FieldOrder orders[16];
+    FieldOrder& order = orders[AddressSlot(names, 4)];
+    if (order.names != names)
     {
-        if (!chunks[i])
-            continue;
-        auto* const* items = reinterpret_cast<AssetObjects::Value* const*>(chunks[i] + 1);
-        for (uint32_t v = 0, n = std::min<uint32_t>(chunks[i]->count, 8); v < n; ++v)
-            if (items[v])
-                __builtin_prefetch(items[v]->m_ParamName.m_pText);
+        order.names = names;
+        std::fill(order.slots, order.slots + FieldOrder::kPositions, FieldOrder::kNone);
     }
+    return order;
 }
 
 float FloatOf(const ValueSet& fields, const AssetObjects::Value* value, float fallback)
@@ -187,7 +220,12 @@ CultureExpansion ExpandCultureOf(const ValueSet& fields, const AssetObjects::Val
 
 CultureExpansion ExpandCultureOf(const AssetObjects::Value* value, uint32_t own)
 {
-    CultureExpansion out;
+    CultureExpansion storage;
+    return ExpandCultureOf(value, own, storage);
+}
+
+const CultureExpansion& ExpandCultureOf(const AssetObjects::Value* value, uint32_t own, CultureExpansion& out)
+{
     if (!own)
         return out;
     const ArtDefElement* culture = value && value->m_eType == AssetObjects::ValueType::ARTDEF_REF

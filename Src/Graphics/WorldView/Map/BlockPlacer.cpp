@@ -82,25 +82,34 @@ public:
             std::memcpy(&word, raw + i, sizeof word);
             hash = (hash ^ word) * 16777619u;
         }
-        Slot& slot = m_Slots[(hash ^ (hash >> 15)) % kSlots];
-        if (slot.count != n || std::memcmp(slot.points, points, bytes) != 0)
-        {
-            slot.count = n;
-            std::memcpy(slot.points, points, bytes);
-            OutlineCodes(points, n, slot.codes);
-        }
+        // Two ways: the outline goes where it was, or into the way not used last.
+        const uint32_t set = ((hash * 0x9E3779B1u) >> 24) % kSets;
+        Slot* ways = m_Slots + 2 * set;
+        for (uint32_t way = 0; way < 2; ++way)
+            if (ways[way].count == n && std::memcmp(ways[way].points, points, bytes) == 0)
+            {
+                m_Last[set] = static_cast<uint8_t>(way);
+                return ways[way].codes;
+            }
+        const uint32_t way = m_Last[set] ^ 1u;
+        m_Last[set] = static_cast<uint8_t>(way);
+        Slot& slot = ways[way];
+        slot.count = n;
+        std::memcpy(slot.points, points, bytes);
+        OutlineCodes(points, n, slot.codes);
         return slot.codes;
     }
 
 private:
-    static constexpr uint32_t kSlots = 32;
+    static constexpr uint32_t kSets = 32;
+    uint8_t m_Last[kSets] = {};
     struct Slot
     {
         uint32_t count = 0;
         ZhqVector2 points[kMaxPoints];
         uint32_t codes[kMaxPoints];
     };
-    Slot m_Slots[kSlots];
+    Slot m_Slots[2 * kSets];
 };
 
 struct Candidate
