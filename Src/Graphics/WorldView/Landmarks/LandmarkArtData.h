@@ -60,37 +60,51 @@ struct LandmarkAsset
 };
 
 // The assets of one variant key, in order. Most keys hold one or two: those stay in place, so
-// a load of thousands of variants does not allocate a list for each.
+// a load of thousands of variants does not allocate a list for each; past two, all of them
+// move to one heap array. 24 bytes, as district buildings hold eight in place.
 class LandmarkAssetList
 {
 public:
     LandmarkAssetList() = default;
-    LandmarkAssetList(const LandmarkAssetList&) = default;
-    LandmarkAssetList& operator=(const LandmarkAssetList&) = default;
+    ~LandmarkAssetList() { Release(); }
+    LandmarkAssetList(const LandmarkAssetList& other) { CopyFrom(other); }
+    LandmarkAssetList& operator=(const LandmarkAssetList& other)
+    {
+        if (this != &other)
+        {
+            Release();
+            CopyFrom(other);
+        }
+        return *this;
+    }
     // A list moved from is left empty.
-    LandmarkAssetList(LandmarkAssetList&& other) noexcept { *this = std::move(other); }
+    LandmarkAssetList(LandmarkAssetList&& other) noexcept
+        : m_Storage(other.m_Storage), m_Count(std::exchange(other.m_Count, 0u))
+    {
+    }
     LandmarkAssetList& operator=(LandmarkAssetList&& other) noexcept
     {
-        std::copy(other.m_InPlace, other.m_InPlace + kInPlace, m_InPlace);
-        m_Count = std::exchange(other.m_Count, 0u);
-        m_More = std::move(other.m_More);
-        other.m_More.clear();
+        if (this != &other)
+        {
+            Release();
+            m_Storage = other.m_Storage;
+            m_Count = std::exchange(other.m_Count, 0u);
+        }
         return *this;
     }
 
     void push_back(const LandmarkAsset* asset)
     {
         if (m_Count < kInPlace)
-            m_InPlace[m_Count] = asset;
-        else
         {
-            if (m_Count == kInPlace)
-                m_More.assign(m_InPlace, m_InPlace + kInPlace);
-            m_More.push_back(asset);
+            m_Storage.inPlace[m_Count++] = asset;
+            return;
         }
-        ++m_Count;
+        if (m_Count == kInPlace || m_Count == m_Storage.heap.capacity)
+            Grow();
+        m_Storage.heap.items[m_Count++] = asset;
     }
-    const LandmarkAsset* const* begin() const { return m_Count <= kInPlace ? m_InPlace : m_More.data(); }
+    const LandmarkAsset* const* begin() const { return m_Count <= kInPlace ? m_Storage.inPlace : m_Storage.heap.items; }
     const LandmarkAsset* const* end() const { return begin() + m_Count; }
     size_t size() const { return m_Count; }
     bool empty() const { return m_Count == 0; }
@@ -99,10 +113,40 @@ public:
 
 private:
     static constexpr uint32_t kInPlace = 2;
-    const LandmarkAsset* m_InPlace[kInPlace] = {};
+    void Release()
+    {
+        if (m_Count > kInPlace)
+            delete[] m_Storage.heap.items;
+        m_Count = 0;
+    }
+    void CopyFrom(const LandmarkAssetList& other)
+    {
+        for (const LandmarkAsset* asset : other)
+            push_back(asset);
+    }
+    void Grow()
+    {
+        const uint32_t capacity = m_Count == kInPlace ? 2 * kInPlace : 2 * m_Storage.heap.capacity;
+        auto* items = new const LandmarkAsset*[capacity];
+        std::copy(begin(), end(), items);
+        if (m_Count > kInPlace)
+            delete[] m_Storage.heap.items;
+        m_Storage.heap.items = items;
+        m_Storage.heap.capacity = capacity;
+    }
+
+    union Storage
+    {
+        const LandmarkAsset* inPlace[kInPlace];
+        struct
+        {
+            const LandmarkAsset** items;
+            uint32_t capacity;
+        } heap;
+    } m_Storage{};
     uint32_t m_Count = 0;
-    std::vector<const LandmarkAsset*> m_More;
 };
+static_assert(sizeof(LandmarkAssetList) == 24, "asset lists are three words");
 
 // The head of landmark and hero-building art: asset lists by variant key (culture ^ era ^
 // appeal tag hashes).

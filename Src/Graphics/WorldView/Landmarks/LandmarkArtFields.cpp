@@ -53,7 +53,7 @@ uint32_t NameHashScope::Hash(const char* text)
     if (slot.text != text)
     {
         slot.text = text;
-        slot.hash = Platform::HashString(text);
+        slot.hash = Platform::HashStringConstexpr(text);
     }
     return slot.hash;
 }
@@ -189,8 +189,9 @@ uint32_t TagHashOf(const ValueSet& fields, const AssetObjects::Value* value)
         const AssetObjects::String& name = reference->m_pElement->m_Name;
         return name.IsEmpty() ? 0u : HashName(name.c_str());
     }
+    // Inline: an unbound tag ("ANY" of an appeal) is a short text read for each variant.
     const AssetObjects::String& name = reference->m_ElementName;
-    return name.IsEmpty() ? 0u : Platform::HashString(name.c_str());
+    return name.IsEmpty() ? 0u : Platform::HashStringConstexpr(name.c_str());
 }
 
 EntryField ReadEntry(const ValueSet& fields, const char* name)
@@ -205,7 +206,7 @@ EntryField EntryOf(const AssetObjects::Value* value)
     const auto* entry = static_cast<const AssetObjects::BLPEntryValue*>(value);
     if (!entry->m_pEntry)
         return {};
-    return {entry->m_pEntry, Platform::HashString(entry->m_EntryName.c_str())};
+    return {entry->m_pEntry, Platform::HashStringConstexpr(entry->m_EntryName.c_str())};
 }
 
 CultureExpansion ExpandCulture(const ValueSet& fields, const char* name)
