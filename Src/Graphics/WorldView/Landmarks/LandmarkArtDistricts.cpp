@@ -108,24 +108,33 @@ public:
             for (Slot& slot : m_Slots)
                 slot.tag = nullptr;
         }
+        // Linear probing; past the slots, tags are read without being kept.
         const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(tag)) * 0x9E3779B97F4A7C15ull;
-        Slot& slot = m_Slots[mixed >> (64 - kSlotBits)];
-        if (slot.tag == tag)
-            return slot.read;
+        const uint32_t at = static_cast<uint32_t>(mixed >> (64 - kSlotBits));
+        Slot* free = nullptr;
+        for (uint32_t probe = 0; probe < kSlots && !free; ++probe)
+        {
+            Slot& slot = m_Slots[(at + probe) % kSlots];
+            if (slot.tag == tag)
+                return slot.read;
+            if (!slot.tag)
+                free = &slot;
+        }
         const HeroTag read = ReadHeroTag(tag, typed);
-        if (typed)
-            slot = {tag, read};
+        if (typed && free)
+            *free = {tag, read};
         return read;
     }
 
 private:
-    static constexpr uint32_t kSlotBits = 5;
+    static constexpr uint32_t kSlotBits = 6;
+    static constexpr uint32_t kSlots = 1u << kSlotBits;
     struct Slot
     {
         const ArtDefElement* tag = nullptr;
         HeroTag read;
     };
-    Slot m_Slots[1u << kSlotBits];
+    Slot m_Slots[kSlots];
     uint64_t m_Serial = 0;
 };
 

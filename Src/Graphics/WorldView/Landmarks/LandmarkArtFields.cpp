@@ -49,26 +49,54 @@ uint32_t AddressSlot(const void* address, uint32_t slotBits)
 
 uint32_t NameHashScope::Hash(const char* text)
 {
-    Slot& slot = m_Slots[AddressSlot(text, kSlotBits)];
-    if (slot.text != text)
-    {
-        slot.text = text;
-        slot.hash = Platform::HashStringConstexpr(text);
-    }
-    return slot.hash;
+    // Two ways a set: two shared names whose addresses meet in a set both stay, and a name
+    // read once pushes out the one of the two used less lately.
+    const uint32_t set = AddressSlot(text, kSlotBits - 1);
+    Slot* ways = m_Slots + 2 * set;
+    for (uint32_t way = 0; way < 2; ++way)
+        if (ways[way].text == text)
+        {
+            m_Recent[set] = static_cast<uint8_t>(way);
+            return ways[way].hash;
+        }
+    const uint32_t way = m_Recent[set] ^ 1u;
+    m_Recent[set] = static_cast<uint8_t>(way);
+    ways[way] = {text, HashText(text)};
+    return ways[way].hash;
 }
 
 const CultureExpansion* NameHashScope::FindExpansion(const ArtDefElement* culture) const
 {
-    const CultureSlot& slot = m_Cultures[AddressSlot(culture, kCultureSlotBits)];
-    return culture && slot.culture == culture ? &slot.expansion : nullptr;
+    if (!culture)
+        return nullptr;
+    // Linear probing: cultures are few, and each stays once kept.
+    for (uint32_t probe = 0, at = AddressSlot(culture, kCultureSlotBits); probe < kCultureSlots; ++probe)
+    {
+        const CultureSlot& slot = m_Cultures[(at + probe) % kCultureSlots];
+        if (slot.culture == culture)
+            return &slot.expansion;
+        if (!slot.culture)
+            return nullptr;
+    }
+    return nullptr;
 }
 
 void NameHashScope::KeepExpansion(const ArtDefElement* culture, const CultureExpansion& expansion)
 {
-    CultureSlot& slot = m_Cultures[AddressSlot(culture, kCultureSlotBits)];
-    slot.culture = culture;
-    slot.expansion = expansion;
+    const uint32_t at = AddressSlot(culture, kCultureSlotBits);
+    for (uint32_t probe = 0; probe < kCultureSlots; ++probe)
+    {
+        CultureSlot& slot = m_Cultures[(at + probe) % kCultureSlots];
+        if (!slot.culture || slot.culture == culture)
+        {
+            slot.culture = culture;
+            slot.expansion = expansion;
+            return;
+        }
+    }
+    // Full: the first slot probed takes the new culture (a later probe for the one it held
+    // reads it afresh).
+    m_Cultures[at] = {culture, expansion};
 }
 
 uint32_t HashName(const char* text)
@@ -136,13 +164,26 @@ void PrefetchFields(const AssetObjects::ArtDefCollection* collection)
 
 FieldOrder& FieldOrderOf(const void* names)
 {
-    thread_local FieldOrder orders[16];
-    FieldOrder& order = orders[AddressSlot(names, 4)];
-    if (order.names != names)
+    // A reader's few FieldNames each keep their order: linear probing over a few slots, the
+    // first one probed taken over when all are held by others.
+    constexpr uint32_t kBits = 6, kSlots = 1u << kBits, kProbes = 8;
+    thread_local FieldOrder orders[kSlots];
+    const uint32_t at = AddressSlot(names, kBits);
+    for (uint32_t probe = 0; probe < kProbes; ++probe)
     {
-        order.names = names;
-        std::fill(order.slots, order.slots + FieldOrder::kPositions, FieldOrder::kNone);
+        FieldOrder& order = orders[(at + probe) % kSlots];
+        if (order.names == names)
+            return order;
+        if (!order.names)
+        {
+            order.names = names;
+            std::fill(order.slots, order.slots + FieldOrder::kPositions, FieldOrder::kNone);
+            return order;
+        }
     }
+    FieldOrder& order = orders[at];
+    order.names = names;
+    std::fill(order.slots, order.slots + FieldOrder::kPositions, FieldOrder::kNone);
     return order;
 }
 
@@ -191,7 +232,7 @@ uint32_t TagHashOf(const ValueSet& fields, const AssetObjects::Value* value)
     }
     // Inline: an unbound tag ("ANY" of an appeal) is a short text read for each variant.
     const AssetObjects::String& name = reference->m_ElementName;
-    return name.IsEmpty() ? 0u : Platform::HashStringConstexpr(name.c_str());
+    return name.IsEmpty() ? 0u : HashText(name.c_str());
 }
 
 EntryField ReadEntry(const ValueSet& fields, const char* name)
@@ -206,7 +247,7 @@ EntryField EntryOf(const AssetObjects::Value* value)
     const auto* entry = static_cast<const AssetObjects::BLPEntryValue*>(value);
     if (!entry->m_pEntry)
         return {};
-    return {entry->m_pEntry, Platform::HashStringConstexpr(entry->m_EntryName.c_str())};
+    return {entry->m_pEntry, HashText(entry->m_EntryName.c_str())};
 }
 
 CultureExpansion ExpandCulture(const ValueSet& fields, const char* name)

@@ -2,6 +2,7 @@
 // Field readers shared by the landmark, district and generator readers: name and tag hashes,
 // resolved package entries, and the expansion of a culture tag into its aurevants.
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "Platform/TextHash.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -222,6 +223,18 @@ int32_t IntOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* v
 bool BoolOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value, bool fallback);
 const char* StringOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value, const char* fallback);
 
+// Platform::HashString in one pass and inline: the readers hash short names by the thousand.
+inline uint32_t HashText(const char* text)
+{
+    if (!text)
+        return 0;
+    uint32_t hash = Platform::kFnv1aBasis;
+    for (; *text; ++text)
+        hash = (hash ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*text)))) *
+               Platform::kFnv1aPrime;
+    return hash;
+}
+
 // The hash of a name, through the thread's scope when there is one.
 uint32_t HashName(const char* text);
 
@@ -314,6 +327,7 @@ private:
         uint32_t hash = 0;
     };
     Slot m_Slots[kSlots];
+    uint8_t m_Recent[kSlots / 2] = {}; // the way of each set used last
     // Cultures expand alike in every variant that names them; one expansion that reported
     // nothing is kept per culture element.
     static constexpr uint32_t kCultureSlotBits = 4;

@@ -178,6 +178,15 @@ TEST(LandmarkArtFields, NameHashesAreTheSameWithAndWithoutAScope)
     EXPECT_EQ(HashName(nullptr), Platform::HashString(nullptr));
 }
 
+TEST(LandmarkArtFields, TheInlineHashIsTheProgramsNameHash)
+{
+    // Bytes past 0x7F enter sign-extended in the name hash.
+    const std::string long_(300, 'q');
+    for (const char* text : {"", "A", "ANY", "Tag_Culture", "\xC3\xA9ra", "\x80\xFF", long_.c_str()})
+        EXPECT_EQ(HashText(text), Platform::HashString(text)) << text;
+    EXPECT_EQ(HashText(nullptr), Platform::HashString(nullptr));
+}
+
 TEST(LandmarkArtFields, SameBytesComparesEveryByteOfTheLength)
 {
     // Word compares with an overlapping last word: a difference in any byte must show, and
