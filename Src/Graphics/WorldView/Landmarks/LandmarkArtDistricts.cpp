@@ -158,6 +158,8 @@ public:
         : m_District(district), m_Data(data), m_Buildings(t_Scratch.buildings), m_Bases(t_Scratch.bases)
     {
         FindChildCollections(district, kChildren, m_Children);
+        // The three collections are read one after the other: their memory is asked for at once.
+        PrefetchFields(m_Children, static_cast<uint32_t>(std::size(kChildren)));
         m_Buildings.clear();
         m_Bases.clear();
     }
@@ -278,7 +280,6 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
     {
         // One entry a variant, more where a culture stands for several aurevants.
         m_Buildings.reserve(variants->Count());
-        PrefetchFields(variants);
         variants->ForEachElement([&](const ArtDefElement& element) {
             const VariantFields fields(element.m_Fields, kVariantFields);
             const Tags tags = ReadTags(fields);
@@ -318,7 +319,6 @@ void DistrictReader::ReadBuildingSets()
     const ArtDefCollection* sets = m_Children[kBuildingSets];
     if (!sets)
         return;
-    PrefetchFields(sets);
     sets->ForEachElement([&](const ArtDefElement& element) {
         const AssetObjects::CollectionValue* members = element.m_Fields.GetCollection("Set");
         if (!members)
@@ -351,7 +351,6 @@ void DistrictReader::ReadBaseVariants(DistrictArt& art)
     if (const ArtDefCollection* variants = m_Children[kBaseVariants])
     {
         m_Bases.reserve(variants->Count());
-        PrefetchFields(variants);
         variants->ForEachElement([&](const ArtDefElement& element) {
             const VariantFields fields(element.m_Fields, kVariantFields);
             const Tags tags = ReadTags(fields);

@@ -111,14 +111,19 @@ uint32_t NameHash(const ArtDefElement& element)
 
 void PrefetchFields(const AssetObjects::ArtDefCollection* collection)
 {
-    if (!collection)
-        return;
+    PrefetchFields(&collection, 1);
+}
+
+void PrefetchFields(const AssetObjects::ArtDefCollection* const* collections, uint32_t collectionCount)
+{
     const AssetObjects::Chunk* chunks[kPrefetchElements];
     uint32_t count = 0;
-    collection->ForEachElement([&](const ArtDefElement& element) {
-        if (count < kPrefetchElements)
-            chunks[count++] = element.m_Fields.m_Values.m_Items.first;
-    });
+    for (uint32_t c = 0; c < collectionCount; ++c)
+        if (collections[c])
+            collections[c]->ForEachElement([&](const ArtDefElement& element) {
+                if (count < kPrefetchElements)
+                    chunks[count++] = element.m_Fields.m_Values.m_Items.first;
+            });
     auto values = [&](uint32_t i, auto visit) {
         if (!chunks[i])
             return;

@@ -203,6 +203,9 @@ void FindChildCollections(const AssetObjects::ArtDefElement& element, const char
 // of following one another as the reader goes element by element. Reads nothing it changes.
 constexpr uint32_t kPrefetchElements = 32;
 void PrefetchFields(const AssetObjects::ArtDefCollection* collection);
+// The same over the elements of several collections at once (null ones skipped): a reader of
+// an element's child collections waits for the misses of all of them together.
+void PrefetchFields(const AssetObjects::ArtDefCollection* const* collections, uint32_t count);
 
 // The getters of ValueSet over a value found already: a value of another type is reported as a
 // mistyped read and reads as absent.

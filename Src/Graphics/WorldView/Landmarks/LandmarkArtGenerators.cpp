@@ -110,6 +110,7 @@ public:
     GeneratorReader(const ArtDefElement& generator, CityBlockReader blocks) : m_Generator(generator), m_Blocks(blocks)
     {
         FindChildCollections(generator, kChildren, m_Children);
+        PrefetchFields(m_Children, static_cast<uint32_t>(std::size(kChildren)));
     }
 
     bool ReadCityBlocks(std::vector<CityBlockDef>& defs) const;
@@ -161,7 +162,6 @@ bool GeneratorReader::ReadCityBlocks(std::vector<CityBlockDef>& defs) const
         return false;
     // Wedges and triangles come twice, mirrored.
     defs.reserve(2 * size_t(blocks->Count()));
-    PrefetchFields(blocks);
     blocks->ForEachElement([&](const ArtDefElement& element) {
         const ValueSet& fields = element.m_Fields;
         const FieldPass pass(fields, kBlockFields);
@@ -196,7 +196,6 @@ bool GeneratorReader::ReadGrowthStages(CityGeneratorArt& art) const
     if (!stages || stages->Count() < 1 || stages->Count() > CityGeneratorArt::kMaxGrowthStages)
         return false;
     uint8_t count = 0;
-    PrefetchFields(stages);
     stages->ForEachElement([&](const ArtDefElement& element) {
         GrowthStageArt& stage = art.growthStages[count++];
         const ValueSet& fields = element.m_Fields;
@@ -222,7 +221,6 @@ void GeneratorReader::ReadEraDistribution(std::vector<EraWeight>& out) const
     if (!distribution)
         return;
     const char* generator = m_Generator.m_Name.c_str();
-    PrefetchFields(distribution);
     distribution->ForEachElement([&](const ArtDefElement& element) {
         const uint32_t cityEra = TagHashOf(element.m_Fields, FieldPass(element.m_Fields, kEraFields)[0]);
         if (!cityEra)
