@@ -4,7 +4,9 @@
 
 #include "Graphics/WorldView/Map/ScaledPolygonSet.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Math
@@ -62,6 +64,25 @@ struct PlacementResult
 class BlockPlacer
 {
 public:
+    BlockPlacer() = default;
+    BlockPlacer(const BlockPlacer&) = default;
+    BlockPlacer& operator=(const BlockPlacer&) = default;
+    // A placer moved from is left empty.
+    BlockPlacer(BlockPlacer&& other) noexcept { *this = std::move(other); }
+    BlockPlacer& operator=(BlockPlacer&& other) noexcept
+    {
+        if (this != &other)
+        {
+            std::copy(other.m_inPlace, other.m_inPlace + kInPlace, m_inPlace);
+            m_count = std::exchange(other.m_count, 0u);
+            m_more = std::move(other.m_more);
+            other.m_more.clear();
+            m_cornerCodes[0] = std::exchange(other.m_cornerCodes[0], 0u);
+            m_cornerCodes[1] = std::exchange(other.m_cornerCodes[1], 0u);
+        }
+        return *this;
+    }
+
     void AddShape(const BlockShape* shape, uint8_t slotMask);
     // Room for this many shapes, for a caller that knows how many it adds.
     void Reserve(uint32_t shapes);

@@ -140,6 +140,31 @@ TEST(BlockPlacerTest, CornerCodesFollowTheOutlinesAsTheyAreNow)
     }
 }
 
+TEST(BlockPlacerTest, CopiesKeepTheShapesAndAPlacerMovedFromIsEmpty)
+{
+    // Four shapes stay in place, a fifth moves them all to the heap.
+    const BlockShape square{kUnitSquare, 4, 0, 2, 0};
+    const BlockShape box{kLongBox, 4, 1, 0, 0};
+    for (const uint32_t shapes : {3u, 6u})
+    {
+        BlockPlacer placer;
+        for (uint32_t i = 0; i < shapes; ++i)
+            placer.AddShape(i % 2 ? &box : &square, 1);
+        placer.CollectCornerCodes();
+        const uint32_t slots = placer.SlotCount(1);
+        const BlockPlacer copy = placer;
+        EXPECT_EQ(copy.SlotCount(1), slots) << shapes;
+        EXPECT_EQ(copy.CornerCodes(), placer.CornerCodes()) << shapes;
+        BlockPlacer moved = std::move(placer);
+        EXPECT_EQ(moved.SlotCount(1), slots) << shapes;
+        EXPECT_EQ(moved.CornerCodes(), copy.CornerCodes()) << shapes;
+        EXPECT_EQ(placer.SlotCount(1), 0u) << "the placer moved from is empty";
+        EXPECT_TRUE(placer.CornerCodes().empty()) << shapes;
+        placer.AddShape(&square, 1);
+        EXPECT_EQ(placer.SlotCount(1), 2u) << "a placer moved from takes shapes again";
+    }
+}
+
 TEST(BlockPlacerTest, AnEmptyBlockTakesItsFirstFootprintAtTheOriginTurned60Degrees)
 {
     const BlockShape shapes[] = {{kUnitSquare, 4, 11, 2, 0}, {kLongBox, 4, 12, 2, 0}};
