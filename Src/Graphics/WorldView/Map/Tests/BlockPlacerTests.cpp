@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -138,6 +139,15 @@ TEST(BlockPlacerTest, CornerCodesFollowTheOutlinesAsTheyAreNow)
         EXPECT_EQ(placer.SlotCount(1), slots) << "round " << round;
         EXPECT_EQ(placer.SlotCount(2), 2 * n) << "round " << round;
     }
+
+    // A corner next to a point past the float range has no angle: code 0, never a cast of NaN.
+    const float huge = std::numeric_limits<float>::infinity();
+    const ZhqVector2 broken[] = {{0, 0}, {huge, 0}, {0, 1}};
+    const BlockShape shape{broken, 3, 0, 0, 0};
+    BlockPlacer placer;
+    placer.AddShape(&shape, 1);
+    placer.CollectCornerCodes();
+    EXPECT_EQ(placer.CornerCodes(), std::vector<uint32_t>{0});
 }
 
 TEST(BlockPlacerTest, CopiesKeepTheShapesAndAPlacerMovedFromIsEmpty)
