@@ -245,7 +245,7 @@ const LandmarkAsset* BuildLandmarkAsset(LandmarkArtData& data, uint32_t entryNam
         return known;
     if (!context.pose)
         return nullptr;
-    auto asset = std::make_unique<LandmarkAsset>();
+    ArtRecordPtr<LandmarkAsset> asset = data.assetPool.New();
     asset->nameHash = entryNameHash;
     asset->entry = entry;
     asset->model = context.landmarks ? context.landmarks(entry) : nullptr;

@@ -101,6 +101,9 @@ void LandmarkArtData::Clear()
     assets.Clear();
     assetPositions.clear();
     replacedErrorAssets.clear();
+    assetPool.Reset();
+    districtPool.Reset();
+    buildingPool.Reset();
     LandmarkNameRegistry::Get().Clear();
     errorBuilding.reset();
     grounding.reset();

@@ -9,6 +9,7 @@
 // rebuilds as a listener afterwards), so no lock guards them.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtEnums.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtPool.h"
 #include "Graphics/WorldView/Map/BlockPlacer.h"
 #include "Types/ArrayMap.h"
 #include "Types/Math/ZhqMatrixRow.h"
@@ -59,37 +60,51 @@ struct LandmarkAsset
 };
 
 // The assets of one variant key, in order. Most keys hold one or two: those stay in place, so
-// a load of thousands of variants does not allocate a list for each.
+// a load of thousands of variants does not allocate a list for each; past two, all of them
+// move to one heap array. 24 bytes, as district buildings hold eight in place.
 class LandmarkAssetList
 {
 public:
     LandmarkAssetList() = default;
-    LandmarkAssetList(const LandmarkAssetList&) = default;
-    LandmarkAssetList& operator=(const LandmarkAssetList&) = default;
+    ~LandmarkAssetList() { Release(); }
+    LandmarkAssetList(const LandmarkAssetList& other) { CopyFrom(other); }
+    LandmarkAssetList& operator=(const LandmarkAssetList& other)
+    {
+        if (this != &other)
+        {
+            Release();
+            CopyFrom(other);
+        }
+        return *this;
+    }
     // A list moved from is left empty.
-    LandmarkAssetList(LandmarkAssetList&& other) noexcept { *this = std::move(other); }
+    LandmarkAssetList(LandmarkAssetList&& other) noexcept
+        : m_Storage(other.m_Storage), m_Count(std::exchange(other.m_Count, 0u))
+    {
+    }
     LandmarkAssetList& operator=(LandmarkAssetList&& other) noexcept
     {
-        std::copy(other.m_InPlace, other.m_InPlace + kInPlace, m_InPlace);
-        m_Count = std::exchange(other.m_Count, 0u);
-        m_More = std::move(other.m_More);
-        other.m_More.clear();
+        if (this != &other)
+        {
+            Release();
+            m_Storage = other.m_Storage;
+            m_Count = std::exchange(other.m_Count, 0u);
+        }
         return *this;
     }
 
     void push_back(const LandmarkAsset* asset)
     {
         if (m_Count < kInPlace)
-            m_InPlace[m_Count] = asset;
-        else
         {
-            if (m_Count == kInPlace)
-                m_More.assign(m_InPlace, m_InPlace + kInPlace);
-            m_More.push_back(asset);
+            m_Storage.inPlace[m_Count++] = asset;
+            return;
         }
-        ++m_Count;
+        if (m_Count == kInPlace || m_Count == m_Storage.heap.capacity)
+            Grow();
+        m_Storage.heap.items[m_Count++] = asset;
     }
-    const LandmarkAsset* const* begin() const { return m_Count <= kInPlace ? m_InPlace : m_More.data(); }
+    const LandmarkAsset* const* begin() const { return m_Count <= kInPlace ? m_Storage.inPlace : m_Storage.heap.items; }
     const LandmarkAsset* const* end() const { return begin() + m_Count; }
     size_t size() const { return m_Count; }
     bool empty() const { return m_Count == 0; }
@@ -98,10 +113,40 @@ public:
 
 private:
     static constexpr uint32_t kInPlace = 2;
-    const LandmarkAsset* m_InPlace[kInPlace] = {};
+    void Release()
+    {
+        if (m_Count > kInPlace)
+            delete[] m_Storage.heap.items;
+        m_Count = 0;
+    }
+    void CopyFrom(const LandmarkAssetList& other)
+    {
+        for (const LandmarkAsset* asset : other)
+            push_back(asset);
+    }
+    void Grow()
+    {
+        const uint32_t capacity = m_Count == kInPlace ? 2 * kInPlace : 2 * m_Storage.heap.capacity;
+        auto* items = new const LandmarkAsset*[capacity];
+        std::copy(begin(), end(), items);
+        if (m_Count > kInPlace)
+            delete[] m_Storage.heap.items;
+        m_Storage.heap.items = items;
+        m_Storage.heap.capacity = capacity;
+    }
+
+    union Storage
+    {
+        const LandmarkAsset* inPlace[kInPlace];
+        struct
+        {
+            const LandmarkAsset** items;
+            uint32_t capacity;
+        } heap;
+    } m_Storage{};
     uint32_t m_Count = 0;
-    std::vector<const LandmarkAsset*> m_More;
 };
+static_assert(sizeof(LandmarkAssetList) == 24, "asset lists are three words");
 
 // The head of landmark and hero-building art: asset lists by variant key (culture ^ era ^
 // appeal tag hashes).
@@ -247,7 +292,7 @@ struct DistrictArt
     const DistrictBuildingArt* errorBuilding = nullptr; // the art data's
     const GroundingMaterialTable* grounding = nullptr;  // the art data's, may be null
     float tint[3] = {0.0f, 0.0f, 0.0f};                 // 0 to 1
-    Types::ArrayMap<uint32_t, std::unique_ptr<DistrictBuildingArt>, 16> buildings;
+    Types::ArrayMap<uint32_t, ArtRecordPtr<DistrictBuildingArt>, 16> buildings;
     // Base key (set key ^ culture ^ era ^ appeal) to the base model.
     Types::ArrayMap<uint32_t, const LandmarkAsset*, 16> baseVariants;
     bool isAuthored = false;
@@ -295,10 +340,16 @@ private:
 
 struct LandmarkArtData
 {
+    // The loads' assets, districts and district buildings; declared first, as they must
+    // outlive the tables that hold their records.
+    ArtRecordPool<LandmarkAsset> assetPool;
+    ArtRecordPool<DistrictArt> districtPool;
+    ArtRecordPool<DistrictBuildingArt> buildingPool;
+
     // 32 in place is the most the table keeps inline.
-    Types::ArrayMap<uint32_t, std::unique_ptr<LandmarkAsset>, 32> assets;
+    Types::ArrayMap<uint32_t, ArtRecordPtr<LandmarkAsset>, 32> assets;
     Types::ArrayMap<uint32_t, std::unique_ptr<LandmarkArt>, 32> landmarks;
-    Types::ArrayMap<uint32_t, std::unique_ptr<DistrictArt>, 16> districts;
+    Types::ArrayMap<uint32_t, ArtRecordPtr<DistrictArt>, 16> districts;
     Types::ArrayMap<uint32_t, std::unique_ptr<CityGeneratorArt>, 16> generators;
     const void* heroBuildingError = nullptr;
     const void* attachmentBaseError = nullptr;
@@ -308,7 +359,7 @@ struct LandmarkArtData
     std::unique_ptr<GroundingMaterialTable> grounding;
     float terrainFlattening = 0.66f;
     // Error assets of a later "Globals" element, which the asset table does not take.
-    std::vector<std::unique_ptr<LandmarkAsset>> replacedErrorAssets;
+    std::vector<ArtRecordPtr<LandmarkAsset>> replacedErrorAssets;
     // The asset table's positions by name hash, which the asset reader keeps beside the table
     // (the table is searched linearly, and a load adds thousands of assets).
     AssetPositionTable assetPositions;
@@ -375,7 +426,7 @@ LoadSummary Load(LandmarkArtData& data, const AssetObjects::ArtDefSet& art, Land
 std::unique_ptr<LandmarkArt> ReadLandmark(const AssetObjects::ArtDefElement& element, LandmarkArtData& data);
 std::unique_ptr<GroundingMaterialTable> ReadGroundingMaterials(const AssetObjects::ArtDefCollection& collection);
 // Never null: every broken variant, set or aurevant is reported and skipped.
-std::unique_ptr<DistrictArt> ReadDistrict(const AssetObjects::ArtDefElement& element, LandmarkArtData& data);
+ArtRecordPtr<DistrictArt> ReadDistrict(const AssetObjects::ArtDefElement& element, LandmarkArtData& data);
 // Null, unreported, without blocks or with unusable growth stages.
 std::unique_ptr<CityGeneratorArt> ReadCityGenerator(const AssetObjects::ArtDefElement& element,
                                                     CityBlockReader blocks = ReadLibraryCityBlock);

@@ -136,21 +136,27 @@ void ReadLandmarks(LandmarkArtData& data, const ArtDefSet& art)
     });
 }
 
-template <class Record, class Read>
-void ReadNamedRecords(const ArtDefCollection* collection, Types::ArrayMap<uint32_t, std::unique_ptr<Record>, 16>& table,
-                      const char* context, Read read)
+template <class Table, class Read>
+void ReadNamedRecords(const ArtDefCollection* collection, Table& table, const char* context, Read read)
 {
     if (!collection)
         return;
+    // The table's keys by hash beside it: it is searched linearly, and holds hundreds.
+    thread_local AssetPositionTable stored;
+    stored.clear();
+    for (uint32_t i = 0; i < table.Count(); ++i)
+        stored.emplace(table.KeyAt(i), i);
     collection->ForEachElement([&](const ArtDefElement& element) {
-        std::unique_ptr<Record> record = read(element);
+        auto record = read(element);
         if (!record)
             return;
         const uint32_t hash = NameHash(element);
         // A collision keeps the first name; the record is still stored by its hash.
         LandmarkNameRegistry::Get().RegisterChecked(hash, element.m_Name.c_str(), context, kAdvice);
-        if (!table.Find(hash))
-            table.Append(hash) = std::move(record);
+        if (stored.Find(hash))
+            return;
+        stored.emplace(hash, table.Count());
+        table.Append(hash) = std::move(record);
     });
 }
 } // namespace

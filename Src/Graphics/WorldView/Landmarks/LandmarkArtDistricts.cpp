@@ -17,7 +17,7 @@ using namespace LandmarkArtFields;
 
 DistrictBuildingArt& DistrictArt::FindOrAddBuilding(uint32_t building)
 {
-    std::unique_ptr<DistrictBuildingArt>& slot = buildings.Set(building);
+    ArtRecordPtr<DistrictBuildingArt>& slot = buildings.Set(building);
     if (!slot)
         slot = std::make_unique<DistrictBuildingArt>();
     return *slot;
@@ -91,6 +91,53 @@ HeroTag ReadHeroTag(const ArtDefElement* tag, bool& typed)
     return out;
 }
 
+// The tags read in full during this thread's load: hundreds of districts name the same few
+// hero buildings. A tag with a mistyped field is read (and reported) again each time.
+class HeroTagCache
+{
+public:
+    HeroTag Read(const ArtDefElement* tag)
+    {
+        const uint64_t serial = NameHashScope::CurrentSerial();
+        bool typed = true;
+        if (!tag || serial == 0)
+            return ReadHeroTag(tag, typed);
+        if (serial != m_Serial)
+        {
+            m_Serial = serial;
+            for (Slot& slot : m_Slots)
+                slot.tag = nullptr;
+        }
+        // Linear probing; past the slots, tags are read without being kept.
+        const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(tag)) * 0x9E3779B97F4A7C15ull;
+        const uint32_t at = static_cast<uint32_t>(mixed >> (64 - kSlotBits));
+        Slot* free = nullptr;
+        for (uint32_t probe = 0; probe < kSlots && !free; ++probe)
+        {
+            Slot& slot = m_Slots[(at + probe) % kSlots];
+            if (slot.tag == tag)
+                return slot.read;
+            if (!slot.tag)
+                free = &slot;
+        }
+        const HeroTag read = ReadHeroTag(tag, typed);
+        if (typed && free)
+            *free = {tag, read};
+        return read;
+    }
+
+private:
+    static constexpr uint32_t kSlotBits = 6;
+    static constexpr uint32_t kSlots = 1u << kSlotBits;
+    struct Slot
+    {
+        const ArtDefElement* tag = nullptr;
+        HeroTag read;
+    };
+    Slot m_Slots[kSlots];
+    uint64_t m_Serial = 0;
+};
+
 // One variant after culture expansion; `key` is the hero-building tag or the set key.
 struct WorkingVariant
 {
@@ -111,6 +158,8 @@ public:
         : m_District(district), m_Data(data), m_Buildings(t_Scratch.buildings), m_Bases(t_Scratch.bases)
     {
         FindChildCollections(district, kChildren, m_Children);
+        // The three collections are read one after the other: their memory is asked for at once.
+        PrefetchFields(m_Children, static_cast<uint32_t>(std::size(kChildren)));
         m_Buildings.clear();
         m_Bases.clear();
     }
@@ -150,6 +199,7 @@ private:
     {
         std::vector<WorkingVariant> buildings;
         std::vector<WorkingVariant> bases;
+        HeroTagCache heroTags;
     };
     static thread_local Scratch t_Scratch;
     std::vector<WorkingVariant>& m_Buildings;
@@ -180,7 +230,8 @@ void DistrictReader::AddEntries(std::vector<WorkingVariant>& list, const Working
                                 const VariantFields& fields, uint32_t cultureHash, const char* duplicateFormat,
                                 const char* collection)
 {
-    const CultureExpansion culture = ExpandCultureOf(fields[kCulture], cultureHash);
+    CultureExpansion storage;
+    const CultureExpansion& culture = ExpandCultureOf(fields[kCulture], cultureHash, storage);
     bool reported = false; // once per variant, however many of its aurevants collide
     for (const uint32_t first : culture.firsts)
     {
@@ -229,7 +280,6 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
     {
         // One entry a variant, more where a culture stands for several aurevants.
         m_Buildings.reserve(variants->Count());
-        PrefetchFields(variants);
         variants->ForEachElement([&](const ArtDefElement& element) {
             const VariantFields fields(element.m_Fields, kVariantFields);
             const Tags tags = ReadTags(fields);
@@ -246,22 +296,16 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
             AddEntries(m_Buildings, variant, fields, tags.culture, "%s-DuplicateBuildingVariant", "BuildingVariants");
         });
     }
-    // Entries of one hero building mostly follow one another: its tag is read once for them,
-    // unless a mistyped field must be reported for each.
-    const ArtDefElement* parsedTag = nullptr;
-    HeroTag parsed;
     for (const WorkingVariant& entry : m_Buildings)
     {
-        DistrictBuildingArt& building = art.FindOrAddBuilding(entry.key);
+        ArtRecordPtr<DistrictBuildingArt>& slot = art.buildings.Set(entry.key);
+        if (!slot)
+            slot = m_Data.buildingPool.New();
+        DistrictBuildingArt& building = *slot;
         if (!building.set.AddVariant(entry.first, entry.era, entry.appeal, entry.asset))
             continue;
         building.set.nameHash = entry.key;
-        if (!entry.heroBuilding || entry.heroBuilding != parsedTag)
-        {
-            bool typed = true;
-            parsed = ReadHeroTag(entry.heroBuilding, typed);
-            parsedTag = typed ? entry.heroBuilding : nullptr;
-        }
+        const HeroTag parsed = t_Scratch.heroTags.Read(entry.heroBuilding);
         building.placement = parsed.placement;
         building.affectsDistrictLayout = parsed.affectsDistrictLayout;
         building.follow = parsed.follow;
@@ -275,7 +319,6 @@ void DistrictReader::ReadBuildingSets()
     const ArtDefCollection* sets = m_Children[kBuildingSets];
     if (!sets)
         return;
-    PrefetchFields(sets);
     sets->ForEachElement([&](const ArtDefElement& element) {
         const AssetObjects::CollectionValue* members = element.m_Fields.GetCollection("Set");
         if (!members)
@@ -308,7 +351,6 @@ void DistrictReader::ReadBaseVariants(DistrictArt& art)
     if (const ArtDefCollection* variants = m_Children[kBaseVariants])
     {
         m_Bases.reserve(variants->Count());
-        PrefetchFields(variants);
         variants->ForEachElement([&](const ArtDefElement& element) {
             const VariantFields fields(element.m_Fields, kVariantFields);
             const Tags tags = ReadTags(fields);
@@ -331,11 +373,11 @@ void DistrictReader::ReadBaseVariants(DistrictArt& art)
 
 namespace LandmarkArtDefinitions
 {
-std::unique_ptr<DistrictArt> ReadDistrict(const ArtDefElement& element, LandmarkArtData& data)
+ArtRecordPtr<DistrictArt> ReadDistrict(const ArtDefElement& element, LandmarkArtData& data)
 {
     const ValueSet& set = element.m_Fields;
     const FieldPass fields(set, kDistrictFields);
-    auto district = std::make_unique<DistrictArt>();
+    ArtRecordPtr<DistrictArt> district = data.districtPool.New();
     district->nameHash = NameHash(element);
     district->errorAsset = data.errorAsset;
     district->errorBuilding = data.errorBuilding.get();

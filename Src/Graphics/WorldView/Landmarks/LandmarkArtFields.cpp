@@ -7,6 +7,7 @@
 #include "Platform/TextHash.h"
 
 #include <algorithm>
+#include <atomic>
 
 using AssetObjects::ArtDefElement;
 using AssetObjects::ValueSet;
@@ -16,11 +17,18 @@ namespace LandmarkArtFields
 namespace
 {
 thread_local NameHashScope* t_pNameHashes = nullptr;
+
+std::atomic<uint64_t> g_NextScopeSerial{1};
 }
 
-NameHashScope::NameHashScope() : m_pOuter(t_pNameHashes)
+NameHashScope::NameHashScope() : m_pOuter(t_pNameHashes), m_Serial(g_NextScopeSerial.fetch_add(1))
 {
     t_pNameHashes = this;
+}
+
+uint64_t NameHashScope::CurrentSerial()
+{
+    return t_pNameHashes ? t_pNameHashes->m_Serial : 0;
 }
 
 NameHashScope::~NameHashScope()
@@ -28,38 +36,67 @@ NameHashScope::~NameHashScope()
     t_pNameHashes = m_pOuter;
 }
 
-uint32_t NameHashScope::Hash(const char* text)
-{
-    const auto address = reinterpret_cast<uintptr_t>(text);
-    Slot& slot = m_Slots[((address >> 3) ^ (address >> 11)) % kSlots];
-    if (slot.text != text)
-    {
-        slot.text = text;
-        slot.hash = Platform::HashString(text);
-    }
-    return slot.hash;
-}
-
 namespace
 {
-uint32_t CultureSlotIndex(const ArtDefElement* culture, uint32_t slots)
+// Records of one kind lie at a fixed stride in the art's blocks: their addresses share low
+// bits, so the slot comes from the top bits of a multiplicative hash.
+uint32_t AddressSlot(const void* address, uint32_t slotBits)
 {
-    const auto address = reinterpret_cast<uintptr_t>(culture);
-    return static_cast<uint32_t>(((address >> 4) ^ (address >> 12)) % slots);
+    const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<uint32_t>(mixed >> (64 - slotBits));
 }
 } // namespace
 
+uint32_t NameHashScope::Hash(const char* text)
+{
+    // Two ways a set: two shared names whose addresses meet in a set both stay, and a name
+    // read once pushes out the one of the two used less lately.
+    const uint32_t set = AddressSlot(text, kSlotBits - 1);
+    Slot* ways = m_Slots + 2 * set;
+    for (uint32_t way = 0; way < 2; ++way)
+        if (ways[way].text == text)
+        {
+            m_Recent[set] = static_cast<uint8_t>(way);
+            return ways[way].hash;
+        }
+    const uint32_t way = m_Recent[set] ^ 1u;
+    m_Recent[set] = static_cast<uint8_t>(way);
+    ways[way] = {text, HashText(text)};
+    return ways[way].hash;
+}
+
 const CultureExpansion* NameHashScope::FindExpansion(const ArtDefElement* culture) const
 {
-    const CultureSlot& slot = m_Cultures[CultureSlotIndex(culture, kCultureSlots)];
-    return culture && slot.culture == culture ? &slot.expansion : nullptr;
+    if (!culture)
+        return nullptr;
+    // Linear probing: cultures are few, and each stays once kept.
+    for (uint32_t probe = 0, at = AddressSlot(culture, kCultureSlotBits); probe < kCultureSlots; ++probe)
+    {
+        const CultureSlot& slot = m_Cultures[(at + probe) % kCultureSlots];
+        if (slot.culture == culture)
+            return &slot.expansion;
+        if (!slot.culture)
+            return nullptr;
+    }
+    return nullptr;
 }
 
 void NameHashScope::KeepExpansion(const ArtDefElement* culture, const CultureExpansion& expansion)
 {
-    CultureSlot& slot = m_Cultures[CultureSlotIndex(culture, kCultureSlots)];
-    slot.culture = culture;
-    slot.expansion = expansion;
+    const uint32_t at = AddressSlot(culture, kCultureSlotBits);
+    for (uint32_t probe = 0; probe < kCultureSlots; ++probe)
+    {
+        CultureSlot& slot = m_Cultures[(at + probe) % kCultureSlots];
+        if (!slot.culture || slot.culture == culture)
+        {
+            slot.culture = culture;
+            slot.expansion = expansion;
+            return;
+        }
+    }
+    // Full: the first slot probed takes the new culture (a later probe for the one it held
+    // reads it afresh).
+    m_Cultures[at] = {culture, expansion};
 }
 
 uint32_t HashName(const char* text)
@@ -74,15 +111,30 @@ uint32_t NameHash(const ArtDefElement& element)
 
 void PrefetchFields(const AssetObjects::ArtDefCollection* collection)
 {
-    if (!collection)
-        return;
+    PrefetchFields(&collection, 1);
+}
+
+void PrefetchFields(const AssetObjects::ArtDefCollection* const* collections, uint32_t collectionCount)
+{
     const AssetObjects::Chunk* chunks[kPrefetchElements];
     uint32_t count = 0;
-    collection->ForEachElement([&](const ArtDefElement& element) {
-        if (count < kPrefetchElements)
-            chunks[count++] = element.m_Fields.m_Values.m_Items.first;
-    });
-    // The chunks' headers and their first items, then the values, then the values' names.
+    for (uint32_t c = 0; c < collectionCount; ++c)
+        if (collections[c])
+            collections[c]->ForEachElement([&](const ArtDefElement& element) {
+                if (count < kPrefetchElements)
+                    chunks[count++] = element.m_Fields.m_Values.m_Items.first;
+            });
+    auto values = [&](uint32_t i, auto visit) {
+        if (!chunks[i])
+            return;
+        auto* const* items = reinterpret_cast<AssetObjects::Value* const*>(chunks[i] + 1);
+        for (uint32_t v = 0, n = std::min<uint32_t>(chunks[i]->count, 8); v < n; ++v)
+            if (items[v])
+                visit(*items[v]);
+    };
+    // The chunks' headers and their first items, then the values' heads, then the values'
+    // names and the words the readers take from them (a reference's element, an entry's
+    // pointer and name: they lie past the head), then an unbound reference's own name.
     for (uint32_t i = 0; i < count; ++i)
         if (chunks[i])
         {
@@ -90,27 +142,54 @@ void PrefetchFields(const AssetObjects::ArtDefCollection* collection)
             __builtin_prefetch(reinterpret_cast<const char*>(chunks[i]) + 64);
         }
     for (uint32_t i = 0; i < count; ++i)
-    {
-        if (!chunks[i])
-            continue;
-        auto* const* items = reinterpret_cast<AssetObjects::Value* const*>(chunks[i] + 1);
-        // Two lines of each: a reference's element and an entry's pointer lie past the first.
-        for (uint32_t v = 0, n = std::min<uint32_t>(chunks[i]->count, 8); v < n; ++v)
-            if (items[v])
-            {
-                __builtin_prefetch(items[v]);
-                __builtin_prefetch(reinterpret_cast<const char*>(items[v]) + 64);
-            }
-    }
+        values(i, [](const AssetObjects::Value& value) { __builtin_prefetch(&value); });
     for (uint32_t i = 0; i < count; ++i)
+        values(i, [](const AssetObjects::Value& value) {
+            __builtin_prefetch(value.m_ParamName.m_pText);
+            if (value.m_eType == AssetObjects::ValueType::ARTDEF_REF)
+                __builtin_prefetch(&static_cast<const AssetObjects::ArtDefReferenceValue&>(value).m_pElement);
+            else if (value.m_eType == AssetObjects::ValueType::BLP_ENTRY)
+            {
+                const auto& entry = static_cast<const AssetObjects::BLPEntryValue&>(value);
+                __builtin_prefetch(&entry.m_pEntry);
+                __builtin_prefetch(entry.m_EntryName.m_pText);
+            }
+            else if (value.m_eType == AssetObjects::ValueType::COLLECTION)
+                __builtin_prefetch(static_cast<const AssetObjects::CollectionValue&>(value).m_Values.m_Items.first);
+        });
+    for (uint32_t i = 0; i < count; ++i)
+        values(i, [](const AssetObjects::Value& value) {
+            if (value.m_eType != AssetObjects::ValueType::ARTDEF_REF)
+                return;
+            const auto& reference = static_cast<const AssetObjects::ArtDefReferenceValue&>(value);
+            if (!reference.m_pElement)
+                __builtin_prefetch(reference.m_ElementName.m_pText);
+        });
+}
+
+FieldOrder& FieldOrderOf(const void* names)
+{
+    // A reader's few FieldNames each keep their order: linear probing over a few slots, the
+    // first one probed taken over when all are held by others.
+    constexpr uint32_t kBits = 6, kSlots = 1u << kBits, kProbes = 8;
+    thread_local FieldOrder orders[kSlots];
+    const uint32_t at = AddressSlot(names, kBits);
+    for (uint32_t probe = 0; probe < kProbes; ++probe)
     {
-        if (!chunks[i])
-            continue;
-        auto* const* items = reinterpret_cast<AssetObjects::Value* const*>(chunks[i] + 1);
-        for (uint32_t v = 0, n = std::min<uint32_t>(chunks[i]->count, 8); v < n; ++v)
-            if (items[v])
-                __builtin_prefetch(items[v]->m_ParamName.m_pText);
+        FieldOrder& order = orders[(at + probe) % kSlots];
+        if (order.names == names)
+            return order;
+        if (!order.names)
+        {
+            order.names = names;
+            std::fill(order.slots, order.slots + FieldOrder::kPositions, FieldOrder::kNone);
+            return order;
+        }
     }
+    FieldOrder& order = orders[at];
+    order.names = names;
+    std::fill(order.slots, order.slots + FieldOrder::kPositions, FieldOrder::kNone);
+    return order;
 }
 
 float FloatOf(const ValueSet& fields, const AssetObjects::Value* value, float fallback)
@@ -156,8 +235,9 @@ uint32_t TagHashOf(const ValueSet& fields, const AssetObjects::Value* value)
         const AssetObjects::String& name = reference->m_pElement->m_Name;
         return name.IsEmpty() ? 0u : HashName(name.c_str());
     }
+    // Inline: an unbound tag ("ANY" of an appeal) is a short text read for each variant.
     const AssetObjects::String& name = reference->m_ElementName;
-    return name.IsEmpty() ? 0u : Platform::HashString(name.c_str());
+    return name.IsEmpty() ? 0u : HashText(name.c_str());
 }
 
 EntryField ReadEntry(const ValueSet& fields, const char* name)
@@ -172,7 +252,7 @@ EntryField EntryOf(const AssetObjects::Value* value)
     const auto* entry = static_cast<const AssetObjects::BLPEntryValue*>(value);
     if (!entry->m_pEntry)
         return {};
-    return {entry->m_pEntry, Platform::HashString(entry->m_EntryName.c_str())};
+    return {entry->m_pEntry, HashText(entry->m_EntryName.c_str())};
 }
 
 CultureExpansion ExpandCulture(const ValueSet& fields, const char* name)
@@ -187,7 +267,12 @@ CultureExpansion ExpandCultureOf(const ValueSet& fields, const AssetObjects::Val
 
 CultureExpansion ExpandCultureOf(const AssetObjects::Value* value, uint32_t own)
 {
-    CultureExpansion out;
+    CultureExpansion storage;
+    return ExpandCultureOf(value, own, storage);
+}
+
+const CultureExpansion& ExpandCultureOf(const AssetObjects::Value* value, uint32_t own, CultureExpansion& out)
+{
     if (!own)
         return out;
     const ArtDefElement* culture = value && value->m_eType == AssetObjects::ValueType::ARTDEF_REF

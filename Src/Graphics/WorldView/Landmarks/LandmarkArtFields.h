@@ -2,7 +2,9 @@
 // Field readers shared by the landmark, district and generator readers: name and tag hashes,
 // resolved package entries, and the expansion of a culture tag into its aurevants.
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "Platform/TextHash.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -20,6 +22,8 @@ template <size_t N> struct FieldNames
     const char* names[N];
     // Each name's length: a value whose name is longer or shorter needs no compare.
     size_t lengths[N];
+    // The longest: a value's name is measured no further.
+    size_t longest;
 };
 constexpr size_t NameLength(const char* name)
 {
@@ -30,7 +34,7 @@ constexpr size_t NameLength(const char* name)
 }
 template <class... Names> constexpr FieldNames<sizeof...(Names)> MakeFieldNames(Names... names)
 {
-    return {{names...}, {NameLength(names)...}};
+    return {{names...}, {NameLength(names)...}, std::max({NameLength(names)...})};
 }
 
 // The two texts are equal; inline, since the names compared are a few bytes long and most
@@ -69,16 +73,43 @@ inline bool SameBytes(const char* a, const char* b, size_t length)
     return word(a + length - 8) == word(b + length - 8);
 }
 
+// The text is `name`, whose length is `length`: bytes compared up to the terminator, so a
+// shorter text is never read past its own end.
+inline bool IsName(const char* text, const char* name, size_t length)
+{
+    for (size_t i = 0; i <= length; ++i)
+        if (text[i] != name[i])
+            return false;
+    return true;
+}
+
+// Which name each of an element's first values had in the last element read with the same
+// FieldNames on this thread: elements of one collection mostly list their values in one
+// order, so a guess checked against the name saves the search. A wrong guess costs only
+// the check.
+struct FieldOrder
+{
+    static constexpr uint32_t kPositions = 8;
+    static constexpr uint8_t kNone = 0xFF;
+    const void* names = nullptr;
+    uint8_t slots[kPositions];
+};
+// The thread's order of the FieldNames at `names` (started afresh when another took its place).
+FieldOrder& FieldOrderOf(const void* names);
+
 template <size_t N> class FieldPass
 {
 public:
     FieldPass(const AssetObjects::ValueSet& fields, const FieldNames<N>& names) : fields(fields)
     {
+        static_assert(N < FieldOrder::kNone, "slots fit a byte");
+        FieldOrder& order = FieldOrderOf(&names);
         uint32_t missing = N;
-        for (const AssetObjects::Chunk* chunk = fields.m_Values.m_Items.first; chunk && missing; chunk = chunk->next)
+        uint32_t position = 0;
+        for (const AssetObjects::Chunk* chunk = fields.m_Values.m_Items.first; chunk; chunk = chunk->next)
         {
             AssetObjects::Value* const* items = reinterpret_cast<AssetObjects::Value* const*>(chunk + 1);
-            for (uint32_t start = 0, n = chunk->count; start < n && missing; start += kBatch)
+            for (uint32_t start = 0, n = chunk->count; start < n; start += kBatch)
             {
                 // The values and their names lie apart in memory: their loads are issued for a
                 // batch at a time, so the misses overlap instead of following one another.
@@ -90,21 +121,27 @@ public:
                     if (texts[i])
                         __builtin_prefetch(texts[i]);
                 }
-                for (uint32_t i = 0; i < count && missing; ++i)
+                for (uint32_t i = 0; i < count; ++i, ++position)
                 {
                     const char* text = texts[i];
-                    if (!text || !text[0])
+                    uint8_t slot = FieldOrder::kNone;
+                    const bool ordered = position < FieldOrder::kPositions;
+                    if (text && ordered && order.slots[position] < N)
+                    {
+                        const uint8_t guess = order.slots[position];
+                        if (IsName(text, names.names[guess], names.lengths[guess]))
+                            slot = guess;
+                    }
+                    if (slot == FieldOrder::kNone)
+                        slot = Match(text, names);
+                    if (ordered)
+                        order.slots[position] = slot;
+                    // A later value of a name taken already is not the one a search finds.
+                    if (slot == FieldOrder::kNone || m_Values[slot])
                         continue;
-                    // Names of one reader mostly share a prefix ("Tag_..."): lengths part them.
-                    const size_t length = std::strlen(text);
-                    for (size_t slot = 0; slot < N; ++slot)
-                        if (!m_Values[slot] && names.lengths[slot] == length &&
-                            SameBytes(text, names.names[slot], length))
-                        {
-                            m_Values[slot] = items[start + i];
-                            --missing;
-                            break;
-                        }
+                    m_Values[slot] = items[start + i];
+                    if (--missing == 0)
+                        return;
                 }
             }
         }
@@ -115,6 +152,24 @@ public:
     const AssetObjects::ValueSet& fields;
 
 private:
+    // The slot of the name, kNone when no wanted name is the text.
+    static uint8_t Match(const char* text, const FieldNames<N>& names)
+    {
+        if (!text || !text[0])
+            return FieldOrder::kNone;
+        // Names of one reader mostly share a prefix ("Tag_..."): lengths part them. A name is
+        // measured only as far as the longest wanted one.
+        size_t length = 1;
+        while (length <= names.longest && text[length])
+            ++length;
+        if (length > names.longest)
+            return FieldOrder::kNone;
+        for (size_t slot = 0; slot < N; ++slot)
+            if (names.lengths[slot] == length && SameBytes(text, names.names[slot], length))
+                return static_cast<uint8_t>(slot);
+        return FieldOrder::kNone;
+    }
+
     static constexpr uint32_t kBatch = 8;
     const AssetObjects::Value* m_Values[N] = {};
 };
@@ -148,6 +203,9 @@ void FindChildCollections(const AssetObjects::ArtDefElement& element, const char
 // of following one another as the reader goes element by element. Reads nothing it changes.
 constexpr uint32_t kPrefetchElements = 32;
 void PrefetchFields(const AssetObjects::ArtDefCollection* collection);
+// The same over the elements of several collections at once (null ones skipped): a reader of
+// an element's child collections waits for the misses of all of them together.
+void PrefetchFields(const AssetObjects::ArtDefCollection* const* collections, uint32_t count);
 
 // The getters of ValueSet over a value found already: a value of another type is reported as a
 // mistyped read and reads as absent.
@@ -167,6 +225,18 @@ float FloatOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* v
 int32_t IntOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value, int32_t fallback);
 bool BoolOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value, bool fallback);
 const char* StringOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value, const char* fallback);
+
+// Platform::HashString in one pass and inline: the readers hash short names by the thousand.
+inline uint32_t HashText(const char* text)
+{
+    if (!text)
+        return 0;
+    uint32_t hash = Platform::kFnv1aBasis;
+    for (; *text; ++text)
+        hash = (hash ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*text)))) *
+               Platform::kFnv1aPrime;
+    return hash;
+}
 
 // The hash of a name, through the thread's scope when there is one.
 uint32_t HashName(const char* text);
@@ -242,21 +312,29 @@ public:
     NameHashScope& operator=(const NameHashScope&) = delete;
 
     uint32_t Hash(const char* text);
+    // A number no other scope of this run had: what readers keep for one load is told apart
+    // from what an earlier load, whose art may have stood at the same addresses, left.
+    uint64_t Serial() const { return m_Serial; }
+    // The serial of the thread's innermost scope; 0 without one.
+    static uint64_t CurrentSerial();
     // The expansion kept for the culture element; null when none is.
     const CultureExpansion* FindExpansion(const AssetObjects::ArtDefElement* culture) const;
     void KeepExpansion(const AssetObjects::ArtDefElement* culture, const CultureExpansion& expansion);
 
 private:
-    static constexpr uint32_t kSlots = 256;
+    static constexpr uint32_t kSlotBits = 8;
+    static constexpr uint32_t kSlots = 1u << kSlotBits;
     struct Slot
     {
         const char* text = nullptr;
         uint32_t hash = 0;
     };
     Slot m_Slots[kSlots];
+    uint8_t m_Recent[kSlots / 2] = {}; // the way of each set used last
     // Cultures expand alike in every variant that names them; one expansion that reported
     // nothing is kept per culture element.
-    static constexpr uint32_t kCultureSlots = 16;
+    static constexpr uint32_t kCultureSlotBits = 4;
+    static constexpr uint32_t kCultureSlots = 1u << kCultureSlotBits;
     struct CultureSlot
     {
         const AssetObjects::ArtDefElement* culture = nullptr;
@@ -264,11 +342,16 @@ private:
     };
     CultureSlot m_Cultures[kCultureSlots];
     NameHashScope* m_pOuter;
+    uint64_t m_Serial;
 };
 CultureExpansion ExpandCulture(const AssetObjects::ValueSet& fields, const char* name);
 CultureExpansion ExpandCultureOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value);
 // The same for a value whose tag hash (TagHashOf) the caller has read already.
 CultureExpansion ExpandCultureOf(const AssetObjects::Value* value, uint32_t ownHash);
+// The same without a copy: the expansion kept in the thread's scope, or `storage` (empty on
+// the call) filled.
+const CultureExpansion& ExpandCultureOf(const AssetObjects::Value* value, uint32_t ownHash,
+                                        CultureExpansion& storage);
 
 // The landmark (or city block) behind a resolved package entry reference: null unless a
 // landmark library of the asset-library registry ("CityBuildings", "TileBase", "Landmark") holds

@@ -73,6 +73,22 @@ constexpr CityBlockKindInfo kKinds[] = {
 };
 static_assert(std::size(kKinds) == CityBlockKinds::kLast + 1, "one row per kind");
 
+// The order std::stable_sort gives; short lists (most of them) by insertion, as
+// std::stable_sort asks the heap for a buffer on every call.
+template <class It, class Less> void StableSortSmall(It first, It last, Less less)
+{
+    if (last - first > 32)
+        return std::stable_sort(first, last, less);
+    for (It next = first; next != last; ++next)
+    {
+        auto item = std::move(*next);
+        It hole = next;
+        for (; hole != first && less(item, *(hole - 1)); --hole)
+            *hole = std::move(*(hole - 1));
+        *hole = std::move(item);
+    }
+}
+
 struct CityBlockDef
 {
     uint32_t first = 0;
@@ -94,6 +110,7 @@ public:
     GeneratorReader(const ArtDefElement& generator, CityBlockReader blocks) : m_Generator(generator), m_Blocks(blocks)
     {
         FindChildCollections(generator, kChildren, m_Children);
+        PrefetchFields(m_Children, static_cast<uint32_t>(std::size(kChildren)));
     }
 
     bool ReadCityBlocks(std::vector<CityBlockDef>& defs) const;
@@ -145,7 +162,6 @@ bool GeneratorReader::ReadCityBlocks(std::vector<CityBlockDef>& defs) const
         return false;
     // Wedges and triangles come twice, mirrored.
     defs.reserve(2 * size_t(blocks->Count()));
-    PrefetchFields(blocks);
     blocks->ForEachElement([&](const ArtDefElement& element) {
         const ValueSet& fields = element.m_Fields;
         const FieldPass pass(fields, kBlockFields);
@@ -158,7 +174,8 @@ bool GeneratorReader::ReadCityBlocks(std::vector<CityBlockDef>& defs) const
             const char* items[] = {"Generator", m_Generator.m_Name.c_str(), "Block", element.m_Name.c_str()};
             return Report("InvalidCityGenBlock-%s", element.m_Name.c_str(), 4, items);
         }
-        for (const uint32_t first : ExpandCultureOf(pass[2], culture).firsts)
+        CultureExpansion storage;
+        for (const uint32_t first : ExpandCultureOf(pass[2], culture, storage).firsts)
         {
             def.first = first;
             defs.push_back(def);
@@ -179,7 +196,6 @@ bool GeneratorReader::ReadGrowthStages(CityGeneratorArt& art) const
     if (!stages || stages->Count() < 1 || stages->Count() > CityGeneratorArt::kMaxGrowthStages)
         return false;
     uint8_t count = 0;
-    PrefetchFields(stages);
     stages->ForEachElement([&](const ArtDefElement& element) {
         GrowthStageArt& stage = art.growthStages[count++];
         const ValueSet& fields = element.m_Fields;
@@ -190,7 +206,7 @@ bool GeneratorReader::ReadGrowthStages(CityGeneratorArt& art) const
         stage.fillerOccupancy = FloatOf(fields, pass[3], 0.0f);
     });
     auto population = [](const GrowthStageArt& stage) { return static_cast<uint32_t>(stage.population); };
-    std::stable_sort(art.growthStages, art.growthStages + count,
+    StableSortSmall(art.growthStages, art.growthStages + count,
                      [&](const GrowthStageArt& a, const GrowthStageArt& b) { return population(a) < population(b); });
     for (uint8_t i = 1; i < count; ++i)
         if (population(art.growthStages[i]) == population(art.growthStages[i - 1]))
@@ -205,7 +221,6 @@ void GeneratorReader::ReadEraDistribution(std::vector<EraWeight>& out) const
     if (!distribution)
         return;
     const char* generator = m_Generator.m_Name.c_str();
-    PrefetchFields(distribution);
     distribution->ForEachElement([&](const ArtDefElement& element) {
         const uint32_t cityEra = TagHashOf(element.m_Fields, FieldPass(element.m_Fields, kEraFields)[0]);
         if (!cityEra)
@@ -234,7 +249,7 @@ void GeneratorReader::ReadEraDistribution(std::vector<EraWeight>& out) const
                 Report("InvalidCityGenDistribution-%s", generator, 5, items);
             });
         const auto first = out.begin() + static_cast<std::ptrdiff_t>(begin);
-        std::stable_sort(first, out.end(), [](const EraWeight& a, const EraWeight& b) {
+        StableSortSmall(first, out.end(), [](const EraWeight& a, const EraWeight& b) {
             return static_cast<uint32_t>(a.order) < static_cast<uint32_t>(b.order);
         });
         float total = 0.0f;
@@ -398,7 +413,7 @@ void BuildGroupRun(const std::vector<CityBlockDef>& defs, size_t begin, size_t e
 // when the counts exceed what a shape index holds.
 bool BuildBlockGroups(std::vector<CityBlockDef>& defs, const std::vector<EraWeight>& weights, CityGeneratorArt& art)
 {
-    std::stable_sort(defs.begin(), defs.end(), [](const CityBlockDef& a, const CityBlockDef& b) {
+    StableSortSmall(defs.begin(), defs.end(), [](const CityBlockDef& a, const CityBlockDef& b) {
         if (a.first != b.first)
             return a.first < b.first;
         if (a.era != b.era)
@@ -447,6 +462,7 @@ bool BuildBlockGroups(std::vector<CityBlockDef>& defs, const std::vector<EraWeig
         group.key = art.blockGroups.KeyAt(g);
         group.shapes = shapeCursor;
         group.blocks = blockCursor;
+        group.shapeSet.Reserve(group.shapeCount);
         slots[g] = {shapeCursor, blockCursor, 0, 0};
         shapeCursor += group.shapeCount;
         blockCursor += group.blockCount;

@@ -2,6 +2,7 @@
 
 #include "Platform/Memory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -76,13 +77,59 @@ LandmarkNameRegistry& LandmarkNameRegistry::Get()
     return registry;
 }
 
+namespace
+{
+// Name hashes of one art set share their low bits often enough: the bits are mixed first.
+size_t SlotOf(uint32_t hash, size_t mask)
+{
+    return static_cast<size_t>((hash * 0x9E3779B1u) >> 7) & mask;
+}
+} // namespace
+
+const LandmarkNameRegistry::Slot* LandmarkNameRegistry::Lookup(uint32_t hash) const
+{
+    if (m_Slots.empty())
+        return nullptr;
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t i = SlotOf(hash, mask);; i = (i + 1) & mask)
+    {
+        const Slot& slot = m_Slots[i];
+        if (!slot.used)
+            return nullptr;
+        if (slot.hash == hash)
+            return &slot;
+    }
+}
+
+void LandmarkNameRegistry::Grow()
+{
+    std::vector<Slot> old = std::move(m_Slots);
+    m_Slots.assign(old.empty() ? 256 : 2 * old.size(), Slot{});
+    const size_t mask = m_Slots.size() - 1;
+    for (const Slot& slot : old)
+    {
+        if (!slot.used)
+            continue;
+        size_t i = SlotOf(slot.hash, mask);
+        while (m_Slots[i].used)
+            i = (i + 1) & mask;
+        m_Slots[i] = slot;
+    }
+}
+
 const char*& LandmarkNameRegistry::FindOrAdd(uint32_t hash)
 {
-    if (const char** slot = m_Names.Find(hash))
-        return *slot;
-    const char*& slot = m_Names.Append(hash);
-    slot = nullptr;
-    return slot;
+    if (const Slot* found = Lookup(hash))
+        return const_cast<Slot*>(found)->text;
+    if (2 * (size_t(m_Count) + 1) > m_Slots.size())
+        Grow();
+    const size_t mask = m_Slots.size() - 1;
+    size_t i = SlotOf(hash, mask);
+    while (m_Slots[i].used)
+        i = (i + 1) & mask;
+    m_Slots[i] = {hash, true, nullptr};
+    ++m_Count;
+    return m_Slots[i].text;
 }
 
 const char* LandmarkNameRegistry::Copy(const char* name)
@@ -119,8 +166,8 @@ bool LandmarkNameRegistry::RegisterChecked(uint32_t hash, const char* name, cons
 
 const char* LandmarkNameRegistry::Find(uint32_t hash) const
 {
-    const char* const* slot = m_Names.Find(hash);
-    return slot ? *slot : nullptr;
+    const Slot* slot = Lookup(hash);
+    return slot ? slot->text : nullptr;
 }
 
 const char* LandmarkNameRegistry::NameFor(uint32_t hash)
@@ -137,6 +184,8 @@ const char* LandmarkNameRegistry::NameFor(uint32_t hash)
 
 void LandmarkNameRegistry::Clear()
 {
-    m_Names.Clear();
+    // The slots stay for the next load.
+    std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
+    m_Count = 0;
     m_Arena.Clear();
 }

@@ -4,11 +4,10 @@
 // two never run together (the world view waits for its job before art is reloaded). NameFor
 // alone takes a lock: the layout job's diagnostics and the main thread's entry points may both
 // register an unknown hash at once.
-#include "Types/ArrayMap.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 // Pages of 4,096 bytes, one alignment each, filled front to back; a request of 4,064 bytes or
 // more gets a block of its own. Everything is freed together.
@@ -48,7 +47,8 @@ class LandmarkNameRegistry
 public:
     static LandmarkNameRegistry& Get();
 
-    // The text slot of the hash; a new hash is appended with an empty (null) slot.
+    // The text slot of the hash; a new hash is added with an empty (null) slot. The slot holds
+    // until the next call adds a hash.
     const char*& FindOrAdd(uint32_t hash);
     // Copies and stores the name when the hash is absent; a present hash keeps its text. A null
     // name registers as the empty text.
@@ -62,7 +62,7 @@ public:
     // The text of the hash, or null; registers nothing.
     const char* Find(uint32_t hash) const;
 
-    uint32_t Count() const { return m_Names.Count(); }
+    uint32_t Count() const { return m_Count; }
     const LandmarkNameArena& Arena() const { return m_Arena; }
     void Clear();
 
@@ -70,7 +70,18 @@ private:
     // The name copied into the arena, null when memory ran out.
     const char* Copy(const char* name);
 
-    Types::ArrayMap<uint32_t, const char*, 32> m_Names;
+    // Open addressing over a power-of-two array at most half full: a load registers thousands
+    // of names and looks each up again.
+    struct Slot
+    {
+        uint32_t hash = 0;
+        bool used = false;
+        const char* text = nullptr;
+    };
+    const Slot* Lookup(uint32_t hash) const;
+    void Grow();
+    std::vector<Slot> m_Slots;
+    uint32_t m_Count = 0;
     LandmarkNameArena m_Arena;
     std::mutex m_NameForLock;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -42,12 +43,74 @@ uint32_t ComplementCode(const ZhqVector2& previous, const ZhqVector2& here, cons
         return 0;
     const ZhqVector2 u = toNext * (1.0f / nl), w = toPrevious * (1.0f / pl);
     double degrees = std::atan2(Math::Cross2D(u, w), u.Dot(w)) * 57.29577951308232;
+    // Points past the float range give no angle.
+    if (std::isnan(degrees))
+        return 0;
     while (degrees < 0.0)
         degrees += 360.0;
     while (degrees >= 360.0)
         degrees -= 360.0;
     return static_cast<uint32_t>(degrees * 0.35277778);
 }
+
+// The complement codes of a whole outline, corner by corner.
+void OutlineCodes(const ZhqVector2* points, uint32_t n, uint32_t* codes)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        codes[i] = ComplementCode(points[(i + n - 1) % n], points[i], points[(i + 1) % n]);
+}
+
+// The codes of the outlines last seen on this thread, by their points: the standard block
+// outlines come back in every city generator, and each corner costs two roots and an arc
+// tangent. Points are compared bit for bit, so a hit gives what the sums would.
+class OutlineCodeCache
+{
+public:
+    static constexpr uint32_t kMaxPoints = 8;
+
+    // The codes of the outline's corners; null for an outline too long to keep.
+    const uint32_t* Find(const ZhqVector2* points, uint32_t n)
+    {
+        if (n == 0 || n > kMaxPoints)
+            return nullptr;
+        const size_t bytes = n * sizeof(ZhqVector2);
+        uint32_t hash = 2166136261u ^ n;
+        const auto* raw = reinterpret_cast<const unsigned char*>(points);
+        for (size_t i = 0; i < bytes; i += 4)
+        {
+            uint32_t word;
+            std::memcpy(&word, raw + i, sizeof word);
+            hash = (hash ^ word) * 16777619u;
+        }
+        // Two ways: the outline goes where it was, or into the way not used last.
+        const uint32_t set = ((hash * 0x9E3779B1u) >> 24) % kSets;
+        Slot* ways = m_Slots + 2 * set;
+        for (uint32_t way = 0; way < 2; ++way)
+            if (ways[way].count == n && std::memcmp(ways[way].points, points, bytes) == 0)
+            {
+                m_Last[set] = static_cast<uint8_t>(way);
+                return ways[way].codes;
+            }
+        const uint32_t way = m_Last[set] ^ 1u;
+        m_Last[set] = static_cast<uint8_t>(way);
+        Slot& slot = ways[way];
+        slot.count = n;
+        std::memcpy(slot.points, points, bytes);
+        OutlineCodes(points, n, slot.codes);
+        return slot.codes;
+    }
+
+private:
+    static constexpr uint32_t kSets = 32;
+    uint8_t m_Last[kSets] = {};
+    struct Slot
+    {
+        uint32_t count = 0;
+        ZhqVector2 points[kMaxPoints];
+        uint32_t codes[kMaxPoints];
+    };
+    Slot m_Slots[2 * kSets];
+};
 
 struct Candidate
 {
@@ -76,31 +139,61 @@ void Fill(PlacementResult& result, const PolygonPlacement& placement, const Bloc
 void BlockPlacer::AddShape(const BlockShape* shape, uint8_t slotMask)
 {
     const float area = std::fabs(Math::PolygonArea2D(shape->points, shape->points + shape->vertexCount));
-    m_entries.push_back(PlacerEntry{shape, area, static_cast<uint16_t>(m_entries.size()), slotMask});
+    const PlacerEntry entry{shape, area, static_cast<uint16_t>(m_count), slotMask};
+    if (m_count < kInPlace)
+        m_inPlace[m_count] = entry;
+    else
+    {
+        if (m_count == kInPlace)
+            m_more.assign(m_inPlace, m_inPlace + kInPlace);
+        m_more.push_back(entry);
+    }
+    ++m_count;
+}
+
+void BlockPlacer::Reserve(uint32_t shapes)
+{
+    if (shapes > kInPlace)
+        m_more.reserve(shapes);
+}
+
+std::vector<uint32_t> BlockPlacer::CornerCodes() const
+{
+    std::vector<uint32_t> codes;
+    for (uint32_t half = 0; half < 2; ++half)
+        for (uint64_t bits = m_cornerCodes[half]; bits; bits &= bits - 1)
+            codes.push_back(half * 64 + static_cast<uint32_t>(__builtin_ctzll(bits)));
+    return codes;
 }
 
 void BlockPlacer::CollectCornerCodes()
 {
-    m_cornerCodes.clear();
-    for (const PlacerEntry& entry : m_entries)
+    thread_local OutlineCodeCache cache;
+    // Codes run from 0 to 127: a bit each, without a search or a sort.
+    uint64_t seen[2] = {0, 0};
+    std::vector<uint32_t> longOutline;
+    for (const PlacerEntry& entry : *this)
     {
         const BlockShape& shape = *entry.shape;
         const uint32_t n = shape.vertexCount;
-        for (uint32_t i = 0; i < n; ++i)
+        const uint32_t* codes = cache.Find(shape.points, n);
+        if (!codes && n)
         {
-            const uint32_t code =
-                ComplementCode(shape.points[(i + n - 1) % n], shape.points[i], shape.points[(i + 1) % n]);
-            if (std::find(m_cornerCodes.begin(), m_cornerCodes.end(), code) == m_cornerCodes.end())
-                m_cornerCodes.push_back(code);
+            longOutline.resize(n);
+            OutlineCodes(shape.points, n, longOutline.data());
+            codes = longOutline.data();
         }
+        for (uint32_t i = 0; i < n; ++i)
+            seen[codes[i] >> 6 & 1] |= uint64_t(1) << (codes[i] & 63);
     }
-    std::sort(m_cornerCodes.begin(), m_cornerCodes.end());
+    m_cornerCodes[0] = seen[0];
+    m_cornerCodes[1] = seen[1];
 }
 
 uint32_t BlockPlacer::SlotCount(uint8_t mask) const
 {
     uint32_t sum = 0;
-    for (const PlacerEntry& entry : m_entries)
+    for (const PlacerEntry& entry : *this)
     {
         if (Matches(entry, mask))
             sum += TriedCorners(*entry.shape);
@@ -126,7 +219,7 @@ void BlockPlacer::OrderSlots(uint32_t cornerCode, PlacementSlot* slots, uint32_t
 
 bool BlockPlacer::Place(CityBlock& block, const PlacementCost& cost, uint8_t mask, PlacementResult& result)
 {
-    if (m_entries.empty())
+    if (m_count == 0)
         return false;
     const uint32_t slotCount = SlotCount(mask);
     if (slotCount == 0)
@@ -138,7 +231,7 @@ bool BlockPlacer::Place(CityBlock& block, const PlacementCost& cost, uint8_t mas
     uint64_t footprintVertices = 0;
     uint32_t largestShape = 0;
     uint32_t matching = 0;
-    for (const PlacerEntry& entry : m_entries)
+    for (const PlacerEntry& entry : *this)
     {
         if (!Matches(entry, mask))
             continue;
@@ -156,7 +249,7 @@ bool BlockPlacer::Place(CityBlock& block, const PlacementCost& cost, uint8_t mas
         float c = CostAt(cost, vertex.x, vertex.y, mask);
         if (!(c >= 0.0f))
             continue;
-        if (std::binary_search(m_cornerCodes.begin(), m_cornerCodes.end(), vertex.CornerCode()))
+        if (HasCornerCode(vertex.CornerCode()))
             c *= 0.75f;
         candidates.push_back({v, c});
     }
@@ -175,7 +268,7 @@ bool BlockPlacer::Place(CityBlock& block, const PlacementCost& cost, uint8_t mas
     if (candidates.empty())
     {
         uint32_t k = cost.random->Next() % matching;
-        for (const PlacerEntry& entry : m_entries)
+        for (const PlacerEntry& entry : *this)
         {
             if (!Matches(entry, mask) || k-- != 0)
                 continue;
@@ -199,7 +292,7 @@ bool BlockPlacer::Place(CityBlock& block, const PlacementCost& cost, uint8_t mas
     std::vector<PlacementSlot> slots;
     slots.reserve(slotCount);
     size_t offset = 0;
-    for (const PlacerEntry& entry : m_entries)
+    for (const PlacerEntry& entry : *this)
     {
         if (!Matches(entry, mask))
             continue;
@@ -246,7 +339,7 @@ bool BlockPlacer::Place(CityBlock& block, const PlacementCost& cost, uint8_t mas
                 allowed = CostAt(cost, footprint[i].x, footprint[i].y, slot.slotMask) >= 0.0f;
             if (!allowed || !PolygonSet::Merge(set, footprint.AsContour(), topology, false, false))
                 continue;
-            const BlockShape& shape = *m_entries[slot.entryIndex].shape;
+            const BlockShape& shape = *Entries()[slot.entryIndex].shape;
             Fill(result, placement, shape, block, slot.area);
             PolygonSet::Merge(set, footprint.AsContour(), topology, false, true);
             return true;

@@ -4,7 +4,9 @@
 
 #include "Graphics/WorldView/Map/ScaledPolygonSet.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Math
@@ -62,7 +64,28 @@ struct PlacementResult
 class BlockPlacer
 {
 public:
+    BlockPlacer() = default;
+    BlockPlacer(const BlockPlacer&) = default;
+    BlockPlacer& operator=(const BlockPlacer&) = default;
+    // A placer moved from is left empty.
+    BlockPlacer(BlockPlacer&& other) noexcept { *this = std::move(other); }
+    BlockPlacer& operator=(BlockPlacer&& other) noexcept
+    {
+        if (this != &other)
+        {
+            std::copy(other.m_inPlace, other.m_inPlace + kInPlace, m_inPlace);
+            m_count = std::exchange(other.m_count, 0u);
+            m_more = std::move(other.m_more);
+            other.m_more.clear();
+            m_cornerCodes[0] = std::exchange(other.m_cornerCodes[0], 0u);
+            m_cornerCodes[1] = std::exchange(other.m_cornerCodes[1], 0u);
+        }
+        return *this;
+    }
+
     void AddShape(const BlockShape* shape, uint8_t slotMask);
+    // Room for this many shapes, for a caller that knows how many it adds.
+    void Reserve(uint32_t shapes);
     void CollectCornerCodes();
     uint32_t SlotCount(uint8_t mask) const;
     bool HasSlots(uint8_t mask) const { return SlotCount(mask) != 0; }
@@ -70,11 +93,23 @@ public:
     // corners then lose the mask bits), or the fallback at the origin does not fit.
     bool Place(CityBlock& block, const PlacementCost& cost, uint8_t mask, PlacementResult& result);
 
-    const std::vector<uint32_t>& CornerCodes() const { return m_cornerCodes; }
+    // The codes collected, in rising order.
+    std::vector<uint32_t> CornerCodes() const;
     // Benchmarks and tests: the order slots are tried in at a block corner.
     static void OrderSlots(uint32_t cornerCode, PlacementSlot* slots, uint32_t count, Math::TinyMT& random);
 
 private:
-    std::vector<PlacerEntry> m_entries;
-    std::vector<uint32_t> m_cornerCodes;
+    const PlacerEntry* Entries() const { return m_count <= kInPlace ? m_inPlace : m_more.data(); }
+    const PlacerEntry* begin() const { return Entries(); }
+    const PlacerEntry* end() const { return Entries() + m_count; }
+    bool HasCornerCode(uint32_t code) const { return code < 128 && (m_cornerCodes[code >> 6] >> (code & 63) & 1) != 0; }
+
+    // Most block groups hold a few shapes: those stay in place, so a load of many groups does
+    // not allocate for each. Past that, all of them move to the heap.
+    static constexpr uint32_t kInPlace = 4;
+    PlacerEntry m_inPlace[kInPlace] = {};
+    uint32_t m_count = 0;
+    std::vector<PlacerEntry> m_more;
+    // A bit per code (0 to 127).
+    uint64_t m_cornerCodes[2] = {0, 0};
 };

@@ -3,6 +3,9 @@
 // reads every field once and builds nothing, in the same run. Goal: the load at most 3x the walk.
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
+#include "Graphics/WorldView/Landmarks/LandmarkNameRegistry.h"
+#include "LandmarkArtDump.h"
+#include "Platform/TextHash.h"
 #include "XMLSerialization/Document.h"
 #include "XMLSerialization/Element.h"
 #include "XMLSerialization/ReadContext.h"
@@ -233,6 +236,25 @@ Art& TheArt()
     return art;
 }
 
+// A digest of what a load built: the tables' dump, each group's corner codes and the names
+// registered for the tables' keys; equal digests mean the same tables.
+uint32_t Digest(const LandmarkArtData& data)
+{
+    std::string text = LandmarkArtDump::Tables(data);
+    for (uint32_t g = 0; g < data.generators.Count(); ++g)
+        for (uint32_t k = 0; k < data.generators.ValueAt(g)->blockGroups.Count(); ++k)
+            for (const uint32_t code : data.generators.ValueAt(g)->blockGroups.ValueAt(k).shapeSet.CornerCodes())
+                text += std::to_string(code) + ",";
+    LandmarkNameRegistry& names = LandmarkNameRegistry::Get();
+    text += std::to_string(names.Count());
+    for (uint32_t d = 0; d < data.districts.Count(); ++d)
+    {
+        const char* name = names.Find(data.districts.KeyAt(d));
+        text += name ? name : "?";
+    }
+    return Platform::HashString(text.c_str());
+}
+
 void BM_ConfigureDistrictsAndGenerators(benchmark::State& state)
 {
     Art& art = TheArt();
@@ -247,6 +269,7 @@ void BM_ConfigureDistrictsAndGenerators(benchmark::State& state)
             state.SkipWithError("the generated art did not load in full");
         benchmark::DoNotOptimize(data.districts.Count());
     }
+    state.counters["digest"] = Digest(data);
     data.Clear();
 }
 BENCHMARK(BM_ConfigureDistrictsAndGenerators)->Unit(benchmark::kMillisecond);

@@ -403,6 +403,67 @@ TEST(LandmarkArt, TwoLoadsOfTheSameArtGiveTheSameTables)
     EXPECT_NE(dumps[0].find("\"buildings\":[{"), std::string::npos) << "the fixture's districts have buildings";
     EXPECT_NE(dumps[0].find("\"bases\":[["), std::string::npos) << "and a base variant";
 }
+TEST(LandmarkArt, AReloadIntoTheSameTablesGivesTheSameTablesFromTheSameRecordBlocks)
+{
+    LandmarkArtFixture::Art art;
+    ASSERT_TRUE(art.Read());
+    LandmarkArtData data;
+    std::string dumps[3];
+    size_t blocks[3][3];
+    for (int load = 0; load < 3; ++load)
+    {
+        LandmarkArtDefinitions::Load(data, art.Set(), nullptr, LandmarkArtFixture::StandInReaders());
+        dumps[load] = LandmarkArtDump::Tables(data);
+        blocks[load][0] = data.assetPool.BlockCount();
+        blocks[load][1] = data.districtPool.BlockCount();
+        blocks[load][2] = data.buildingPool.BlockCount();
+    }
+    EXPECT_EQ(dumps[1], dumps[0]);
+    EXPECT_EQ(dumps[2], dumps[0]);
+    EXPECT_GT(data.assetPool.Live(), 0u);
+    for (int pool = 0; pool < 3; ++pool)
+    {
+        EXPECT_GT(blocks[0][pool], 0u) << pool;
+        EXPECT_EQ(blocks[2][pool], blocks[0][pool]) << "pool " << pool << " used its blocks again";
+    }
+    data.Clear();
+    EXPECT_EQ(data.assetPool.Live() + data.districtPool.Live() + data.buildingPool.Live(), 0u);
+}
+
+TEST(LandmarkArtPool, RecordsLiveInBlocksAndARecordAliveAtAResetKeepsItsPlace)
+{
+    ArtRecordPool<LandmarkAsset> pool;
+    std::vector<ArtRecordPtr<LandmarkAsset>> records;
+    for (uint32_t i = 0; i < ArtRecordPool<LandmarkAsset>::kBlockRecords + 1; ++i)
+    {
+        records.push_back(pool.New());
+        records.back()->nameHash = i;
+        records.back()->attachments.resize(i % 3); // a record's own heap memory goes with it
+    }
+    EXPECT_EQ(pool.BlockCount(), 2u);
+    EXPECT_EQ(pool.Live(), records.size());
+    const LandmarkAsset* first = records[0].get();
+    records.clear();
+    EXPECT_EQ(pool.Live(), 0u);
+    pool.Reset();
+    ArtRecordPtr<LandmarkAsset> again = pool.New();
+    EXPECT_EQ(again.get(), first) << "a reset with no record alive starts at the front";
+    EXPECT_EQ(again->nameHash, 0u) << "a record comes fresh";
+    again->nameHash = 77;
+    pool.Reset(); // `again` still lives: its block is left to it
+    ArtRecordPtr<LandmarkAsset> other = pool.New();
+    EXPECT_NE(other.get(), again.get());
+    EXPECT_EQ(again->nameHash, 77u);
+    EXPECT_EQ(pool.BlockCount(), 3u);
+
+    // A record from the heap converts and is deleted as it was made.
+    ArtRecordPtr<LandmarkAsset> heap = std::make_unique<LandmarkAsset>();
+    heap->attachments.resize(2);
+    EXPECT_EQ(heap.get_deleter().pool, nullptr);
+    heap.reset();
+    EXPECT_EQ(pool.Live(), 2u);
+}
+
 TEST(LandmarkAssets, PositionTableKeepsTheFirstPositionThroughGrowthAndClear)
 {
     // Hashes alike in their low bits run into one another; hash 0 is a hash like any other.

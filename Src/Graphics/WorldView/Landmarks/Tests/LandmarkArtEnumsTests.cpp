@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 TEST(LandmarkArtEnums, ParseByExactText)
 {
@@ -88,6 +89,29 @@ TEST_F(LandmarkNameRegistryTest, NamesUnknownHashesOnceAndKeepsTheFirstText)
     }
     names.Register(7, "Other");
     EXPECT_STREQ(names.Find(7), "Granary") << "Register leaves a present hash alone";
+}
+
+TEST_F(LandmarkNameRegistryTest, ThousandsOfHashesStayFoundThroughGrowthAndClear)
+{
+    // Hashes alike in their low or high bits crowd the same slots; 0 is a hash like any other.
+    std::vector<uint32_t> hashes = {0u};
+    for (uint32_t i = 1; i < 1500; ++i)
+        hashes.push_back(i << 20);
+    for (uint32_t i = 1; i < 1500; ++i)
+        hashes.push_back(i);
+    for (int load = 0; load < 2; ++load)
+    {
+        for (const uint32_t hash : hashes)
+            names.Register(hash, ("N" + std::to_string(hash)).c_str());
+        names.Register(hashes[7], "Other");
+        ASSERT_EQ(names.Count(), hashes.size());
+        for (const uint32_t hash : hashes)
+            ASSERT_STREQ(names.Find(hash), ("N" + std::to_string(hash)).c_str()) << hash;
+        EXPECT_EQ(names.Find(0xFFFFFFFFu), nullptr);
+        names.Clear();
+        EXPECT_EQ(names.Count(), 0u);
+        EXPECT_EQ(names.Find(hashes[3]), nullptr) << "cleared";
+    }
 }
 
 TEST_F(LandmarkNameRegistryTest, ATextLongerThanAPageGetsABlockOfItsOwn)

@@ -117,6 +117,43 @@ TEST(LandmarkArtFields, OnePassFindsFieldsPastTheFirstChunkOfValues)
     EXPECT_EQ(f[3], nullptr);
 }
 
+TEST(LandmarkArtFields, OnePassFindsWhatASearchFindsWhateverOrderTheElementBeforeHad)
+{
+    // Elements read one after another with the same names: each one's order differs from the
+    // one before, so the guesses from the last element are wrong in every way a guess can be
+    // (another name, a prefix or extension of the name, a repeat, a gap, no value at all).
+    const std::vector<std::string> rows[] = {
+        {"Tag_Era", "Weight", "Label", "Count"},
+        {"Weight", "Tag_Era", "Count", "Label"},
+        {"Tag_Er", "Tag_Eras", "Weight", "Weight", "Tag_Era"},
+        {"Label", "Filler", "Tag_Era", "Tag_Era", "Count", "Weight"},
+        {},
+        {"Tag_Era", "Weight", "Label", "Count"},
+        {"Tag_Era", "Tag_Era", "Weight", "Label", "Count"},
+        {"Count", "Label", "Weight", "Tag_Era", "Tag_Era", "Tag_Era", "Tag_Era", "Tag_Era", "Tag_Era", "Label"},
+    };
+    std::string elements;
+    for (size_t r = 0; r < std::size(rows); ++r)
+    {
+        std::string values;
+        for (size_t v = 0; v < rows[r].size(); ++v)
+            values += A::Int(rows[r][v], int(10 * r + v));
+        elements += A::Element("P" + std::to_string(r), values);
+    }
+    LandmarkArtFixture::Art art({A::Document("Test", A::Collection("Probe", elements))});
+    ASSERT_TRUE(art.Read());
+    constexpr auto kWanted = MakeFieldNames("Tag_Era", "Weight", "Label", "Count", "Missing");
+    for (int round = 0; round < 2; ++round)
+        for (size_t r = 0; r < std::size(rows); ++r)
+        {
+            const AssetObjects::ValueSet& fields =
+                art.Set().FindCollection("Test", "Probe")->FindElement(("P" + std::to_string(r)).c_str())->m_Fields;
+            const FieldPass f(fields, kWanted);
+            for (size_t slot = 0; slot < kWanted.kCount; ++slot)
+                EXPECT_EQ(f[slot], fields.FindValue(kWanted.names[slot])) << "row " << r << ", " << kWanted.names[slot];
+        }
+}
+
 TEST(LandmarkArtFields, NameHashesAreTheSameWithAndWithoutAScope)
 {
     // More names than the scope keeps, read twice, so kept slots are both found and replaced.
@@ -139,6 +176,15 @@ TEST(LandmarkArtFields, NameHashesAreTheSameWithAndWithoutAScope)
     names[0] = "ERA_LATE";
     EXPECT_EQ(HashName(names[0].c_str()), Platform::HashString("ERA_LATE"));
     EXPECT_EQ(HashName(nullptr), Platform::HashString(nullptr));
+}
+
+TEST(LandmarkArtFields, TheInlineHashIsTheProgramsNameHash)
+{
+    // Bytes past 0x7F enter sign-extended in the name hash.
+    const std::string long_(300, 'q');
+    for (const char* text : {"", "A", "ANY", "Tag_Culture", "\xC3\xA9ra", "\x80\xFF", long_.c_str()})
+        EXPECT_EQ(HashText(text), Platform::HashString(text)) << text;
+    EXPECT_EQ(HashText(nullptr), Platform::HashString(nullptr));
 }
 
 TEST(LandmarkArtFields, SameBytesComparesEveryByteOfTheLength)

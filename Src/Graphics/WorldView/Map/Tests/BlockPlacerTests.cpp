@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -73,6 +75,104 @@ TEST(BlockPlacerTest, SlotsFollowTheShapesSymmetry)
     placer.AddShape(&square, 1);
     placer.CollectCornerCodes();
     EXPECT_EQ(placer.CornerCodes(), std::vector<uint32_t>{95}); // a square corner, seen from outside
+}
+
+// The code of a footprint corner worked out on its own: the turn from the edge to the next
+// corner to the edge to the previous one, in degrees from 0 to 360, in steps of 1/0.35277778.
+uint32_t ReferenceCode(const ZhqVector2& previous, const ZhqVector2& here, const ZhqVector2& next)
+{
+    const ZhqVector2 toNext = next - here, toPrevious = previous - here;
+    const float nl = toNext.Length(), pl = toPrevious.Length();
+    if (!(nl > 0.0f && pl > 0.0f))
+        return 0;
+    const ZhqVector2 u = toNext * (1.0f / nl), w = toPrevious * (1.0f / pl);
+    double degrees = std::atan2(u.x * w.y - u.y * w.x, u.x * w.x + u.y * w.y) * 57.29577951308232;
+    if (degrees < 0.0)
+        degrees += 360.0;
+    if (degrees >= 360.0)
+        degrees -= 360.0;
+    return static_cast<uint32_t>(degrees * 0.35277778);
+}
+
+TEST(BlockPlacerTest, CornerCodesFollowTheOutlinesAsTheyAreNow)
+{
+    // Outlines of 3 to 12 points rewritten in place round after round (known outlines are not
+    // worked out again, so changed points at the same address must still count), beside a
+    // few fixed shapes so that the placer holds more than it keeps in place.
+    std::vector<ZhqVector2> outline(12);
+    Math::TinyMT random(11);
+    const BlockShape fixed[] = {{kUnitSquare, 4, 0, 2, 0}, {kLongBox, 4, 1, 1, 0}, {kUnitSquare, 4, 2, 0, 0},
+                                {kLongBox, 4, 3, 0, 0}};
+    for (uint32_t round = 0; round < 60; ++round)
+    {
+        const uint32_t n = 3 + round % 10;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            // A star of varying radius keeps every corner distinct; some rounds repeat points.
+            const float angle = 6.2831853f * float(i) / float(n);
+            const float radius = 2.0f + float(random.Next() % 1000) / 250.0f;
+            outline[i] = round % 7 == 3 && i == 1 ? outline[0] : ZhqVector2(radius * std::cos(angle), radius * std::sin(angle));
+        }
+        const BlockShape shape{outline.data(), static_cast<uint16_t>(n), 4, 0, 0};
+        BlockPlacer placer;
+        const uint32_t fixedCount = round % 5;
+        for (uint32_t f = 0; f < fixedCount; ++f)
+            placer.AddShape(&fixed[f], 1);
+        placer.AddShape(&shape, 2);
+        placer.CollectCornerCodes();
+
+        std::vector<uint32_t> expected;
+        auto add = [&](const ZhqVector2* points, uint32_t count) {
+            for (uint32_t i = 0; i < count; ++i)
+                expected.push_back(ReferenceCode(points[(i + count - 1) % count], points[i], points[(i + 1) % count]));
+        };
+        for (uint32_t f = 0; f < fixedCount; ++f)
+            add(fixed[f].points, 4);
+        add(outline.data(), n);
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        ASSERT_EQ(placer.CornerCodes(), expected) << "round " << round;
+        const uint32_t tried[] = {1, 2, 4, 4};
+        uint32_t slots = 0;
+        for (uint32_t f = 0; f < fixedCount; ++f)
+            slots += 2 * tried[f];
+        EXPECT_EQ(placer.SlotCount(1), slots) << "round " << round;
+        EXPECT_EQ(placer.SlotCount(2), 2 * n) << "round " << round;
+    }
+
+    // A corner next to a point past the float range has no angle: code 0, never a cast of NaN.
+    const float huge = std::numeric_limits<float>::infinity();
+    const ZhqVector2 broken[] = {{0, 0}, {huge, 0}, {0, 1}};
+    const BlockShape shape{broken, 3, 0, 0, 0};
+    BlockPlacer placer;
+    placer.AddShape(&shape, 1);
+    placer.CollectCornerCodes();
+    EXPECT_EQ(placer.CornerCodes(), std::vector<uint32_t>{0});
+}
+
+TEST(BlockPlacerTest, CopiesKeepTheShapesAndAPlacerMovedFromIsEmpty)
+{
+    // Four shapes stay in place, a fifth moves them all to the heap.
+    const BlockShape square{kUnitSquare, 4, 0, 2, 0};
+    const BlockShape box{kLongBox, 4, 1, 0, 0};
+    for (const uint32_t shapes : {3u, 6u})
+    {
+        BlockPlacer placer;
+        for (uint32_t i = 0; i < shapes; ++i)
+            placer.AddShape(i % 2 ? &box : &square, 1);
+        placer.CollectCornerCodes();
+        const uint32_t slots = placer.SlotCount(1);
+        const BlockPlacer copy = placer;
+        EXPECT_EQ(copy.SlotCount(1), slots) << shapes;
+        EXPECT_EQ(copy.CornerCodes(), placer.CornerCodes()) << shapes;
+        BlockPlacer moved = std::move(placer);
+        EXPECT_EQ(moved.SlotCount(1), slots) << shapes;
+        EXPECT_EQ(moved.CornerCodes(), copy.CornerCodes()) << shapes;
+        EXPECT_EQ(placer.SlotCount(1), 0u) << "the placer moved from is empty";
+        EXPECT_TRUE(placer.CornerCodes().empty()) << shapes;
+        placer.AddShape(&square, 1);
+        EXPECT_EQ(placer.SlotCount(1), 2u) << "a placer moved from takes shapes again";
+    }
 }
 
 TEST(BlockPlacerTest, AnEmptyBlockTakesItsFirstFootprintAtTheOriginTurned60Degrees)
