@@ -346,15 +346,17 @@ uint8_t FOWVisibilityGrid::ClassifyPositionOfHex(float x, float y) const
     const uint32_t record = m_Records[static_cast<size_t>(index)];
     if (const auto uniform = static_cast<uint8_t>(record >> kUniformShift); uniform != kMixed)
         return uniform;
-    return BlendInCell(record, x, y, hex.fracQ, hex.fracR);
+    return BlendInCell(record, x, y, hex.fracQ, hex.fracR,
+                       static_cast<uint32_t>(Synthesis::Detail::HexSectorOf(hex.fracQ, hex.fracR)), false);
 }
 
-uint8_t FOWVisibilityGrid::BlendNear(float x, float y, int32_t q, int32_t r, float fracQ, float fracR) const
+uint8_t FOWVisibilityGrid::BlendNear(float x, float y, int32_t q, int32_t r, float fracQ, float fracR,
+                                     uint32_t sector) const
 {
     const int64_t index = CellIndex(Column(q, r), r);
     if (index < 0)
         return Blend(x, y, q, r, fracQ, fracR, true);
-    return BlendInCell(m_Records[static_cast<size_t>(index)], x, y, fracQ, fracR);
+    return BlendInCell(m_Records[static_cast<size_t>(index)], x, y, fracQ, fracR, sector, true);
 }
 
 uint8_t FOWVisibilityGrid::ClassifyPositionBlended(float x, float y) const
@@ -407,15 +409,16 @@ uint8_t FOWVisibilityGrid::Blend(float x, float y, int32_t hexQ, int32_t hexR, f
     return DominantState(hidden, revealed, ShapeVisibleWeight(visible, m_Noise[NoiseTexel(m_fNoiseScale, x, y)]));
 }
 
-uint8_t FOWVisibilityGrid::BlendInCell(uint32_t record, float x, float y, float fracQ, float fracR) const
+uint8_t FOWVisibilityGrid::BlendInCell(uint32_t record, float x, float y, float fracQ, float fracR, uint32_t sector,
+                                       bool mixed) const
 {
     // Blend's rule with shortcuts, the four states from the record (3 weighs nothing, as a
     // state past 2 does there).
-    const uint32_t* shifts = kSectorShifts.shift[Synthesis::Detail::HexSectorOf(fracQ, fracR)];
+    const uint32_t* shifts = kSectorShifts.shift[sector];
     uint32_t states[4];
     for (int i = 0; i < 4; ++i)
         states[i] = (record >> shifts[i]) & 3u;
-    if (states[0] <= 2 && states[0] == states[1] && states[0] == states[2] && states[0] == states[3])
+    if (!mixed && states[0] <= 2 && states[0] == states[1] && states[0] == states[2] && states[0] == states[3])
         return static_cast<uint8_t>(states[0]);
     Synthesis::HexWeights4Result blend;
     Synthesis::HexWeights4(fracQ, fracR, blend);

@@ -86,7 +86,7 @@ public:
                     return static_cast<uint8_t>(answer);
                 const int32_t q = point.a + static_cast<int32_t>(point.corner & 1);
                 const int32_t r = point.b + static_cast<int32_t>(point.corner >> 1);
-                return BlendNear(x, y, q, r, hx - static_cast<float>(q), hy - static_cast<float>(r));
+                return BlendNear(x, y, q, r, hx - static_cast<float>(q), hy - static_cast<float>(r), point.sector);
             }
         }
         return ClassifyPositionOfHex(x, y);
@@ -177,8 +177,9 @@ public:
 private:
     // ClassifyPosition past the rhombus table: the hex, its cell's record, the blend.
     uint8_t ClassifyPositionOfHex(float x, float y) const;
-    // The blend of a position whose hex (q, r) is known, the rhombus table undecided.
-    uint8_t BlendNear(float x, float y, int32_t q, int32_t r, float fracQ, float fracR) const;
+    // The blend of a position whose hex (q, r) and sector are known, the rhombus table's
+    // answer mixed.
+    uint8_t BlendNear(float x, float y, int32_t q, int32_t r, float fracQ, float fracR, uint32_t sector) const;
     // The cell of hex (x, y) after the wrap, or -1 outside.
     int64_t CellIndex(int64_t x, int64_t y) const;
     // Hidden (0) outside.
@@ -188,7 +189,8 @@ private:
     uint8_t Blend(float x, float y, int32_t q, int32_t r, float fracQ, float fracR, bool shortcuts) const;
     // The same blend, with shortcuts, of a position in a cell, its hexes' states read from
     // the cell's record.
-    uint8_t BlendInCell(uint32_t record, float x, float y, float fracQ, float fracR) const;
+    // The sector is the point's; mixed says its four hexes are known not to agree.
+    uint8_t BlendInCell(uint32_t record, float x, float y, float fracQ, float fracR, uint32_t sector, bool mixed) const;
     // The states and uniform byte of the cell at (column, row) from the states around it;
     // the answers of the rhombus whose first corner is that cell; all of the records and
     // answers a plot write changes; every record and answer.
