@@ -146,6 +146,50 @@ constexpr auto kSectorShifts = [] {
     return table;
 }();
 static_assert(kSectorShifts.shift[0][0] == 12 && kSectorShifts.shift[3][0] == 12, "each sector starts at its own hex");
+
+// The corner and sector slots (bit corner * 6 + sector) a point of a rhombus can reach: those
+// of every set of line tests that can hold together (2u + v < 1 holds only below 2, and so
+// for u + 2v).
+constexpr uint32_t kReachedSlots = [] {
+    uint32_t slots = 0;
+    for (uint32_t code = 0; code < 32; ++code)
+        if (!((code & 1u) && !(code & 2u)) && !((code & 4u) && !(code & 8u)))
+        {
+            const uint8_t cell = FOWVisibilityDetail::kRhombusCells.cell[code];
+            slots |= 1u << ((cell & 3u) * 6 + (cell >> 2));
+        }
+    return slots;
+}();
+
+// The first corners (axial offsets from a hex) of the rhombi whose answers read that hex: some
+// slot a point reaches blends it.
+constexpr auto kRhombiAround = [] {
+    struct Offsets
+    {
+        int64_t offsets[8][2];
+        int count;
+        constexpr const int64_t (*begin() const)[2] { return offsets; }
+        constexpr const int64_t (*end() const)[2] { return offsets + 8; }
+    } table{};
+    for (int64_t ar = -3; ar <= 3; ++ar)
+        for (int64_t aq = -3; aq <= 3; ++aq)
+        {
+            bool reads = false;
+            for (uint32_t corner = 0; corner < 4; ++corner)
+                for (uint32_t sector = 0; sector < 6; ++sector)
+                    if (kReachedSlots >> (corner * 6 + sector) & 1u)
+                        for (const auto& offset : Synthesis::Detail::kHexSectors.row[sector].offsets)
+                            reads = reads || (aq + (corner & 1) - offset[0] == 0 && ar + (corner >> 1) - offset[1] == 0);
+            if (reads && table.count < 8)
+            {
+                table.offsets[table.count][0] = aq;
+                table.offsets[table.count][1] = ar;
+            }
+            table.count += reads ? 1 : 0;
+        }
+    return table;
+}();
+static_assert(kRhombiAround.count == 8, "eight rhombi read a hex");
 } // namespace
 
 
@@ -268,10 +312,13 @@ void FOWVisibilityGrid::RefreshRhombus(int64_t column, int64_t row)
     if (index < 0)
         return;
     const int64_t q = index % m_iWidth - (row >> 1);
-    uint64_t answers = 0;
+    // Mixed where a point in the rhombus never lies (the table is never read there).
+    uint64_t answers = ~uint64_t(0) >> 16;
     for (uint32_t corner = 0; corner < 4; ++corner)
         for (uint32_t sector = 0; sector < 6; ++sector)
         {
+            if ((kReachedSlots >> (corner * 6 + sector) & 1u) == 0)
+                continue;
             // The blend's four hexes around the corner's hex in that sector.
             const Synthesis::Detail::HexSector& hexes = Synthesis::Detail::kHexSectors.row[sector];
             uint8_t states[4];
@@ -282,7 +329,8 @@ void FOWVisibilityGrid::RefreshRhombus(int64_t column, int64_t row)
                 states[i] = StateOfHex(Column(hq, hr), hr);
             }
             const bool one = states[0] <= 2 && states[0] == states[1] && states[0] == states[2] && states[0] == states[3];
-            answers |= uint64_t(one ? states[0] : kRhombusMixed) << (corner * 12 + sector * 2);
+            const uint32_t shift = corner * 12 + sector * 2;
+            answers = (answers & ~(uint64_t(3) << shift)) | uint64_t(one ? states[0] : kRhombusMixed) << shift;
         }
     m_Rhombi[static_cast<size_t>(index)] = answers;
 }
@@ -292,20 +340,11 @@ void FOWVisibilityGrid::RefreshAround(int64_t column, int64_t row)
     // The written cell's state is in its own record and its neighbours', and in the answers of
     // the rhombi that have any of them as a corner.
     const int64_t q = column - (row >> 1);
-    int64_t hexes[7][2] = {{q, row}};
-    for (int k = 0; k < 6; ++k)
-    {
-        hexes[k + 1][0] = q + kNeighbours[k][0];
-        hexes[k + 1][1] = row + kNeighbours[k][1];
-    }
-    for (const auto& hex : hexes)
-        RefreshCell(Column(hex[0], hex[1]), hex[1]);
-    for (const auto& hex : hexes)
-        for (int corner = 0; corner < 4; ++corner)
-        {
-            const int64_t aq = hex[0] - (corner & 1), ar = hex[1] - (corner >> 1);
-            RefreshRhombus(Column(aq, ar), ar);
-        }
+    RefreshCell(column, row);
+    for (const auto& d : kNeighbours)
+        RefreshCell(Column(q + d[0], row + d[1]), row + d[1]);
+    for (const auto& anchor : kRhombiAround)
+        RefreshRhombus(Column(q + anchor[0], row + anchor[1]), row + anchor[1]);
 }
 
 void FOWVisibilityGrid::RefreshAllRecords()
