@@ -338,7 +338,7 @@ void FOWVisibilityGrid::RefreshRhombus(int64_t column, int64_t row)
 void FOWVisibilityGrid::RefreshAround(int64_t column, int64_t row)
 {
     // The written cell's state is in its own record and its neighbours', and in the answers of
-    // the rhombi that have any of them as a corner.
+    // the rhombi that blend it.
     const int64_t q = column - (row >> 1);
     RefreshCell(column, row);
     for (const auto& d : kNeighbours)

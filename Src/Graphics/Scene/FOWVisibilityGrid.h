@@ -68,8 +68,8 @@ public:
     // shaped by the noise; 0 for a position that is not finite. Where the four hexes hold one
     // state (inside an area of one state, say) that state, without the weights. Inline: that
     // common answer takes the position's unit rhombus of hex coordinates (its hex is one of
-    // the rhombus's corners, chosen by two comparisons) and a table of the rhombus's answers
-    // per corner and sector, without the cube rounding or the cell's wrap.
+    // the rhombus's corners, chosen with its sector by four line tests) and a table of the
+    // rhombus's answers per corner and sector, without the cube rounding or the cell's wrap.
     uint8_t ClassifyPosition(float x, float y) const
     {
         const float hx = x * m_WorldToHex.mRow0.x + y * m_WorldToHex.mRow1.x + m_WorldToHex.mRow3.x;
@@ -102,7 +102,7 @@ public:
     // The noise texel index under a world position.
     uint32_t NoiseIndex(float x, float y) const;
     // The hex (axial q, r) holding fractional hex coordinates: Synthesis::RoundHex's cube
-    // rounding, ties and all, through the rhombus the point lies in and two comparisons; the
+    // rounding, ties and all, through the rhombus the point lies in and its line tests; the
     // cube rounding itself only within a hair of a hex's edge. False, as HexOf's callers
     // treat it, when the coordinates are not finite or too large to name a hex.
     static bool RoundToHex(float hx, float hy, int32_t& q, int32_t& r);
@@ -140,8 +140,8 @@ public:
     // (a, b) splits at u = v into sectors 0 (u > v) and 1; (a + 1, b) into 1 (u + 2v > 1 and
     // 2u + v > 2), 2 (u + 2v > 1) and 3; (a, b + 1) into 0 (2u + v > 1 and u + 2v > 2), 5
     // (2u + v > 1) and 4; (a + 1, b + 1) into 4 (u > v) and 3. False, with no corner, for a
-    // point outside that size or within the margin of a line. Without branches but the one
-    // answer.
+    // point outside that size or within the margin of a line. No branch past the size check:
+    // which line a point is near follows no pattern a predictor could learn.
     static bool InRhombus(float hx, float hy, RhombusPoint& point)
     {
         if (!(std::fabs(hx) < kRhombusLimit) || !(std::fabs(hy) < kRhombusLimit))
@@ -188,8 +188,8 @@ private:
     // without the weights when the four agree, or without the noise when it cannot decide.
     uint8_t Blend(float x, float y, int32_t q, int32_t r, float fracQ, float fracR, bool shortcuts) const;
     // The same blend, with shortcuts, of a position in a cell, its hexes' states read from
-    // the cell's record.
-    // The sector is the point's; mixed says its four hexes are known not to agree.
+    // the cell's record; the sector is the point's, mixed says its four hexes are known not
+    // to agree.
     uint8_t BlendInCell(uint32_t record, float x, float y, float fracQ, float fracR, uint32_t sector, bool mixed) const;
     // The states and uniform byte of the cell at (column, row) from the states around it;
     // the answers of the rhombus whose first corner is that cell; all of the records and
