@@ -175,7 +175,7 @@ void DynamicBatchBuilder::TakeVertexBuffer()
     if (!m_FreeVertexBuffers.Pop(handle))
         handle = CreateVertexBuffer(m_uVertexFormat, m_uVerticesPerBuffer);
     m_uCurrentVertexBuffer = handle;
-    m_uVertexCount = 0;
+    SetVertexCount(0);
     m_pVertexWrite = handle != 0 ? Graphics::Renderer::MapVertexBuffer(handle) : nullptr;
     m_uVertexRoom = m_pVertexWrite != nullptr ? m_uVerticesPerBuffer : 0;
 }
@@ -186,7 +186,7 @@ void DynamicBatchBuilder::TakeIndexBuffer()
     if (!m_FreeIndexBuffers.Pop(handle))
         handle = CreateIndexBuffer(m_uIndicesPerBuffer);
     m_uCurrentIndexBuffer = handle;
-    m_uIndexCount = 0;
+    SetIndexCount(0);
     m_uPendingStart = 0;
     m_pIndexWrite = handle != 0 ? reinterpret_cast<uint16_t*>(Graphics::Renderer::MapIndexBuffer(handle)) : nullptr;
     m_uIndexRoom = m_pIndexWrite != nullptr ? m_uIndicesPerBuffer : 0;
@@ -225,7 +225,7 @@ void DynamicBatchBuilder::Begin(const Graphics::DrawState& drawTemplate, uint16_
 
 void DynamicBatchBuilder::ClosePendingDraw()
 {
-    const uint32_t n = m_uIndexCount - m_uPendingStart;
+    const uint32_t n = IndexCount() - m_uPendingStart;
     if (n == 0)
         return;
     BatchDrawRecord* record = m_Draws.Push();
@@ -239,7 +239,7 @@ void DynamicBatchBuilder::ClosePendingDraw()
     record->handleSet = m_uHandleSet;
     record->method = m_uMethod;
     record->drawHandle = 0;
-    m_uPendingStart = m_uIndexCount;
+    m_uPendingStart = IndexCount();
 }
 
 bool DynamicBatchBuilder::AddGeometrySlow(const void* vertices, const uint16_t* indices, uint32_t vertexCount,
@@ -249,14 +249,14 @@ bool DynamicBatchBuilder::AddGeometrySlow(const void* vertices, const uint16_t* 
         (vertexCount != 0 && vertices == nullptr) || (indexCount != 0 && indices == nullptr))
         return false;
     // Greater or equal: a piece that would exactly fill the buffer starts a new one.
-    if (uint64_t(m_uVertexCount) + vertexCount >= m_uVerticesPerBuffer)
+    if (uint64_t(VertexCount()) + vertexCount >= m_uVerticesPerBuffer)
     {
         ClosePendingDraw();
         if (uint32_t* slot = m_UsedVertexBuffers.Push())
             *slot = m_uCurrentVertexBuffer;
         TakeVertexBuffer();
     }
-    if (uint64_t(m_uIndexCount) + indexCount >= m_uIndicesPerBuffer)
+    if (uint64_t(IndexCount()) + indexCount >= m_uIndicesPerBuffer)
     {
         ClosePendingDraw();
         if (uint32_t* slot = m_UsedIndexBuffers.Push())
@@ -265,12 +265,12 @@ bool DynamicBatchBuilder::AddGeometrySlow(const void* vertices, const uint16_t* 
     }
     // A buffer that could not be mapped is skipped; the counts still move so the draws match.
     if (m_pIndexWrite != nullptr)
-        RebaseIndices(m_pIndexWrite + m_uIndexCount, indices, indexCount, m_uVertexCount);
+        RebaseIndices(m_pIndexWrite + IndexCount(), indices, indexCount, static_cast<uint16_t>(VertexCount()));
     if (m_pVertexWrite != nullptr && vertexCount != 0)
-        std::memcpy(m_pVertexWrite + size_t(m_uVertexCount) * m_uVertexStride, vertices,
+        std::memcpy(m_pVertexWrite + size_t(VertexCount()) * m_uVertexStride, vertices,
                     size_t(vertexCount) * m_uVertexStride);
-    m_uIndexCount += indexCount;
-    m_uVertexCount = static_cast<uint16_t>(m_uVertexCount + vertexCount);
+    SetIndexCount(IndexCount() + indexCount);
+    SetVertexCount(VertexCount() + vertexCount);
     return true;
 }
 

@@ -149,8 +149,11 @@ public:
     bool AddGeometry(const void* vertices, const uint16_t* indices, uint32_t vertexCount, uint32_t indexCount)
     {
         // The common piece: room in both buffers, both mapped. Inline, so a caller's loop of
-        // small pieces keeps the counts in registers; everything else takes the full path.
-        const uint32_t vertexBase = m_uVertexCount, indexBase = m_uIndexCount;
+        // small pieces does little more than the copies; everything else takes the full path.
+        // Both counts move in one load and one store: the copies' byte stores may alias the
+        // builder, so the counts go back to memory after every piece.
+        const uint64_t counts = m_uCounts;
+        const auto vertexBase = static_cast<uint32_t>(counts), indexBase = static_cast<uint32_t>(counts >> 32);
         if (uint64_t(vertexBase) + vertexCount >= m_uVertexRoom || uint64_t(indexBase) + indexCount >= m_uIndexRoom ||
             vertices == nullptr || indices == nullptr)
             return AddGeometrySlow(vertices, indices, vertexCount, indexCount);
@@ -158,8 +161,8 @@ public:
                                           static_cast<uint16_t>(vertexBase));
         BatchBuilderDetail::CopyVertices(m_pVertexWrite + size_t(vertexBase) * m_uVertexStride,
                                          static_cast<const uint8_t*>(vertices), size_t(vertexCount) * m_uVertexStride);
-        m_uIndexCount = indexBase + indexCount;
-        m_uVertexCount = static_cast<uint16_t>(vertexBase + vertexCount);
+        // The vertex count stays under the room (at most 65536): no carry into the index half.
+        m_uCounts = counts + (uint64_t(indexCount) << 32 | vertexCount);
         return true;
     }
     void End();
@@ -169,7 +172,7 @@ public:
 
     const DrawList& GetDraws() const { return m_Draws; }
     uint32_t GetDrawCount() const { return m_Draws.count; }
-    uint16_t GetVertexStride() const { return m_uVertexStride; }
+    uint16_t GetVertexStride() const { return static_cast<uint16_t>(m_uVertexStride); }
     uint32_t GetFreeVertexBufferCount() const { return m_FreeVertexBuffers.count; }
     uint32_t GetFreeIndexBufferCount() const { return m_FreeIndexBuffers.count; }
     uint32_t GetUsedVertexBufferCount() const { return m_UsedVertexBuffers.count; }
@@ -189,10 +192,14 @@ private:
     // the inline path's one check for each buffer.
     uint32_t m_uVertexRoom = 0;
     uint32_t m_uIndexRoom = 0;
-    uint16_t m_uVertexCount = 0;
-    uint16_t m_uVertexStride = 0;
+    // The vertices (low half, under 65536) and indices written to the current buffers.
+    uint64_t m_uCounts = 0;
+    uint32_t VertexCount() const { return static_cast<uint32_t>(m_uCounts); }
+    uint32_t IndexCount() const { return static_cast<uint32_t>(m_uCounts >> 32); }
+    void SetVertexCount(uint32_t count) { m_uCounts = (m_uCounts & ~uint64_t(0xFFFFFFFFu)) | count; }
+    void SetIndexCount(uint32_t count) { m_uCounts = (m_uCounts & 0xFFFFFFFFu) | uint64_t(count) << 32; }
+    uint32_t m_uVertexStride = 0;
     uint32_t m_uVerticesPerBuffer = 0;
-    uint32_t m_uIndexCount = 0;
     uint32_t m_uIndicesPerBuffer = 0;
     Graphics::DrawState m_DrawTemplate = {};
     uint16_t m_uHandleSet = 0;

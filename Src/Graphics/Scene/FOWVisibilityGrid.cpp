@@ -19,23 +19,51 @@ struct HexPoint
     float fracQ, fracR; // the position's offset from it
 };
 
+struct RoundedHex
+{
+    int32_t q, r;
+};
+
+// Whether hex coordinates name a hex: finite and small enough.
+inline bool NamesHex(float hx, float hy)
+{
+    return std::fabs(hx) < 1.0e9f && std::fabs(hy) < 1.0e9f;
+}
+
+// The cube rounding of the points near a hex's edge or far out.
+[[gnu::noinline]] RoundedHex CubeRoundedHex(float hx, float hy)
+{
+    float q = 0.0f, r = 0.0f;
+    Synthesis::RoundHexF(hx, hy, -hx - hy, q, r);
+    return {static_cast<int32_t>(q), static_cast<int32_t>(r)};
+}
+
+// FOWVisibilityGrid::RoundToHex for coordinates that name a hex, inlined into the lookups, its
+// results kept in registers, its choices made without branches.
+[[gnu::always_inline]] inline RoundedHex HexOfCoordinates(float hx, float hy)
+{
+    FOWVisibilityGrid::RhombusPoint point;
+    if (FOWVisibilityGrid::InRhombus(hx, hy, point))
+        return {point.a + static_cast<int32_t>(point.corner & 1), point.b + static_cast<int32_t>(point.corner >> 1)};
+    return CubeRoundedHex(hx, hy);
+}
+
 // Fractional hex coordinates of a world position, rounded through the cube; false when the
 // position or its hex coordinates are not finite or too large to name a hex. The point's z is
-// 0, so only two rows of the matrix take part.
-inline bool HexOf(const ZhqMatrixRow& worldToHex, float x, float y, HexPoint& out)
+// 0, so only two rows of the matrix take part (in ClassifyPosition's order of operations).
+[[gnu::always_inline]] inline bool HexOf(const ZhqMatrixRow& worldToHex, float x, float y, HexPoint& out)
 {
     if (!std::isfinite(x) || !std::isfinite(y))
         return false;
     const float hx = x * worldToHex.mRow0.x + y * worldToHex.mRow1.x + worldToHex.mRow3.x;
     const float hy = x * worldToHex.mRow0.y + y * worldToHex.mRow1.y + worldToHex.mRow3.y;
-    if (!(std::fabs(hx) < 1.0e9f) || !(std::fabs(hy) < 1.0e9f))
+    if (!NamesHex(hx, hy))
         return false;
-    float q = 0.0f, r = 0.0f;
-    Synthesis::RoundHexF(hx, hy, -hx - hy, q, r);
-    out.q = static_cast<int32_t>(q);
-    out.r = static_cast<int32_t>(r);
-    out.fracQ = hx - q;
-    out.fracR = hy - r;
+    const RoundedHex hex = HexOfCoordinates(hx, hy);
+    out.q = hex.q;
+    out.r = hex.r;
+    out.fracQ = hx - static_cast<float>(out.q);
+    out.fracR = hy - static_cast<float>(out.r);
     return true;
 }
 
@@ -92,7 +120,78 @@ int64_t Column(int64_t q, int64_t r)
 
 // The six axial neighbour steps (the blend's offsets are among them).
 constexpr int64_t kNeighbours[6][2] = {{0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
+
+// A state as the records keep it: 0, 1, 2, or 3 for any other value.
+constexpr uint32_t StateCode(uint8_t state)
+{
+    return state <= 2 ? state : 3;
+}
+
+// Per sector of the blend, the record shift of each of its four hexes' states: the cell's
+// own, then the neighbours in the direction of each offset (the offset is subtracted).
+constexpr auto kSectorShifts = [] {
+    struct Table
+    {
+        uint32_t shift[6][4];
+    } table{};
+    for (int s = 0; s < 6; ++s)
+        for (int i = 0; i < 4; ++i)
+        {
+            const int32_t* offset = Synthesis::Detail::kHexSectors.row[s].offsets[i];
+            table.shift[s][i] = 12; // the offset (0, 0): the cell itself
+            for (int k = 0; k < 6; ++k)
+                if (kNeighbours[k][0] == -offset[0] && kNeighbours[k][1] == -offset[1])
+                    table.shift[s][i] = static_cast<uint32_t>(2 * k);
+        }
+    return table;
+}();
+static_assert(kSectorShifts.shift[0][0] == 12 && kSectorShifts.shift[3][0] == 12, "each sector starts at its own hex");
+
+// The corner and sector slots (bit corner * 6 + sector) a point of a rhombus can reach: those
+// of every set of line tests that can hold together (2u + v < 1 holds only below 2, and so
+// for u + 2v).
+constexpr uint32_t kReachedSlots = [] {
+    uint32_t slots = 0;
+    for (uint32_t code = 0; code < 32; ++code)
+        if (!((code & 1u) && !(code & 2u)) && !((code & 4u) && !(code & 8u)))
+        {
+            const uint8_t cell = FOWVisibilityDetail::kRhombusCells.cell[code];
+            slots |= 1u << ((cell & 3u) * 6 + (cell >> 2));
+        }
+    return slots;
+}();
+
+// The first corners (axial offsets from a hex) of the rhombi whose answers read that hex: some
+// slot a point reaches blends it.
+constexpr auto kRhombiAround = [] {
+    struct Offsets
+    {
+        int64_t offsets[8][2];
+        int count;
+        constexpr const int64_t (*begin() const)[2] { return offsets; }
+        constexpr const int64_t (*end() const)[2] { return offsets + 8; }
+    } table{};
+    for (int64_t ar = -3; ar <= 3; ++ar)
+        for (int64_t aq = -3; aq <= 3; ++aq)
+        {
+            bool reads = false;
+            for (uint32_t corner = 0; corner < 4; ++corner)
+                for (uint32_t sector = 0; sector < 6; ++sector)
+                    if (kReachedSlots >> (corner * 6 + sector) & 1u)
+                        for (const auto& offset : Synthesis::Detail::kHexSectors.row[sector].offsets)
+                            reads = reads || (aq + (corner & 1) - offset[0] == 0 && ar + (corner >> 1) - offset[1] == 0);
+            if (reads && table.count < 8)
+            {
+                table.offsets[table.count][0] = aq;
+                table.offsets[table.count][1] = ar;
+            }
+            table.count += reads ? 1 : 0;
+        }
+    return table;
+}();
+static_assert(kRhombiAround.count == 8, "eight rhombi read a hex");
 } // namespace
+
 
 void FOWVisibilityGrid::Reset()
 {
@@ -127,9 +226,10 @@ void FOWVisibilityGrid::Create(int32_t width, int32_t height, int32_t wrapMode, 
     m_iWidth = usable ? width : 0;
     m_iHeight = usable ? height : 0;
     m_Cells.assign(static_cast<size_t>(m_iWidth) * static_cast<size_t>(m_iHeight), 0);
-    // All hidden, outside too: every cell is of one state.
-    m_Uniform.assign(m_Cells.size(), 0);
+    m_Records.assign(m_Cells.size(), 0);
+    m_Rhombi.assign(m_Cells.size(), 0);
     m_uWrapX = wrapMode == 1 ? 1 : 0;
+    RefreshAllRecords();
 }
 
 void FOWVisibilityGrid::Destroy()
@@ -137,15 +237,17 @@ void FOWVisibilityGrid::Destroy()
     m_uFlags &= static_cast<uint8_t>(~kFlagCreated);
     m_Cells.clear();
     m_Cells.shrink_to_fit();
-    m_Uniform.clear();
-    m_Uniform.shrink_to_fit();
+    m_Records.clear();
+    m_Records.shrink_to_fit();
+    m_Rhombi.clear();
+    m_Rhombi.shrink_to_fit();
     m_iWidth = m_iHeight = 0;
 }
 
 void FOWVisibilityGrid::SetAll(uint8_t state)
 {
     std::memset(m_Cells.data(), state, m_Cells.size());
-    RefreshAllUniform();
+    RefreshAllRecords();
 }
 
 inline int64_t FOWVisibilityGrid::CellIndex(int64_t x, int64_t y) const
@@ -181,15 +283,10 @@ void FOWVisibilityGrid::SetPlotState(uint8_t state, uint64_t plotKey)
     if (index < 0)
         return;
     m_Cells[static_cast<size_t>(index)] = state;
-    // The cell and its neighbours see the change.
-    const int64_t column = index % m_iWidth, row = index / m_iWidth;
-    const int64_t q = column - (row >> 1);
-    RefreshUniform(column, row);
-    for (const auto& d : kNeighbours)
-        RefreshUniform(Column(q + d[0], row + d[1]), row + d[1]);
+    RefreshAround(index % m_iWidth, index / m_iWidth);
 }
 
-void FOWVisibilityGrid::RefreshUniform(int64_t column, int64_t row)
+void FOWVisibilityGrid::RefreshCell(int64_t column, int64_t row)
 {
     const int64_t index = CellIndex(column, row);
     if (index < 0)
@@ -197,17 +294,67 @@ void FOWVisibilityGrid::RefreshUniform(int64_t column, int64_t row)
     column = index % m_iWidth;
     const uint8_t state = m_Cells[static_cast<size_t>(index)];
     bool uniform = state <= 2;
+    uint32_t record = StateCode(state) << kCentreShift;
     const int64_t q = column - (row >> 1);
-    for (const auto& d : kNeighbours)
-        uniform = uniform && StateOfHex(Column(q + d[0], row + d[1]), row + d[1]) == state;
-    m_Uniform[static_cast<size_t>(index)] = uniform ? state : kMixed;
+    for (int k = 0; k < 6; ++k)
+    {
+        const uint8_t neighbour = StateOfHex(Column(q + kNeighbours[k][0], row + kNeighbours[k][1]), row + kNeighbours[k][1]);
+        uniform = uniform && neighbour == state;
+        record |= StateCode(neighbour) << (2 * k);
+    }
+    record |= uint32_t(uniform ? state : kMixed) << kUniformShift;
+    m_Records[static_cast<size_t>(index)] = record;
 }
 
-void FOWVisibilityGrid::RefreshAllUniform()
+void FOWVisibilityGrid::RefreshRhombus(int64_t column, int64_t row)
+{
+    const int64_t index = CellIndex(column, row);
+    if (index < 0)
+        return;
+    const int64_t q = index % m_iWidth - (row >> 1);
+    // Mixed where a point in the rhombus never lies (the table is never read there).
+    uint64_t answers = ~uint64_t(0) >> 16;
+    for (uint32_t corner = 0; corner < 4; ++corner)
+        for (uint32_t sector = 0; sector < 6; ++sector)
+        {
+            if ((kReachedSlots >> (corner * 6 + sector) & 1u) == 0)
+                continue;
+            // The blend's four hexes around the corner's hex in that sector.
+            const Synthesis::Detail::HexSector& hexes = Synthesis::Detail::kHexSectors.row[sector];
+            uint8_t states[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                const int64_t hq = q + (corner & 1) - hexes.offsets[i][0];
+                const int64_t hr = row + (corner >> 1) - hexes.offsets[i][1];
+                states[i] = StateOfHex(Column(hq, hr), hr);
+            }
+            const bool one = states[0] <= 2 && states[0] == states[1] && states[0] == states[2] && states[0] == states[3];
+            const uint32_t shift = corner * 12 + sector * 2;
+            answers = (answers & ~(uint64_t(3) << shift)) | uint64_t(one ? states[0] : kRhombusMixed) << shift;
+        }
+    m_Rhombi[static_cast<size_t>(index)] = answers;
+}
+
+void FOWVisibilityGrid::RefreshAround(int64_t column, int64_t row)
+{
+    // The written cell's state is in its own record and its neighbours', and in the answers of
+    // the rhombi that blend it.
+    const int64_t q = column - (row >> 1);
+    RefreshCell(column, row);
+    for (const auto& d : kNeighbours)
+        RefreshCell(Column(q + d[0], row + d[1]), row + d[1]);
+    for (const auto& anchor : kRhombiAround)
+        RefreshRhombus(Column(q + anchor[0], row + anchor[1]), row + anchor[1]);
+}
+
+void FOWVisibilityGrid::RefreshAllRecords()
 {
     for (int64_t row = 0; row < m_iHeight; ++row)
         for (int64_t column = 0; column < m_iWidth; ++column)
-            RefreshUniform(column, row);
+            RefreshCell(column, row);
+    for (int64_t row = 0; row < m_iHeight; ++row)
+        for (int64_t column = 0; column < m_iWidth; ++column)
+            RefreshRhombus(column, row);
 }
 
 uint8_t FOWVisibilityGrid::GetPlotState(int32_t x, int32_t y) const
@@ -225,7 +372,7 @@ uint8_t FOWVisibilityGrid::GetStateAtPosition(float x, float y) const
     return StateOfHex(Column(hex.q, hex.r), hex.r);
 }
 
-uint8_t FOWVisibilityGrid::ClassifyPosition(float x, float y) const
+uint8_t FOWVisibilityGrid::ClassifyPositionOfHex(float x, float y) const
 {
     HexPoint hex;
     if (!HexOf(m_WorldToHex, x, y, hex))
@@ -233,10 +380,22 @@ uint8_t FOWVisibilityGrid::ClassifyPosition(float x, float y) const
     // The four blended hexes are this one and three of its neighbours: alike, they give their
     // state (all weights on one state, the centre's never 0).
     const int64_t index = CellIndex(Column(hex.q, hex.r), hex.r);
-    if (index >= 0)
-        if (const uint8_t uniform = m_Uniform[static_cast<size_t>(index)]; uniform != kMixed)
-            return uniform;
-    return Blend(x, y, hex.q, hex.r, hex.fracQ, hex.fracR, true);
+    if (index < 0)
+        return Blend(x, y, hex.q, hex.r, hex.fracQ, hex.fracR, true);
+    const uint32_t record = m_Records[static_cast<size_t>(index)];
+    if (const auto uniform = static_cast<uint8_t>(record >> kUniformShift); uniform != kMixed)
+        return uniform;
+    return BlendInCell(record, x, y, hex.fracQ, hex.fracR,
+                       static_cast<uint32_t>(Synthesis::Detail::HexSectorOf(hex.fracQ, hex.fracR)), false);
+}
+
+uint8_t FOWVisibilityGrid::BlendNear(float x, float y, int32_t q, int32_t r, float fracQ, float fracR,
+                                     uint32_t sector) const
+{
+    const int64_t index = CellIndex(Column(q, r), r);
+    if (index < 0)
+        return Blend(x, y, q, r, fracQ, fracR, true);
+    return BlendInCell(m_Records[static_cast<size_t>(index)], x, y, fracQ, fracR, sector, true);
 }
 
 uint8_t FOWVisibilityGrid::ClassifyPositionBlended(float x, float y) const
@@ -287,6 +446,44 @@ uint8_t FOWVisibilityGrid::Blend(float x, float y, int32_t hexQ, int32_t hexR, f
             return revealed > hidden ? 1 : 0;
     }
     return DominantState(hidden, revealed, ShapeVisibleWeight(visible, m_Noise[NoiseTexel(m_fNoiseScale, x, y)]));
+}
+
+uint8_t FOWVisibilityGrid::BlendInCell(uint32_t record, float x, float y, float fracQ, float fracR, uint32_t sector,
+                                       bool mixed) const
+{
+    // Blend's rule with shortcuts, the four states from the record (3 weighs nothing, as a
+    // state past 2 does there).
+    const uint32_t* shifts = kSectorShifts.shift[sector];
+    uint32_t states[4];
+    for (int i = 0; i < 4; ++i)
+        states[i] = (record >> shifts[i]) & 3u;
+    if (!mixed && states[0] <= 2 && states[0] == states[1] && states[0] == states[2] && states[0] == states[3])
+        return static_cast<uint8_t>(states[0]);
+    Synthesis::HexWeights4Result blend;
+    Synthesis::HexWeights4(fracQ, fracR, blend);
+    float hidden = 0.0f, revealed = 0.0f, visible = 0.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        const float w = blend.weights[i];
+        hidden += w * static_cast<float>(states[i] == 0);
+        revealed += w * static_cast<float>(states[i] == 1);
+        visible += w * static_cast<float>(states[i] == 2);
+    }
+    if (visible == 0.0f)
+        return DominantState(hidden, revealed, 0.0f);
+    if (revealed > hidden ? revealed > 2.0f * visible : hidden > 2.0f * visible)
+        return revealed > hidden ? 1 : 0;
+    return DominantState(hidden, revealed, ShapeVisibleWeight(visible, m_Noise[NoiseTexel(m_fNoiseScale, x, y)]));
+}
+
+bool FOWVisibilityGrid::RoundToHex(float hx, float hy, int32_t& q, int32_t& r)
+{
+    if (!NamesHex(hx, hy))
+        return false;
+    const RoundedHex hex = HexOfCoordinates(hx, hy);
+    q = hex.q;
+    r = hex.r;
+    return true;
 }
 
 uint32_t FOWVisibilityGrid::NoiseIndex(float x, float y) const

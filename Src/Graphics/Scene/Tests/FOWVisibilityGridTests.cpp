@@ -1,5 +1,8 @@
 #include "Graphics/Scene/FOWVisibilityGrid.h"
 
+#include "Synthesis/HexKernel.h"
+#include "Synthesis/HexSampling.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -159,6 +162,65 @@ TEST(FOWVisibilityGrid, ClassifyFollowsTheBlendedNeighbours)
     grid.SetPlotState(1, Key(6, 4));
     EXPECT_EQ(grid.ClassifyPosition(6.0f - 2.0f, 4.0f), 1);
 }
+// The grid's hex rounding names the hex the cube rounding does, and the rhombus table's
+// corner and sector are that hex and the blend's sector of the point: at the ties of every
+// rhombus (twelfths and the lines' own points), near the lines, far from the origin and past
+// the rhombus range, and over a spread of positions.
+TEST(FOWVisibilityGrid, HexRoundingAgreesWithTheCubeRounding)
+{
+    uint32_t mismatches = 0, checked = 0, inRhombus = 0;
+    auto check = [&](float hx, float hy) {
+        int32_t q = 0, r = 0;
+        ASSERT_TRUE(FOWVisibilityGrid::RoundToHex(hx, hy, q, r)) << hx << "," << hy;
+        const Synthesis::HexCoord expected = Synthesis::RoundHex(hx, hy, -hx - hy);
+        ++checked;
+        if (q != expected.q || r != expected.r)
+        {
+            ++mismatches;
+            ADD_FAILURE() << hx << "," << hy << " gives " << q << "," << r << " not " << expected.q << "," << expected.r;
+        }
+        FOWVisibilityGrid::RhombusPoint point;
+        if (!FOWVisibilityGrid::InRhombus(hx, hy, point))
+            return;
+        ++inRhombus;
+        const int32_t cornerQ = point.a + int32_t(point.corner & 1), cornerR = point.b + int32_t(point.corner >> 1);
+        const float fracQ = hx - float(expected.q), fracR = hy - float(expected.r);
+        const auto sector = uint32_t(Synthesis::Detail::HexSectorOf(fracQ, fracR));
+        if (cornerQ != expected.q || cornerR != expected.r || point.sector != sector)
+        {
+            ++mismatches;
+            ADD_FAILURE() << hx << "," << hy << ": corner " << point.corner << " sector " << point.sector << ", not "
+                          << expected.q - point.a << "," << expected.r - point.b << " sector " << sector;
+        }
+    };
+    for (const float originX : {0.0f, -1.0f, 7.0f, -53.0f, 4000.0f, -4095.0f, 4096.0f, 70000.0f})
+        for (const float originY : {0.0f, -1.0f, 12.0f, -4000.0f, 4095.0f})
+        {
+            for (int i = 0; i <= 24; ++i)
+                for (int j = 0; j <= 24; ++j)
+                    check(originX + float(i) / 24.0f, originY + float(j) / 24.0f);
+            // Just either side of each line of the rhombus and of its edges.
+            for (const float step : {1.0f / 64.0f, 1.0f / 200.0f, 1.0f / 4096.0f, 1.0f / 65536.0f})
+                for (const float base : {0.0f, 1.0f / 3.0f, 0.5f, 2.0f / 3.0f, 1.0f})
+                    for (const float side : {-step, step})
+                        for (int k = 0; k <= 12; ++k)
+                        {
+                            check(originX + base + side, originY + float(k) / 12.0f);
+                            check(originX + float(k) / 12.0f, originY + base + side);
+                        }
+        }
+    uint32_t seed = 99;
+    auto next = [&seed] { return float((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+    for (int i = 0; i < 20000; ++i)
+        check((next() - 0.5f) * 200.0f, (next() - 0.5f) * 200.0f);
+    EXPECT_EQ(mismatches, 0u) << "of " << checked;
+    EXPECT_GT(inRhombus, checked / 2) << "most points are clear of the lines";
+
+    int32_t q = 0, r = 0;
+    EXPECT_FALSE(FOWVisibilityGrid::RoundToHex(std::numeric_limits<float>::quiet_NaN(), 0.0f, q, r));
+    EXPECT_FALSE(FOWVisibilityGrid::RoundToHex(0.0f, 2.0e9f, q, r));
+}
+
 // The shortcut for areas of one state answers as the blend would, after single plot writes,
 // rewrites and whole-map sets, on wrapping and fixed maps, with states past 2 mixed in, for
 // positions inside, on the edge of and outside the map.
@@ -182,6 +244,13 @@ TEST(FOWVisibilityGrid, ClassifyAgreesWithTheBlendEverywhere)
             for (float y = -3.0f; y <= float(c.height) + 3.0f; y += 0.13f)
                 for (float x = -3.0f - float(c.height); x <= float(c.width) + 3.0f; x += 0.13f)
                     mismatches += grid.ClassifyPosition(x, y) != grid.ClassifyPositionBlended(x, y);
+            // Exact twelfths: hex edges, corners and rhombus edges.
+            for (int j = -36; j <= 12 * (c.height + 3); ++j)
+                for (int i = -12 * (3 + c.height); i <= 12 * (c.width + 3); i += 5)
+                {
+                    const float x = float(i) / 12.0f, y = float(j) / 12.0f;
+                    mismatches += grid.ClassifyPosition(x, y) != grid.ClassifyPositionBlended(x, y);
+                }
             EXPECT_EQ(mismatches, 0u);
         };
         expectAgreement("create");
@@ -204,6 +273,20 @@ TEST(FOWVisibilityGrid, ClassifyAgreesWithTheBlendEverywhere)
         grid.SetAll(2);
         grid.SetPlotState(0, Key(0, 0));
         expectAgreement("one hidden plot in the visible map");
+        // Single writes into an area of one state change the answers all round the plot.
+        grid.SetAll(2);
+        grid.SetPlotState(0, Key(c.width / 2, c.height / 2));
+        expectAgreement("one hidden plot in the middle");
+        grid.SetPlotState(1, Key(c.width / 2 + 1, c.height / 2));
+        grid.SetPlotState(2, Key(c.width / 2, c.height / 2));
+        expectAgreement("a revealed plot beside a visible one in the middle");
+        // Noise that leaves no partial visible weight: any weight of the revealed plot decides,
+        // so every answer that plot reaches must have seen the write.
+        std::vector<uint8_t> flat(256 * 256, 0);
+        ASSERT_TRUE(grid.LoadNoiseImage(flat.data(), 256, 256, 1.0f));
+        grid.SetAll(2);
+        grid.SetPlotState(1, Key(c.width / 2, c.height / 2));
+        expectAgreement("a revealed plot in a visible map, no partial visible weight");
     }
 }
 } // namespace FOWVisibilityGridTests
