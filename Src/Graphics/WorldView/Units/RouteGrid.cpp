@@ -191,7 +191,7 @@ void RouteGrid::ReleasePlot(RoutePlot* record)
 {
     if (!record)
         return;
-    Drop(*record);
+    Drop(CellOf(*record));
     DropOutlines(*record);
     ReleaseRouteVisuals(*record);
     // The connection points go too, so the landmark road fit never sees a road that is gone.

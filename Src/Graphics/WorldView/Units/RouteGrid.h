@@ -166,10 +166,10 @@ public:
     }
     // The record's cell (its place among the grid's records).
     int64_t CellOf(const RoutePlot& record) const { return &record - m_Plots.data(); }
-    // The record's cell holds it from now on (with its description set: every held record goes
+    // The cell holds its record from now on (with its description set: every held record goes
     // in the build keys), or no longer does.
-    void Hold(RoutePlot& record) { m_HeldCells[static_cast<size_t>(CellOf(record))] = 1; }
-    void Drop(RoutePlot& record) { m_HeldCells[static_cast<size_t>(CellOf(record))] = 0; }
+    void Hold(int64_t cell) { m_HeldCells[static_cast<size_t>(cell)] = 1; }
+    void Drop(int64_t cell) { m_HeldCells[static_cast<size_t>(cell)] = 0; }
     RoutePlot* Find(uint64_t key) const
     {
         const int64_t index = CellIndex(key);
@@ -208,12 +208,12 @@ public:
     const RouteBuildPlot* BuildPlotAt(uint64_t key) const;
 
     void MarkPlotAndNeighbours(uint64_t plot);
-    // The same for many held records at once: each is noted, and SpreadMarks marks the noted
+    // The same for many held cells at once: each is noted, and SpreadMarks marks the noted
     // plots and their neighbours in one pass over the map, far cheaper than plot by plot once a
     // good share of the map changed. Marks read before SpreadMarks miss the noted plots.
-    void NoteMark(const RoutePlot& record)
+    void NoteMark(int64_t cell)
     {
-        m_Noted[static_cast<size_t>(CellOf(record))] = 1;
+        m_Noted[static_cast<size_t>(cell)] = 1;
         m_RebuildRequested = true;
     }
     void SpreadMarks();

@@ -293,14 +293,15 @@ void RouteSystem::RunSyncStep(float seconds)
         record.appliedRouteType = record.wantedRouteType;
         record.appliedFlags = record.wantedFlags;
         record.appliedVisibility = record.visibility;
-        m_Grid.Hold(record);
+        const int64_t cell = m_Grid.CellOf(record);
+        m_Grid.Hold(cell);
         if (record.fade.active && !record.inFadeList)
         {
             record.inFadeList = 1;
             fadingList[fading++] = &record;
         }
         if (spread)
-            m_Grid.NoteMark(record);
+            m_Grid.NoteMark(cell);
         else
             m_Grid.MarkPlotAndNeighbours(record.plot);
     }

@@ -117,10 +117,13 @@ private:
     {
         if (record.listFlags & RoutePlot::kInChangedList)
             return;
+        // A record is listed at most once, so the list sized to the map never fills. The count
+        // is read once: the record's stores could change it for all the compiler knows.
+        const uint32_t at = m_ChangedCount;
+        m_ChangedCount = at + 1;
+        m_Changed[at] = &record;
         record.listFlags |= RoutePlot::kInChangedList;
-        // A record is listed at most once, so the list sized to the map never fills.
-        record.changedIndex = m_ChangedCount;
-        m_Changed[m_ChangedCount++] = &record;
+        record.changedIndex = at;
     }
     void TakeOutOfChanged(RoutePlot& record);
     const RouteDescription* DescriptionOf(int32_t routeType) const;
