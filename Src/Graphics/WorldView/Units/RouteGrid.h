@@ -56,6 +56,8 @@ struct RoutePlot
     static constexpr uint8_t kInChangedList = 1;
     static constexpr uint8_t kRemoved = 2;
     static constexpr uint8_t kNew = 4;
+    // A visibility event started the fade since the last step, which lists it for fading.
+    static constexpr uint8_t kFadeStarted = 8;
 
     // What the entry points and the synchronous step touch, in 96 bytes; what the build leaves
     // is behind `built`.

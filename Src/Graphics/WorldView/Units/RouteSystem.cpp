@@ -208,7 +208,7 @@ void RouteSystem::CommitRemoved(RoutePlot& record)
     record.wantedFlags = added.wantedFlags;
     record.visibility = added.visibility;
     record.fade = added.fade;
-    record.listFlags = RoutePlot::kNew;
+    record.listFlags = static_cast<uint8_t>(RoutePlot::kNew | (added.listFlags & RoutePlot::kFadeStarted));
 }
 
 void RouteSystem::RunSyncStep(float seconds)
@@ -285,6 +285,7 @@ void RouteSystem::RunSyncStep(float seconds)
             if (!(record.listFlags & RoutePlot::kNew))
                 continue;
         }
+        const bool fadeStarted = record.listFlags & RoutePlot::kFadeStarted;
         record.listFlags = 0;
         // A changed route type takes its description now; the build reads the applied type's.
         if (record.appliedRouteType != record.wantedRouteType || !record.description)
@@ -295,7 +296,8 @@ void RouteSystem::RunSyncStep(float seconds)
         record.appliedVisibility = record.visibility;
         const int64_t cell = m_Grid.CellOf(record);
         m_Grid.Hold(cell);
-        if (record.fade.active && !record.inFadeList)
+        // Only a started fade can be running and out of the list.
+        if (fadeStarted && !record.inFadeList)
         {
             record.inFadeList = 1;
             fadingList[fading++] = &record;

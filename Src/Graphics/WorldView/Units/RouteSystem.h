@@ -198,6 +198,7 @@ inline void RouteSystem::OnRouteVisibilityChanged(uint64_t plot, int32_t visibil
         return;
     StartFade(record->fade, delay, duration, FadeValueOf(record->visibility), FadeValueOf(visibility));
     record->visibility = visibility;
+    record->listFlags |= RoutePlot::kFadeStarted;
     MarkChanged(*record);
 }
 } // namespace WorldView
