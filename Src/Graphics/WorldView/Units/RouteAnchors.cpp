@@ -214,9 +214,9 @@ void RouteGrid::BuildAnchorLinks(int64_t cell)
         {
             // Where the neighbour's road crossed the edge last time.
             const int64_t n = NeighbourCell(x, y, i);
-            if (n >= 0 && m_Cells[static_cast<size_t>(n)])
+            if (n >= 0 && CellRecord(n))
             {
-                const RouteEdgeCrossing& crossing = m_Cells[static_cast<size_t>(n)]->Built().crossings[(i + 3) % 6];
+                const RouteEdgeCrossing& crossing = CellRecord(n)->Built().crossings[(i + 3) % 6];
                 targets.push_back({m_FeatureGrid->UnwrapPosition(crossing.position, x, y), crossing.normal, true});
             }
         }

@@ -63,14 +63,14 @@ void RouteGrid::ResetBuildPlot(int64_t cell)
     if (m_FeatureGrid)
         build.centre = m_FeatureGrid->GetPlotCentre(x, y);
     build.random.Seed(static_cast<uint32_t>(y) | (static_cast<uint32_t>(build.q) << 16));
-    RoutePlot* record = m_Cells[static_cast<size_t>(cell)];
+    RoutePlot* record = CellRecord(cell);
     if (!record)
         return;
     build.record = record;
     build.flags = static_cast<uint8_t>((record->appliedFlags & 0xFu) << 4);
     for (uint32_t d = 0; d < 6; ++d)
-        if (const int64_t n = NeighbourCell(x, y, d); n >= 0 && m_Cells[static_cast<size_t>(n)] &&
-                                                      m_Cells[static_cast<size_t>(n)]->description)
+        if (const int64_t n = NeighbourCell(x, y, d); n >= 0 && CellRecord(n) &&
+                                                      CellRecord(n)->description)
             build.neighbourRoutes = static_cast<uint8_t>(build.neighbourRoutes | (1u << d));
     if (!(build.flags & RouteBuildPlot::kDistrict))
     {
@@ -97,7 +97,7 @@ void RouteGrid::ClassifyBuildPlot(int64_t cell)
         for (uint32_t d = 0; d < 6; ++d)
         {
             const int64_t n = NeighbourCell(x, y, d);
-            const RoutePlot* neighbour = n < 0 ? nullptr : m_Cells[static_cast<size_t>(n)];
+            const RoutePlot* neighbour = n < 0 ? nullptr : CellRecord(n);
             if (!neighbour || m_Dirty[static_cast<size_t>(n)])
                 build.changedNeighbours = static_cast<uint8_t>(build.changedNeighbours | (1u << d));
         }
@@ -108,7 +108,7 @@ void RouteGrid::ClassifyBuildPlot(int64_t cell)
     for (uint32_t d = 0; d < 6; ++d)
     {
         const int64_t n = NeighbourCell(x, y, d);
-        const RoutePlot* neighbour = n < 0 ? nullptr : m_Cells[static_cast<size_t>(n)];
+        const RoutePlot* neighbour = n < 0 ? nullptr : CellRecord(n);
         if (neighbour && m_Dirty[static_cast<size_t>(n)])
         {
             // The edges in directions 0 to 2 are this plot's: it places their transitions.
@@ -151,14 +151,14 @@ void RouteGrid::ResolveRouteDirections(int64_t cell)
 
 void RouteGrid::Build()
 {
-    if (!m_RebuildRequested || m_Cells.empty())
+    if (!m_RebuildRequested || m_Plots.empty())
         return;
-    m_Build.resize(m_Cells.size());
+    m_Build.resize(m_Plots.size());
     for (int32_t x = 0; x < m_Width; ++x)
         for (int32_t y = 0; y < m_Height; ++y)
             ResetBuildPlot(static_cast<int64_t>(y) * m_Width + x);
     std::vector<int64_t> listA, listB, listC;
-    for (const uint64_t key : m_BuildKeys)
+    for (const uint64_t key : BuildKeys())
     {
         const int64_t cell = CellIndex(key);
         ClassifyBuildPlot(cell);
@@ -241,7 +241,7 @@ RouteBuildCounts RouteGrid::ApplyBuild()
         {
             const size_t cell = static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x);
             RouteBuildPlot& build = m_Build[cell];
-            if (!build.record || !(build.flags & RouteBuildPlot::kPhaseB) || m_Cells[cell] != build.record)
+            if (!build.record || !(build.flags & RouteBuildPlot::kPhaseB) || CellRecord(static_cast<int64_t>(cell)) != build.record)
                 continue;
             ReleaseRouteVisuals(*build.record);
             applied.decals += BuildSurface(build);

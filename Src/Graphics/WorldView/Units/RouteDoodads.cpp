@@ -174,7 +174,7 @@ void RouteGrid::PlaceTransitions(int64_t cell)
         if (!((record.routeDirections >> i) & 1u))
             continue;
         const int64_t n = NeighbourCell(x, y, i);
-        RoutePlot* neighbour = n < 0 ? nullptr : m_Cells[static_cast<size_t>(n)];
+        RoutePlot* neighbour = n < 0 ? nullptr : CellRecord(n);
         if (!neighbour || !neighbour->description)
             continue;
         RouteEdgeCrossing there = neighbour->Built().crossings[(i + 3) % 6];

@@ -3,6 +3,7 @@
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Platform/Memory.h"
 
+#include <cstring>
 #include <new>
 
 namespace WorldView
@@ -17,6 +18,15 @@ static_assert(sizeof(RoutePlot) <= 96);
 // Plot grid kind masks of the route polygons (large kind 3) and connection points (small kind 4).
 constexpr uint32_t kRoutePolygonKinds = 8;
 constexpr uint32_t kConnectionPointKinds = 16;
+
+// Eight bytes of a mark array as one word.
+uint64_t LoadBytes(const uint8_t* bytes)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof(word));
+    return word;
+}
+void StoreBytes(uint8_t* bytes, uint64_t word) { std::memcpy(bytes, &word, sizeof(word)); }
 
 // The x step to a neighbour in a direction, for a plot in a row of this parity.
 int32_t NeighbourStepX(uint32_t direction, int32_t parity)
@@ -85,20 +95,21 @@ void RouteGrid::Create(int32_t width, int32_t height, bool wrapX)
         for (uint32_t d = 0; d < 6; ++d)
             m_InteriorOffsets[parity][d] =
                 static_cast<int64_t>(kDirections[d][1]) * m_Width + NeighbourStepX(d, parity);
-    m_Cells.assign(static_cast<size_t>(m_Width) * static_cast<size_t>(m_Height), nullptr);
-    m_Plots.assign(m_Cells.size(), RoutePlot{});
-    m_Dirty.assign(m_Cells.size(), 0);
+    m_Plots.assign(static_cast<size_t>(m_Width) * static_cast<size_t>(m_Height), RoutePlot{});
+    m_Dirty.assign(m_Plots.size(), 0);
+    m_Noted.assign(m_Plots.size(), 0);
+    m_HeldCells.assign(m_Plots.size(), 0);
     for (size_t cell = 0; cell < m_Plots.size(); ++cell)
         m_Plots[cell].plot = MakeKey(static_cast<int32_t>(cell % static_cast<size_t>(m_Width)),
                                      static_cast<int32_t>(cell / static_cast<size_t>(m_Width)));
-    m_Held = 0;
     m_RebuildRequested = false;
-    m_BuildKeys.clear();
+    m_BuildKeys.resize(m_Plots.size());
+    m_BuildKeyCount = 0;
 }
 
 int64_t RouteGrid::NormalisedCellIndex(uint64_t key) const
 {
-    if (m_Cells.empty())
+    if (m_Plots.empty())
         return -1;
     int64_t x = KeyX(key) % m_Width;
     if (x < 0)
@@ -111,14 +122,12 @@ int64_t RouteGrid::NormalisedCellIndex(uint64_t key) const
     return y * m_Width + x;
 }
 
-void RouteGrid::SetCell(uint64_t key, RoutePlot* record)
+uint32_t RouteGrid::HeldCount() const
 {
-    const int64_t index = CellIndex(key);
-    if (index < 0)
-        return;
-    RoutePlot*& cell = m_Cells[static_cast<size_t>(index)];
-    m_Held += (record != nullptr) - (cell != nullptr);
-    cell = record;
+    uint32_t held = 0;
+    for (const uint8_t cell : m_HeldCells)
+        held += cell;
+    return held;
 }
 
 uint64_t RouteGrid::Neighbour(uint64_t key, uint32_t direction) const
@@ -152,7 +161,7 @@ RoutePlot* RouteGrid::FindNeighbour(uint64_t key, uint32_t direction) const
     if (cell < 0 || direction >= 6)
         return nullptr;
     const int64_t neighbour = NeighbourCell(static_cast<int32_t>(cell % m_Width), static_cast<int32_t>(cell / m_Width), direction);
-    return neighbour < 0 ? nullptr : m_Cells[static_cast<size_t>(neighbour)];
+    return neighbour < 0 ? nullptr : CellRecord(neighbour);
 }
 
 uint8_t RouteGrid::NeighbourRoutes(uint64_t key) const
@@ -182,6 +191,7 @@ void RouteGrid::ReleasePlot(RoutePlot* record)
 {
     if (!record)
         return;
+    Drop(CellOf(*record));
     DropOutlines(*record);
     ReleaseRouteVisuals(*record);
     // The connection points go too, so the landmark road fit never sees a road that is gone.
@@ -198,22 +208,17 @@ void RouteGrid::ReleasePlot(RoutePlot* record)
 
 void RouteGrid::ReleaseAll()
 {
-    for (RoutePlot*& cell : m_Cells)
-    {
-        if (cell)
-            DropOutlines(*cell);
-        cell = nullptr;
-    }
-    m_Held = 0;
+    for (size_t cell = 0; cell < m_Plots.size(); ++cell)
+        if (m_HeldCells[cell])
+            DropOutlines(m_Plots[cell]);
+    std::fill(m_HeldCells.begin(), m_HeldCells.end(), uint8_t{0});
     for (RoutePlot& record : m_Plots)
         ResetPlot(record);
     ClearDirtyMarks();
+    std::fill(m_Noted.begin(), m_Noted.end(), uint8_t{0});
     FreeRetiredOutlines(true);
     m_Pool.FreeAll();
-    m_BuildKeys.clear();
-    m_BuildKeys.shrink_to_fit();
-    m_CellHasKey.clear();
-    m_CellHasKey.shrink_to_fit();
+    m_BuildKeyCount = 0;
     m_Build.clear();
     m_Build.shrink_to_fit();
     m_LastBuild = {};
@@ -224,8 +229,7 @@ void RouteGrid::MarkPlotAndNeighbours(uint64_t plot)
     const int64_t cell = CellIndex(plot);
     if (cell < 0)
         return;
-    RoutePlot* record = m_Cells[static_cast<size_t>(cell)];
-    if (!record)
+    if (!Holds(cell))
         return;
     m_RebuildRequested = true;
     uint8_t* dirty = m_Dirty.data();
@@ -249,28 +253,82 @@ void RouteGrid::MarkPlotAndNeighbours(uint64_t plot)
             dirty[neighbour] = 1;
 }
 
+void RouteGrid::SpreadMarks()
+{
+    // A plot is marked when it or one of its neighbours is noted: the neighbour relation goes
+    // both ways, so each cell ORs the notes of its own neighbours. Away from the first and last
+    // columns that is a fixed pattern per row parity; those two columns take the wrap rule.
+    const size_t width = static_cast<size_t>(m_Width);
+    m_SpreadRow.assign(width, 0);
+    uint8_t* __restrict beside = m_SpreadRow.data();
+    const uint8_t* __restrict noted = m_Noted.data();
+    const auto at = [&](const uint8_t* row, int32_t x) -> uint8_t {
+        if (x < 0 || x >= m_Width)
+        {
+            if (!m_WrapX)
+                return 0;
+            x = x < 0 ? x + m_Width : x - m_Width;
+        }
+        return row[x];
+    };
+    for (int32_t y = 0; y < m_Height; ++y)
+    {
+        const uint8_t* __restrict own = noted + static_cast<size_t>(y) * width;
+        // A missing row reads as this one: its notes at those places mark the cell anyway.
+        const uint8_t* __restrict above = y > 0 ? own - width : own;
+        const uint8_t* __restrict below = y + 1 < m_Height ? own + width : own;
+        size_t x = 0;
+        for (; x + 8 <= width; x += 8)
+            StoreBytes(beside + x, LoadBytes(above + x) | LoadBytes(below + x));
+        for (; x < width; ++x)
+            beside[x] = static_cast<uint8_t>(above[x] | below[x]);
+        // The rows above and below hold the neighbours at x - 1 and x on even rows, at x and
+        // x + 1 on odd ones.
+        const size_t odd = static_cast<size_t>(y & 1);
+        uint8_t* __restrict dirty = m_Dirty.data() + static_cast<size_t>(y) * width;
+        // Eight cells at a time while every byte read is on the row.
+        for (x = 1; x + 8 < width; x += 8)
+            StoreBytes(dirty + x, LoadBytes(dirty + x) | LoadBytes(own + x - 1) | LoadBytes(own + x) | LoadBytes(own + x + 1) |
+                                      LoadBytes(beside + x - 1 + odd) | LoadBytes(beside + x + odd));
+        for (; x + 1 < width; ++x)
+            dirty[x] |= static_cast<uint8_t>(own[x - 1] | own[x] | own[x + 1] | beside[x - 1 + odd] | beside[x + odd]);
+        const int32_t shift = static_cast<int32_t>(odd);
+        for (const int32_t x : {0, m_Width - 1})
+            dirty[x] |= static_cast<uint8_t>(at(own, x - 1) | own[x] | at(own, x + 1) | at(beside, x - 1 + shift) |
+                                             at(beside, x + shift));
+    }
+    std::fill(m_Noted.begin(), m_Noted.end(), uint8_t{0});
+}
+
 void RouteGrid::CollectBuildKeys()
 {
     if (!m_RebuildRequested)
         return;
-    m_BuildKeys.clear();
-    m_BuildKeys.reserve(m_Cells.size());
-    // The records are read in memory order; the keys go column by column.
-    m_CellHasKey.resize(m_Cells.size());
-    for (size_t cell = 0; cell < m_Cells.size(); ++cell)
-        m_CellHasKey[cell] = m_Cells[cell] && m_Cells[cell]->description;
+    if (m_BuildKeys.size() < m_Plots.size())
+        m_BuildKeys.resize(m_Plots.size());
+    // Column by column: every key is written, and kept when its cell's record goes in the list.
+    uint64_t* keys = m_BuildKeys.data();
+    size_t count = 0;
     for (int32_t x = 0; x < m_Width; ++x)
-        for (int32_t y = 0; y < m_Height; ++y)
-            if (m_CellHasKey[static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x)])
-                m_BuildKeys.push_back(MakeKey(x, y));
+    {
+        const uint8_t* keyed = m_HeldCells.data() + x;
+        for (int32_t y = 0; y < m_Height; ++y, keyed += m_Width)
+        {
+            keys[count] = MakeKey(x, y);
+            count += *keyed;
+        }
+    }
+    m_BuildKeyCount = count;
 }
 
 void RouteGrid::RefreshDescriptions(const RouteArtData& art, RouteTypeHashes types)
 {
     m_RebuildRequested = true;
-    for (size_t cell = 0; cell < m_Cells.size(); ++cell)
-        if (RoutePlot* record = m_Cells[cell]; record && record->description)
+    for (size_t cell = 0; cell < m_Plots.size(); ++cell)
+        if (RoutePlot* record = CellRecord(static_cast<int64_t>(cell)); record && record->description)
         {
+            // Never null (a type without one of its own gets the built-in one): the record
+            // stays in the build keys.
             record->description = art.FindDescription(record->appliedRouteType, types);
             m_Dirty[cell] = 1;
         }

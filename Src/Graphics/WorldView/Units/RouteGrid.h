@@ -1,6 +1,6 @@
 #pragma once
-// The route plots: one record per map cell, the cells pointing at the records that hold a
-// route, the pooled data the build leaves on a plot, and the marks that tell the build which
+// The route plots: one record per map cell, a byte per cell telling whether it holds its record
+// (a route), the pooled data the build leaves on a plot, and the marks that tell the build which
 // plots to rebuild. Entry points write the wanted values; the synchronous step copies them to the
 // applied values the build reads.
 #include "Graphics/WorldView/Terrain/FadeValue.h"
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct RoutePlot
     static constexpr uint8_t kInChangedList = 1;
     static constexpr uint8_t kRemoved = 2;
     static constexpr uint8_t kNew = 4;
+    // A visibility event started the fade since the last step, which lists it for fading.
+    static constexpr uint8_t kFadeStarted = 8;
 
     // What the entry points and the synchronous step touch, in 96 bytes; what the build leaves
     // is behind `built`.
@@ -163,13 +166,19 @@ public:
             return static_cast<int64_t>(y) * m_Width + x;
         return NormalisedCellIndex(key);
     }
-    // Ignored on an empty grid.
-    void SetCell(uint64_t key, RoutePlot* record);
+    // The record's cell (its place among the grid's records).
+    int64_t CellOf(const RoutePlot& record) const { return &record - m_Plots.data(); }
+    // The cell holds its record from now on (with its description set: every held record goes
+    // in the build keys), or no longer does.
+    void Hold(int64_t cell) { m_HeldCells[static_cast<size_t>(cell)] = 1; }
+    void Drop(int64_t cell) { m_HeldCells[static_cast<size_t>(cell)] = 0; }
     RoutePlot* Find(uint64_t key) const
     {
         const int64_t index = CellIndex(key);
-        return index < 0 ? nullptr : m_Cells[static_cast<size_t>(index)];
+        return index < 0 ? nullptr : CellRecord(index);
     }
+    // The record a cell holds, or null.
+    RoutePlot* CellRecord(int64_t cell) const { return Holds(cell) ? RecordAt(cell) : nullptr; }
     // The neighbour's key in hex direction 0 to 5 (offset rows, x wraps, y reflects).
     uint64_t Neighbour(uint64_t key, uint32_t direction) const;
     // The record of the neighbour in hex direction 0 to 5; null when none or off the map (beyond
@@ -182,12 +191,12 @@ public:
     // The record of a cell (0 to width x height - 1), whether the cell holds it or not.
     RoutePlot& PlotAt(int64_t cell) { return m_Plots[static_cast<size_t>(cell)]; }
     RoutePlot* RecordAt(int64_t cell) const { return const_cast<RoutePlot*>(m_Plots.data()) + cell; }
-    bool Holds(int64_t cell) const { return m_Cells[static_cast<size_t>(cell)] != nullptr; }
+    bool Holds(int64_t cell) const { return m_HeldCells[static_cast<size_t>(cell)] != 0; }
     // Cells that hold their record.
-    uint32_t HeldCount() const { return m_Held; }
-    // Takes the plot's route polygons and connection points off the plot grid, returns its build
-    // data to the pool and puts the record at rest. Clears nothing in the cells: the caller owns
-    // the cell.
+    uint32_t HeldCount() const;
+    size_t CellCount() const { return m_Plots.size(); }
+    // Takes the record out of its cell and the plot's route polygons and connection points off
+    // the plot grid, returns its build data to the pool and puts the record at rest.
     void ReleasePlot(RoutePlot* record);
     // A record that never reached the grid has no plot items: back to rest only.
     void ReleaseNewPlot(RoutePlot* record) { ResetPlot(*record); }
@@ -201,20 +210,29 @@ public:
     const RouteBuildPlot* BuildPlotAt(uint64_t key) const;
 
     void MarkPlotAndNeighbours(uint64_t plot);
+    // The same for many held cells at once: each is noted, and SpreadMarks marks the noted
+    // plots and their neighbours in one pass over the map, far cheaper than plot by plot once a
+    // good share of the map changed. Marks read before SpreadMarks miss the noted plots.
+    void NoteMark(int64_t cell)
+    {
+        m_Noted[static_cast<size_t>(cell)] = 1;
+        m_RebuildRequested = true;
+    }
+    void SpreadMarks();
     // Whether the plot's record is marked for the next build. The marks sit in one byte per cell,
     // so marking a plot's neighbours touches no record; a cell without a record may keep a mark,
     // which counts only once a record takes the cell, and that marks it anyway.
     bool IsDirty(uint64_t key) const
     {
         const int64_t cell = CellIndex(key);
-        return cell >= 0 && m_Cells[static_cast<size_t>(cell)] && m_Dirty[static_cast<size_t>(cell)];
+        return cell >= 0 && Holds(cell) && m_Dirty[static_cast<size_t>(cell)];
     }
     void ClearDirtyMarks() { std::fill(m_Dirty.begin(), m_Dirty.end(), uint8_t{0}); }
     void CollectBuildKeys();
     void RefreshDescriptions(const RouteArtData& art, RouteTypeHashes types);
 
     bool RebuildRequested() const { return m_RebuildRequested; }
-    const std::vector<uint64_t>& BuildKeys() const { return m_BuildKeys; }
+    std::span<const uint64_t> BuildKeys() const { return {m_BuildKeys.data(), m_BuildKeyCount}; }
     int32_t Width() const { return m_Width; }
     int32_t Height() const { return m_Height; }
     bool WrapsX() const { return m_WrapX; }
@@ -222,9 +240,9 @@ public:
     const RouteBuiltPool& Pool() const { return m_Pool; }
     template <class F> void ForEachRecord(F&& f) const
     {
-        for (RoutePlot* record : m_Cells)
-            if (record)
-                f(*record);
+        for (size_t cell = 0; cell < m_Plots.size(); ++cell)
+            if (m_HeldCells[cell])
+                f(m_Plots[cell]);
     }
 
 private:
@@ -288,15 +306,20 @@ private:
     // Outline buffers of disabled blockers, with the blocker database's update count when they
     // went: freed once it has updated since, as it may still test them until then.
     std::vector<std::pair<void*, uint32_t>> m_RetiredOutlines;
-    std::vector<RoutePlot*> m_Cells;
     std::vector<RoutePlot> m_Plots;
     std::vector<uint8_t> m_Dirty;
-    uint32_t m_Held = 0;
+    // Plots noted for SpreadMarks, one byte per cell.
+    std::vector<uint8_t> m_Noted;
+    // Scratch of SpreadMarks: per column, the notes of the rows above and below.
+    std::vector<uint8_t> m_SpreadRow;
     RouteBuiltPool m_Pool;
     bool m_RebuildRequested = false;
+    // Sized to the map; the first m_BuildKeyCount are the keys.
     std::vector<uint64_t> m_BuildKeys;
-    // Per cell, whether its record goes in the build keys (scratch of CollectBuildKeys).
-    std::vector<uint8_t> m_CellHasKey;
+    size_t m_BuildKeyCount = 0;
+    // Per cell, 1 while the cell holds its record: what the entry points, the build keys and the
+    // build read instead of the records.
+    std::vector<uint8_t> m_HeldCells;
     // One record per plot from a build to its apply.
     std::vector<RouteBuildPlot> m_Build;
     RouteBuildCounts m_LastBuild;

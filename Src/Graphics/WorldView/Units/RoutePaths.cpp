@@ -386,10 +386,10 @@ void RouteGrid::JoinEdgeCrossings(int64_t cell)
     for (uint32_t i = 0; i < 3; ++i)
     {
         const int64_t n = NeighbourCell(x, y, i);
-        if (!((build.routeDirections >> i) & 1u) || n < 0 || !m_Cells[static_cast<size_t>(n)])
+        if (!((build.routeDirections >> i) & 1u) || n < 0 || !CellRecord(n))
             continue;
         RouteBuildPlot& neighbour = m_Build[static_cast<size_t>(n)];
-        RoutePlot* other = m_Cells[static_cast<size_t>(n)];
+        RoutePlot* other = CellRecord(n);
         const uint32_t opposite = i + 3;
         Side mine = sideOf(build, i, build.record->Built().crossings[i]);
         Side theirs = sideOf(neighbour, opposite, other->Built().crossings[opposite]);

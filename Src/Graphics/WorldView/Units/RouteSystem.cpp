@@ -11,34 +11,18 @@ namespace WorldView
 {
 namespace
 {
-uint8_t FlagsOf(const RouteEventData& route)
-{
-    return static_cast<uint8_t>((route.district ? RoutePlot::kDistrict : 0) | (route.pillaged ? RoutePlot::kPillaged : 0) |
-                                (route.bridge ? RoutePlot::kBridge : 0));
-}
-
-// The last entry takes the place of the one taken out.
-void TakeOut(std::vector<RoutePlot*>& list, size_t index)
-{
-    list[index] = list.back();
-    list.pop_back();
-}
 // Plot grid kinds 0 (landmark items) and 1 (wonder-movie placements), small and large.
 constexpr uint32_t kAnchorKinds = 3;
 } // namespace
 
-float RouteSystem::FadeValueOf(int32_t visibility)
+uint32_t RouteSystem::PlotCount() const
 {
-    switch (visibility)
-    {
-    case 1:
-        return 1.0f;
-    case 0:
-    case 2:
-        return 0.0f;
-    default:
-        return 0.5f;
-    }
+    // The grid's records and the added ones waiting for the step (a route added over a removed
+    // one counts beside it until then).
+    uint32_t added = 0;
+    for (const RoutePlot* record : Changed())
+        added += (record->listFlags & RoutePlot::kNew) != 0;
+    return m_Grid.HeldCount() + added;
 }
 
 void RouteSystem::Load(RouteArtData* art, RouteTypeHashes types, PlotGrid* plotGrid, const FeatureGrid* featureGrid,
@@ -58,6 +42,8 @@ void RouteSystem::Create(int32_t width, int32_t height, bool wrapX)
     Shutdown();
     m_DebugToggled = false;
     m_Grid.Create(width, height, wrapX);
+    m_Changed.assign(m_Grid.CellCount(), nullptr);
+    m_Fading.assign(m_Grid.CellCount(), nullptr);
     CreateDecals();
     m_BuildRequested = false;
     m_ApplyPending = false;
@@ -67,10 +53,10 @@ void RouteSystem::Create(int32_t width, int32_t height, bool wrapX)
 
 void RouteSystem::Shutdown()
 {
-    // Every record, listed or not, goes back to rest with the grid.
-    m_Changed.clear();
-    m_Fading.clear();
-    m_NewPlots = 0;
+    // Every record, listed or not, goes back to rest with the grid. The lists keep their size
+    // with the grid's records: entry points after a shutdown still find room.
+    m_ChangedCount = 0;
+    m_FadingCount = 0;
     m_Grid.ReleaseAll();
     m_Decals.Shutdown();
     m_Grid.SetDecalSink(m_ExternalSink);
@@ -104,53 +90,10 @@ const RouteDescription* RouteSystem::DescriptionOf(int32_t routeType) const
 
 void RouteSystem::TakeOutOfChanged(RoutePlot& record)
 {
-    RoutePlot* last = m_Changed.back();
+    RoutePlot* last = m_Changed[--m_ChangedCount];
     m_Changed[record.changedIndex] = last;
     last->changedIndex = record.changedIndex;
-    m_Changed.pop_back();
     record.listFlags &= static_cast<uint8_t>(~RoutePlot::kInChangedList);
-}
-
-void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route)
-{
-    const int64_t cell = m_Grid.CellIndex(plot);
-    if (cell < 0)
-        return;
-    RoutePlot& record = m_Grid.PlotAt(cell);
-    if (record.listFlags & RoutePlot::kNew)
-        return;
-    if (m_Grid.Holds(cell))
-    {
-        if (!(record.listFlags & RoutePlot::kRemoved))
-            return;
-        // Replaces a removed route the step has yet to release: the new one starts hidden, its
-        // ramp at rest at 0, inactive. The applied values stay the old route's until then.
-        record.visibility = 0;
-        record.fade = FadeValue{};
-    }
-    // The description comes with the step, which takes the applied type's.
-    record.listFlags |= RoutePlot::kNew;
-    record.wantedConnections = route.connections;
-    record.wantedRouteType = route.routeType;
-    record.wantedFlags = FlagsOf(route);
-    ++m_NewPlots;
-    MarkChanged(record);
-}
-
-void RouteSystem::OnRouteChanged(uint64_t plot, const RouteEventData& route)
-{
-    RoutePlot* record = FindPlot(plot);
-    if (!record)
-        return;
-    const uint8_t flags = FlagsOf(route);
-    const bool changed = record->wantedConnections != route.connections || record->wantedRouteType != route.routeType ||
-                         record->wantedFlags != flags;
-    if (!changed)
-        return;
-    record->wantedConnections = route.connections;
-    record->wantedRouteType = route.routeType;
-    record->wantedFlags = flags;
-    MarkChanged(*record);
 }
 
 void RouteSystem::OnRouteRemoved(uint64_t plot)
@@ -164,7 +107,6 @@ void RouteSystem::OnRouteRemoved(uint64_t plot)
     {
         // A new route has no items, blockers or visuals yet: it goes at once. The removed route
         // it replaced still goes at the step.
-        --m_NewPlots;
         if (held)
             record.listFlags &= static_cast<uint8_t>(~RoutePlot::kNew);
         else
@@ -178,16 +120,6 @@ void RouteSystem::OnRouteRemoved(uint64_t plot)
         return;
     record.listFlags |= RoutePlot::kRemoved;
     MarkChanged(record);
-}
-
-void RouteSystem::OnRouteVisibilityChanged(uint64_t plot, int32_t visibility, float duration, float delay)
-{
-    RoutePlot* record = FindPlot(plot);
-    if (!record || record->visibility == visibility)
-        return;
-    record->fade.Start(delay, duration, FadeValueOf(record->visibility), FadeValueOf(visibility), true);
-    record->visibility = visibility;
-    MarkChanged(*record);
 }
 
 void RouteSystem::SetPlotDistrict(uint64_t plot, bool on)
@@ -218,12 +150,12 @@ void RouteSystem::OnArtChanged()
     if (m_Art)
         m_Grid.RefreshDescriptions(*m_Art, m_Types);
     // Running fades end at their end values, so none stays active unlisted.
-    for (RoutePlot* record : m_Fading)
+    for (RoutePlot* record : Fading())
     {
         record->fade.Start(0.0f, 0.0f, record->fade.to, record->fade.to, false);
         record->inFadeList = 0;
     }
-    m_Fading.clear();
+    m_FadingCount = 0;
 }
 
 void RouteSystem::MarkPlotsOfChangedItems()
@@ -255,16 +187,40 @@ void RouteSystem::RunAsyncStep()
     }
 }
 
+void RouteSystem::CommitRemoved(RoutePlot& record)
+{
+    m_Grid.MarkPlotAndNeighbours(record.plot);
+    if (record.inFadeList)
+    {
+        // The others keep their order.
+        RoutePlot** end = m_Fading.data() + m_FadingCount;
+        RoutePlot** at = std::find(m_Fading.data(), end, &record);
+        std::copy(at + 1, end, at);
+        --m_FadingCount;
+    }
+    const RoutePlot added = record;
+    m_Grid.ReleasePlot(&record);
+    if (!(added.listFlags & RoutePlot::kNew))
+        return;
+    // The route added after the removal takes the cell with its own values.
+    record.wantedConnections = added.wantedConnections;
+    record.wantedRouteType = added.wantedRouteType;
+    record.wantedFlags = added.wantedFlags;
+    record.visibility = added.visibility;
+    record.fade = added.fade;
+    record.listFlags = static_cast<uint8_t>(RoutePlot::kNew | (added.listFlags & RoutePlot::kFadeStarted));
+}
+
 void RouteSystem::RunSyncStep(float seconds)
 {
     m_Grid.FreeRetiredOutlines(false);
-    for (size_t i = m_Fading.size(); i-- > 0;)
+    for (size_t i = m_FadingCount; i-- > 0;)
     {
         RoutePlot* record = m_Fading[i];
         if (!record->fade.active || (record->listFlags & RoutePlot::kRemoved))
         {
             record->inFadeList = 0;
-            TakeOut(m_Fading, i);
+            m_Fading[i] = m_Fading[--m_FadingCount];
             continue;
         }
         if (record->fade.Advance(seconds))
@@ -309,47 +265,52 @@ void RouteSystem::RunSyncStep(float seconds)
         known[0] = {routeType, DescriptionOf(routeType)};
         return known[0].description;
     };
-    for (size_t i = m_Changed.size(); i-- > 0;)
+    // Past one changed plot in kSpreadShare of the map, the marks are spread in one pass over
+    // the map instead of plot by plot.
+    constexpr size_t kSpreadShare = 32;
+    const bool spread = m_ChangedCount > 0 && size_t{m_ChangedCount} * kSpreadShare >= m_Grid.CellCount();
+    // The lists' counts stay in locals through the loop: the records' byte stores could
+    // otherwise change them, and each step would wait for the last.
+    RoutePlot* const* changed = m_Changed.data();
+    RoutePlot** fadingList = m_Fading.data();
+    uint32_t fading = m_FadingCount;
+    for (size_t i = m_ChangedCount; i-- > 0;)
     {
-        RoutePlot* record = m_Changed[i];
-        if (record->listFlags & RoutePlot::kRemoved)
+        RoutePlot& record = *changed[i];
+        if (record.listFlags & RoutePlot::kRemoved)
         {
-            m_Grid.MarkPlotAndNeighbours(record->plot);
-            m_Grid.SetCell(record->plot, nullptr);
-            if (record->inFadeList)
-                m_Fading.erase(std::find(m_Fading.begin(), m_Fading.end(), record));
-            const RoutePlot added = *record;
-            m_Grid.ReleasePlot(record);
-            if (!(added.listFlags & RoutePlot::kNew))
+            m_FadingCount = fading;
+            CommitRemoved(record);
+            fading = m_FadingCount;
+            if (!(record.listFlags & RoutePlot::kNew))
                 continue;
-            // The route added after the removal takes the cell with its own values.
-            record->wantedConnections = added.wantedConnections;
-            record->wantedRouteType = added.wantedRouteType;
-            record->wantedFlags = added.wantedFlags;
-            record->visibility = added.visibility;
-            record->fade = added.fade;
-            record->listFlags = RoutePlot::kNew;
         }
-        if (record->listFlags & RoutePlot::kNew)
-            --m_NewPlots;
-        if (m_Grid.Find(record->plot) != record)
-            m_Grid.SetCell(record->plot, record);
-        record->listFlags = 0;
+        const bool fadeStarted = record.listFlags & RoutePlot::kFadeStarted;
+        record.listFlags = 0;
         // A changed route type takes its description now; the build reads the applied type's.
-        if (record->appliedRouteType != record->wantedRouteType || !record->description)
-            record->description = descriptionOf(record->wantedRouteType);
-        record->appliedConnections = record->wantedConnections;
-        record->appliedRouteType = record->wantedRouteType;
-        record->appliedFlags = record->wantedFlags;
-        record->appliedVisibility = record->visibility;
-        if (record->fade.active && !record->inFadeList)
+        if (record.appliedRouteType != record.wantedRouteType || !record.description)
+            record.description = descriptionOf(record.wantedRouteType);
+        record.appliedConnections = record.wantedConnections;
+        record.appliedRouteType = record.wantedRouteType;
+        record.appliedFlags = record.wantedFlags;
+        record.appliedVisibility = record.visibility;
+        const int64_t cell = m_Grid.CellOf(record);
+        m_Grid.Hold(cell);
+        // Only a started fade can be running and out of the list.
+        if (fadeStarted && !record.inFadeList)
         {
-            record->inFadeList = 1;
-            m_Fading.push_back(record);
+            record.inFadeList = 1;
+            fadingList[fading++] = &record;
         }
-        m_Grid.MarkPlotAndNeighbours(record->plot);
+        if (spread)
+            m_Grid.NoteMark(cell);
+        else
+            m_Grid.MarkPlotAndNeighbours(record.plot);
     }
-    m_Changed.clear();
+    m_FadingCount = fading;
+    if (spread)
+        m_Grid.SpreadMarks();
+    m_ChangedCount = 0;
     if (m_Grid.RebuildRequested())
     {
         m_Grid.CollectBuildKeys();

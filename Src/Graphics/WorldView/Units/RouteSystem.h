@@ -7,6 +7,7 @@
 #include "Graphics/WorldView/Units/RouteProceduralDecals.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace WorldView
@@ -32,7 +33,10 @@ public:
     RouteSystem& operator=(const RouteSystem&) = delete;
 
     // The weight of the fog-of-war meshes for a visibility (0 hidden, 1 revealed, 2 visible).
-    static float FadeValueOf(int32_t visibility);
+    static float FadeValueOf(int32_t visibility)
+    {
+        return visibility == 1 ? 1.0f : visibility == 0 || visibility == 2 ? 0.0f : 0.5f;
+    }
 
     // The plot grid (may be null) carries the other systems' items that make routes rebuild,
     // and the route items that go with a released plot; the feature grid (may be null) the plot
@@ -43,8 +47,10 @@ public:
     void Create(int32_t width, int32_t height, bool wrapX = true);
     void Shutdown();
     // Route records held, in the grid or waiting for the next synchronous step.
-    uint32_t PlotCount() const { return m_Grid.HeldCount() + m_NewPlots; }
+    uint32_t PlotCount() const;
 
+    // The game's route events come in bursts (a whole map at a new game or a load): these are
+    // inline below, so each costs little more than writing its values.
     void OnRouteAdded(uint64_t plot, const RouteEventData& route);
     void OnRouteChanged(uint64_t plot, const RouteEventData& route);
     void OnRouteRemoved(uint64_t plot);
@@ -86,10 +92,24 @@ public:
     RouteProceduralDecals& ProceduralDecals() { return m_Decals; }
     // What the last applied build made; the first of each game also goes to Renderer.log.
     const RouteBuildCounts& LastApplied() const { return m_LastApplied; }
-    const std::vector<RoutePlot*>& Changed() const { return m_Changed; }
-    const std::vector<RoutePlot*>& Fading() const { return m_Fading; }
+    std::span<RoutePlot* const> Changed() const { return {m_Changed.data(), m_ChangedCount}; }
+    std::span<RoutePlot* const> Fading() const { return {m_Fading.data(), m_FadingCount}; }
 
 private:
+    // FadeValue::Start of an active ramp, inline: a reveal starts the fades of thousands of
+    // plots in one frame.
+    static void StartFade(FadeValue& fade, float delay, float duration, float from, float to)
+    {
+        fade = FadeValue{delay, duration, 0.0f, from, to, delay == 0.0f && duration == 0.0f ? to : from, 1, 0};
+    }
+    static uint8_t FlagsOf(const RouteEventData& route)
+    {
+        return static_cast<uint8_t>((route.district ? RoutePlot::kDistrict : 0) | (route.pillaged ? RoutePlot::kPillaged : 0) |
+                                    (route.bridge ? RoutePlot::kBridge : 0));
+    }
+    // The step's part for a removed record: marks and releases it; a route added after the
+    // removal keeps its wanted values and its new bit.
+    void CommitRemoved(RoutePlot& record);
     // Plots whose landmark or wonder-movie items changed (kinds 0 and 1) are rebuilt with their
     // neighbours; those kinds are then cleared.
     void MarkPlotsOfChangedItems();
@@ -97,9 +117,13 @@ private:
     {
         if (record.listFlags & RoutePlot::kInChangedList)
             return;
+        // A record is listed at most once, so the list sized to the map never fills. The count
+        // is read once: the record's stores could change it for all the compiler knows.
+        const uint32_t at = m_ChangedCount;
+        m_ChangedCount = at + 1;
+        m_Changed[at] = &record;
         record.listFlags |= RoutePlot::kInChangedList;
-        record.changedIndex = static_cast<uint32_t>(m_Changed.size());
-        m_Changed.push_back(&record);
+        record.changedIndex = at;
     }
     void TakeOutOfChanged(RoutePlot& record);
     const RouteDescription* DescriptionOf(int32_t routeType) const;
@@ -108,10 +132,12 @@ private:
     RouteTypeHashes m_Types;
     PlotGrid* m_PlotGrid = nullptr;
     bool m_DebugToggled = false;
+    // One place per record, sized with the grid; the first m_ChangedCount are listed.
     std::vector<RoutePlot*> m_Changed;
-    // Added routes not yet committed by a synchronous step.
-    uint32_t m_NewPlots = 0;
+    uint32_t m_ChangedCount = 0;
+    // Sized with the grid like the changed list.
     std::vector<RoutePlot*> m_Fading;
+    uint32_t m_FadingCount = 0;
     void CreateDecals();
 
     RouteGrid m_Grid;
@@ -123,4 +149,56 @@ private:
     bool m_FirstBuildLogged = false;
     RouteBuildCounts m_LastApplied;
 };
+
+inline void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route)
+{
+    const int64_t cell = m_Grid.CellIndex(plot);
+    if (cell < 0)
+        return;
+    RoutePlot& record = m_Grid.PlotAt(cell);
+    if (record.listFlags & RoutePlot::kNew)
+        return;
+    if (m_Grid.Holds(cell))
+    {
+        if (!(record.listFlags & RoutePlot::kRemoved))
+            return;
+        // Replaces a removed route the step has yet to release: the new one starts hidden, its
+        // ramp at rest at 0, inactive. The applied values stay the old route's until then.
+        record.visibility = 0;
+        record.fade = FadeValue{};
+    }
+    // The description comes with the step, which takes the applied type's.
+    record.listFlags |= RoutePlot::kNew;
+    record.wantedConnections = route.connections;
+    record.wantedRouteType = route.routeType;
+    record.wantedFlags = FlagsOf(route);
+    MarkChanged(record);
+}
+
+inline void RouteSystem::OnRouteChanged(uint64_t plot, const RouteEventData& route)
+{
+    RoutePlot* record = FindPlot(plot);
+    if (!record)
+        return;
+    const uint8_t flags = FlagsOf(route);
+    const bool changed = record->wantedConnections != route.connections || record->wantedRouteType != route.routeType ||
+                         record->wantedFlags != flags;
+    if (!changed)
+        return;
+    record->wantedConnections = route.connections;
+    record->wantedRouteType = route.routeType;
+    record->wantedFlags = flags;
+    MarkChanged(*record);
+}
+
+inline void RouteSystem::OnRouteVisibilityChanged(uint64_t plot, int32_t visibility, float duration, float delay)
+{
+    RoutePlot* record = FindPlot(plot);
+    if (!record || record->visibility == visibility)
+        return;
+    StartFade(record->fade, delay, duration, FadeValueOf(record->visibility), FadeValueOf(visibility));
+    record->visibility = visibility;
+    record->listFlags |= RoutePlot::kFadeStarted;
+    MarkChanged(*record);
+}
 } // namespace WorldView

@@ -52,6 +52,26 @@ void RouteEventsAndStep(benchmark::State& run)
 }
 BENCHMARK(RouteEventsAndStep)->Unit(benchmark::kMicrosecond);
 
+// The synchronous step of RouteEventsAndStep alone: committing 6,996 added routes, their marks
+// and the build keys.
+void RouteSyncStepAfterEvents(benchmark::State& run)
+{
+    WorldView::RouteArtData art;
+    WorldView::RouteSystem system;
+    system.Load(&art, {});
+    for (auto _ : run)
+    {
+        run.PauseTiming();
+        system.Create(kWidth, kHeight);
+        SendEvents(system);
+        run.ResumeTiming();
+        system.RunSyncStep(0.016f);
+        benchmark::DoNotOptimize(system.Grid().BuildKeys().data());
+    }
+    system.Shutdown();
+}
+BENCHMARK(RouteSyncStepAfterEvents)->Unit(benchmark::kMicrosecond);
+
 // The same number of events on routes the system already holds (changes and visibility, which
 // write only wanted values and list bits), followed by one synchronous step: the part of the
 // cost that is not taking and resetting a record per new route.
@@ -116,4 +136,42 @@ void FlatArrayWrites(benchmark::State& run)
     }
 }
 BENCHMARK(FlatArrayWrites)->Unit(benchmark::kMicrosecond);
+
+// FlatArrayWrites with each event's cell found from its plot key, as the route events come:
+// the share of the route figures that is making and reading the keys.
+void FlatArrayWritesByPlotKey(benchmark::State& run)
+{
+    std::vector<FlatPlot> plots(kPlots);
+    // Read at run time, as the grid's sides are.
+    int32_t width = kWidth, height = kHeight;
+    benchmark::DoNotOptimize(width);
+    benchmark::DoNotOptimize(height);
+    for (auto _ : run)
+    {
+        run.PauseTiming();
+        plots.assign(kPlots, FlatPlot{});
+        run.ResumeTiming();
+        for (int32_t i = 0; i < kEvents; ++i)
+        {
+            const int32_t plot = i % kPlots;
+            const uint64_t key = WorldView::RouteGrid::MakeKey(plot % kWidth, plot / kWidth);
+            const int32_t x = WorldView::RouteGrid::KeyX(key);
+            const int32_t y = WorldView::RouteGrid::KeyY(key);
+            if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width) || static_cast<uint32_t>(y) >= static_cast<uint32_t>(height))
+                continue;
+            FlatPlot& cell = plots[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            if (i < 2 * kPlots)
+            {
+                const WorldView::RouteEventData event = Event(i);
+                cell.connections = event.connections;
+                cell.type = event.routeType;
+                cell.flags = event.pillaged;
+            }
+            else
+                cell.visibility = 1;
+        }
+        benchmark::DoNotOptimize(plots.data());
+    }
+}
+BENCHMARK(FlatArrayWritesByPlotKey)->Unit(benchmark::kMicrosecond);
 } // namespace

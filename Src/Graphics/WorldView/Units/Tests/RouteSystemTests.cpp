@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -264,6 +267,79 @@ TEST(RouteSystem, NeighboursOffTheMapHaveNoRoute)
     }
 }
 
+// A step marks each changed plot and its neighbours on the map, whether it marks them plot by
+// plot (a few changes) or spreads the marks over the map in one pass (many), and lists every
+// route in the build keys column by column.
+TEST(RouteSystem, MarksReachChangedPlotsAndTheirNeighbours)
+{
+    struct Row
+    {
+        const char* what;
+        int32_t width, height;
+        bool wrap;
+        size_t touched, removed;
+    };
+    // One pass from one changed plot in 32 of the map on: 25 on the 40 x 20 maps.
+    const Row rows[] = {
+        {"a few on a large map: plot by plot", 40, 20, true, 6, 2},
+        {"many on a large map: one pass", 40, 20, true, 90, 10},
+        {"many on a flat map", 40, 20, false, 90, 10},
+        {"odd width, flat", 9, 7, false, 20, 3},
+        {"odd width, wrapping", 9, 7, true, 20, 3},
+        {"one column", 1, 6, true, 3, 1},
+        {"two columns, flat", 2, 5, false, 3, 1},
+        {"one row", 12, 1, true, 5, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        RouteArtData art;
+        RouteSystem system;
+        system.Load(&art, {});
+        system.Create(row.width, row.height, row.wrap);
+        std::mt19937 random(11);
+        // Routes on about three plots in four.
+        for (int32_t y = 0; y < row.height; ++y)
+            for (int32_t x = 0; x < row.width; ++x)
+                if (random() % 4 != 0)
+                    system.OnRouteAdded(RouteGrid::MakeKey(x, y), Event(kRoad));
+        system.RunSyncStep(0.0f);
+        system.ClearDirtyMarks();
+        std::vector<uint64_t> held;
+        system.Grid().ForEachRecord([&](const RoutePlot& r) { held.push_back(r.plot); });
+        ASSERT_GE(held.size(), row.touched + row.removed);
+        std::shuffle(held.begin(), held.end(), random);
+
+        std::set<uint64_t> marked;
+        for (size_t i = 0; i < row.touched + row.removed; ++i)
+        {
+            if (i < row.removed)
+                system.OnRouteRemoved(held[i]);
+            else
+            {
+                system.TouchPlot(held[i]);
+                marked.insert(held[i]);
+            }
+            for (uint32_t d = 0; d < 6; ++d)
+                if (const RoutePlot* neighbour = system.Grid().FindNeighbour(held[i], d))
+                    marked.insert(neighbour->plot);
+        }
+        system.RunSyncStep(0.0f);
+        std::vector<uint64_t> columns;
+        system.Grid().ForEachRecord([&](const RoutePlot& r) {
+            EXPECT_EQ(system.Grid().IsDirty(r.plot), marked.count(r.plot) == 1)
+                << RouteGrid::KeyX(r.plot) << "," << RouteGrid::KeyY(r.plot);
+            columns.push_back(r.plot);
+        });
+        std::sort(columns.begin(), columns.end(), [](uint64_t a, uint64_t b) {
+            return std::pair(RouteGrid::KeyX(a), RouteGrid::KeyY(a)) < std::pair(RouteGrid::KeyX(b), RouteGrid::KeyY(b));
+        });
+        const auto keys = system.Grid().BuildKeys();
+        EXPECT_EQ(std::vector<uint64_t>(keys.begin(), keys.end()), columns);
+        system.Shutdown();
+    }
+}
+
 TEST(RouteSystem, DebugToggleAndArtChanges)
 {
     Routes routes;
@@ -350,6 +426,19 @@ TEST(RouteSystem, HostileEventsStayBounded)
     uint32_t held = 0;
     routes.system.Grid().ForEachRecord([&](const RoutePlot&) { ++held; });
     EXPECT_EQ(held, routes.system.PlotCount());
+
+    // Events after a shutdown, or before any map, find room or nothing.
+    routes.system.Shutdown();
+    routes.system.OnRouteAdded(RouteGrid::MakeKey(3, 3), wild);
+    routes.system.OnRouteVisibilityChanged(RouteGrid::MakeKey(3, 3), 1, 1.0f, 0.0f);
+    routes.system.RunSyncStep(0.0f);
+    EXPECT_EQ(routes.system.PlotCount(), 1u);
+    RouteSystem bare;
+    bare.OnRouteAdded(RouteGrid::MakeKey(0, 0), wild);
+    bare.TouchPlot(RouteGrid::MakeKey(0, 0));
+    bare.RunSyncStep(0.0f);
+    EXPECT_EQ(bare.PlotCount(), 0u);
+    EXPECT_FALSE(bare.HasPendingWork());
 }
 
 TEST(RouteSystem, SameEventsGiveTheSameRecords)
