@@ -6,9 +6,6 @@ namespace GameCoreSample
 {
 namespace
 {
-// The sea's rectangle of plots (inclusive); the units start five columns east of it.
-constexpr int32_t kSeaWest = 22, kSeaEast = 33, kSeaSouth = 14, kSeaNorth = 36;
-
 constexpr const char* kTerrains[] = {
     "TERRAIN_GRASS",  "TERRAIN_GRASS_UPLAND",  "TERRAIN_GRASS_PEAK",  "TERRAIN_PLAINS", "TERRAIN_PLAINS_UPLAND",
     "TERRAIN_PLAINS_PEAK", "TERRAIN_DESERT", "TERRAIN_DESERT_UPLAND", "TERRAIN_DESERT_PEAK", "TERRAIN_TUNDRA",

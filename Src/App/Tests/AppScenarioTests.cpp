@@ -2053,7 +2053,11 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
         // sample map, and "clutter log" writes its table.
         Check(clutterPlots[0] == GameCoreSample::kMapWidth && clutterPlots[1] == GameCoreSample::kMapHeight,
               "clutter plots " + std::to_string(clutterPlots[0]) + " x " + std::to_string(clutterPlots[1]));
-        const uint32_t forestPlots = uint32_t((GameCoreSample::kMapWidth + 2) / 3 * GameCoreSample::kMapHeight);
+        // A forest on every third column, but none on the sea.
+        const uint32_t seaForestColumns = uint32_t(GameCoreSample::kSeaEast / 3 - (GameCoreSample::kSeaWest - 1) / 3);
+        const uint32_t forestPlots =
+            uint32_t((GameCoreSample::kMapWidth + 2) / 3 * GameCoreSample::kMapHeight) -
+            seaForestColumns * uint32_t(GameCoreSample::kSeaNorth - GameCoreSample::kSeaSouth + 1);
         Check(clutterPatches == forestPlots,
               "clutter patches: " + std::to_string(clutterPatches) + ", forest plots " + std::to_string(forestPlots));
         std::ifstream clutterLog(Product() / "Logs" / "Clutter.log");
