@@ -795,10 +795,13 @@ TEST_F(GameViewTest, WorldCreationBuildsThePlotDataFromTheLibrarysMap)
         ASSERT_NE(state.waterPlots.At(p.x, p.y), nullptr);
         EXPECT_EQ(state.waterPlots.At(p.x, p.y)->waterClass, p.waterClass);
     }
-    WorldViewPlotInfo shore, open;
+    WorldViewPlotInfo shore, open, north;
     ASSERT_TRUE(host.GetPlotInfo(33, 25, shore));
     ASSERT_TRUE(host.GetPlotInfo(30, 25, open));
+    ASSERT_TRUE(host.GetPlotInfo(30, 37, north));
     EXPECT_TRUE(shore.cliff[0]) << "the edge toward the land of column 34";
+    EXPECT_TRUE(north.cliff[1] && north.cliff[2]) << "the land's edges toward the sea's last row";
+    EXPECT_FALSE(north.cliff[0]) << "its neighbour along the row is land";
     EXPECT_FALSE(open.cliff[0] || open.cliff[1] || open.cliff[2]) << "open water has no cliff";
     EXPECT_FALSE(open.lake);
 }
