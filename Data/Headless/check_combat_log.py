@@ -1,12 +1,14 @@
 """Checks what the combat participants of a headless run did, from its "Combat.log":
 
-    check_combat_log.py <Combat.log> [--combats N]
+    check_combat_log.py <Combat.log> [--combats N] [--shots N]
 
 Each staged combat writes one line when it ends ("Combat <id> played for <s> s: side <slot>:
 <n> participants, <a> attacked, <f> fell, damage <taken> of <to take>; ..."). Every line must
 name at least two sides with participants, at least one participant that attacked, and on every
 side exactly the damage the combat's result gave it to take (the participants dealt the result,
 no more, no less). With --combats, the log holds that many lines (scripts/run: one per game).
+A combat's second line ("Combat <id> shots: side <slot>: <n> launched, <l> landed; ...") must
+show every shot a side launched landed; with --shots, at least that many shots landed in all.
 Exit code 0 when all hold; the reasons otherwise.
 """
 import re
@@ -14,6 +16,8 @@ import sys
 
 LINE = re.compile(r"Combat (\d+) played for [0-9.]+ s: (.*)$")
 SIDE = re.compile(r"^ ?side (\d+): (\d+) participants, (\d+) attacked, (\d+) fell, damage (\d+) of (\d+)$")
+SHOTS = re.compile(r"Combat (\d+) shots: (.*)$")
+SHOT_SIDE = re.compile(r"^ ?side (\d+): (\d+) launched, (\d+) landed$")
 
 
 def check(lines, combats=None):
@@ -46,6 +50,27 @@ def check(lines, combats=None):
     return failures, len(played)
 
 
+def check_shots(lines, shots=None):
+    failures = []
+    landed_in_all = 0
+    for line in lines:
+        match = SHOTS.search(line)
+        if not match:
+            continue
+        for text in match.group(2).split(";"):
+            side = SHOT_SIDE.match(text)
+            if not side:
+                failures.append("combat %s: cannot read shots \"%s\"" % (match.group(1), text.strip()))
+                continue
+            slot, launched, landed = (int(v) for v in side.groups())
+            landed_in_all += landed
+            if launched != landed:
+                failures.append("combat %s: side %d launched %d shots, %d landed" % (match.group(1), slot, launched, landed))
+    if shots is not None and landed_in_all < shots:
+        failures.append("%d shots landed, expected at least %d" % (landed_in_all, shots))
+    return failures
+
+
 def main(argv):
     args = list(argv[1:])
     combats = None
@@ -55,6 +80,15 @@ def main(argv):
             combats = int(args[at + 1])
         except (IndexError, ValueError):
             print("--combats takes a number")
+            return 2
+        del args[at:at + 2]
+    shots = None
+    if "--shots" in args:
+        at = args.index("--shots")
+        try:
+            shots = int(args[at + 1])
+        except (IndexError, ValueError):
+            print("--shots takes a number")
             return 2
         del args[at:at + 2]
     if len(args) != 1:
@@ -67,6 +101,7 @@ def main(argv):
         print("cannot read %s: %s" % (args[0], error))
         return 1
     failures, count = check(lines, combats)
+    failures += check_shots(lines, shots)
     for failure in failures:
         print(failure)
     if not failures:

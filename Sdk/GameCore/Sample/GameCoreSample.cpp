@@ -23,8 +23,9 @@
 // unit 0 (result list {5, 9}) and unit 1 (a list of 64-bit values) promote, not unit 2.
 // District d of player p has type 30 + d, city {p, 2, d}, plot (10 + d, 20 + p), data byte
 // 0x40 + d, damage 2 * kind; its buildings have type index 7 (a wonder, hash 0x62F1B509) in
-// district 0 and 8 elsewhere. The park at a plot lists plots 0, 81, 162 (40 plots at x 40,
-// none at x 77); park {0, 70, 5} lists plots 0 and 81.
+// district 0 and 8 elsewhere; a city the messages found gets its centre district (SampleCity.h).
+// The park at a plot lists plots 0, 81, 162 (40 plots at x 40, none at x 77); park {0, 70, 5}
+// lists plots 0 and 81.
 // What the game's reports read (fixed point is 24.8): player 0 is human, both are major;
 // player p scores 100 + 10p, yields (10y + p) + 0.5 per turn for yield y, holds gold 50p + 25
 // and faith 5p + 2.25, has envoys 2 + p and sends one to each other player. Of its four
@@ -72,6 +73,7 @@
 #include "Platform/Memory.h"
 #include "LuaVM/LuaVM.h"
 #include "MessagePlayer.h"
+#include "SampleCity.h"
 #include "SampleMap.h"
 #include "TurnLoop.h"
 
@@ -389,21 +391,28 @@ public:
 class District final : public Counted<IDistrict>
 {
 public:
-    int32_t GetDistrictType() override { return 30 + id; }
+    int32_t GetDistrictType() override { return IsCentre() ? kCityCentreDistrictType : 30 + id; }
     const ComponentRef* GetCity(ComponentRef* scratch) override
     {
         if (scratch)
-            *scratch = {static_cast<int16_t>(owner), kComponentCity, id};
+            *scratch = {static_cast<int16_t>(owner), kComponentCity, IsCentre() ? Centre().city : id};
         return scratch;
     }
     const int32_t* GetPlotXY(int32_t* scratch) override
     {
+        const CityCentre centre = IsCentre() ? Centre() : CityCentre{id, 10 + id, 20 + owner};
         if (scratch)
         {
-            scratch[0] = 10 + id;
-            scratch[1] = 20 + owner;
+            scratch[0] = centre.x;
+            scratch[1] = centre.y;
         }
         return scratch;
+    }
+    // The fixed districts, and the centres of founded cities.
+    bool IsPresent() const
+    {
+        CityCentre centre{};
+        return !IsCentre() || CityCentres::Get().Find(owner, id, centre);
     }
     int32_t GetDamage(int32_t kind) override { return 2 * kind; }
     void GetDataRecord(DistrictDataRecord* record, int32_t) override
@@ -424,6 +433,16 @@ public:
         lua_pushinteger(state, id);
     }
     int32_t id = 0;
+
+private:
+    // The slots after the fixed districts hold the centres of founded cities.
+    bool IsCentre() const { return id >= kDistrictsPerPlayer; }
+    CityCentre Centre() const
+    {
+        CityCentre centre{id - kDistrictsPerPlayer, -9999, -9999};
+        CityCentres::Get().Find(owner, id, centre);
+        return centre;
+    }
 };
 
 template <typename Object, int32_t Count> class Collection final : public Counted<ICollection>
@@ -436,7 +455,7 @@ public:
     }
     IObject* Find(int32_t objectId) override
     {
-        if (objectId < 0 || objectId >= Count)
+        if (objectId < 0 || objectId >= Count || !IsPresent(objects[objectId]))
             return nullptr;
         return objects[objectId].HandOut();
     }
@@ -448,11 +467,20 @@ public:
     IObject* GetAt(const void* cursor) override
     {
         const auto* object = static_cast<const Object*>(cursor);
-        if (object < &objects[0] || object >= &objects[Count])
+        if (object < &objects[0] || object >= &objects[Count] || !IsPresent(*object))
             return nullptr;
         return objects[object - &objects[0]].HandOut();
     }
     Object objects[Count];
+
+private:
+    // Objects that come and go answer whether they are there; the rest always are.
+    static bool IsPresent(const Object& object)
+    {
+        if constexpr (requires { object.IsPresent(); })
+            return object.IsPresent();
+        return true;
+    }
 };
 
 // Faith or treasury: position 3 is traced before position 2 when the host keeps the order.
@@ -570,7 +598,7 @@ public:
 
     Collection<Unit, kUnitsPerPlayer> units;
     Collection<City, kCitiesPerPlayer> cities;
-    Collection<District, kDistrictsPerPlayer> districts;
+    Collection<District, kDistrictsPerPlayer + kCitiesPerPlayer> districts;
 };
 
 // The turn state answers what tests set in the stats.
@@ -1408,6 +1436,9 @@ public:
                 Trace("player no file");
         // The units the fixture puts on the map take their turn steps east.
         m_Messages.SetUnitObserver(&TurnLoop::NoteUnitPlot, &m_TurnLoop);
+        CityCentres::Get().Clear();
+        CityCentres::Get().SetTrace(&Trace);
+        m_Messages.SetCityObserver(&CityCentres::OnCityAdded, &CityCentres::Get());
     }
 
     // Gives back what the host was handed a reference to.

@@ -38,6 +38,10 @@ void SetReference(Data::TypedVariantMap& map, uint32_t key, const Reference& ref
 constexpr uint32_t kUnitAddedMessage = 0xB8515A41u;
 constexpr uint32_t kUnitMoveCompleteMessage = 0x6E7EF927u;
 constexpr uint32_t kUnitRemovedMessage = 0xD8ADFD71u;
+// "CITY_ADDED_TO_MAP" and its city key.
+constexpr uint32_t kCityAddedMessage = 0xFA5B1159u;
+constexpr uint32_t kCityKey = 0x23739F42u;
+constexpr uint16_t kComponentCity = 2;
 
 bool ReadInteger(const std::string& text, int64_t low, int64_t high, int64_t* value)
 {
@@ -102,6 +106,39 @@ void SetPairValue(Data::TypedVariantMap& map, uint32_t key, int32_t x, int32_t y
 void SetUnitReference(Data::TypedVariantMap& map, uint32_t key, int16_t player, int32_t id)
 {
     SetReference(map, key, Reference{player, kComponentUnit, id});
+}
+
+void SetComponentReference(Data::TypedVariantMap& map, uint32_t key, int16_t player, uint16_t type, int32_t id)
+{
+    SetReference(map, key, Reference{player, type, id});
+}
+
+void MessagePlayer::SetCityObserver(CityObserver observer, void* context)
+{
+    m_pfnCityObserver = observer;
+    m_pCityObserverContext = context;
+}
+
+void MessagePlayer::NoteCity(GameCore::IHostServices* host, const Line& line) const
+{
+    if (!m_pfnCityObserver || line.m_uType != kCityAddedMessage)
+        return;
+    const Entry* city = nullptr;
+    const Entry* plot = nullptr;
+    for (const Entry& entry : line.m_aEntries)
+    {
+        if (entry.m_bNested)
+            continue;
+        if (entry.m_uKey == kCityKey && entry.m_eKind == ValueKind::Reference && entry.m_aNumbers[1] == kComponentCity)
+            city = &entry;
+        else if (entry.m_uKey == kLocationKey && entry.m_eKind == ValueKind::Pair)
+            plot = &entry;
+    }
+    if (!city || !plot)
+        return;
+    const CityNote note{static_cast<int16_t>(city->m_aNumbers[0]), static_cast<int32_t>(city->m_aNumbers[2]),
+                        static_cast<int32_t>(plot->m_aNumbers[0]), static_cast<int32_t>(plot->m_aNumbers[1])};
+    m_pfnCityObserver(m_pCityObserverContext, host, note);
 }
 
 void MessagePlayer::SetUnitObserver(UnitPlotObserver observer, void* context)
@@ -384,6 +421,7 @@ int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host, void (*afterEach
         host->UnlockGameCore();
         delete map;
         NoteUnitPlot(line);
+        NoteCity(host, line);
         if (afterEach)
             afterEach();
         ++sent;

@@ -16,7 +16,8 @@
 // A line that does not read is skipped and traced ("player skip <line number>").
 // Where the game's units stand, as the unit messages sent tell it (UNIT_ADDED_TO_MAP and
 // UNIT_MOVE_COMPLETE with a unit and a location, UNIT_REMOVED_FROM_MAP with a unit), goes to the
-// unit observer after each such message.
+// unit observer after each such message, and a city the game founds (CITY_ADDED_TO_MAP with a
+// city and a location) to the city observer, which may send messages of its own at once.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,9 +49,20 @@ struct UnitPlotNote
 };
 using UnitPlotObserver = void (*)(void* context, const UnitPlotNote& note);
 
+// A city the game founded and its plot.
+struct CityNote
+{
+    int16_t player;
+    int32_t id;
+    int32_t x;
+    int32_t y;
+};
+using CityObserver = void (*)(void* context, GameCore::IHostServices* host, const CityNote& note);
+
 // Values as the library sends them: a plot pair, and a unit reference held out of line.
 void SetPairValue(Data::TypedVariantMap& map, uint32_t key, int32_t x, int32_t y);
 void SetUnitReference(Data::TypedVariantMap& map, uint32_t key, int16_t player, int32_t id);
+void SetComponentReference(Data::TypedVariantMap& map, uint32_t key, int16_t player, uint16_t type, int32_t id);
 
 class MessagePlayer
 {
@@ -64,6 +76,7 @@ public:
     int32_t PlayFrame(GameCore::IHostServices* host, void (*afterEach)() = nullptr);
     bool IsEmpty() const { return m_aLines.empty(); }
     void SetUnitObserver(UnitPlotObserver observer, void* context);
+    void SetCityObserver(CityObserver observer, void* context);
 
 private:
     enum class ValueKind : uint8_t
@@ -109,12 +122,16 @@ private:
 
     // The unit observer's note of a message line, when it tells one.
     void NoteUnitPlot(const Line& line) const;
+    // The city observer's note of a founded city, when the line tells one.
+    void NoteCity(GameCore::IHostServices* host, const Line& line) const;
 
     std::vector<Line> m_aLines;
     size_t m_uNext = 0;
     void (*m_pfnTrace)(const char*) = nullptr;
     UnitPlotObserver m_pfnUnitObserver = nullptr;
     void* m_pUnitObserverContext = nullptr;
+    CityObserver m_pfnCityObserver = nullptr;
+    void* m_pCityObserverContext = nullptr;
 };
 
 // The host's name hash (CRC-32 without the final inversion).

@@ -289,6 +289,8 @@ bool CombatSide::Step(uint32_t step)
     {
         const bool done = !m_Projectiles[i] || m_Projectiles[i]->Update(clock, sceneStep);
         projectilesDone = projectilesDone && done;
+        if (done && m_Projectiles[i] && m_Projectiles[i]->m_bImpacted)
+            ++m_nShotsLanded;
         if (done)
             m_Projectiles.erase(m_Projectiles.begin() + static_cast<std::ptrdiff_t>(i));
         else
@@ -333,6 +335,7 @@ bool CombatSide::LaunchProjectile(const ParticipantRef& shooter, const Participa
     if (shooter.index >= 0 && static_cast<size_t>(shooter.index) < m_Participants.size())
         m_Participants[static_cast<size_t>(shooter.index)]->m_LastProjectile = id;
     m_Projectiles.push_back(std::move(projectile));
+    ++m_nShotsLaunched;
     return true;
 }
 

@@ -136,6 +136,9 @@ public:
     ZhqVector3 m_Position{0.0f, 0.0f, 0.0f};
     bool m_bAtRange = false;
     bool m_bRevealed = false;
+    // Shots this side launched and shots of them that landed their hit, for the run's log.
+    uint32_t m_nShotsLaunched = 0;
+    uint32_t m_nShotsLanded = 0;
 
 private:
     bool BuildParticipants();

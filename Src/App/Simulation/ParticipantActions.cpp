@@ -97,7 +97,7 @@ void CombatParticipant::OnTrigger(const void* record)
 {
     if (!record || !m_Action.armed)
         return;
-    const uint32_t trigger = static_cast<const UnitSimTriggerData*>(record)->m_uTriggerHash;
+    const uint32_t trigger = static_cast<const ::UnitSimTriggerData*>(record)->triggerId;
     const bool started = m_Action.start < kEpsilon;
     if (trigger == CombatNames::kTriggerEnd)
     {
@@ -113,14 +113,14 @@ bool CombatParticipant::TakeTransfer(const void* record)
     CombatSide* own = OwnSide();
     if (!record || !m_Action.armed || m_Action.triggerB == 0 || !FindTarget() || !own)
         return false;
-    const auto& trigger = *static_cast<const UnitSimTriggerData*>(record);
+    const auto& trigger = *static_cast<const ::UnitSimTriggerData*>(record);
     const int32_t damage = m_nPendingDamage;
     ReleasePendingDamage();
     // The transfer record names no muzzle: the shot leaves from the member, facing its heading.
     ZhqMatrixRow muzzle;
     ZhqMatrixRow::RotationZ(muzzle, m_fHeading);
     muzzle.mRow3 = ZhqVector4(m_Position.x, m_Position.y, m_Position.z, 1.0f);
-    return own->LaunchProjectile(m_Ref, GetTarget(), damage, trigger.m_pEffects, ProjectileModel{}, 0, muzzle);
+    return own->LaunchProjectile(m_Ref, GetTarget(), damage, trigger.effects, ProjectileModel{}, 0, muzzle);
 }
 
 bool CombatParticipant::StartAttack(CombatParticipant* target, bool counter)

@@ -25,8 +25,8 @@ constexpr float kTorpedoCapture = 3.0f;
 constexpr float kTorpedoLongest = 4.0f;
 constexpr float kTorpedoLookAhead = 0.1f;
 constexpr float kTorpedoTurnFactor = 1.5f;
-// The impact collection that plays on the ground under the target.
-constexpr uint32_t kTerrainCollection = Platform::HashStringConstexpr("TerrainVFX");
+// The effect collection class of impacts that play on the ground under the target.
+constexpr uint32_t kTerrainClass = 2;
 
 bool Finite(const ZhqVector3& v)
 {
@@ -66,6 +66,9 @@ CombatProjectile::CombatProjectile(CombatScene* scene, const ProjectileId& id)
 CombatProjectile::~CombatProjectile()
 {
     Withdraw();
+    // A shot that goes before it lands takes its model along, or the model would stay in the air.
+    if (auto* effects = static_cast<Graphics::VisualEffectSystem*>(m_pEffects))
+        effects->RemoveProjectileModel(CombatWorker(), ModelKey());
 }
 
 void CombatProjectile::Withdraw()
@@ -118,13 +121,13 @@ void CombatProjectile::Launch(const ParticipantRef& source, const ParticipantRef
     CombatParticipant* s = m_pScene->FindParticipant(source);
     if (!t || !s)
         return;
-    // The key: the shooter's unit, then its member and side with the model's count and ids
-    // (unique while the shooter has one shot of a model in the air, which the side keeps so).
+    // The model key: the shooter's unit, then its member, the model's first id and the side's
+    // launch serial, which no other shot of the run shares.
     m_ModelKey[0] = ToUnitKey(source.unit);
     m_ModelKey[1] = (static_cast<uint64_t>(static_cast<uint16_t>(source.member)) << 48) |
-                    (static_cast<uint64_t>(static_cast<uint16_t>(source.side)) << 40) |
-                    (static_cast<uint64_t>(model.count & 0xFFu) << 32) |
-                    (static_cast<uint64_t>(model.first) << 16) | model.second;
+                    (static_cast<uint64_t>(model.first) << 32) | static_cast<uint32_t>(m_Id.serial);
+    if (effects)
+        effects->AddProjectileModel(Graphics::VFXModelReference{model.count, model.first, model.second}, ModelKey());
     ZhqVector3 hitOffset{0.0f, 0.0f, 0.0f};
     AppSimulation::SimUnitSystem::GetMemberHitOffset(hitOffset, CombatWorker(), ToUnitKey(target.unit), target.member,
                                                      s->m_Position);
@@ -332,23 +335,44 @@ void CombatProjectile::PlayImpact(const CombatParticipant* target)
     ZhqMatrixRow transform = m_Orientation;
     if (m_bAlignImpactWithWorld)
         ZhqMatrixRow::SetIdentity(transform);
-    // On the ground under the target, or on the target's material where the shot is.
-    const bool terrain = m_nImpactCollection == kTerrainCollection;
+    // On the ground under the target, in the variant of the terrain under the shot; or on the
+    // target's material where the shot is.
+    const bool terrain = Graphics::EffectCollectionClass(m_nImpactCollection) == kTerrainClass;
     const ZhqVector3 at = terrain ? target->m_Position : m_Position;
     ZhqVector3 wrapped;
     AppSimulation::SimUnitSystem::WrapPosition(wrapped, at);
     if (!Finite(wrapped))
         return;
     SetTranslation(transform, wrapped);
-    const uint32_t variant = terrain ? 0u : target->m_Movement.materialTag;
+    const float under[3] = {m_Position.x, m_Position.y, m_Position.z};
+    const uint32_t variant = terrain ? effects->GetTerrainHashAt(under) : target->m_Movement.materialTag;
     effects->PlayImpactVFXAnonymous(m_nImpactElement, &transform.mRow0.x, m_nImpactCollection, variant, 1.0f, true);
+}
+
+Graphics::VFXKey CombatProjectile::ModelKey() const
+{
+    Graphics::VFXKey key;
+    key.owner = m_ModelKey[0];
+    key.id = static_cast<uint32_t>(m_ModelKey[1] >> 32);
+    key.slots = static_cast<uint32_t>(m_ModelKey[1]);
+    return key;
 }
 
 void CombatProjectile::UpdateVisual()
 {
-    // The shot's model is drawn by the effect system's model instances once it has them; after
-    // the impact the projectile lets go of the system.
+    auto* effects = static_cast<Graphics::VisualEffectSystem*>(m_pEffects);
+    if (!effects)
+        return;
+    // After the impact the shot's model goes and the projectile lets go of the system.
     if (m_bImpacted)
+    {
+        effects->RemoveProjectileModel(CombatWorker(), ModelKey());
         m_pEffects = nullptr;
+        return;
+    }
+    ZhqMatrixRow placed = m_Orientation;
+    SetTranslation(placed, m_Position);
+    effects->MoveProjectileModel(CombatWorker(), ModelKey(), m_nModelIndex, &placed.mRow0.x,
+                                 CombatTuning::g_ProjectileModelScale);
 }
 } // namespace Simulation

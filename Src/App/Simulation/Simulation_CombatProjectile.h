@@ -15,6 +15,7 @@
 namespace Graphics
 {
 class VisualEffectSystem;
+struct VFXKey;
 }
 
 namespace Simulation
@@ -58,6 +59,8 @@ public:
                                                      const ZhqMatrixRow& launchTransform);
     // 0 to 1 of the way to the hit.
     float Progress() const;
+    // The effect system's key of the shot's model (m_ModelKey as one key).
+    Graphics::VFXKey ModelKey() const;
 
     // Replaces the amount registered on the target: the earlier amount is withdrawn first, so
     // setting 5 twice leaves the target 5 up. 0 registers nothing. A target that cannot be

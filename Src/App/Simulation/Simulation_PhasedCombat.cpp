@@ -151,10 +151,11 @@ void PhasedCombatScene::OnActionTrigger(const void* record)
 {
     if (!record)
         return;
-    const auto& trigger = *static_cast<const UnitSimTriggerData*>(record);
+    const auto& trigger = *static_cast<const ::UnitSimTriggerData*>(record);
+    const int32_t unitId = FromUnitKey(trigger.unitId).id;
     for (const TriggerRegistration& entry : m_Triggers)
-        if (entry.simUnitId == trigger.m_Unit.m_iID && entry.member == trigger.m_iMember &&
-            entry.triggerHash == trigger.m_uTriggerHash)
+        if (entry.simUnitId == unitId && entry.member == static_cast<int32_t>(trigger.instanceIndex) &&
+            entry.triggerHash == trigger.triggerId)
         {
             entry.participant->OnTrigger(record);
             return;
@@ -165,21 +166,22 @@ void PhasedCombatScene::OnTransferTrigger(const void* record)
 {
     if (!record)
         return;
-    const auto& trigger = *static_cast<const UnitSimTriggerData*>(record);
+    const auto& trigger = *static_cast<const ::UnitSimTriggerData*>(record);
+    const int32_t unitId = FromUnitKey(trigger.unitId).id;
     for (const TriggerRegistration& entry : m_Triggers)
-        if (entry.simUnitId == trigger.m_Unit.m_iID && entry.member == trigger.m_iMember &&
+        if (entry.simUnitId == unitId && entry.member == static_cast<int32_t>(trigger.instanceIndex) &&
             entry.triggerHash == CombatNames::kTriggerFire && entry.participant->TakeTransfer(record))
             return;
-    // Nobody shoots with it: the effect plays where the unit visuals asked.
-    if (!trigger.m_pEffects)
+    // Nobody shoots with it: the effect plays where the unit visuals asked (when they named one).
+    if (!trigger.effects || !trigger.effect)
         return;
     Graphics::VFXRequest request;
-    request.asset = trigger.m_pEffect;
-    request.parameterA = trigger.m_uEffectA;
-    request.parameterB = trigger.m_uEffectB;
-    request.scale = trigger.m_fEffectScale;
+    request.asset = trigger.effect;
+    request.parameterA = trigger.effectA;
+    request.parameterB = trigger.effectB;
+    request.scale = trigger.effectScale;
     request.flags = Graphics::VFXRequestFlags::kEffect | Graphics::VFXRequestFlags::kAnonymous;
-    trigger.m_pEffects->Post(request);
+    trigger.effects->Post(request);
 }
 
 void PhasedCombatScene::ReadResult(const Data::TypedVariantMap& result)
@@ -610,6 +612,21 @@ void PhasedCombatScene::LogPlayed() const
     if (!any)
         line += " no sides";
     Platform::LogLinePrintf(u"Combat.log", "%s\r\n", line.c_str());
+    // The shots each side launched and how many of them landed.
+    std::snprintf(head, sizeof head, " Combat %u shots:", m_nId);
+    std::string shots = head;
+    any = false;
+    for (const auto& side : m_Sides)
+    {
+        if (!side)
+            continue;
+        shots += std::string(any ? ";" : "") + " side " + std::to_string(side->m_nSlot) + ": " +
+                 std::to_string(side->m_nShotsLaunched) + " launched, " + std::to_string(side->m_nShotsLanded) +
+                 " landed";
+        any = true;
+    }
+    if (any)
+        Platform::LogLinePrintf(u"Combat.log", "%s\r\n", shots.c_str());
 }
 
 void PhasedCombatScene::End()

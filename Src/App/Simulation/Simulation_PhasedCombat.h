@@ -8,6 +8,7 @@
 #include "App/Simulation/Simulation_CombatSystem.h"
 #include "App/Simulation/UnitCombatArt.h"
 #include "Events/Queues/GameCoreEventKey.h"
+#include "Graphics/WorldView/Units/UnitSimTriggerData.h"
 
 #include <array>
 #include <cstdint>
@@ -62,22 +63,6 @@ inline constexpr uint32_t kEmbarkedState = 0xfbb4f61u;
 inline constexpr uint32_t kLandState = 0x23c8f020u;
 
 inline constexpr int32_t kSideSlots = 5;
-
-// What the unit visuals' trigger records carry for the scene: the member whose animation
-// reached a trigger, the trigger's name hash, and for a transfer the visual-effect system and
-// the effect request (the effect, two words and a scale) to play when no participant takes it.
-struct UnitSimTriggerData
-{
-    GameCoreObjectRef m_Unit;
-    int32_t m_iMember;
-    uint32_t m_uTriggerHash;
-    Graphics::VisualEffectSystem* m_pEffects;
-    const void* m_pEffect;
-    uint32_t m_uEffectA;
-    uint32_t m_uEffectB;
-    float m_fEffectScale;
-};
-static_assert(sizeof(UnitSimTriggerData) + 16 <= 128, "fits the trigger records");
 
 class PhasedCombatScene : public CombatScene
 {

@@ -1380,6 +1380,46 @@ TEST(CombatLogCheck, CombatsMustBeFoughtToTheirResult)
     fs::remove_all(folder, ignored);
 }
 
+// The same check over the combats' shot lines: every shot a side launched landed, and with
+// --shots at least that many landed in all.
+TEST(CombatLogCheck, EveryShotLaunchedLands)
+{
+    const std::string fought =
+        "[x]\t Combat 1 played for 8.40 s: side 0: 4 participants, 4 attacked, 0 fell, damage 0 of 0; side 1: 4 "
+        "participants, 0 attacked, 4 fell, damage 400 of 400\n";
+    const struct
+    {
+        const char* name;
+        std::string shots;
+        const char* arguments;
+        int status;
+    } kCases[] = {
+        {"no shots, none asked for", "[x]\t Combat 1 shots: side 0: 0 launched, 0 landed; side 1: 0 launched, 0 landed\n",
+         "", 0},
+        {"two launched, two landed", "[x]\t Combat 1 shots: side 0: 2 launched, 2 landed; side 1: 0 launched, 0 landed\n",
+         " --shots 2", 0},
+        {"one still in flight", "[x]\t Combat 1 shots: side 0: 2 launched, 1 landed; side 1: 0 launched, 0 landed\n", "",
+         1},
+        {"fewer landed than asked for", "[x]\t Combat 1 shots: side 0: 1 launched, 1 landed\n", " --shots 2", 1},
+        {"an unreadable side", "[x]\t Combat 1 shots: side 0: some launched\n", "", 1},
+    };
+    char folder[] = "/tmp/combat-shots-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const fs::path logFile = fs::path(folder) / "Combat.log";
+    const fs::path output = fs::path(folder) / "check.txt";
+    for (const auto& c : kCases)
+    {
+        std::ofstream(logFile, std::ios::binary) << fought << c.shots;
+        const int status =
+            RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_combat_log.py") + " " +
+                      Quote(logFile.string()) + " --combats 1" + c.arguments + " > " + Quote(output.string()) +
+                      " 2>&1");
+        EXPECT_EQ(status, c.status) << c.name << ": " << ReadFile(output);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
 // The game camera in a headless run: its configuration comes from the shipped "Camera" art
 // (Renderer.log names it), and the script's look-at of a plot six hexes away, through the UI
 // table, is long enough for one "Camera_Whoosh" in the sound engine's journal.

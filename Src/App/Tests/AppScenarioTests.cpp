@@ -2524,30 +2524,22 @@ TEST(AppScenario, TheStrategicViewArtIsConfiguredInTheGame)
     });
 }
 
-// The headless game's first city at (40, 26), given its centre district, fills with the base
-// art's sample city blocks. The sample library reports no district at a city, so the scenario
-// raises the district's event itself once the city is on the map.
+// The headless game's first city at (40, 26) fills with the base art's sample city blocks: the
+// sample library reports the city's centre district right after the city, as a founding does,
+// and the melee beside the city is fought meanwhile.
 TEST(AppScenario, TheHeadlessGamesFirstCityFillsWithCityBlocks)
 {
     SCENARIO({
-        // The headless run's messages without its melee: the fight's members would stand where
-        // blocks go for as long as it is fought out.
-        const fs::path messages = fs::temp_directory_path() / ("aurevant-city-messages-" + std::to_string(getpid()) + ".txt");
-        {
-            std::ofstream out(messages);
-            for (const std::string& line :
-                 ReadFileLines(fs::path(AUREVANT_SOURCE_DIR) / "Data" / "Headless" / "game_messages.txt"))
-                if (line.rfind("msg COMBAT ", 0) != 0 && line.find("=ref:1,1,0") == std::string::npos)
-                    out << line << "\n";
-        }
-        setenv("AUREVANT_SAMPLE_MESSAGES", messages.c_str(), 1);
+        setenv("AUREVANT_SAMPLE_MESSAGES", (fs::path(AUREVANT_SOURCE_DIR) / "Data" / "Headless" / "game_messages.txt").c_str(), 1);
         static LoadResults results;
         static bool cityFound = false;
+        static uint32_t districts = 0;
+        static uint64_t districtPlot = 0;
         // Player 0's city 1, as the game's references pack it: player, component type 2, id.
         static constexpr uint64_t kFirstCity = uint64_t{2} << 16 | uint64_t{1} << 32;
         const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
             static int phase = 0;
-            static int framesSinceDistrict = 0;
+            static int framesInGame = 0;
             switch (phase)
             {
             case 0:
@@ -2557,38 +2549,19 @@ TEST(AppScenario, TheHeadlessGamesFirstCityFillsWithCityBlocks)
             {
                 if (Current(app) != "game")
                     return false;
-                static int framesInGame = 0;
-                cityFound = WorldViewInternal::GetWorldViewState().landmarks.FindCity(kFirstCity) != nullptr;
-                if (!cityFound)
-                {
-                    if (++framesInGame < 200)
-                        return false;
-                    Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-                    phase = 4;
+                // The layout runs on the world view's job: a few frames after the city for it.
+                const CityRecord* city = WorldViewInternal::GetWorldViewState().landmarks.FindCity(kFirstCity);
+                cityFound = cityFound || city != nullptr;
+                if (city)
+                    districts = city->districts.Count();
+                if (city && city->districts.Count() > 0)
+                    districtPlot = (*city->districts.begin())->plot;
+                if (++framesInGame < 40)
                     return false;
-                }
-                GameCoreEvent::DistrictAddedToMap::Data district{};
-                auto put = [&district](size_t at, const auto& value) {
-                    std::memcpy(reinterpret_cast<uint8_t*>(&district) + at, &value, sizeof value);
-                };
-                put(8, uint64_t{0x00070000});                          // the district: player 0, type 7, id 0
-                put(16, int32_t{40});                                  // its plot, the city's
-                put(20, int32_t{26});
-                put(24, int32_t(GameCore::MakeHash("DISTRICT_CITY_CENTER")));
-                put(32, kFirstCity);
-                put(48, int32_t{100});                                 // built
-                GameCoreEventQueue::Posted<GameCoreEvent::DistrictAddedToMap> posted(g_EventSystemGameCore.CurrentQueue(),
-                                                                                     district);
+                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
                 phase = 3;
                 return false;
             }
-            case 3:
-                // The layout runs on the world view's job: a few frames for it.
-                if (++framesSinceDistrict < 20)
-                    return false;
-                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-                phase = 4;
-                return false;
             default:
                 if (Current(app) != "menu")
                     return false;
@@ -2597,10 +2570,17 @@ TEST(AppScenario, TheHeadlessGamesFirstCityFillsWithCityBlocks)
             }
         });
         unsetenv("AUREVANT_SAMPLE_MESSAGES");
-        std::error_code ignored;
-        fs::remove(messages, ignored);
         Check(cityFound, "the first city never reached the landmark system");
+        Check(districts == 1, "districts of the first city: " + std::to_string(districts));
+        Check(districtPlot == (uint64_t{26} << 32 | 40u), "the centre district is not on the city's plot (40, 26)");
         const std::vector<std::string> renderer = ReadFileLines(Product() / "Logs" / "Renderer.log");
+        // The melee beside the city was shown while the blocks were laid out.
+        Check(std::any_of(renderer.begin(), renderer.end(),
+                          [](const std::string& line) {
+                              return line.find(" World view events: listeners removed;") != std::string::npos &&
+                                     line.find("SerialEvent::CombatVisBegin 1") != std::string::npos;
+                          }),
+              "the melee was not shown");
         Check(std::any_of(renderer.begin(), renderer.end(),
                           [](const std::string& line) {
                               return line.find(" Landmarks art: 0 landmarks, 1 districts, 1 generators") != std::string::npos;

@@ -16,6 +16,14 @@ int64_t SwitchFlagsOfHost(uint32_t soundId)
     return WorldView_GetHost().FindSoundSwitchFlags(soundId);
 }
 
+// The terrain an impact effect plays on: the name hash of the plot's terrain type.
+uint32_t TerrainHashOfHost(int32_t column, int32_t row)
+{
+    uint32_t terrain = 0, feature = 0, improvement = 0;
+    WorldView_GetHost().GetPlotTypeHashes(column, row, terrain, feature, improvement);
+    return terrain;
+}
+
 std::vector<Graphics::VFXDefinitionBlob> LoadedDefinitions(void*)
 {
     return Graphics::CollectLibraryDefinitions(VFXLibrary::Get());
@@ -54,6 +62,7 @@ void ConfigureEffects(WorldViewState& state)
     state.effectArt.Teardown(&state.effects);
     state.effectArt.Load(&state.effects);
     state.effects.SetSwitchFlagsLookup(&SwitchFlagsOfHost);
+    state.effects.SetTerrainHashLookup(&TerrainHashOfHost);
     state.effects.SetDynamicLights(&state.dynLights);
     state.effects.SetLightsOn(state.options.dynamicLightingEnabled);
     const bool particles = (state.effects.GetFlags() & Graphics::VisualEffectSystem::kParticlesReady) != 0;

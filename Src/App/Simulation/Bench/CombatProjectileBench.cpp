@@ -1,10 +1,14 @@
 // Updating 256 ballistic combat projectiles for one step each (flight clock, closed-form
 // position, orientation from the velocity, impact check), against a plain loop that evaluates the
 // same closed-form positions p0 + v t + a t^2 / 2 for the same flights, in the same run. The
-// ratio says what a projectile's step costs beyond its arithmetic; there is no goal.
+// ratio says what a projectile's step costs beyond its arithmetic; there is no goal. A third
+// run gives the shots a model in an effect system: each step also posts the model's transform,
+// and the effect system's frame step applies the 256 moves.
 #include "App/Simulation/CombatSide.h"
 #include "App/Simulation/Simulation_CombatProjectile.h"
 #include "App/Simulation/Simulation_PhasedCombat.h"
+#include "Graphics/Scene/RenderView.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +26,7 @@ struct Volley
     AppSimulation::MemberCombatDef art;
     std::vector<std::unique_ptr<Simulation::CombatProjectile>> shots;
 
-    Volley()
+    explicit Volley(Graphics::VisualEffectSystem* effects = nullptr)
     {
         art.CombatAttacks[0].IsDefined = true;
         art.CombatAttacks[0].ProjectileSpeed = 150.0f;
@@ -43,7 +47,7 @@ struct Volley
             muzzle.mRow3 = ZhqVector4(0.0f, static_cast<float>(i) * 0.25f, 2.0f, 1.0f);
             std::unique_ptr<Simulation::CombatProjectile> shot;
             Simulation::CombatProjectile::Create(shot, &scene, {0, i, i + 1}, archer->m_Ref, target->m_Ref, 0,
-                                                 nullptr, {}, 0, muzzle);
+                                                 effects, Simulation::ProjectileModel{1, 0, 0}, 0, muzzle);
             shots.push_back(std::move(shot));
         }
     }
@@ -66,6 +70,27 @@ void ProjectileUpdate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kProjectiles);
 }
 BENCHMARK(ProjectileUpdate);
+
+void ProjectileUpdateWithModels(benchmark::State& state)
+{
+    Graphics::VisualEffectSystem effects;
+    Volley volley(&effects);
+    const RenderView view;
+    effects.VFX_Update(0, view);
+    for (auto _ : state)
+    {
+        for (auto& shot : volley.shots)
+        {
+            if (shot->m_fElapsed > shot->m_fDuration * 0.5f)
+                shot->m_fElapsed = 0.0f;
+            benchmark::DoNotOptimize(shot->Update(0.0f, kStep));
+        }
+        effects.VFX_Update(0, view);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kProjectiles);
+}
+BENCHMARK(ProjectileUpdateWithModels);
 
 void ClosedFormPositions(benchmark::State& state)
 {

@@ -1,16 +1,25 @@
 #include "App/Simulation/Simulation_CombatProjectile.h"
 
 #include "App/Simulation/CombatSide.h"
+#include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/Simulation_PhasedCombat.h"
-
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
+#include "Graphics/Libraries/VFXLibrary.h"
+#include "Graphics/Scene/RenderView.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
+#include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <memory>
 
@@ -339,5 +348,186 @@ TEST(CombatProjectileFlight, SampledArcFollowsTheClosedForm)
     const std::string output = WorldViewTest::RunCapturingOutput(
         python + " '" + APP_SIMULATION_FIXTURES_DIR + "/projectile_arc_check.py' '" + written + "'", status);
     EXPECT_EQ(status, 0) << output;
+}
+} // namespace
+
+namespace
+{
+// An effect system whose "VFX" art has a terrain impact with a grass variant and a material
+// impact with a metal variant (each with its default), effect records by name.
+class ImpactArt final : public AssetObjects::BLPEntryResolver, public Graphics::VFXEffectRegistry
+{
+public:
+    ImpactArt()
+    {
+        const auto value = [](const char* kind, const std::string& body, const char* name) {
+            return std::string("<Element class=\"AssetObjects::") + kind + "\">" + body + "<m_ParamName text=\"" +
+                   name + "\"/></Element>";
+        };
+        const auto element = [](const std::string& name, const std::string& values, const std::string& children) {
+            return "<Element><m_ChildCollections>" + children + "</m_ChildCollections><m_Name text=\"" + name +
+                   "\"/><m_Fields><m_Values>" + values + "</m_Values></m_Fields></Element>";
+        };
+        const auto variant = [&](const char* field, const char* type, const char* asset) {
+            m_Entries[asset];
+            return element("V",
+                           value("BLPEntryValue",
+                                 std::string("<m_EntryName text=\"") + asset +
+                                     "\"/><m_XLPClass text=\"VFXLibrary\"/><m_XLPPath text=\"vfx.xlp\"/>"
+                                     "<m_BLPPackage text=\"vfx\"/><m_LibraryName text=\"VFX\"/>",
+                                 "Asset") +
+                               value("ArtDefReferenceValue",
+                                     std::string("<m_ElementName text=\"") + type +
+                                         "\"/><m_RootCollectionName text=\"ImpactTypes\"/><m_ArtDefPath "
+                                         "text=\"Types.artdef\"/><m_CollectionIsLocked>false</m_CollectionIsLocked>"
+                                         "<m_TemplateName text=\"\"/>",
+                                     field),
+                           "");
+        };
+        const std::string collections =
+            ArtTest::CollectionXml(
+                "TerrainVFX",
+                element("DIRT", "",
+                        ArtTest::CollectionXml("VFX", variant("TerrainType", "DEFAULT", "Dust") +
+                                                          variant("TerrainType", "TERRAIN_GRASS", "GrassDust")))) +
+            ArtTest::CollectionXml(
+                "MaterialVFX",
+                element("STRUCK", "",
+                        ArtTest::CollectionXml("VFX", variant("MaterialType", "DEFAULT", "Blood") +
+                                                          variant("MaterialType", "METAL", "Sparks")))) +
+            ArtTest::CollectionXml("ImpactTypes", element("DEFAULT", "", "") + element("TERRAIN_GRASS", "", "") +
+                                                      element("METAL", "", ""));
+        loaded = ArtTest::MergeDocuments({ArtTest::ArtDefDocument("VFX", collections)}, set);
+        AssetObjects::ResolvePackageEntries(set, *this);
+        consumer.Configure(set);
+        consumer.SetRegistries(this, nullptr);
+        consumer.Load(&effects);
+        effects.Configure(Graphics::VFXSettings{});
+        // 20 plots of 64 units, the grid's x and y the world's over 64; grass east of x = 640.
+        ZhqMatrixRow worldToGrid = ZhqMatrixRow::Identity();
+        worldToGrid.mRow0.x = 1.0f / 64.0f;
+        worldToGrid.mRow1.y = 1.0f / 64.0f;
+        effects.SetMap(worldToGrid, 20, 10, true, 64);
+        effects.SetTerrainHashLookup(
+            [](int32_t column, int32_t) { return column >= 10 ? Platform::HashString("TERRAIN_GRASS") : 0u; });
+    }
+    ~ImpactArt() override { consumer.Teardown(&effects); }
+    const VFXEffectRecord* FindEffect(uint32_t) const override { return nullptr; }
+    const VFXEffectRecord* DefaultEffect() const override { return nullptr; }
+    const void* Resolve(const char*, const char*, const char* entry) override
+    {
+        const auto found = m_Entries.find(entry ? entry : "");
+        return found == m_Entries.end() ? nullptr : &found->second.m_Header;
+    }
+    const VFXEffectRecord* Effect(const char* name) { return &m_Entries[name].m_Effect; }
+
+    AssetObjects::ArtDefSet set;
+    bool loaded = false;
+    Graphics::VFXArtDefConsumer consumer;
+    Graphics::VisualEffectSystem effects;
+
+private:
+    std::map<std::string, VFXEntry> m_Entries;
+};
+
+struct WrappedMap
+{
+    WrappedMap()
+    {
+        AppSimulation::MapGridLayout layout;
+        layout.WrapMode = 1;
+        layout.PlotSpacing = 64.0f;
+        layout.AxisQ = {64.0f, 0.0f, 0.0f};
+        layout.AxisR = {32.0f, 55.425626f, 0.0f};
+        layout.Width = 20; // 1280 units: the seam at +-640
+        AppSimulation::SimUnitSystem::SetMapLayout(layout);
+    }
+    ~WrappedMap() { AppSimulation::SimUnitSystem::SetMapLayout(AppSimulation::MapGridLayout{}); }
+};
+
+// The shot's model rides the effect system from the launch to the impact, under one key that
+// no other shot shares; the impact plays the terrain variant under the shot at the target's
+// feet, or the target's material where the shot is, at the position wrapped into the map.
+TEST(CombatProjectileEffects, ModelFollowsTheShotAndTheImpactPicksItsVariant)
+{
+    ImpactArt art;
+    ASSERT_TRUE(art.loaded);
+    const WrappedMap map;
+    using Kind = Graphics::VFXModelCommand::Kind;
+    const struct
+    {
+        const char* name;
+        const char* impact;
+        const char* collection;
+        uint32_t material;
+        float targetX;
+        const char* effect;
+        float effectX;
+    } kRows[] = {
+        {"terrain: grass under the shot, at the feet across the seam", "DIRT", "TerrainVFX", 0, 700.0f, "GrassDust",
+         700.0f - 1280.0f},
+        {"terrain: no named terrain, the default", "DIRT", "TerrainVFX", 0, 300.0f, "Dust", 300.0f},
+        {"material: metal, across the seam", "STRUCK", "MaterialVFX", Platform::HashString("METAL"), 650.0f,
+         "Sparks", 650.0f - 1280.0f},
+        {"material: none named, the default", "STRUCK", "MaterialVFX", Platform::HashString("WOOD"), 300.0f,
+         "Blood", 300.0f},
+    };
+    for (const auto& row : kRows)
+    {
+        AppSimulation::CombatAttackDef attack = Shot(200.0f);
+        attack.VFXImpactElement = Platform::HashString(row.impact);
+        attack.VFXImpactCollection = Platform::HashString(row.collection);
+        attack.AlignImpactWithWorld = true;
+        Range range(attack, {row.targetX - 200.0f, 0, 0}, {row.targetX, 0, 0});
+        range.Target()->m_Movement.materialTag = row.material;
+        ZhqMatrixRow muzzle = ZhqMatrixRow::Identity();
+        muzzle.mRow3 = ZhqVector4(row.targetX - 200.0f, 0.0f, 0.0f, 1.0f);
+        std::unique_ptr<CombatProjectile> shot;
+        CombatProjectile::Create(shot, &range.scene, ProjectileId{0, 0, 41}, range.shooter, range.target, 10,
+                                 &art.effects, ProjectileModel{7, 3, 4}, 2, muzzle);
+        const Graphics::VFXKey key = shot->ModelKey();
+        std::unique_ptr<CombatProjectile> second;
+        CombatProjectile::Create(second, &range.scene, ProjectileId{0, 1, 42}, range.shooter, range.target, 0,
+                                 &art.effects, ProjectileModel{7, 3, 4}, 2, muzzle);
+        const Graphics::VFXKey secondKey = second->ModelKey();
+        EXPECT_FALSE(secondKey == key) << row.name << ": two shots of one shooter, two models";
+        second.reset();
+        int steps = 0;
+        while (!shot->Update(0.0f, 0.1f) && steps < 50)
+            ++steps;
+        const std::vector<Graphics::VFXModelCommand> commands = art.effects.PeekModelCommands();
+        ASSERT_GE(commands.size(), 4u) << row.name;
+        EXPECT_EQ(commands.front().kind, Kind::kAdd) << row.name;
+        EXPECT_TRUE(commands.front().key == key) << row.name;
+        EXPECT_EQ(commands.front().model.count, 7u);
+        EXPECT_EQ(commands.front().model.second, 4u);
+        EXPECT_EQ(commands.back().kind, Kind::kRemove) << row.name << ": the model goes with the impact";
+        EXPECT_TRUE(commands.back().key == key) << row.name;
+        uint32_t moves = 0;
+        float lastX = -1e9f;
+        for (const auto& command : commands)
+            if (command.kind == Kind::kMove && command.key == key)
+            {
+                ++moves;
+                EXPECT_EQ(command.modelIndex, 2);
+                EXPECT_FLOAT_EQ(command.scale, 1.0f);
+                EXPECT_GT(command.transform[12], lastX) << row.name << ": the model flies toward the target";
+                lastX = command.transform[12];
+            }
+        EXPECT_EQ(moves, static_cast<uint32_t>(steps)) << row.name << ": one move a step in flight";
+        EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                                [&](const auto& c) { return c.kind == Kind::kRemove && c.key == secondKey; }),
+                  1)
+            << row.name << ": a shot that goes in flight takes its model along";
+        const std::vector<Graphics::VFXRequest> played = art.effects.PeekRequests();
+        ASSERT_EQ(played.size(), 1u) << row.name;
+        EXPECT_EQ(played[0].asset, art.Effect(row.effect)) << row.name;
+        EXPECT_NEAR(played[0].position[0], row.effectX, 1e-2f) << row.name;
+        EXPECT_FLOAT_EQ(played[0].rotation[2][2], 1.0f) << row.name << ": upright";
+        // The next frame step leaves no model behind.
+        art.effects.VFX_Update(0, RenderView{});
+        EXPECT_EQ(art.effects.GetProjectileModelCount(), 0u) << row.name;
+        EXPECT_EQ(range.Target()->m_nIncomingDamage, 0) << row.name;
+    }
 }
 } // namespace

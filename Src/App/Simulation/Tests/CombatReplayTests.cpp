@@ -1,4 +1,4 @@
-// The replay tool plays three fixed fights (melee, ranged, aircraft); a fight replays identically for
+// The replay tool plays four fixed fights (melee, ranged, aircraft, ships); a fight replays identically for
 // the same start time, so two runs write the same bytes, and a Python check holds them against the golden file.
 #include <gtest/gtest.h>
 

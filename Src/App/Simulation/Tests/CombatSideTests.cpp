@@ -331,30 +331,31 @@ TEST_F(CombatSideTest, TriggersReachTheRegisteredParticipant)
     scene.RegisterTrigger(second, CombatNames::kTriggerFire);
     EXPECT_EQ(scene.m_Triggers.size(), 3u) << "one registration per member and hash";
 
-    Simulation::UnitSimTriggerData record{};
-    record.m_Unit = {unit.playerId, static_cast<uint16_t>(unit.type), unit.id};
-    record.m_iMember = 0;
-    record.m_uTriggerHash = CombatNames::kTriggerHit;
+    // The record the unit visuals raise.
+    UnitSimTriggerData record;
+    record.unitId = Simulation::ToUnitKey(unit);
+    record.instanceIndex = 0;
+    record.triggerId = CombatNames::kTriggerHit;
     scene.OnActionTrigger(&record);
-    record.m_uTriggerHash = CombatNames::kTriggerFire;
+    record.triggerId = CombatNames::kTriggerFire;
     scene.OnActionTrigger(&record);
     EXPECT_EQ(first->triggers, 1);
     EXPECT_EQ(second->triggers, 0);
     scene.UnregisterTrigger(first, CombatNames::kTriggerHit);
     ASSERT_EQ(scene.m_Triggers.size(), 2u);
     EXPECT_EQ(scene.m_Triggers[0].triggerHash, CombatNames::kTriggerEnd) << "the others keep their order";
-    record.m_uTriggerHash = CombatNames::kTriggerHit;
+    record.triggerId = CombatNames::kTriggerHit;
     scene.OnActionTrigger(&record);
     EXPECT_EQ(first->triggers, 1);
 
     Graphics::VisualEffectSystem effects;
     const int32_t asset = 0;
-    record.m_iMember = 1;
-    record.m_pEffects = &effects;
-    record.m_pEffect = &asset;
-    record.m_uEffectA = 7;
-    record.m_uEffectB = 9;
-    record.m_fEffectScale = 2.0f;
+    record.instanceIndex = 1;
+    record.effects = &effects;
+    record.effect = &asset;
+    record.effectA = 7;
+    record.effectB = 9;
+    record.effectScale = 2.0f;
     second->takes = true;
     scene.OnTransferTrigger(&record);
     EXPECT_EQ(second->transfers, 1);
@@ -367,9 +368,13 @@ TEST_F(CombatSideTest, TriggersReachTheRegisteredParticipant)
     EXPECT_EQ(request.parameterA, 7u);
     EXPECT_EQ(request.parameterB, 9u);
     EXPECT_FLOAT_EQ(request.scale, 2.0f);
-    record.m_pEffects = nullptr;
+    record.effects = nullptr;
     scene.OnTransferTrigger(&record);
     EXPECT_EQ(effects.GetPendingRequests(), 1u) << "no system named, nothing to play";
+    record.effects = &effects;
+    record.effect = nullptr;
+    scene.OnTransferTrigger(&record);
+    EXPECT_EQ(effects.GetPendingRequests(), 1u) << "no effect named (the unit visuals' transfers), nothing to play";
 }
 // The move phases' commands: how each type goes, how long it holds, and where the unit ends.
 TEST_F(CombatSideTest, MovePhasesSendTheirCommandsAndMoveTheUnit)

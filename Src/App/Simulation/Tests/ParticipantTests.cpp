@@ -6,6 +6,7 @@
 #include "App/Simulation/Simulation_CombatProjectile.h"
 #include "App/Simulation/SimulationMath.h"
 #include "App/Simulation/Tests/CombatTestSupport.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 
 #include <cmath>
 #include <memory>
@@ -300,12 +301,18 @@ TEST_F(ParticipantTest, AShotFiredByTheAnimationFliesAndLands)
     ASSERT_EQ(archer->CurrentAction().type, ActionType::kAttack);
     EXPECT_EQ(target->m_nIncomingDamage, 70);
 
-    Simulation::UnitSimTriggerData fire{};
-    fire.m_Unit = {attacker.playerId, static_cast<uint16_t>(attacker.type), attacker.id};
-    fire.m_iMember = 0;
-    fire.m_uTriggerHash = CombatNames::kTriggerFire;
+    UnitSimTriggerData fire;
+    fire.unitId = Simulation::ToUnitKey(attacker);
+    fire.instanceIndex = 0;
+    fire.triggerId = CombatNames::kTriggerFire;
+    fire.transform = ZhqMatrixRow::Identity();
+    Graphics::VisualEffectSystem effects;
+    fire.effects = &effects;
     scene.OnTransferTrigger(&fire);
     ASSERT_EQ(a->m_Projectiles.size(), 1u);
+    EXPECT_EQ(a->m_Projectiles[0]->m_pEffects, &effects) << "the shot's model is drawn by the visuals' effect system";
+    ASSERT_FALSE(effects.PeekModelCommands().empty());
+    EXPECT_EQ(effects.PeekModelCommands()[0].kind, Graphics::VFXModelCommand::Kind::kAdd);
     EXPECT_NE(archer->m_LastProjectile.serial, 0);
     EXPECT_EQ(a->FindProjectile(archer->m_LastProjectile), a->m_Projectiles[0].get());
     EXPECT_EQ(archer->m_nPendingDamage, 0) << "the projectile holds the registration now";
@@ -319,6 +326,8 @@ TEST_F(ParticipantTest, AShotFiredByTheAnimationFliesAndLands)
         a->Step(0);
     }
     EXPECT_TRUE(a->m_Projectiles.empty());
+    EXPECT_EQ(a->m_nShotsLaunched, 1u);
+    EXPECT_EQ(a->m_nShotsLanded, 1u) << "the log counts the shot as landed";
     EXPECT_EQ(target->m_nHealth, 70u);
     ExpectNoIncoming("after the shot");
     EXPECT_EQ(a->FindProjectile(archer->m_LastProjectile), nullptr);

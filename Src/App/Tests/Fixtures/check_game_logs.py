@@ -2,6 +2,7 @@
 """Checks the logs of a headless run that loaded a new game, played it and went back.
 
 Usage: check_game_logs.py LOGS_FOLDER
+       check_game_logs.py --city-blocks LOGS_FOLDER   (only that the first city filled with blocks)
 Prints one line per problem and exits 1 when there is any; exits 0 otherwise.
 """
 import os
@@ -44,7 +45,32 @@ def coast_wave_problems(renderer):
             for m in placed if min(int(m.group(i)) for i in (1, 2, 3)) == 0]
 
 
+BLOCKS = re.compile(r" Landmark layout regenerated city blocks: (\d+) cities, (\d+) blocks placed, (\d+) culled")
+
+
+def city_block_problems(renderer):
+    """The first city's blocks: the sample library reports its centre district with it, so a
+    layout of the game places blocks (one line per layout run; the first that placed any counts)."""
+    lines = [m for m in (BLOCKS.fullmatch(t) for t in renderer) if m]
+    if not lines:
+        return ["Renderer.log: no landmark layout city blocks line"]
+    if not any(int(m.group(2)) > 0 for m in lines):
+        return ["Renderer.log: the first city placed no city blocks: %r" % [m.group(0) for m in lines]]
+    return []
+
+
+def renderer_lines(logs):
+    return [STAMP.sub("", l) for l in lines_of(os.path.join(logs, "Renderer.log"))]
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--city-blocks":
+        problems = city_block_problems(renderer_lines(sys.argv[2]))
+        for p in problems:
+            print(p)
+        if not problems:
+            print("City blocks: the first city filled with blocks")
+        return 1 if problems else 0
     logs = sys.argv[1]
     problems = []
     load = lines_of(os.path.join(logs, "LoadGameViewState.log"))
@@ -112,6 +138,7 @@ def main():
         r" Landmark layout regenerated city blocks: \d+ cities, \d+ blocks placed, \d+ culled", t)]
     if not blocks:
         problems.append("Renderer.log: no landmark layout city blocks line")
+    problems += [p for p in city_block_problems(renderer) if p not in problems]
     # The run tree's effect package gives the effect system its crash effect's particle definition.
     effects = [re.fullmatch(r"Visual effects released: .*, (\d+) particle definitions, \d+ particles simulated", t)
                for t in renderer]

@@ -264,6 +264,97 @@ TEST_F(MessagePlayerTest, DottedKeysNestTheSideResultsOfACombat)
     EXPECT_TRUE(seen.flatKeyKept);
 }
 
+// The district events the bridge posts: district, plot, type, city and progress.
+struct CentresSeen
+{
+    struct Seen
+    {
+        GameCoreObjectRef district;
+        int32_t x, y, type;
+        GameCoreObjectRef city;
+        int32_t percent;
+    };
+    std::vector<Seen> seen;
+    void OnDistrict(const void* payload)
+    {
+        Seen s{};
+        const auto* bytes = static_cast<const uint8_t*>(payload);
+        std::memcpy(&s.district, bytes + 8, 8);
+        std::memcpy(&s.x, bytes + 16, 4);
+        std::memcpy(&s.y, bytes + 20, 4);
+        std::memcpy(&s.type, bytes + 24, 4);
+        std::memcpy(&s.city, bytes + 32, 8);
+        std::memcpy(&s.percent, bytes + 48, 4);
+        seen.push_back(s);
+    }
+};
+
+// A city the messages found gets one centre district, reported right after it and answered by
+// the sample world's queries; a city founded again, one without a district slot or without a
+// plot gets none.
+TEST_F(MessagePlayerTest, AFoundedCityGetsOneCentreDistrictReportedWithIt)
+{
+    const std::string fixture = m_Home + "/cities.txt";
+    std::ofstream(fixture) << "msg CITY_ADDED_TO_MAP 0x23739F42=ref:0,2,1 0x8C468E3C=pair:40,26\n"
+                              "msg CITY_ADDED_TO_MAP 0x23739F42=ref:0,2,1 0x8C468E3C=pair:5,5\n"
+                              "msg CITY_ADDED_TO_MAP 0x23739F42=ref:1,2,0 0x8C468E3C=pair:60,10\n"
+                              "msg CITY_ADDED_TO_MAP 0x23739F42=ref:0,2,7 0x8C468E3C=pair:1,1\n"
+                              "msg CITY_ADDED_TO_MAP 0x23739F42=ref:0,2,0\nframe\n";
+    setenv("AUREVANT_SAMPLE_MESSAGES", fixture.c_str(), 1);
+    CentresSeen centres;
+    Events::AddListener(g_EventSystemGameCore.Descriptors()[GameCoreEvent::DistrictAddedToMap::kNumber],
+                        Events::GameCoreSystem::RegistrationLock(),
+                        Events::ListenerDelegate::Bind<&CentresSeen::OnDistrict>(&centres));
+    ASSERT_NE(LoadSample(), nullptr);
+    GameCoreController* controller = GameCoreController::Get();
+    controller->Initialize();
+    controller->BeginGame();
+    PlayFrame();
+    PlayFrame();
+    ASSERT_EQ(centres.seen.size(), 2u);
+    const CentresSeen::Seen& first = centres.seen[0];
+    EXPECT_EQ(first.district, (GameCoreObjectRef{0, 3, 3}));
+    EXPECT_EQ(first.x, 40);
+    EXPECT_EQ(first.y, 26);
+    EXPECT_EQ(first.type, 0) << "the catalogue's DISTRICT_CITY_CENTER";
+    EXPECT_EQ(first.city, (GameCoreObjectRef{0, 2, 1}));
+    EXPECT_EQ(first.percent, 100);
+    EXPECT_EQ(centres.seen[1].district, (GameCoreObjectRef{1, 3, 2}));
+    EXPECT_EQ(centres.seen[1].city, (GameCoreObjectRef{1, 2, 0}));
+
+    struct Query
+    {
+        const char* name;
+        GameCore::ComponentRef district;
+        bool found;
+        int32_t type, x, y;
+    };
+    const Query queries[] = {
+        {"a founded centre keeps its first plot", {0, GameCore::kComponentDistrict, 3}, true, 0, 40, 26},
+        {"the centre of a city not founded", {0, GameCore::kComponentDistrict, 2}, false, 0, 0, 0},
+        {"a fixed district", {0, GameCore::kComponentDistrict, 1}, true, 31, 11, 20},
+        {"past the centres", {0, GameCore::kComponentDistrict, 4}, false, 0, 0, 0},
+    };
+    for (const Query& q : queries)
+    {
+        GameCore::IObject* object = GameCore::GetPlayerComponentB(q.district);
+        EXPECT_EQ(object != nullptr, q.found) << q.name;
+        if (!object)
+            continue;
+        auto* district = static_cast<GameCore::IDistrict*>(object);
+        int32_t xy[2] = {-1, -1};
+        const int32_t* at = district->GetPlotXY(xy);
+        ASSERT_NE(at, nullptr) << q.name;
+        EXPECT_EQ(district->GetDistrictType(), q.type) << q.name;
+        EXPECT_EQ(at[0], q.x) << q.name;
+        EXPECT_EQ(at[1], q.y) << q.name;
+        object->Release();
+    }
+    const std::vector<std::string> trace = Trace();
+    for (const char* line : {"city 0 1 centre 3", "city 0 1 no centre", "city 1 0 centre 2", "city 0 7 no centre"})
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), line), 1) << line;
+}
+
 TEST_F(MessagePlayerTest, MissingFixtureAndBadLinesPlayNothing)
 {
     const std::string fixture = m_Home + "/bad.txt";

@@ -226,6 +226,7 @@ void VisualEffectSystem::VFX_Update(uint32_t worker, const RenderView& view)
     }
     m_TakenStops.ForEach([&](const VFXKey& key) { RemoveKey(key); });
     m_TakenStops.Clear();
+    ApplyModelCommands();
 
     ApplyTimeOfDayAndFog(view);
     if (Has(kDestroyAllPending))
@@ -611,6 +612,7 @@ void VisualEffectSystem::DestroyAll(uint32_t worker)
         m_Rekeys.Clear();
     }
     m_Live.Clear();
+    ClearProjectileModels();
 }
 
 void VisualEffectSystem::ApplyTimeOfDayAndFog(const RenderView& view)

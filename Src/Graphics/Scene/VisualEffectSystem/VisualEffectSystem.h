@@ -4,7 +4,8 @@
 // applies them in that order, admits new instances against the limits, the time of day and the
 // fog of war, keeps keyed instances alive while they are posted again, ages and culls them per
 // view, feeds their lights to the dynamic light context and releases ended ones with their
-// particle effects, model, light and sound.
+// particle effects, model, light and sound. It also keeps the models that callers move
+// themselves (a combat's shots in flight, VFXProjectileModels.cpp), applied after the stops.
 //
 // Threads: posters serialise on one spin lock per queue; VFX_Update swaps each queue out under
 // its lock, so posting may overlap the frame step. Everything else runs on the owner's thread.
@@ -123,6 +124,45 @@ constexpr uint8_t kAlive = 0x20;
 constexpr uint8_t kNightScaledLight = 0x40;
 } // namespace VFXInstanceFlags
 
+// A model the system draws for a caller that moves it itself (a combat projectile in flight):
+// the art's reference count with its two ids, placed by the caller's transform once moved.
+struct VFXModelReference
+{
+    uint32_t count = 0;
+    uint16_t first = 0;
+    uint16_t second = 0;
+};
+
+struct VFXProjectileModel
+{
+    VFXKey key;
+    VFXModelReference model;
+    int32_t modelIndex = -1;
+    float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float scale = 1.0f;
+    bool placed = false; // moved at least once
+};
+
+// What a caller asks of its models, applied in order with the next frame step.
+struct VFXModelCommand
+{
+    enum class Kind : uint8_t
+    {
+        kAdd,
+        kMove,
+        kRemove
+    };
+    Kind kind = Kind::kAdd;
+    VFXKey key;
+    VFXModelReference model;
+    int32_t modelIndex = -1;
+    float transform[16] = {};
+    float scale = 1.0f;
+};
+
+// The class of an effect collection hash: 1 "WeaponVFX", 2 "TerrainVFX", 3 "MaterialVFX", 0 any other.
+uint32_t EffectCollectionClass(uint32_t collectionHash);
+
 struct VFXInstance
 {
     const void* asset = nullptr;
@@ -222,6 +262,26 @@ public:
         m_pfnAudio = callback ? callback : &IgnoreAudio;
     }
     void PlayEffectSound(uint64_t hexKey, uint32_t soundValue) const { m_pfnAudio(m_pAudioObject, hexKey, soundValue); }
+
+    // The name hash of the terrain type of a plot (column, row), or a fixed hash for special
+    // plots; 0 when none. The world view fills it; without one every plot answers 0.
+    using TerrainHashLookup = uint32_t (*)(int32_t column, int32_t row);
+    void SetTerrainHashLookup(TerrainHashLookup lookup) { m_pfnTerrainHash = lookup; }
+    // The terrain hash of the plot under a world point (x, y); 0 without a map or a lookup.
+    uint32_t GetTerrainHashAt(const float position[3]) const;
+
+    // ---- Caller-driven models (VFXProjectileModels.cpp), from any thread under their own
+    // lock, applied with the next frame step: add under a key (an existing key takes the new
+    // model), move (a transform or scale that is not finite is dropped and counted), remove.
+    void AddProjectileModel(const VFXModelReference& model, const VFXKey& key);
+    void MoveProjectileModel(uint32_t worker, const VFXKey& key, int32_t modelIndex, const float transform[16],
+                             float scale);
+    void RemoveProjectileModel(uint32_t worker, const VFXKey& key);
+    uint32_t GetProjectileModelCount() const { return uint32_t(m_ProjectileModels.size()); }
+    // Null when no model has the key.
+    const VFXProjectileModel* FindProjectileModel(const VFXKey& key) const;
+    // Copies of the queued model commands, in posting order.
+    std::vector<VFXModelCommand> PeekModelCommands() const;
 
     // The particle lighting effects are drawn with: 0 as authored, 1 and 2 forced.
     static constexpr uint32_t kLightingModes = 3;
@@ -323,6 +383,9 @@ private:
     uint32_t CurrentVariant() const;
     uint64_t PackHex(const int32_t hex[2]) const;
     void ChainLinks(uint32_t count);
+    void PostModelCommand(const VFXModelCommand& command);
+    void ApplyModelCommands();
+    void ClearProjectileModels();
     void RefreshStats();
 
     VFXArtDefConsumer* m_pOwner = nullptr;
@@ -335,6 +398,11 @@ private:
     void* m_pAudioObject = nullptr;
     AudioCallback m_pfnAudio = &IgnoreAudio;
     SwitchFlagsLookup m_pfnSwitchFlags = nullptr;
+    TerrainHashLookup m_pfnTerrainHash = nullptr;
+    std::vector<VFXModelCommand> m_ModelCommands;
+    std::vector<VFXModelCommand> m_TakenModelCommands;
+    std::vector<VFXProjectileModel> m_ProjectileModels;
+    mutable Platform::SpinLock m_ModelLock;
     int32_t m_iColumns = 0;
     int32_t m_iRows = 0;
     bool m_bWraps = false;

@@ -95,10 +95,13 @@ float FinishAngle(float angle, uint8_t symmetry, bool mirrored, uint32_t h);
 // Heights at the rim take the range's first value, at the centre its second, plus up to the
 // maximum variation by m.
 float BlockHeight(const CityGeneratorArt& generator, float radius, float maxRadius, uint32_t m);
+// Ground a hair below 0 is the sampler's rounding on flat land (a flat map samples at about
+// -2e-4): a block stands on it.
+inline constexpr float kGroundHeightTolerance = 0.01f;
 // A ground height a block may stand on: 0 to 9, not NaN.
 inline bool GroundHeightKept(float w)
 {
-    return w >= 0.0f && w <= 9.0f;
+    return w > -kGroundHeightTolerance && w <= 9.0f;
 }
 // The landmark model behind a city-block reference (the context's reader, else the model
 // libraries').

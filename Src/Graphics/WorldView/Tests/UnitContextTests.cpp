@@ -1,4 +1,5 @@
 // The unit context on a small art of its own, its messages read from the vis journal.
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/Tests/UnitSystemTestSupport.h"
 
 namespace
@@ -313,6 +314,41 @@ TEST_F(UnitSystemTest, ActionTriggersAreRaisedAtOnce)
     EXPECT_EQ(context->caches[0].Used(), 0u) << "emptied";
 }
 
+// A transfer (a linked event, the shot an attack's animation fires) is raised at once with the
+// record the combat reads: its unit, member, trigger and the visuals' own effect system.
+TEST_F(UnitSystemTest, TransferTriggersCarryTheVisualsEffectSystem)
+{
+    using Transfer = SerialEvent::UnitSimTransferTrigger;
+    SerialEventSystem::RegisterEvents();
+    TriggerListener listener;
+    const auto delegate = Events::ListenerDelegate::Bind<&TriggerListener::OnEvent>(&listener);
+    Events::Subscribe<Transfer>(delegate);
+    UnitCallbackContext* context = UnitModelCallbacks::Published();
+    ASSERT_NE(context, nullptr);
+    Graphics::VisualEffectSystem* const before = context->effects;
+    Graphics::VisualEffectSystem effects;
+    context->effects = &effects;
+    UnitLinkedEventRecord record;
+    record.header.size = UnitLinkedEventRecord::kSize;
+    record.header.receiver = context;
+    record.header.replay = context->linkedEventHandler;
+    record.unitId = 0x0000000700010002ull;
+    record.instanceIndex = 1;
+    record.triggerId = Platform::HashString("FIRE");
+    record.linkedId = 5;
+    ASSERT_TRUE(context->caches[0].Append(record.header));
+    Frame();
+    context->effects = before;
+    Events::Unsubscribe<Transfer>(delegate);
+    Events::DestroySystems();
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_EQ(listener.heard[0].unitId, record.unitId);
+    EXPECT_EQ(listener.heard[0].instanceIndex, 1u);
+    EXPECT_EQ(listener.heard[0].triggerId, Platform::HashString("FIRE"));
+    EXPECT_EQ(listener.heard[0].linkedId, 5u);
+    EXPECT_EQ(listener.heard[0].effects, &effects);
+    EXPECT_EQ(listener.heard[0].effect, nullptr) << "the visuals name no effect of their own to play";
+}
 
 // A sound trigger asks the host for the unit's sound object by player and unit number.
 TEST_F(UnitSystemTest, SoundTriggersAskTheHostForTheUnitsObject)

@@ -49,7 +49,7 @@ void ReplayAnimationEvent(void*, const UnitInstructionHeader& header)
     RaiseAtOnce<SerialEvent::UnitSimActionTrigger>(data);
 }
 
-void ReplayLinkedEvent(void*, const UnitInstructionHeader& header)
+void ReplayLinkedEvent(void* receiver, const UnitInstructionHeader& header)
 {
     UnitLinkedEventRecord record;
     std::memcpy(static_cast<void*>(&record), &header, sizeof record);
@@ -60,6 +60,9 @@ void ReplayLinkedEvent(void*, const UnitInstructionHeader& header)
     data.transform = record.transform;
     data.linkedId = record.linkedId;
     data.linkedIndex = record.linkedIndex;
+    // What the transfer launches is drawn and played by the visuals' own effect system.
+    if (receiver != nullptr)
+        data.effects = static_cast<UnitCallbackContext*>(receiver)->effects;
     RaiseAtOnce<SerialEvent::UnitSimTransferTrigger>(data);
 }
 

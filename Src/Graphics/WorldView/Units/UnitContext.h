@@ -6,6 +6,7 @@
 // worker's instruction cache, which the update replays.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Units/UnitModelPosts.h"
+#include "Graphics/WorldView/Units/UnitSimTriggerData.h"
 #include "Graphics/WorldView/Units/UnitVisual.h"
 #include "Graphics/WorldView/Units/UnitVisualCallbacks.h"
 #include "Types/Math/ZhqMatrixRow.h"
@@ -46,19 +47,6 @@ struct UnitHeightSampler
 {
     const void* object = nullptr;
     float (*heightAt)(const void* object, float x, float y) = nullptr;
-};
-
-// The payload of the unit-simulation triggers, raised at once by the update.
-struct UnitSimTriggerData
-{
-    uint64_t unitId = 0;
-    uint32_t instanceIndex = 0;
-    uint32_t triggerId = 0;
-    ZhqMatrixRow transform;
-    uint32_t value = 0;
-    uint8_t hasTarget = 0;
-    uint32_t linkedId = 0; // transfers
-    uint32_t linkedIndex = 0;
 };
 
 namespace Graphics

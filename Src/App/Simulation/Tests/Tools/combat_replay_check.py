@@ -4,7 +4,9 @@
 Usage: combat_replay_check.py <replay.json> <golden.json>
 
 Each fight's records must open with one CombatVisBegin and close with one CombatVisEnd, every
-timeline step must come after the one before, and the whole must equal the golden file
+timeline step must come after the one before, every side must end with the damage it had to
+take ("toTake": whole members, unless the fight is shown at range), the air fight's attackers
+must be aircraft and the naval fight's members ships, and the whole must equal the golden file
 value for value. The first difference is named on failure."""
 import json
 import sys
@@ -43,6 +45,20 @@ def check_shape(replay):
         steps = [entry["step"] for entry in fight["timeline"]]
         if steps != sorted(steps) or len(set(steps)) != len(steps):
             problems.append(f"{fight['fight']}: steps out of order {steps}")
+        to_take = fight.get("toTake", [])
+        dealt = fight["timeline"][-1]["damage"] if fight["timeline"] else []
+        if not to_take or dealt != to_take:
+            problems.append(f"{fight['fight']}: the sides took {dealt}, they had to take {to_take}")
+        kinds = fight.get("kinds", [])
+        if fight["fight"] == "air":
+            if not kinds or not kinds[0] or any(k != "air" for k in kinds[0]):
+                problems.append(f"air: the attackers are {kinds[0] if kinds else None}, not aircraft")
+            # Not at range: the defenders take whole members, and at least one falls.
+            if len(to_take) < 2 or to_take[1] == 0 or to_take[1] % 100 != 0:
+                problems.append(f"air: the defenders had to take {to_take[1:]}, not whole members")
+        if fight["fight"] == "naval":
+            if len(kinds) < 2 or any(k != "naval" for side in kinds for k in side) or not all(kinds):
+                problems.append(f"naval: the members are {kinds}, not ships")
     return problems
 
 

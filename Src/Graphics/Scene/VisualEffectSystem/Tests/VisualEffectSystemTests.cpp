@@ -431,3 +431,126 @@ TEST_F(VFXSystemTest, HostileRequestsAreDroppedOrBounded)
     EXPECT_EQ(system.GetLiveCount(), 0u) << "anonymous one-shots go after their first update";
     EXPECT_EQ(system.GetFreeLinkCount(), 512u);
 }
+
+// Caller-driven models (a combat's shot models): their commands wait for the next frame step
+// and apply in posting order; a move of a key that has no model, or to a place that is not a
+// number, changes nothing.
+TEST_F(VFXSystemTest, ProjectileModelsFollowTheirCommandsAtTheNextStep)
+{
+    const VFXKey shot(uint64_t(0x10001), 7, 1, 2);
+    const VFXKey other(uint64_t(0x10001), 8, 1, 2);
+    float at[16];
+    Place(at, 10.0f, 20.0f, 30.0f);
+    system.AddProjectileModel(Graphics::VFXModelReference{3, 4, 5}, shot);
+    system.MoveProjectileModel(0, shot, 2, at, 1.5f);
+    system.MoveProjectileModel(0, other, 2, at, 1.5f);
+    EXPECT_EQ(system.PeekModelCommands().size(), 3u);
+    EXPECT_EQ(system.GetProjectileModelCount(), 0u) << "nothing before the frame step";
+    Update();
+    EXPECT_TRUE(system.PeekModelCommands().empty());
+    ASSERT_EQ(system.GetProjectileModelCount(), 1u);
+    const Graphics::VFXProjectileModel* model = system.FindProjectileModel(shot);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(system.FindProjectileModel(other), nullptr) << "a move makes no model";
+    EXPECT_EQ(model->model.count, 3u);
+    EXPECT_EQ(model->model.first, 4u);
+    EXPECT_EQ(model->model.second, 5u);
+    EXPECT_TRUE(model->placed);
+    EXPECT_EQ(model->modelIndex, 2);
+    EXPECT_FLOAT_EQ(model->transform[12], 10.0f);
+    EXPECT_FLOAT_EQ(model->transform[14], 30.0f);
+    EXPECT_FLOAT_EQ(model->scale, 1.5f);
+
+    // Not a number: dropped and counted, the model stays where it was.
+    const uint32_t dropped = system.GetStats().requestsNonFinite;
+    float nowhere[16];
+    Place(nowhere, std::nanf(""), 0.0f, 0.0f);
+    system.MoveProjectileModel(0, shot, 2, nowhere, 1.0f);
+    system.MoveProjectileModel(0, shot, 2, at, std::numeric_limits<float>::infinity());
+    Update();
+    EXPECT_EQ(system.GetStats().requestsNonFinite, dropped + 2);
+    model = system.FindProjectileModel(shot);
+    ASSERT_NE(model, nullptr);
+    EXPECT_FLOAT_EQ(model->transform[12], 10.0f);
+
+    // Added again under its key: one model, the new one, not placed yet; removed: gone, and a
+    // second remove does nothing.
+    system.AddProjectileModel(Graphics::VFXModelReference{9, 0, 0}, shot);
+    system.AddProjectileModel(Graphics::VFXModelReference{1, 0, 0}, other);
+    Update();
+    ASSERT_EQ(system.GetProjectileModelCount(), 2u);
+    EXPECT_EQ(system.FindProjectileModel(shot)->model.count, 9u);
+    EXPECT_FALSE(system.FindProjectileModel(shot)->placed);
+    system.RemoveProjectileModel(0, shot);
+    system.RemoveProjectileModel(0, shot);
+    Update();
+    EXPECT_EQ(system.GetProjectileModelCount(), 1u);
+    EXPECT_EQ(system.FindProjectileModel(shot), nullptr);
+    // Moves find their models in any order, not only the order they were added in.
+    const VFXKey keys[] = {VFXKey(uint64_t(9), 1, 0, 0), VFXKey(uint64_t(9), 2, 0, 0), VFXKey(uint64_t(9), 3, 0, 0)};
+    for (const VFXKey& key : keys)
+        system.AddProjectileModel(Graphics::VFXModelReference{1, 0, 0}, key);
+    Update();
+    for (int i = 2; i >= 0; --i)
+    {
+        Place(at, float(i), 0.0f, 0.0f);
+        system.MoveProjectileModel(0, keys[i], 0, at, 1.0f);
+    }
+    system.MoveProjectileModel(0, keys[1], 0, at, 1.0f);
+    Update();
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_NE(system.FindProjectileModel(keys[i]), nullptr);
+        EXPECT_TRUE(system.FindProjectileModel(keys[i])->placed) << i;
+    }
+    EXPECT_FLOAT_EQ(system.FindProjectileModel(keys[2])->transform[12], 2.0f);
+    EXPECT_FLOAT_EQ(system.FindProjectileModel(keys[1])->transform[12], 0.0f) << "the later move holds";
+    for (const VFXKey& key : keys)
+        system.RemoveProjectileModel(0, key);
+    Update();
+    // Destroying everything (the local player changed) takes the caller's models too.
+    system.AddProjectileModel(Graphics::VFXModelReference{2, 0, 0}, shot);
+    system.DestroyAll(0);
+    Update();
+    EXPECT_EQ(system.GetProjectileModelCount(), 0u);
+}
+
+// The terrain under a point (the variant of a terrain impact) and the class of a collection.
+TEST_F(VFXSystemTest, TerrainUnderAPointAndEffectCollectionClasses)
+{
+    const auto lookup = [](int32_t column, int32_t row) -> uint32_t { return uint32_t(column * 100 + row + 1); };
+    struct Case
+    {
+        const char* name;
+        float x, y;
+        bool wraps;
+        bool withLookup;
+        uint32_t terrain;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"the plot under the point", 2.1f, 3.2f, true, true, 304},
+        {"west of the seam on a wrapping map", -1.0f, 0.0f, true, true, 1901},
+        {"west of the map that does not wrap", -1.0f, 0.0f, false, true, 0},
+        {"north of the last row", 0.0f, 12.0f, true, true, 0},
+        {"not a number", nan, 0.0f, true, true, 0},
+        {"no lookup", 2.1f, 3.2f, true, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        system.SetMap(ZhqMatrixRow::Identity(), 20, 10, c.wraps, 1);
+        system.SetTerrainHashLookup(c.withLookup ? +lookup : nullptr);
+        const float position[3] = {c.x, c.y, 0.0f};
+        EXPECT_EQ(system.GetTerrainHashAt(position), c.terrain) << c.name;
+    }
+    system.SetTerrainHashLookup(+lookup);
+    system.SetMap(ZhqMatrixRow::Identity(), 0, 0, true, 1);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(system.GetTerrainHashAt(origin), 0u) << "no map, no plot";
+
+    EXPECT_EQ(Graphics::EffectCollectionClass(Hash("WeaponVFX")), 1u);
+    EXPECT_EQ(Graphics::EffectCollectionClass(Hash("TerrainVFX")), 2u);
+    EXPECT_EQ(Graphics::EffectCollectionClass(Hash("MaterialVFX")), 3u);
+    EXPECT_EQ(Graphics::EffectCollectionClass(Hash("NormalVFX")), 0u);
+    EXPECT_EQ(Graphics::EffectCollectionClass(0), 0u);
+}

@@ -156,7 +156,8 @@ TEST(CityBlockFinishing, CountersTurnsHeightsAndOverlaps)
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const auto& [w, kept] : std::vector<std::pair<float, bool>>{
-             {9.5f, false}, {0.0f, true}, {9.0f, true}, {-0.01f, false}, {nan, false}})
+             {9.5f, false}, {0.0f, true}, {9.0f, true}, {-0.01f, false}, {nan, false},
+             {-2.3e-4f, true}}) // flat land as the sampler rounds it
         EXPECT_EQ(GroundHeightKept(w), kept) << w;
 
     const ZhqVector2 square[4] = {{0, 0}, {0, 2}, {2, 2}, {2, 0}};
@@ -325,9 +326,19 @@ TEST(CityBlockGeneration, DistrictsFillByModeRingAndPopulation)
 TEST(CityBlockGeneration, BlocksStandOnlyOnGroundFromZeroToNine)
 {
     // Flat ground over the whole fixture map at each height; blocks keep it added to their own.
-    // Small models take the highest ground under them but at least 0, so ground below 0 holds them.
-    const std::vector<std::pair<float, bool>> grounds = {{0.0f, true}, {9.5f, false}, {-1.0f, true}, {4.0f, true}};
-    for (const auto& [ground, stands] : grounds)
+    // Small models take the highest ground under them but at least 0, so ground below 0 holds them;
+    // large ones (layout class 8 and up) take the ground at their pivot as it is, and flat land
+    // a hair below 0 (as the sampler rounds a flat map) still holds them.
+    struct Ground
+    {
+        float ground;
+        bool large;
+        bool stands;
+    };
+    const Ground grounds[] = {{0.0f, false, true},    {9.5f, false, false},  {-1.0f, false, true},
+                              {4.0f, false, true},    {0.0f, true, true},    {-2.3e-4f, true, true},
+                              {-1.0f, true, false},   {9.5f, true, false}};
+    for (const auto& [ground, large, stands] : grounds)
     {
         Engine::TerrainHeightParameters parameters;
         parameters.width = 65;
@@ -341,15 +352,26 @@ TEST(CityBlockGeneration, BlocksStandOnlyOnGroundFromZeroToNine)
                 heights.GetGrid().SetSample(x, y, ground);
         CityFixture f;
         f.context.heights = &heights;
+        // The same boxes as city-block models of a large layout class.
+        CityBlockEntry largeModels[3];
+        if (large)
+            for (uint32_t k = 0; k < 3; ++k)
+            {
+                const LandmarkEntry& small = *static_cast<const LandmarkEntry*>(f.refs[k].entry);
+                largeModels[k].m_eShape = 9;
+                largeModels[k].m_pBoundingBoxes = small.m_pBoundingBoxes;
+                largeModels[k].m_nModelCount = small.m_nModelCount;
+                f.refs[k].entry = static_cast<const LandmarkEntry*>(&largeModels[k]);
+            }
         DistrictRecord& d = f.AddDistrict(6, 5);
         const Totals totals = f.Generate();
-        EXPECT_EQ(!d.blocks.empty(), stands) << ground;
+        EXPECT_EQ(!d.blocks.empty(), stands) << ground << (large ? " large" : " small");
         if (!stands)
         {
             EXPECT_GT(totals.culled, 0u) << ground;
         }
         for (const DistrictBlock& block : d.blocks)
-            EXPECT_GE(block.z, 2.0f + std::max(ground, 0.0f)) << ground;
+            EXPECT_GE(block.z, 2.0f + (large ? ground : std::max(ground, 0.0f))) << ground;
     }
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+// The sample library's city centres. A city the game founds (the message player's
+// CITY_ADDED_TO_MAP) gets its centre district at once, as a real founding does: district
+// kDistrictsPerPlayer + c of its player for city c, of the catalogue's first district type
+// ("DISTRICT_CITY_CENTER") on the city's plot, reported to the host right after the city
+// (DISTRICT_ADDED_TO_MAP with the district, its plot and its progress, built). The host's
+// queries of that district (type, city, plot) answer from here; every other district keeps
+// the sample world's fixed facts. A new context starts with no city founded.
+#include <cstdint>
+#include <mutex>
+
+#include "GameCore/Sample/SampleStats.h"
+#include "MessagePlayer.h"
+
+namespace GameCore
+{
+class IHostServices;
+}
+
+namespace GameCoreSample
+{
+// The index of "DISTRICT_CITY_CENTER" among the catalogue's district types.
+constexpr int32_t kCityCentreDistrictType = 0;
+// A centre's progress as reported: built.
+constexpr int32_t kCityCentreProgress = 100;
+
+struct CityCentre
+{
+    int32_t city;
+    int32_t x;
+    int32_t y;
+};
+
+class CityCentres
+{
+public:
+    // The library's one set (the district objects ask it).
+    static CityCentres& Get();
+
+    static constexpr int32_t DistrictOf(int32_t city) { return kDistrictsPerPlayer + city; }
+
+    void Clear();
+    void SetTrace(void (*trace)(const char*)) { m_pfnTrace = trace; }
+    // Founds the city's centre; false (and traced) when the city has no district slot or its
+    // centre stands already.
+    bool Found(const CityNote& note);
+    // The centre that district is, if it is one.
+    bool Find(int32_t player, int32_t district, CityCentre& centre) const;
+    // The message player's city observer: founds the centre and reports it.
+    static void OnCityAdded(void* centres, GameCore::IHostServices* host, const CityNote& note);
+
+private:
+    mutable std::mutex m_Lock;
+    bool m_bFounded[kPlayerCount][kCitiesPerPlayer] = {};
+    CityCentre m_Centres[kPlayerCount][kCitiesPerPlayer] = {};
+    void (*m_pfnTrace)(const char*) = nullptr;
+};
+} // namespace GameCoreSample
