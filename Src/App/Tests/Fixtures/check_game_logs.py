@@ -3,6 +3,8 @@
 
 Usage: check_game_logs.py LOGS_FOLDER
        check_game_logs.py --city-blocks LOGS_FOLDER   (only that the first city filled with blocks)
+       check_game_logs.py --coast-waves LOGS_FOLDER   (only that every game's coast placed waves
+                                                      with crash points)
 Prints one line per problem and exits 1 when there is any; exits 0 otherwise.
 """
 import os
@@ -70,6 +72,13 @@ def main():
             print(p)
         if not problems:
             print("City blocks: the first city filled with blocks")
+        return 1 if problems else 0
+    if len(sys.argv) == 3 and sys.argv[1] == "--coast-waves":
+        problems = coast_wave_problems(renderer_lines(sys.argv[2]))
+        for p in problems:
+            print(p)
+        if not problems:
+            print("Coastal waves: every game's coast placed waves with crash points")
         return 1 if problems else 0
     logs = sys.argv[1]
     problems = []
