@@ -61,6 +61,16 @@ COLOUR_TOLERANCE = 2
 # The sample gameplay library's map: 80 x 50 plots of 64 units, a lake every 17th plot along
 # x + 3y (Sdk/GameCore/Sample), which the world view shows as water.
 MAP_COLUMNS, MAP_ROWS, HEX_SIZE = 80, 50, 64
+# And its sea (Sdk/GameCore/Sample/SampleMap.cpp): the plots of columns 22 to 33 in rows 14 to 36,
+# which hold no lake and no forest.
+SEA_COLUMNS, SEA_ROWS = range(22, 34), range(14, 37)
+
+
+def water_plot(column, row):
+    """Whether the sample map's plot is water: a plot of the sea or a lake."""
+    if column in SEA_COLUMNS and row in SEA_ROWS:
+        return True
+    return (column + 3 * row) % 17 == 0
 PLOTS_EACH = 10
 # Plot centres this far inside the frame and below the top panel are read.
 EDGE_MARGIN = 24
@@ -191,7 +201,7 @@ def hex_plots(width, height, view_projection):
             px, py = (x + 1) / 2 * width, (1 - y) / 2 * height
             radius = HEX_READ_SHARE * math.hypot((ex - x) / 2 * width, (ey - y) / 2 * height)
             if 0 <= px < width and TOP_PANEL_HEIGHT <= py < height:
-                water = (column + 3 * row) % 17 == 0
+                water = water_plot(column, row)
                 plots.append((px, py, radius, (column, row), water, not water and column % FOREST_EVERY == 0))
     return plots
 
@@ -356,7 +366,7 @@ def plot_pixels(width, height, view_projection):
             x, y, _ = ref.project([centre[0], centre[1], 0.0], view_projection)
             px, py = int((x + 1) / 2 * width), int((1 - y) / 2 * height)
             if EDGE_MARGIN <= px < width - EDGE_MARGIN and TOP_PANEL_HEIGHT + EDGE_MARGIN <= py < height - EDGE_MARGIN:
-                colour = WATER if (column + 3 * row) % 17 == 0 else LAND
+                colour = WATER if water_plot(column, row) else LAND
                 away = (px - width / 2) ** 2 + (py - height / 2) ** 2
                 seen[colour].append((away, px, py, colour, (column, row)))
     return [p[1:] for kind in (WATER, LAND) for p in sorted(seen[kind])[:PLOTS_EACH]]

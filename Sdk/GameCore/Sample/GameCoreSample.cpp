@@ -74,6 +74,7 @@
 #include "LuaVM/LuaVM.h"
 #include "MessagePlayer.h"
 #include "SampleCity.h"
+#include "SampleMap.h"
 #include "TurnLoop.h"
 
 namespace GameCore
@@ -253,13 +254,13 @@ public:
     int32_t GetAppeal() override { return (7 * x + y) % 50; }
     int32_t GetImprovementType() override { return (x + y) % 5; }
     int32_t GetImprovementOwner() override { return GetOwner(); }
-    // A lake every 17th plot; a cliff on edge A of every 5th column; a river along edge B of
-    // every 7th row, flowing 4 (its own side) with the crossing toward direction 2.
-    bool IsLake() override { return (x + y * 3) % 17 == 0; }
-    bool IsCliff(int32_t edge) override { return edge == 0 && x % 5 == 4; }
-    bool IsRiver(int32_t edge) override { return edge == 1 && y % 7 == 3; }
+    // The map of SampleMap.h; its rivers flow 4 (their own side) with the crossing toward
+    // direction 2.
+    bool IsLake() override { return IsSampleLake(x, y); }
+    bool IsCliff(int32_t edge) override { return IsSampleCliff(x, y, edge); }
+    bool IsRiver(int32_t edge) override { return IsSampleRiver(x, y, edge); }
     int32_t GetRiverFlow(int32_t edge) override { return IsRiver(edge) ? 4 : 0; }
-    bool IsRiverCrossing(int32_t direction) override { return direction == 2 && y % 7 == 3; }
+    bool IsRiverCrossing(int32_t direction) override { return direction == 2 && IsSampleRiver(x, y, 1); }
     int32_t GetImprovementValue() override { return x % 2; }
     uint8_t GetImprovementByte() override { return static_cast<uint8_t>(y); }
     bool HasCity() override
@@ -293,10 +294,10 @@ public:
     {
         if (!record)
             return;
-        record->featureType = static_cast<int16_t>(x % 3);
+        record->featureType = static_cast<int16_t>(SampleFeatureAt(x, y));
         record->resourceType = static_cast<int16_t>(y % 4);
         record->routeType = 1;
-        record->typeIndex = 5;
+        record->typeIndex = static_cast<uint8_t>(SampleTerrainAt(x, y));
         record->flags = 0x6;
     }
     // The plots interface hands out pointers to these.
@@ -1044,8 +1045,6 @@ SampleTypeList SampleTypes(int32_t kind)
 {
     static constexpr const char* kEras[] = {"ERA_ANCIENT", "ERA_CLASSICAL", "ERA_MEDIEVAL", "ERA_RENAISSANCE",
                                             "ERA_INDUSTRIAL", "ERA_MODERN", nullptr};
-    static constexpr const char* kTerrains[] = {"TERRAIN_GRASS", "TERRAIN_PLAINS", "TERRAIN_DESERT", "TERRAIN_TUNDRA",
-                                                "TERRAIN_SNOW", "TERRAIN_COAST", "TERRAIN_OCEAN"};
     static constexpr const char* kFeatures[] = {"FEATURE_FOREST", "FEATURE_JUNGLE", "FEATURE_MARSH"};
     static constexpr const char* kImprovements[] = {"IMPROVEMENT_FARM", "IMPROVEMENT_MINE", "IMPROVEMENT_PASTURE",
                                                     "IMPROVEMENT_CAMP", "IMPROVEMENT_QUARRY"};
@@ -1066,7 +1065,7 @@ SampleTypeList SampleTypes(int32_t kind)
     case kGameplayRoutes: return {kRoutes, 2};
     case kGameplayPeople: return {kPeople, 2};
     case kGameplayEras: return {kEras, 7};
-    case kGameplayTerrains: return {kTerrains, 7};
+    case kGameplayTerrains: return {SampleTerrainNames(), SampleTerrainCount()};
     case kGameplayFeatures: return {kFeatures, 3};
     case kGameplayImprovements: return {kImprovements, 5};
     case kGameplayGoodyHuts: return {kGoodyHuts, 2};

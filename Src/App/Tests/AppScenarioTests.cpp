@@ -62,7 +62,9 @@
 #include "App/UI/DebugContextState.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/Tests/ScriptTestSupport.h"
+#include "KilnUI/Controls/Button/CheckBoxControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "LuaSystem/LuaThread.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Systems/EventSystem_Serial.h"
@@ -2053,7 +2055,11 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
         // sample map, and "clutter log" writes its table.
         Check(clutterPlots[0] == GameCoreSample::kMapWidth && clutterPlots[1] == GameCoreSample::kMapHeight,
               "clutter plots " + std::to_string(clutterPlots[0]) + " x " + std::to_string(clutterPlots[1]));
-        const uint32_t forestPlots = uint32_t((GameCoreSample::kMapWidth + 2) / 3 * GameCoreSample::kMapHeight);
+        // A forest on every third column, but none on the sea.
+        const uint32_t seaForestColumns = uint32_t(GameCoreSample::kSeaEast / 3 - (GameCoreSample::kSeaWest - 1) / 3);
+        const uint32_t forestPlots =
+            uint32_t((GameCoreSample::kMapWidth + 2) / 3 * GameCoreSample::kMapHeight) -
+            seaForestColumns * uint32_t(GameCoreSample::kSeaNorth - GameCoreSample::kSeaSouth + 1);
         Check(clutterPatches == forestPlots,
               "clutter patches: " + std::to_string(clutterPatches) + ", forest plots " + std::to_string(forestPlots));
         std::ifstream clutterLog(Product() / "Logs" / "Clutter.log");
@@ -2217,6 +2223,90 @@ TEST(AppScenario, UITableTimeOfDayRunsOnTheWorldViewClock)
         Check(std::to_string(std::stof(after == "<error>" ? "-1" : after)) == ambient,
               "the table and the world view differ: " + after + " and " + ambient);
         Check(label == rendered, "the debug panel shows '" + label + "', not '" + rendered + "'");
+        Finish(code, 0);
+    });
+}
+
+// The sample map's sea breaks on its cliffs: on the shore the game's messages reveal, the waves'
+// crash effects spawn particles, which the effect statistics and the debug panel's "Particles
+// Simulated:" line show. Every crest is put just before its crash line once the game runs, so the
+// test need not wait out a wave's cycle of several seconds.
+TEST(AppScenario, TheShoresCrashEffectsShowInTheDebugPanelsParticleLine)
+{
+    SCENARIO({
+        // The headless run's game, player 0 watching it (so its revealed plots are the ones seen).
+        setenv("AUREVANT_SAMPLE_MESSAGES", (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
+        setenv("AUREVANT_SAMPLE_OBSERVER", "0", 1);
+        static LoadResults results;
+        static uint32_t waves = 0, crashPoints = 0, applied = 0, refused = 0;
+        static int32_t particles = 0;
+        static std::string label;
+        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            static int gameFrames = 0;
+            switch (phase)
+            {
+            case 0:
+            case 1:
+                return StepIntoNewGame(app, results, phase);
+            case 2:
+            {
+                // A few frames first: the waves cull their crash points at their first update, and
+                // the messages reveal the shore over the first update steps.
+                if (Current(app) != "game" || ++gameFrames < 3)
+                    return false;
+                if (WorldView_GetHost().GetPlotVisibility(33, 25) != 2 && gameFrames < 200)
+                    return false;
+                CoastalWaves::CoastalWaveSystem& system = WorldViewInternal::GetWorldViewState().waves;
+                waves = system.GetWaveCount();
+                for (size_t j = 0; j < system.GetCrashLists().size(); ++j)
+                {
+                    const CoastalWaves::WaveCrashList& list = system.GetCrashLists()[j];
+                    float first = CoastalWaves::kNoCrash;
+                    for (uint32_t k = 0; k < list.count; ++k)
+                        first = std::min(first, list.points[k].crashTime);
+                    crashPoints += list.count;
+                    if (first != CoastalWaves::kNoCrash)
+                        system.GetStates()[j].elapsed = first - 1e-3f;
+                }
+                Events::Raise<UIEvent::ToggleDebugUI>();
+                KilnUI::ControlBase* grid = App::DebugUI::Handle(App::DebugUI::Slot::VFX_StatsStack)->GetParent()->GetParent();
+                if (grid->IsHidden())
+                    static_cast<KilnUI::CheckBoxControl*>(App::DebugUI::Handle(App::DebugUI::Slot::ShowVFXStats))
+                        ->DoCallback(KilnUI::BUTTON_eLClick);
+                phase = 3;
+                return false;
+            }
+            case 3:
+            {
+                Graphics::VisualEffectStats stats;
+                WorldView_GetVFXStats(stats);
+                particles = stats.simulatedParticles;
+                applied = stats.requestsApplied;
+                refused = stats.requestsRefused;
+                if (auto* text = static_cast<KilnUI::TextControl*>(App::DebugUI::Handle(App::DebugUI::Slot::VFX_SimulatedParticles)))
+                    label = text->GetText();
+                if ((particles == 0 || label != "Particles Simulated: " + std::to_string(particles)) && ++gameFrames < 20)
+                    return false;
+                Events::Raise<UIEvent::ToggleDebugUI>();
+                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                phase = 4;
+                return false;
+            }
+            default:
+                if (Current(app) != "menu")
+                    return false;
+                QueueClose();
+                return true;
+            }
+        });
+        unsetenv("AUREVANT_SAMPLE_MESSAGES");
+        unsetenv("AUREVANT_SAMPLE_OBSERVER");
+        Check(waves > 0 && crashPoints > 0, "waves " + std::to_string(waves) + ", crash points " + std::to_string(crashPoints));
+        Check(particles > 0, "no particle simulated after the crashes: " + std::to_string(applied) + " effect requests applied, " +
+                                 std::to_string(refused) + " refused");
+        Check(label == "Particles Simulated: " + std::to_string(particles),
+              "the debug panel shows '" + label + "' for " + std::to_string(particles) + " particles");
         Finish(code, 0);
     });
 }

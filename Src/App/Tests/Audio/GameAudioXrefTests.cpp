@@ -336,7 +336,8 @@ TEST_F(AudioXrefConsumerTest, RowIndicesGoThroughTheGameplayLibraryAndHashesDoNo
     EXPECT_EQ(GameCore::GetTerrainTypeHash(2047), 0u) << "asked the library: no row 2047";
     EXPECT_EQ(GameCore::GetTerrainTypeHash(2048), 2048u);
     EXPECT_EQ(FindTerrainEntry(0)->id, Id("Terrain_Grass"));
-    EXPECT_EQ(FindTerrainEntry(1)->id, Id("Terrain_Plains"));
+    // Plains follow grass's hills and peak in the catalogue.
+    EXPECT_EQ(FindTerrainEntry(3)->id, Id("Terrain_Plains"));
     EXPECT_EQ(GetEraAudioId(0), int32_t(Id("Era_Ancient")));
     EXPECT_EQ(GetAurevantAudioId(0), int32_t(Id("Theme_First")));
     EXPECT_EQ(GameCore::GetUnitTypeHash(1), GameCore::MakeHash("UNIT_WARRIOR"));

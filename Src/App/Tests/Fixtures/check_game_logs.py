@@ -3,6 +3,8 @@
 
 Usage: check_game_logs.py LOGS_FOLDER
        check_game_logs.py --city-blocks LOGS_FOLDER   (only that the first city filled with blocks)
+       check_game_logs.py --coast-waves LOGS_FOLDER   (only that every game's coast placed waves
+                                                      with crash points)
 Prints one line per problem and exits 1 when there is any; exits 0 otherwise.
 """
 import os
@@ -32,6 +34,19 @@ def lines_of(path):
         return f.read().decode("utf-8").replace("\r\n", "\n").split("\n")[:-1]
 
 
+def coast_wave_problems(renderer):
+    """The sample map's sea: its coast lines hold waves and its cliff lines crash points, in
+    every game's line of the coastal waves (Sdk/GameCore/Sample/SampleMap.cpp, the run tree's
+    "TerrainMaterials.artdef" cliff clutter that "Waves.artdef" names)."""
+    placed = [re.fullmatch(r" Coastal waves: (\d+) waves placed, (\d+) crash points on (\d+) cliff lines", t)
+              for t in renderer]
+    placed = [m for m in placed if m]
+    if not placed:
+        return ["Renderer.log: no line of the coastal waves placed"]
+    return ["Renderer.log: the sea's coast placed no waves or no crash points: %r" % m.group(0)
+            for m in placed if min(int(m.group(i)) for i in (1, 2, 3)) == 0]
+
+
 BLOCKS = re.compile(r" Landmark layout regenerated city blocks: (\d+) cities, (\d+) blocks placed, (\d+) culled")
 
 
@@ -57,6 +72,13 @@ def main():
             print(p)
         if not problems:
             print("City blocks: the first city filled with blocks")
+        return 1 if problems else 0
+    if len(sys.argv) == 3 and sys.argv[1] == "--coast-waves":
+        problems = coast_wave_problems(renderer_lines(sys.argv[2]))
+        for p in problems:
+            print(p)
+        if not problems:
+            print("Coastal waves: every game's coast placed waves with crash points")
         return 1 if problems else 0
     logs = sys.argv[1]
     problems = []
@@ -138,6 +160,7 @@ def main():
     # map's coast lines give.
     if not any(re.fullmatch(r" Coastal waves: \d+ waves placed, \d+ crash points on \d+ cliff lines", t) for t in renderer):
         problems.append("Renderer.log: the coastal waves did not read their art (no line of waves placed)")
+    problems += coast_wave_problems(renderer)
     # Every package entry the run tree's art of our own names is in its packages.
     art = lines_of(os.path.join(logs, "ArtDef.log"))
     for name in ("VFX.artdef", "Waves.artdef", "Clutter.artdef"):

@@ -678,7 +678,7 @@ TEST_F(MessageQueryTest, RouteRecordComesFromThePlotAndTheRouteValues)
     EXPECT_EQ(route.At<int32_t>(8), 3);
     EXPECT_EQ(route.At<int32_t>(12), 4);
     EXPECT_EQ(route.At<int32_t>(16), 1);           // route type
-    EXPECT_EQ(route.At<uint32_t>(20), 5u + 0x100); // hash of the terrain's type index 5
+    EXPECT_EQ(route.At<uint32_t>(20), 0u + 0x100); // hash of the terrain's type index 0 (grass)
     EXPECT_EQ(route.At<uint64_t>(24), 0x1122334400000003ull);
     EXPECT_EQ(route.At<int32_t>(32), 22);
     EXPECT_EQ(route.At<int32_t>(36), 21);

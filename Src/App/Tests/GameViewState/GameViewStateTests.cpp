@@ -719,7 +719,7 @@ TEST_F(GameViewTest, WorldViewReadsTheLibrarysErasAndPlotTypes)
 
     uint32_t terrain = 0, feature = 0, improvement = 0;
     WorldView_GetPlotTypeHashes(2, 3, terrain, feature, improvement);
-    EXPECT_EQ(terrain, Platform::HashString("TERRAIN_COAST"));
+    EXPECT_EQ(terrain, Platform::HashString("TERRAIN_GRASS"));
     EXPECT_EQ(feature, Platform::HashString("FEATURE_MARSH"));
     EXPECT_EQ(improvement, Platform::HashString("IMPROVEMENT_FARM"));
     // Off the map: the names of index -1, which the catalogue does not have.
@@ -769,7 +769,7 @@ TEST_F(GameViewTest, WorldCreationBuildsThePlotDataFromTheLibrarysMap)
     ASSERT_EQ(grid.Width(), state.createInfo.mapWidth);
     ASSERT_EQ(grid.Height(), state.createInfo.mapHeight);
     EXPECT_EQ(grid.At(2, 3)->featureType, 2);
-    EXPECT_EQ(grid.At(2, 3)->terrainType, 5);
+    EXPECT_EQ(grid.At(2, 3)->terrainType, 0);
     // The shipped gameplay database has no terrain facts: every plot is neither water nor
     // mountain; the lake has fresh water.
     const size_t plots = static_cast<size_t>(grid.Width()) * static_cast<size_t>(grid.Height());
@@ -779,6 +779,31 @@ TEST_F(GameViewTest, WorldCreationBuildsThePlotDataFromTheLibrarysMap)
     EXPECT_EQ(state.featureGridFlags.words[static_cast<size_t>(3 * grid.Width() + 1)] & 0x3Fu, 1u << 5);
     ASSERT_NE(state.waterPlots.At(0, 0), nullptr);
     EXPECT_EQ(state.waterPlots.At(0, 0)->waterClass, kWaterLake);
+
+    // The sea west of the map's centre: ocean inside a ring of coast, neither with a feature,
+    // and a cliff on each edge where its water meets the land; the land beside it is grass.
+    const struct
+    {
+        int32_t x, y, terrain, feature, waterClass;
+    } plotsOfTheSea[] = {{28, 25, 16, -1, kWaterOcean}, {33, 25, 15, -1, kWaterShallows}, {22, 14, 15, -1, kWaterShallows},
+                         {34, 25, 0, 1, kWaterNone}};
+    for (const auto& p : plotsOfTheSea)
+    {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(grid.At(p.x, p.y)->terrainType, p.terrain);
+        EXPECT_EQ(grid.At(p.x, p.y)->featureType, p.feature);
+        ASSERT_NE(state.waterPlots.At(p.x, p.y), nullptr);
+        EXPECT_EQ(state.waterPlots.At(p.x, p.y)->waterClass, p.waterClass);
+    }
+    WorldViewPlotInfo shore, open, north;
+    ASSERT_TRUE(host.GetPlotInfo(33, 25, shore));
+    ASSERT_TRUE(host.GetPlotInfo(30, 25, open));
+    ASSERT_TRUE(host.GetPlotInfo(30, 37, north));
+    EXPECT_TRUE(shore.cliff[0]) << "the edge toward the land of column 34";
+    EXPECT_TRUE(north.cliff[1] && north.cliff[2]) << "the land's edges toward the sea's last row";
+    EXPECT_FALSE(north.cliff[0]) << "its neighbour along the row is land";
+    EXPECT_FALSE(open.cliff[0] || open.cliff[1] || open.cliff[2]) << "open water has no cliff";
+    EXPECT_FALSE(open.lake);
 }
 
 Database::IDatabaseConnection1* g_pRecordColors = nullptr;

@@ -15,6 +15,11 @@ inline constexpr GameCore::InterfaceId kSampleStatsId{0x53414D504C450001ull, 0x5
 constexpr int32_t kMapWidth = 80;
 constexpr int32_t kMapHeight = 50;
 constexpr int32_t kPlotCount = kMapWidth * kMapHeight;
+// The map's sea: the plots of these columns and rows (inclusive), west of the units' land.
+constexpr int32_t kSeaWest = 22;
+constexpr int32_t kSeaEast = 33;
+constexpr int32_t kSeaSouth = 14;
+constexpr int32_t kSeaNorth = 36;
 constexpr int32_t kPlayerCount = 2;
 constexpr int32_t kUnitsPerPlayer = 3;
 constexpr int32_t kCitiesPerPlayer = 2;

@@ -1,5 +1,6 @@
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/TextHash.h"
@@ -13,6 +14,10 @@ namespace CoastalWaves
 namespace
 {
 constexpr uint32_t kCrashEffect = Platform::HashStringConstexpr("WAVES_CRASHING");
+// What removes a crash point: buildings and the like on the coast. The coast's and rivers' own
+// feature-line strips lie along every shore, so they would remove every crash point there is.
+constexpr uint32_t kCrashBlockerKinds =
+    ~(FeaturelineBlockerManager::kRiverKinds | FeaturelineBlockerManager::kCoastKinds);
 // Restarts looked at in one frame: a cycle and delay of 0 from the art would never end.
 constexpr uint32_t kMaxRestartsPerFrame = 64;
 } // namespace
@@ -101,7 +106,7 @@ void CoastalWaveSystem::CullCrashPoints()
             query.xs = {9, xs};
             query.ys = {9, ys};
             query.box = {p.x - 4.0f, p.y - 4.0f, p.x + 4.0f, p.y + 4.0f};
-            query.kinds = ~0u;
+            query.kinds = kCrashBlockerKinds;
             query.pointCount = 9;
             m_pBlockers->QueryBlockers(query);
             if (std::any_of(marks, marks + 9, [](uint8_t m) { return m != 0; }))

@@ -4,6 +4,7 @@
 #include "Graphics/WorldView/Terrain/CoastalWaves/QuadraticBSpline.h"
 #include "Graphics/WorldView/Map/WaterPlotMap.h"
 #include "Graphics/WorldView/Terrain/WaterPlotWaveQuery.h"
+#include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"
@@ -361,23 +362,29 @@ TEST(CoastalWaveAnimation, CyclesRestartAfterARandomDelayWithANewPage)
 
 TEST(CoastalWaveAnimation, CrashPointsTriggerOncePerCycleUnlessBlocked)
 {
+    // The blocker over the crash point, by its kinds (0: none). The coast's and rivers' own
+    // feature-line strips lie along every shore: they leave the crash points alone.
     struct Case
     {
         const char* name;
+        uint32_t kinds;
         bool blocked;
-        uint32_t spawns;
     };
-    const Case cases[] = {{"open coast", false, 1}, {"a building on the coast", true, 0}};
+    const Case cases[] = {{"open coast", 0, false},
+                          {"a building on the coast", 4, true},
+                          {"the coastline's own strip", FeaturelineBlockerManager::kCoastKinds, false},
+                          {"a river's strip", FeaturelineBlockerManager::kRiverKinds, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        const uint32_t spawns = c.blocked ? 0u : 1u;
         BlockerDatabase blockers;
         blockers.Init({{-100, -100, 1000, 1000}, 50});
         const ZhqVector2 corners[] = {{290, 0}, {300, 0}, {300, 10}, {290, 10}};
         const uint16_t square[] = {0, 1, 2, 0, 2, 3};
-        if (c.blocked)
+        if (c.kinds)
         {
-            ASSERT_NE(blockers.AddTriangleBlocker(corners, 4, square, 2, 1, nullptr), nullptr);
+            ASSERT_NE(blockers.AddTriangleBlocker(corners, 4, square, 2, c.kinds, nullptr), nullptr);
         }
         blockers.Update();
 
@@ -403,8 +410,8 @@ TEST(CoastalWaveAnimation, CrashPointsTriggerOncePerCycleUnlessBlocked)
         EXPECT_EQ(f.waves.GetCrashLists()[1].count, c.blocked ? 0u : 1u);
         // The crash reaches the effect system as an anonymous, fog-tested request.
         const std::vector<Graphics::VFXRequest> posted = f.effects.PeekRequests();
-        EXPECT_EQ(posted.size(), c.spawns);
-        if (c.spawns)
+        EXPECT_EQ(posted.size(), spawns);
+        if (spawns)
         {
             ASSERT_EQ(posted.size(), 1u);
             EXPECT_FLOAT_EQ(posted[0].position[0], 295.0f);

@@ -1,0 +1,96 @@
+#include "SampleMap.h"
+
+#include "GameCore/Sample/SampleStats.h"
+
+namespace GameCoreSample
+{
+namespace
+{
+constexpr const char* kTerrains[] = {
+    "TERRAIN_GRASS",  "TERRAIN_GRASS_UPLAND",  "TERRAIN_GRASS_PEAK",  "TERRAIN_PLAINS", "TERRAIN_PLAINS_UPLAND",
+    "TERRAIN_PLAINS_PEAK", "TERRAIN_DESERT", "TERRAIN_DESERT_UPLAND", "TERRAIN_DESERT_PEAK", "TERRAIN_TUNDRA",
+    "TERRAIN_TUNDRA_UPLAND", "TERRAIN_TUNDRA_PEAK", "TERRAIN_SNOW", "TERRAIN_SNOW_UPLAND", "TERRAIN_SNOW_PEAK",
+    "TERRAIN_COAST", "TERRAIN_OCEAN"};
+static_assert(sizeof kTerrains / sizeof kTerrains[0] == kTerrainOcean + 1, "coast and ocean close the catalogue");
+
+int32_t WrappedX(int32_t x)
+{
+    return ((x % kMapWidth) + kMapWidth) % kMapWidth;
+}
+
+// The plot across edge 0-2 (see IsSampleCliff); false off the map's rows.
+bool AcrossEdge(int32_t x, int32_t y, int32_t edge, int32_t& nx, int32_t& ny)
+{
+    const bool odd = (y & 1) != 0;
+    switch (edge)
+    {
+    case 0: nx = x + 1, ny = y; break;
+    case 1: nx = odd ? x + 1 : x, ny = y - 1; break;
+    case 2: nx = odd ? x : x - 1, ny = y - 1; break;
+    default: return false;
+    }
+    nx = WrappedX(nx);
+    return ny >= 0 && ny < kMapHeight;
+}
+
+// The six neighbours: the three edges' plots and the three whose edges face this one.
+bool NextToLand(int32_t x, int32_t y)
+{
+    const bool odd = (y & 1) != 0;
+    const int32_t steps[6][2] = {{1, 0}, {-1, 0}, {odd ? 1 : 0, -1}, {odd ? 0 : -1, -1}, {odd ? 1 : 0, 1}, {odd ? 0 : -1, 1}};
+    for (const auto& step : steps)
+    {
+        const int32_t ny = y + step[1];
+        if (ny >= 0 && ny < kMapHeight && !IsSeaPlot(x + step[0], ny))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+int32_t SampleTerrainCount()
+{
+    return static_cast<int32_t>(sizeof kTerrains / sizeof kTerrains[0]);
+}
+
+const char* const* SampleTerrainNames()
+{
+    return kTerrains;
+}
+
+bool IsSeaPlot(int32_t x, int32_t y)
+{
+    const int32_t column = WrappedX(x);
+    return column >= kSeaWest && column <= kSeaEast && y >= kSeaSouth && y <= kSeaNorth;
+}
+
+int32_t SampleTerrainAt(int32_t x, int32_t y)
+{
+    if (!IsSeaPlot(x, y))
+        return kTerrainGrass;
+    return NextToLand(x, y) ? kTerrainCoast : kTerrainOcean;
+}
+
+int32_t SampleFeatureAt(int32_t x, int32_t y)
+{
+    return IsSeaPlot(x, y) ? -1 : WrappedX(x) % 3;
+}
+
+bool IsSampleLake(int32_t x, int32_t y)
+{
+    return !IsSeaPlot(x, y) && (WrappedX(x) + y * 3) % 17 == 0;
+}
+
+bool IsSampleCliff(int32_t x, int32_t y, int32_t edge)
+{
+    int32_t nx = 0, ny = 0;
+    if (AcrossEdge(x, y, edge, nx, ny) && IsSeaPlot(x, y) != IsSeaPlot(nx, ny))
+        return true;
+    return edge == 0 && !IsSeaPlot(x, y) && WrappedX(x) % 5 == 4;
+}
+
+bool IsSampleRiver(int32_t x, int32_t y, int32_t edge)
+{
+    return edge == 1 && y % 7 == 3 && !IsSeaPlot(x, y);
+}
+} // namespace GameCoreSample

@@ -1,0 +1,32 @@
+#pragma once
+// The sample library's map and its terrain catalogue. A sea lies west of the map's centre:
+// ocean inside, a ring of coast plots along its shore, and a cliff on every edge where its water
+// meets the land. East of it is the land where the units walk and the first city stands: flat
+// grass with a forest on every third column, a lake every 17th plot along x + 3y, a cliff on
+// edge A of every 5th column and a river along edge B of every 7th row.
+//
+// The catalogue's order is the one the program reads classes from: each land kind flat, then
+// with hills, then with a peak (five kinds, 0-14), then coast (15) and ocean (16).
+#include <cstdint>
+
+namespace GameCoreSample
+{
+inline constexpr int32_t kTerrainGrass = 0;
+inline constexpr int32_t kTerrainCoast = 15;
+inline constexpr int32_t kTerrainOcean = 16;
+
+int32_t SampleTerrainCount();
+// The catalogue's names, SampleTerrainCount() of them.
+const char* const* SampleTerrainNames();
+
+// Plots of the map (x wraps, rows outside the map are land of no one and none of these).
+bool IsSeaPlot(int32_t x, int32_t y);
+int32_t SampleTerrainAt(int32_t x, int32_t y);
+// The plot's feature index: -1 on the sea, else x mod 3 (forest, jungle, marsh).
+int32_t SampleFeatureAt(int32_t x, int32_t y);
+bool IsSampleLake(int32_t x, int32_t y);
+// Edge 0 (A) faces the next plot of the row (x + 1), 1 (B) and 2 (C) the two plots of the row
+// before (y - 1): B the one further along x, C the other (odd rows sit half a plot along x).
+bool IsSampleCliff(int32_t x, int32_t y, int32_t edge);
+bool IsSampleRiver(int32_t x, int32_t y, int32_t edge);
+} // namespace GameCoreSample
