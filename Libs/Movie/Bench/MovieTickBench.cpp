@@ -94,7 +94,9 @@ void BM_TickOneFrame(benchmark::State& state)
     Window::ResetForTests();
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_TickOneFrame)->UseManualTime();
+// The sleeps, not the timed part, make the wall time: a fixed count keeps a run to seconds.
+constexpr int kSleepingIterations = 5000;
+BENCHMARK(BM_TickOneFrame)->UseManualTime()->Iterations(kSleepingIterations);
 
 void BM_CopyPlanes(benchmark::State& state)
 {
@@ -144,5 +146,5 @@ void BM_CopyPlanesAsTheTickDoes(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
 }
-BENCHMARK(BM_CopyPlanesAsTheTickDoes)->UseManualTime();
+BENCHMARK(BM_CopyPlanesAsTheTickDoes)->UseManualTime()->Iterations(kSleepingIterations);
 } // namespace
