@@ -137,6 +137,7 @@ TextureResourceRecord* DynamicResourceOf(TextureSlot& slot)
     return resource;
 }
 
+// A slice past the staging buffer's records nothing.
 void RecordSliceCopy(TextureResourceRecord& resource, uint32_t slice)
 {
     ID3D12Device* device = GetRenderContext().device;
@@ -146,7 +147,10 @@ void RecordSliceCopy(TextureResourceRecord& resource, uint32_t slice)
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint{};
     UINT64 total = 0;
     device->GetCopyableFootprints(&desc, 0, 1, 0, &footprint, nullptr, nullptr, &total);
-    footprint.Offset = uint64_t(slice) * ((total + 511) / 512 * 512);
+    const uint64_t sliceSize = (total + 511) / 512 * 512;
+    if (sliceSize == 0 || uint64_t(slice + 1) * sliceSize > resource.staging->GetDesc().Width)
+        return;
+    footprint.Offset = uint64_t(slice) * sliceSize;
     int32_t worker = Platform::JobManager::GetWorkerIndex();
     for (uint32_t node = 0; node < kMaxNodes; ++node)
     {
@@ -201,8 +205,7 @@ uint8_t* LockDynamicTextureSlice(TextureSlot& slot, uint32_t slice, uint64_t& ro
 
 void RecordDynamicTextureSliceUpload(TextureSlot& slot, uint32_t slice)
 {
-    TextureResourceRecord* resource = DynamicResourceOf(slot);
-    if (resource && slice < SliceCount(*resource))
+    if (TextureResourceRecord* resource = DynamicResourceOf(slot))
         RecordSliceCopy(*resource, slice);
 }
 } // namespace Graphics
