@@ -220,7 +220,8 @@ bool HasFreeFrameSet(const MovieSlot& slot)
 bool StartDecode(MovieSlot& slot)
 {
     MovieCodec::DoFrameAsyncWait(slot.handle, -1);
-    const uint32_t set = FreeFrameSet(slot);
+    // Without a renderer the upload slices are gone: nothing may be written into them.
+    const uint32_t set = RendererRunning() ? FreeFrameSet(slot) : MovieCodec::kAnyFrameSet;
     slot.decodeDeferred = set == MovieCodec::kAnyFrameSet;
     if (slot.decodeDeferred)
         return false;

@@ -70,7 +70,8 @@ struct MoviePathResolver
 };
 
 // Once; later calls return at once (null allocators: the aligned heap). The decoder writes the
-// planes straight into the plane textures' upload memory, which the renderer owns.
+// planes straight into the plane textures' upload memory, which the renderer owns: movies are
+// closed (or the module shut down) before the renderer shuts down.
 void Movie_Init(const MovieAllocator* movieAllocator = nullptr, const MovieAllocator* transientAllocator = nullptr);
 // Closes every movie and stops the decode threads; a later Movie_Init starts afresh.
 void Movie_Shutdown();

@@ -34,6 +34,9 @@ void FutexWakeAll(std::atomic<uint32_t>* word)
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
 }
 
+// One set the caller shows while the decoder writes the other.
+constexpr uint32_t kNeededFrameSets = 2;
+
 // A decode's state word.
 constexpr uint32_t kIdle = 0;
 constexpr uint32_t kBusy = 1;
@@ -253,7 +256,7 @@ void GetFrameBuffersInfo(const Movie* movie, FrameBuffers* buffers)
         return;
     const StreamInfo& info = movie->state->reader.GetInfo();
     *buffers = FrameBuffers{};
-    buffers->frameSetCount = kMaxFrameSets;
+    buffers->frameSetCount = kNeededFrameSets;
     buffers->lumaWidth = info.width;
     buffers->lumaHeight = info.height;
     buffers->chromaWidth = info.ChromaWidth();
