@@ -906,7 +906,7 @@ bool AttachDynamicTexture(uint32_t handle, const TextureResourceDesc& descriptio
     if (description.width == 0 || description.height == 0 || description.dimension > 2 ||
         !Internal::MakeDynamicTextureAt(handle, description.width, description.height,
                                         description.dimension == 1 ? description.depth : 1,
-                                        description.dimension, description.format))
+                                        description.dimension, description.format, description.uploadSlices))
         return false;
     SafeRelease(slot.resource);
     slot.resource = Internal::AcquireTextureResource(handle);
@@ -977,6 +977,28 @@ void Renderer::UnmapDynamicTexture(TextureHandle texture)
     Slot* slot = LiveSlot(state, texture);
     if (slot && slot->dynamic && IsResourceManagerStarted())
         Internal::UnmapDynamicTextureAt(texture);
+}
+
+uint8_t* Renderer::MapDynamicTextureSlice(TextureHandle texture, uint32_t slice, uint64_t& rowPitch,
+                                          uint64_t& byteSize)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    rowPitch = 0;
+    byteSize = 0;
+    Slot* slot = LiveSlot(state, texture);
+    if (!slot || !slot->dynamic || !IsResourceManagerStarted())
+        return nullptr;
+    return Internal::MapDynamicTextureSliceAt(texture, slice, rowPitch, byteSize);
+}
+
+void Renderer::UploadDynamicTextureSlice(TextureHandle texture, uint32_t slice)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Slot* slot = LiveSlot(state, texture);
+    if (slot && slot->dynamic && IsResourceManagerStarted())
+        Internal::UploadDynamicTextureSliceAt(texture, slice);
 }
 
 TextureHandle Renderer::CreateStructuredBuffer(uint32_t usage, uint32_t stride, uint32_t count,

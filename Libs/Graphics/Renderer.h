@@ -60,6 +60,9 @@ struct TextureResourceDesc
     uint16_t depth = 1;
     uint32_t dimension = 0; // 0 2-D, 1 3-D, 2 cube
     uint32_t format = 28;
+    // Upload slices; fewer than Renderer::kUploadSliceFrames count as that many. More let a
+    // producer write frames ahead through MapDynamicTextureSlice.
+    uint32_t uploadSlices = 0;
 };
 
 // A view of part of another texture: slices and mips (mip count 0: all from the first on).
@@ -236,6 +239,17 @@ public:
                                       Texture::ImageDesc& image);
     // Queues the copy of this frame's upload space into the texture (done at the frame end).
     static void UnmapDynamicTexture(TextureHandle texture);
+    // Frames an upload slice stays in use once its copy is queued: a slice queued at frame
+    // counter f may be written again from f + kUploadSliceFrames on.
+    static constexpr uint32_t kUploadSliceFrames = 3;
+    // Upload slice `slice` of a texture made from a description, picked by the caller instead
+    // of by the frame (a producer on another thread may fill it ahead of the frame that shows
+    // it): its row pitch and byte size; the pointer stays good while the texture lives. Null
+    // past the texture's slices or for other textures. The caller keeps to the rule above.
+    static uint8_t* MapDynamicTextureSlice(TextureHandle texture, uint32_t slice, uint64_t& rowPitch,
+                                           uint64_t& byteSize);
+    // Queues the copy of that slice into the texture (done at the frame end).
+    static void UploadDynamicTextureSlice(TextureHandle texture, uint32_t slice);
     // Texture handles bound as buffers: usage 0-4 of the resource manager; usage 3 also gets an
     // unordered-access view. 0 when refused (no elements, too large, no storage).
     static TextureHandle CreateStructuredBuffer(uint32_t usage, uint32_t stride, uint32_t count,

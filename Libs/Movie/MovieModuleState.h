@@ -1,6 +1,7 @@
 #pragma once
 // Inside the movie module: the table of slots, its spin lock and the work on one slot's plane
 // buffers and renderer resources. Callers hold the table lock unless a function says otherwise.
+#include "Graphics/Renderer.h"
 #include "Movie/Movie_API.h"
 #include "MovieCodec/MovieDecoder.h"
 
@@ -25,6 +26,11 @@ constexpr uint16_t kConvertPipeline = 91;
 constexpr uint16_t kMissingPlaneTexture = 1;
 constexpr uint16_t kMissingAlphaTexture = 4;
 constexpr uint32_t kMaxDebugLines = 64;
+// Frame sets per movie: each is an upload slice of the plane textures the decoder writes
+// straight into. One frame shown per frame leaves one set free for the next decode while the
+// GPU still copies from the sets of the frames in flight.
+constexpr uint32_t kFrameSets = MovieCodec::kMaxFrameSets;
+static_assert(kFrameSets > Graphics::Renderer::kUploadSliceFrames, "a set must stay free for the decoder");
 
 struct MovieSlot
 {
@@ -41,6 +47,11 @@ struct MovieSlot
     uint32_t planeMask = 0;
     bool hasFrame = false;
     bool readErrorReported = false;
+    // No frame set was free for the next decode: the tick starts it once one is.
+    bool decodeDeferred = false;
+    // The frame counter when each set's copy into the textures was queued.
+    uint32_t uploadFrame[kFrameSets] = {};
+    bool uploaded[kFrameSets] = {};
     std::string debugName;
 };
 
@@ -97,11 +108,19 @@ bool PrepareSharedResources();
 void ReleaseSharedResources();
 // Everything made for a slot; the decoder's movie is closed first.
 void ReleaseSlot(MovieSlot& slot);
-// Every plane the decoder asks for, registered with it; false when memory runs out.
-bool AllocatePlanes(MovieSlot& slot);
+// The planes the decoder asks for (the slot's plane mask).
+void DescribePlanes(MovieSlot& slot);
 // Plane textures, the output texture, the stream and the state block.
 bool MakeRendererResources(MovieSlot& slot, uint32_t workerIndex);
-// The due frame's planes into their textures, then the conversion pass into the output.
+// Points every frame set's planes at an upload slice of their textures and registers them
+// with the decoder; false when a slice cannot be mapped.
+bool MapPlanes(MovieSlot& slot);
+// Starts the decode of the movie's frame into a frame set the GPU no longer reads; defers it
+// (false) while none is free.
+bool StartDecode(MovieSlot& slot);
+bool HasFreeFrameSet(const MovieSlot& slot);
+// The due frame's planes into their textures (the copies of its frame set queued), then the
+// conversion pass into the output.
 void UploadPlanes(MovieSlot& slot);
 void RecordConversion(MovieSlot& slot);
 } // namespace MovieModule

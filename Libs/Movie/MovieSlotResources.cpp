@@ -47,17 +47,13 @@ void ReleaseSharedResources()
     module.colourBlocks[0] = module.colourBlocks[1] = 0;
 }
 
-// Everything made for a slot: plane buffers, textures, state block, stream, subtitles; the
-// decoder's movie is closed first, so no decode writes into freed buffers.
+// Everything made for a slot: textures (whose upload slices hold the planes), state block,
+// stream, subtitles; the decoder's movie is closed first, so no decode writes into freed
+// buffers.
 void ReleaseSlot(MovieSlot& slot)
 {
-    ModuleState& module = Module();
     if (slot.handle)
         MovieCodec::Close(slot.handle);
-    for (MovieCodec::FrameSet& set : slot.buffers.sets)
-        for (MovieCodec::PlaneBuffer& plane : set.planes)
-            if (plane.buffer)
-                module.movieAllocator.free(module.movieAllocator.context, plane.buffer);
     if (RendererRunning())
     {
         for (uint16_t texture : slot.planeTextures)
@@ -73,35 +69,15 @@ void ReleaseSlot(MovieSlot& slot)
     slot = MovieSlot{};
 }
 
-// Caller holds the lock. Allocates every plane the decoder asks for (pitch a multiple of 16,
-// filled with 0x7F) and registers them.
-bool AllocatePlanes(MovieSlot& slot)
+// Caller holds the lock.
+void DescribePlanes(MovieSlot& slot)
 {
-    ModuleState& module = Module();
     MovieCodec::GetFrameBuffersInfo(slot.handle, &slot.buffers);
-    for (uint32_t s = 0; s < std::min(slot.buffers.frameSetCount, MovieCodec::kMaxFrameSets); ++s)
-        for (uint32_t p = 0; p < MovieCodec::kPlaneCount; ++p)
-        {
-            MovieCodec::PlaneBuffer& plane = slot.buffers.sets[s].planes[p];
-            if (!plane.allocate)
-            {
-                plane.buffer = nullptr;
-                plane.pitch = 0;
-                continue;
-            }
-            const bool luma = p == MovieCodec::kPlaneY || p == MovieCodec::kPlaneA;
-            const uint32_t width = luma ? slot.buffers.lumaWidth : slot.buffers.chromaWidth;
-            const uint32_t height = luma ? slot.buffers.lumaHeight : slot.buffers.chromaHeight;
-            plane.pitch = (width + 15) & ~15u;
-            const size_t bytes = size_t(plane.pitch) * height;
-            plane.buffer = static_cast<uint8_t*>(module.movieAllocator.allocate(module.movieAllocator.context, bytes, 16));
-            if (!plane.buffer)
-                return false;
-            std::memset(plane.buffer, 0x7F, bytes);
+    slot.buffers.frameSetCount = kFrameSets;
+    slot.planeMask = 0;
+    for (uint32_t p = 0; p < MovieCodec::kPlaneCount; ++p)
+        if (slot.buffers.sets[0].planes[p].allocate)
             slot.planeMask |= 1u << p;
-        }
-    MovieCodec::RegisterFrameBuffers(slot.handle, &slot.buffers);
-    return true;
 }
 
 namespace
@@ -141,6 +117,7 @@ bool MakeRendererResources(MovieSlot& slot, uint32_t workerIndex)
         desc.width = planeWidth;
         desc.height = static_cast<uint16_t>(planeHeight);
         desc.format = 61;
+        desc.uploadSlices = kFrameSets;
         slot.planeTextures[p] = Graphics::Renderer::CreateTextureFromDesc(desc);
         if (!slot.planeTextures[p])
             return false;
@@ -178,32 +155,90 @@ bool MakeRendererResources(MovieSlot& slot, uint32_t workerIndex)
     return slot.stateBlock != 0;
 }
 
-// Caller holds the lock. Copies each plane in the mask into its texture's upload space.
+// Caller holds the lock. Frame set s of every plane is upload slice s of its texture, filled
+// with 0x7F; the decoder writes no more of a row, nor more rows, than the texture holds.
+bool MapPlanes(MovieSlot& slot)
+{
+    for (uint32_t s = 0; s < kFrameSets; ++s)
+        for (uint32_t p = 0; p < MovieCodec::kPlaneCount; ++p)
+        {
+            MovieCodec::PlaneBuffer& plane = slot.buffers.sets[s].planes[p];
+            plane.buffer = nullptr;
+            plane.pitch = plane.rowBytes = plane.rows = 0;
+            if (!(slot.planeMask & (1u << p)))
+                continue;
+            uint64_t rowPitch = 0, byteSize = 0;
+            uint8_t* slice = Graphics::Renderer::MapDynamicTextureSlice(slot.planeTextures[p], s, rowPitch, byteSize);
+            uint32_t width = 0, height = 0;
+            PlaneSize(slot, p, width, height);
+            if (!slice || rowPitch < width || rowPitch > UINT32_MAX || byteSize < width)
+                return false;
+            // The upload space ends with the last row's bytes, not a whole pitch: a row fits when
+            // its own bytes do.
+            plane.buffer = slice;
+            plane.pitch = uint32_t(rowPitch);
+            plane.rowBytes = width;
+            plane.rows = uint32_t(std::min<uint64_t>(height, (byteSize - width) / rowPitch + 1));
+            std::memset(slice, 0x7F, byteSize);
+        }
+    slot.buffers.current = 0;
+    slot.buffers.next = MovieCodec::kAnyFrameSet;
+    MovieCodec::RegisterFrameBuffers(slot.handle, &slot.buffers);
+    return true;
+}
+
+namespace
+{
+// A set the decoder may write: not the one holding the frame decoded last, and not one whose
+// copy the GPU may still run. The oldest such set; kAnyFrameSet when there is none.
+uint32_t FreeFrameSet(const MovieSlot& slot)
+{
+    const uint32_t now = Graphics::Renderer::GetFrameCounter();
+    uint32_t best = MovieCodec::kAnyFrameSet;
+    uint32_t bestAge = 0;
+    for (uint32_t s = 0; s < kFrameSets; ++s)
+    {
+        if (s == slot.buffers.current)
+            continue;
+        const uint32_t age = slot.uploaded[s] ? now - slot.uploadFrame[s] : UINT32_MAX;
+        if (age >= Graphics::Renderer::kUploadSliceFrames && (best == MovieCodec::kAnyFrameSet || age > bestAge))
+        {
+            best = s;
+            bestAge = age;
+        }
+    }
+    return best;
+}
+} // namespace
+
+bool HasFreeFrameSet(const MovieSlot& slot)
+{
+    return FreeFrameSet(slot) != MovieCodec::kAnyFrameSet;
+}
+
+// Caller holds the lock.
+bool StartDecode(MovieSlot& slot)
+{
+    MovieCodec::DoFrameAsyncWait(slot.handle, -1);
+    // Without a renderer the upload slices are gone: nothing may be written into them.
+    const uint32_t set = RendererRunning() ? FreeFrameSet(slot) : MovieCodec::kAnyFrameSet;
+    slot.decodeDeferred = set == MovieCodec::kAnyFrameSet;
+    if (slot.decodeDeferred)
+        return false;
+    slot.buffers.next = set;
+    return MovieCodec::DoFrameAsyncMulti(slot.handle, Module().threadNumbers, Module().threadCount);
+}
+
+// Caller holds the lock. The decoder wrote the due frame into the textures' upload slices of
+// its frame set: only the copies are queued.
 void UploadPlanes(MovieSlot& slot)
 {
-    const MovieCodec::FrameSet& set = slot.buffers.sets[slot.buffers.current % MovieCodec::kMaxFrameSets];
+    const uint32_t set = slot.buffers.current % kFrameSets;
     for (uint32_t p = 0; p < MovieCodec::kPlaneCount; ++p)
-    {
-        const uint16_t texture = slot.planeTextures[p];
-        const MovieCodec::PlaneBuffer& plane = set.planes[p];
-        if (!texture || !plane.buffer)
-            continue;
-        uint64_t rowPitch = 0, byteSize = 0;
-        Texture::ImageDesc image{};
-        uint8_t* target = Graphics::Renderer::MapDynamicTexture(texture, rowPitch, byteSize, image);
-        if (!target)
-            continue;
-        uint32_t width = 0, height = 0;
-        PlaneSize(slot, p, width, height);
-        const size_t rowBytes = std::min<size_t>({width, plane.pitch, size_t(rowPitch)});
-        // The upload space ends with the last row's bytes, not a whole pitch: a row fits when
-        // its own bytes do.
-        const uint64_t rows =
-            rowPitch && byteSize >= rowBytes ? std::min<uint64_t>(height, (byteSize - rowBytes) / rowPitch + 1) : 0;
-        for (uint64_t row = 0; row < rows; ++row)
-            std::memcpy(target + row * rowPitch, plane.buffer + row * plane.pitch, rowBytes);
-        Graphics::Renderer::UnmapDynamicTexture(texture);
-    }
+        if (slot.planeTextures[p] && (slot.planeMask & (1u << p)))
+            Graphics::Renderer::UploadDynamicTextureSlice(slot.planeTextures[p], set);
+    slot.uploaded[set] = true;
+    slot.uploadFrame[set] = Graphics::Renderer::GetFrameCounter();
 }
 
 // Caller holds the lock. The conversion pass into the output texture.

@@ -69,7 +69,9 @@ struct MoviePathResolver
     bool (*invoker)(void* resolve, const char16_t* source, char16_t* out, uint32_t capacity) = nullptr;
 };
 
-// Once; later calls return at once (null allocators: the aligned heap).
+// Once; later calls return at once (null allocators: the aligned heap). The decoder writes the
+// planes straight into the plane textures' upload memory, which the renderer owns: movies are
+// closed (or the module shut down) before the renderer shuts down.
 void Movie_Init(const MovieAllocator* movieAllocator = nullptr, const MovieAllocator* transientAllocator = nullptr);
 // Closes every movie and stops the decode threads; a later Movie_Init starts afresh.
 void Movie_Shutdown();

@@ -110,7 +110,7 @@ void ShowFrame(MovieSlot& slot)
         {
             MovieCodec::SetWillLoop(movie, 1);
             MovieCodec::NextFrame(movie);
-            MovieCodec::DoFrameAsyncMulti(movie, Module().threadNumbers, Module().threadCount);
+            StartDecode(slot);
             if (slot.subtitles)
                 slot.subtitles->Reset();
         }
@@ -125,7 +125,7 @@ void ShowFrame(MovieSlot& slot)
     else
     {
         MovieCodec::NextFrame(movie);
-        MovieCodec::DoFrameAsyncMulti(movie, Module().threadNumbers, Module().threadCount);
+        StartDecode(slot);
     }
     slot.hasFrame = true;
 }
@@ -258,11 +258,12 @@ MovieHandle* Movie_Open(MovieInfo& info, const char16_t* path, const MovieOpenOp
     if (good)
     {
         slot.debugName = AfterLastSeparator(utf8);
-        good = AllocatePlanes(slot);
-        error = "no memory for its frames";
+        DescribePlanes(slot);
+        if (!(good = MakeRendererResources(slot, workerIndex)))
+            error = "no renderer texture for it";
     }
-    if (good && !(good = MakeRendererResources(slot, workerIndex)))
-        error = "no renderer texture for it";
+    if (good && !(good = MapPlanes(slot)))
+        error = "no upload memory for its frames";
     if (!good)
     {
         DebugOutput("Cannot open movie %s: %s\n", utf8.empty() ? Platform::Utf16ToUtf8(callerPath).c_str() : utf8.c_str(),
@@ -272,7 +273,7 @@ MovieHandle* Movie_Open(MovieInfo& info, const char16_t* path, const MovieOpenOp
         Trace("Movie", line + " failed");
         return nullptr;
     }
-    MovieCodec::DoFrameAsyncMulti(slot.handle, module.threadNumbers, module.threadCount);
+    StartDecode(slot);
     MovieCodec::DoFrameAsyncWait(slot.handle, -1);
     LoadSubtitles(slot, callerPath, open);
     slot.hasFrame = false;
@@ -339,14 +340,19 @@ void Movie_Tick()
             {
                 MovieSlot& slot = module.slots[i];
                 EndOnReadError(slot);
-                if (!slot.handle || MovieCodec::Wait(slot.handle) != 0)
+                if (!slot.handle)
+                    continue;
+                if (slot.decodeDeferred)
+                    StartDecode(slot);
+                if (MovieCodec::Wait(slot.handle) != 0)
                     continue;
                 MovieCodec::DoFrameAsyncWait(slot.handle, -1);
                 due[dueCount++] = &slot;
-                while (MovieCodec::ShouldSkip(slot.handle))
+                // A skipped frame is decoded into a free set and never shown.
+                while (HasFreeFrameSet(slot) && MovieCodec::ShouldSkip(slot.handle))
                 {
                     MovieCodec::NextFrame(slot.handle);
-                    MovieCodec::DoFrameAsyncMulti(slot.handle, module.threadNumbers, module.threadCount);
+                    StartDecode(slot);
                     MovieCodec::DoFrameAsyncWait(slot.handle, -1);
                 }
             }
@@ -377,9 +383,10 @@ void Movie_Play(MovieHandle* movie, uint32_t frame)
     MovieCodec::Pause(movie, 0);
     slot->flags &= ~kMovieStoppedFlag;
     MovieCodec::Goto(movie, std::min(frame, movie->frames));
+    slot->decodeDeferred = false;
     if (!slot->readErrorReported)
     {
-        MovieCodec::DoFrameAsyncMulti(movie, Module().threadNumbers, Module().threadCount);
+        StartDecode(*slot);
         MovieCodec::DoFrameAsyncWait(movie, -1);
     }
     slot->hasFrame = false;

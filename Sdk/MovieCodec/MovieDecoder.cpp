@@ -2,28 +2,58 @@
 
 #include "MovieCodec/Y4mReader.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <climits>
+#include <cstdint>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <thread>
 
 namespace MovieCodec
 {
+namespace
+{
+// Futex calls on a word of our own: a wait returns at once when the word no longer holds the
+// value; a wake finds the sleepers by the word's address alone (it reads no memory).
+void FutexWait(std::atomic<uint32_t>& word, uint32_t value, const timespec* timeout)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, timeout, nullptr, 0);
+}
+
+void FutexWakeAll(std::atomic<uint32_t>* word)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+// One set the caller shows while the decoder writes the other.
+constexpr uint32_t kNeededFrameSets = 2;
+
+// A decode's state word.
+constexpr uint32_t kIdle = 0;
+constexpr uint32_t kBusy = 1;
+constexpr uint32_t kBusyWatched = 2; // busy, and someone sleeps until it is done
+} // namespace
+
 struct MovieState
 {
     Y4mReader reader;
     FrameBuffers* buffers = nullptr;
+    // kIdle, kBusy or kBusyWatched. The decoder's last touch of the state is the exchange that
+    // makes it kIdle: a waiter that sees kIdle may close the movie at once.
+    std::atomic<uint32_t> decode{kIdle};
+    bool pendingShow = false; // a decoded frame waits for its time (written by a decode)
+    std::atomic<bool> readError{false};
+    // The rest belongs to the callers, under the lock.
     std::mutex lock;
-    std::condition_variable done;
-    bool decoding = false;   // a decode was asked for and has not finished
-    bool pendingShow = false; // a decoded frame waits for its time
-    bool readError = false;
     bool paused = false;
     bool willLoop = false;
     uint32_t decodeFrame = 1;
@@ -42,8 +72,8 @@ uint64_t NowUs()
                         .count());
 }
 
-// Reads the frame asked for into the frame set after the current one; on success that set
-// becomes current.
+// Reads the frame asked for into the frame set the caller named (else the one after the
+// current); on success that set becomes current.
 void Decode(Movie& movie)
 {
     MovieState& state = *movie.state;
@@ -51,35 +81,100 @@ void Decode(Movie& movie)
     FrameBuffers* buffers = state.buffers;
     if (buffers && buffers->frameSetCount > 0)
     {
-        const uint32_t next = (buffers->current + 1) % std::min(buffers->frameSetCount, kMaxFrameSets);
+        const uint32_t count = std::min(buffers->frameSetCount, kMaxFrameSets);
+        const uint32_t next = buffers->next < count ? buffers->next : (buffers->current + 1) % count;
         const FrameSet& set = buffers->sets[next];
         PlaneTargets targets;
         // The file holds Y, Cb, Cr, A.
         const Plane order[4] = {kPlaneY, kPlaneCb, kPlaneCr, kPlaneA};
         for (int p = 0; p < 4; ++p)
         {
-            targets.planes[p] = set.planes[order[p]].buffer;
-            targets.pitches[p] = set.planes[order[p]].pitch;
+            const PlaneBuffer& plane = set.planes[order[p]];
+            targets.planes[p] = plane.buffer;
+            targets.pitches[p] = plane.pitch;
+            targets.rowBytes[p] = plane.rowBytes;
+            targets.rows[p] = plane.rows;
         }
         good = state.reader.ReadPlanes(state.decodeFrame - 1, targets);
         if (good)
             buffers->current = next;
     }
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.decoding = false;
     state.pendingShow = good;
-    state.readError |= !good;
-    state.done.notify_all();
+    if (!good)
+        state.readError.store(true, std::memory_order_relaxed);
+    std::atomic<uint32_t>* word = &state.decode;
+    if (word->exchange(kIdle, std::memory_order_acq_rel) == kBusyWatched)
+        FutexWakeAll(word);
+}
+
+// True when the decode is done; false when the time (microseconds, negative: none) ran out.
+bool WaitForDecode(MovieState& state, int64_t microseconds)
+{
+    uint32_t value = state.decode.load(std::memory_order_acquire);
+    if (value == kIdle)
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(std::max<int64_t>(microseconds, 0));
+    while (value != kIdle)
+    {
+        if (value == kBusy && !state.decode.compare_exchange_weak(value, kBusyWatched, std::memory_order_acquire))
+            continue;
+        timespec left{};
+        if (microseconds >= 0)
+        {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                return false;
+            const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+            left.tv_sec = time_t(nanoseconds / 1000000000);
+            left.tv_nsec = long(nanoseconds % 1000000000);
+        }
+        FutexWait(state.decode, kBusyWatched, microseconds >= 0 ? &left : nullptr);
+        value = state.decode.load(std::memory_order_acquire);
+    }
+    return true;
 }
 
 struct DecodeThread
 {
+    // While requests came within this span the thread polls its queue at the interval below;
+    // after it, it sleeps until a request wakes it.
+    static constexpr auto kPollingSpan = std::chrono::milliseconds(250);
+    static constexpr auto kPollInterval = std::chrono::microseconds(100);
+
     std::thread thread;
-    std::mutex lock;
-    std::condition_variable wake;
+    std::mutex lock; // the queue; never held over a decode or a system call
     std::deque<Movie*> requests;
-    bool stop = false;
+    std::atomic<uint32_t> signal{0}; // stepped by every request and by a stop: the futex word
+    std::atomic<bool> sleeping{false};
+    std::atomic<bool> stop{false};
     bool running = false;
+
+    Movie* Take()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (requests.empty())
+            return nullptr;
+        Movie* movie = requests.front();
+        requests.pop_front();
+        return movie;
+    }
+
+    void Push(Movie* movie)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            requests.push_back(movie);
+        }
+        Signal();
+    }
+
+    void Signal()
+    {
+        signal.fetch_add(1, std::memory_order_seq_cst);
+        // Only a thread that went to sleep costs the caller a system call.
+        if (sleeping.load(std::memory_order_seq_cst))
+            FutexWakeAll(&signal);
+    }
 
     void Run()
     {
@@ -87,18 +182,30 @@ struct DecodeThread
         // to end instead of preempting the main loop mid-frame (nothing changes on idle cores).
         const sched_param batch{};
         pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+        auto lastRequest = std::chrono::steady_clock::now();
         for (;;)
         {
-            Movie* movie = nullptr;
+            const uint32_t seen = signal.load(std::memory_order_seq_cst);
+            if (Movie* movie = Take())
             {
-                std::unique_lock<std::mutex> guard(lock);
-                wake.wait(guard, [this] { return stop || !requests.empty(); });
-                if (requests.empty())
-                    return;
-                movie = requests.front();
-                requests.pop_front();
+                Decode(*movie);
+                lastRequest = std::chrono::steady_clock::now();
+                continue;
             }
-            Decode(*movie);
+            // Requests still queued are decoded before the thread ends, so no waiter is left
+            // behind.
+            if (stop.load(std::memory_order_acquire))
+                return;
+            if (std::chrono::steady_clock::now() - lastRequest < kPollingSpan)
+            {
+                std::this_thread::sleep_for(kPollInterval);
+                continue;
+            }
+            sleeping.store(true, std::memory_order_seq_cst);
+            if (signal.load(std::memory_order_seq_cst) == seen)
+                FutexWait(signal, seen, nullptr);
+            sleeping.store(false, std::memory_order_relaxed);
+            lastRequest = std::chrono::steady_clock::now();
         }
     }
 };
@@ -149,7 +256,7 @@ void GetFrameBuffersInfo(const Movie* movie, FrameBuffers* buffers)
         return;
     const StreamInfo& info = movie->state->reader.GetInfo();
     *buffers = FrameBuffers{};
-    buffers->frameSetCount = kMaxFrameSets;
+    buffers->frameSetCount = kNeededFrameSets;
     buffers->lumaWidth = info.width;
     buffers->lumaHeight = info.height;
     buffers->chromaWidth = info.ChromaWidth();
@@ -177,7 +284,7 @@ bool StartAsyncThread(uint32_t thread)
     DecodeThread& worker = Threads()[thread];
     if (worker.running)
         return true;
-    worker.stop = false;
+    worker.stop.store(false, std::memory_order_relaxed);
     worker.thread = std::thread([&worker] { worker.Run(); });
     const char* names[kMaxDecodeThreads] = {"MovieDecode0", "MovieDecode1"};
     pthread_setname_np(worker.thread.native_handle(), names[thread]);
@@ -190,9 +297,8 @@ void RequestStopAsyncThread(uint32_t thread)
     if (thread >= kMaxDecodeThreads)
         return;
     DecodeThread& worker = Threads()[thread];
-    std::lock_guard<std::mutex> guard(worker.lock);
-    worker.stop = true;
-    worker.wake.notify_all();
+    worker.stop.store(true, std::memory_order_release);
+    worker.Signal();
 }
 
 void WaitStopAsyncThread(uint32_t thread)
@@ -217,10 +323,10 @@ bool DoFrameAsyncMulti(Movie* movie, const uint32_t* threads, uint32_t count)
     MovieState& state = *movie->state;
     {
         std::lock_guard<std::mutex> guard(state.lock);
-        state.decoding = true;
-        state.pendingShow = false;
         state.decodeFrame = movie->frameNum;
     }
+    state.pendingShow = false;
+    state.decode.store(kBusy, std::memory_order_relaxed);
     DecodeThread* worker = nullptr;
     if (threads && count > 0)
     {
@@ -234,24 +340,13 @@ bool DoFrameAsyncMulti(Movie* movie, const uint32_t* threads, uint32_t count)
         Decode(*movie);
         return true;
     }
-    std::lock_guard<std::mutex> guard(worker->lock);
-    worker->requests.push_back(movie);
-    worker->wake.notify_one();
+    worker->Push(movie);
     return true;
 }
 
 bool DoFrameAsyncWait(Movie* movie, int32_t microseconds)
 {
-    if (!movie)
-        return true;
-    MovieState& state = *movie->state;
-    std::unique_lock<std::mutex> guard(state.lock);
-    if (microseconds < 0)
-    {
-        state.done.wait(guard, [&state] { return !state.decoding; });
-        return true;
-    }
-    return state.done.wait_for(guard, std::chrono::microseconds(microseconds), [&state] { return !state.decoding; });
+    return !movie || WaitForDecode(*movie->state, microseconds);
 }
 
 int32_t Wait(Movie* movie)
@@ -259,11 +354,14 @@ int32_t Wait(Movie* movie)
     if (!movie)
         return 1;
     MovieState& state = *movie->state;
-    std::unique_lock<std::mutex> guard(state.lock);
     // Stepped movies show every frame, so they wait for a decode still running.
     if (g_stepMode)
-        state.done.wait(guard, [&state] { return !state.decoding; });
-    if (state.paused || state.decoding || !state.pendingShow)
+        WaitForDecode(state, -1);
+    // A decode's results are read only once it is done.
+    if (state.decode.load(std::memory_order_acquire) != kIdle)
+        return 1;
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.paused || !state.pendingShow)
         return 1;
     if (!g_stepMode)
     {
@@ -307,8 +405,8 @@ void Goto(Movie* movie, uint32_t frame)
         return;
     DoFrameAsyncWait(movie, -1);
     movie->frameNum = std::clamp(frame, 1u, std::max(movie->frames, 1u));
-    std::lock_guard<std::mutex> guard(movie->state->lock);
     movie->state->pendingShow = false;
+    std::lock_guard<std::mutex> guard(movie->state->lock);
     movie->state->nextDueUs = 0;
 }
 
@@ -332,10 +430,7 @@ void SetWillLoop(Movie* movie, int32_t loop)
 
 bool HasReadError(const Movie* movie)
 {
-    if (!movie)
-        return false;
-    std::lock_guard<std::mutex> guard(movie->state->lock);
-    return movie->state->readError;
+    return movie && movie->state->readError.load(std::memory_order_relaxed);
 }
 
 void SetStepMode(bool step)

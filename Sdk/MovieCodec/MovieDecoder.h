@@ -7,13 +7,19 @@
 // Timing: a frame is due when a decoded frame waits to be shown and its time has come at the
 // movie's frame rate; a movie more than one frame behind should skip. In step mode (tests,
 // benchmarks) every decoded frame is due at once and nothing is ever skipped.
+//
+// Hand-off: starting a decode queues it for a thread that polls its queue while movies play
+// (the caller makes no system call); a thread left idle for a while sleeps and is woken by
+// the next request. Waiting for a decode blocks only when it has not finished yet.
 #include <cstdint>
 #include <string>
 
 namespace MovieCodec
 {
 constexpr uint32_t kMaxDecodeThreads = 2;
-constexpr uint32_t kMaxFrameSets = 2;
+// The decoder needs two frame sets; a caller may register up to kMaxFrameSets.
+constexpr uint32_t kMaxFrameSets = 4;
+constexpr uint32_t kAnyFrameSet = 0xFFFFFFFFu;
 // Bit of Movie::flags: the stream is studio range (the default), not full range.
 constexpr uint32_t kStudioRangeFlag = 0x10;
 
@@ -31,6 +37,10 @@ struct PlaneBuffer
     uint32_t allocate = 0; // the decoder needs this plane
     uint8_t* buffer = nullptr;
     uint32_t pitch = 0;
+    // Bytes of each row and rows the buffer holds, when fewer than the plane's (0: all of it);
+    // the decoder writes no more.
+    uint32_t rowBytes = 0;
+    uint32_t rows = 0;
 };
 
 struct FrameSet
@@ -47,6 +57,10 @@ struct FrameBuffers
     uint32_t chromaWidth = 0;
     uint32_t chromaHeight = 0;
     uint32_t current = 0; // the frame set holding the frame last decoded
+    // The frame set the next decode writes, set by the caller before it starts the decode
+    // (for sets the caller must keep, for example ones still being read); kAnyFrameSet: the
+    // one after current.
+    uint32_t next = kAnyFrameSet;
     FrameSet sets[kMaxFrameSets];
 };
 
@@ -68,6 +82,7 @@ struct Movie
 Movie* Open(const char* path, std::string& error);
 // Waits for a running decode first.
 void Close(Movie* movie);
+// frameSetCount is what the decoder needs (2); the caller may raise it to kMaxFrameSets.
 void GetFrameBuffersInfo(const Movie* movie, FrameBuffers* buffers);
 // The decoder writes frames into the buffers the description names (it keeps the pointer).
 void RegisterFrameBuffers(Movie* movie, FrameBuffers* buffers);

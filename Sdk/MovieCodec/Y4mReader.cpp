@@ -1,5 +1,6 @@
 #include "MovieCodec/Y4mReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sys/types.h>
 
@@ -261,18 +262,24 @@ bool Y4mReader::ReadPlanes(uint32_t index, const PlaneTargets& targets)
     const uint32_t widths[4] = {m_Info.width, m_Info.ChromaWidth(), m_Info.ChromaWidth(), m_Info.width};
     const uint32_t heights[4] = {m_Info.height, m_Info.ChromaHeight(), m_Info.ChromaHeight(), m_Info.height};
     const int planeCount = m_Info.HasAlpha() ? 4 : 3;
+    uint32_t rowBytes[4] = {};
+    uint32_t rows[4] = {};
     for (int p = 0; p < planeCount; ++p)
-        if ((p < 3 || targets.planes[p]) && (!targets.planes[p] || targets.pitches[p] < widths[p]))
+    {
+        rowBytes[p] = targets.rowBytes[p] ? std::min(targets.rowBytes[p], widths[p]) : widths[p];
+        rows[p] = targets.rows[p] ? std::min(targets.rows[p], heights[p]) : heights[p];
+        if ((p < 3 || targets.planes[p]) && (!targets.planes[p] || targets.pitches[p] < rowBytes[p]))
             return false;
+    }
     if (fseeko(m_pFile, off_t(m_FrameOffsets[index]), SEEK_SET) != 0 ||
         std::fread(m_Planes.data(), 1, m_uFrameBytes, m_pFile) != m_uFrameBytes)
         return false;
     const uint8_t* source = m_Planes.data();
     for (int p = 0; p < planeCount; ++p)
     {
-        for (uint32_t row = 0; targets.planes[p] && row < heights[p]; ++row)
+        for (uint32_t row = 0; targets.planes[p] && row < rows[p]; ++row)
             std::memcpy(targets.planes[p] + size_t(row) * targets.pitches[p], source + size_t(row) * widths[p],
-                        widths[p]);
+                        rowBytes[p]);
         source += size_t(widths[p]) * heights[p];
     }
     return true;

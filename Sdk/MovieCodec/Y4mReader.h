@@ -31,11 +31,14 @@ struct StreamInfo
 };
 
 // Where ReadPlanes puts one frame: Y, Cb, Cr (as stored) and A, each row `pitch` bytes apart.
-// A null alpha plane skips the stream's alpha.
+// A null alpha plane skips the stream's alpha. A target may hold less than its plane: at most
+// rowBytes of each row and `rows` rows (0: all of them).
 struct PlaneTargets
 {
     uint8_t* planes[4] = {};
     uint32_t pitches[4] = {};
+    uint32_t rowBytes[4] = {};
+    uint32_t rows[4] = {};
 };
 
 // Larger frames are refused (keeps every size computation far from overflow).
@@ -65,8 +68,8 @@ public:
     // Frame `index` (0-based) into `rgba` (GetRgbaSize bytes); false past the end or on a read
     // error.
     bool ReadFrame(uint32_t index, uint8_t* rgba);
-    // Frame `index` plane by plane into the targets (each pitch at least its plane's width);
-    // false past the end, on a short read, or for a pitch too small.
+    // Frame `index` plane by plane into the targets (each pitch at least the bytes it takes of
+    // a row); false past the end, on a short read, or for a pitch too small.
     bool ReadPlanes(uint32_t index, const PlaneTargets& targets);
 
 private:

@@ -1,6 +1,7 @@
 // Dynamic textures: the CPU writes into one of three slices of a persistently mappable upload
 // buffer (one per frame, so a lock never waits for the GPU); the unlock records the copy of
-// that slice into the texture.
+// that slice into the texture. A texture made with more slices also lends them out by number
+// to a producer that writes a frame ahead (and keeps track of what the GPU still reads).
 #include "Graphics/D3D12/TextureInternal.h"
 #include "Graphics/D3D12/Textures.h"
 
@@ -8,6 +9,8 @@
 #include "Graphics/D3D12/UploadLists.h"
 #include "Graphics/RendererLog.h"
 #include "Platform/Jobs/JobManager.h"
+
+#include <algorithm>
 
 namespace Graphics
 {
@@ -28,7 +31,8 @@ uint32_t CurrentFrameSlot()
     return uint32_t(FrameCounter() % kStagingSlices);
 }
 
-bool CreateDynamicTextureResource(DeviceTextureRecord& record, const D3D12_RESOURCE_DESC& desc, TextureSlot& slot)
+bool CreateDynamicTextureResource(DeviceTextureRecord& record, const D3D12_RESOURCE_DESC& desc, uint32_t slices,
+                                  TextureSlot& slot)
 {
     static RendererLog::Site noStaging;
     D3D12_RESOURCE_STATES state = GetInitialResourceState(0, true, false);
@@ -40,7 +44,7 @@ bool CreateDynamicTextureResource(DeviceTextureRecord& record, const D3D12_RESOU
     D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 0, AllNodesMask(context.nodeCount)};
     D3D12_RESOURCE_DESC buffer{};
     buffer.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    buffer.Width = uint64_t(slice) * kStagingSlices;
+    buffer.Width = uint64_t(slice) * std::max(slices, kStagingSlices);
     buffer.Height = 1;
     buffer.DepthOrArraySize = 1;
     buffer.MipLevels = 1;
@@ -91,7 +95,7 @@ bool CreateDynamicTexture(uint32_t handle, const DynamicTextureDesc& desc)
     TextureDesc shape = DescOf(record, 1);
     D3D12_RESOURCE_DESC resourceDesc = BuildTextureResourceDesc(shape, 0);
     TextureSlot& slot = GetTextureSlot(handle);
-    if (!CreateDynamicTextureResource(record, resourceDesc, slot))
+    if (!CreateDynamicTextureResource(record, resourceDesc, desc.slices, slot))
         return false;
     record.texture.srv = BuildTextureSRVDesc(shape);
     record.texture.rtv = {};
@@ -122,34 +126,86 @@ uint8_t* LockDynamicTexture(TextureSlot& slot)
     return static_cast<uint8_t*>(mapped) + uint64_t(frameSlot) * SliceSize(resource->tracked.resource[0]);
 }
 
-void RecordDynamicTextureUpload(TextureSlot& slot)
+namespace
+{
+TextureResourceRecord* DynamicResourceOf(TextureSlot& slot)
 {
     TextureResourceRecord* resource =
         slot.record && !(slot.flags & TextureSlot::kBufferBlock) ? AsTextureResource(slot.record) : nullptr;
+    if (!resource || !resource->staging || (resource->flags & TextureResourceRecord::kRenderTarget))
+        return nullptr;
+    return resource;
+}
+
+// A slice past the staging buffer's records nothing.
+void RecordSliceCopy(TextureResourceRecord& resource, uint32_t slice)
+{
     ID3D12Device* device = GetRenderContext().device;
-    if (!resource || !resource->staging || (resource->flags & TextureResourceRecord::kRenderTarget) || !device)
+    if (!device)
         return;
-    D3D12_RESOURCE_DESC desc = resource->tracked.resource[0]->GetDesc();
+    D3D12_RESOURCE_DESC desc = resource.tracked.resource[0]->GetDesc();
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint{};
     UINT64 total = 0;
     device->GetCopyableFootprints(&desc, 0, 1, 0, &footprint, nullptr, nullptr, &total);
-    footprint.Offset =
-        uint64_t(resource->flags & TextureResourceRecord::kFrameSlotMask) * ((total + 511) / 512 * 512);
+    const uint64_t sliceSize = (total + 511) / 512 * 512;
+    if (sliceSize == 0 || uint64_t(slice + 1) * sliceSize > resource.staging->GetDesc().Width)
+        return;
+    footprint.Offset = uint64_t(slice) * sliceSize;
     int32_t worker = Platform::JobManager::GetWorkerIndex();
     for (uint32_t node = 0; node < kMaxNodes; ++node)
     {
-        ID3D12Resource* target = resource->tracked.resource[node];
+        ID3D12Resource* target = resource.tracked.resource[node];
         if (!target)
             continue;
         D3D12_TEXTURE_COPY_LOCATION source{};
-        source.pResource = resource->staging;
+        source.pResource = resource.staging;
         source.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
         source.PlacedFootprint = footprint;
         D3D12_TEXTURE_COPY_LOCATION destination{};
         destination.pResource = target;
         destination.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
         destination.SubresourceIndex = 0;
-        UploadCopyTextureRegion(node, worker, source, destination, resource->tracked);
+        UploadCopyTextureRegion(node, worker, source, destination, resource.tracked);
     }
+}
+
+uint32_t SliceCount(TextureResourceRecord& resource)
+{
+    const uint32_t size = SliceSize(resource.tracked.resource[0]);
+    return size ? uint32_t(resource.staging->GetDesc().Width / size) : 0;
+}
+} // namespace
+
+void RecordDynamicTextureUpload(TextureSlot& slot)
+{
+    if (TextureResourceRecord* resource = DynamicResourceOf(slot))
+        RecordSliceCopy(*resource, resource->flags & TextureResourceRecord::kFrameSlotMask);
+}
+
+uint8_t* LockDynamicTextureSlice(TextureSlot& slot, uint32_t slice, uint64_t& rowPitch, uint64_t& byteSize)
+{
+    rowPitch = 0;
+    byteSize = 0;
+    TextureResourceRecord* resource = DynamicResourceOf(slot);
+    ID3D12Device* device = GetRenderContext().device;
+    if (!resource || !device || slice >= SliceCount(*resource))
+        return nullptr;
+    void* mapped = nullptr;
+    const D3D12_RANGE nothingRead{0, 0};
+    if (FAILED(resource->staging->Map(0, &nothingRead, &mapped)) || !mapped)
+        return nullptr;
+    D3D12_RESOURCE_DESC desc = resource->tracked.resource[0]->GetDesc();
+    D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint{};
+    UINT64 total = 0;
+    device->GetCopyableFootprints(&desc, 0, 1, 0, &footprint, nullptr, nullptr, &total);
+    rowPitch = footprint.Footprint.RowPitch;
+    byteSize = total;
+    return static_cast<uint8_t*>(mapped) + uint64_t(slice) * SliceSize(resource->tracked.resource[0]);
+}
+
+void RecordDynamicTextureSliceUpload(TextureSlot& slot, uint32_t slice)
+{
+    if (TextureResourceRecord* resource = DynamicResourceOf(slot))
+        RecordSliceCopy(*resource, slice);
 }
 } // namespace Graphics

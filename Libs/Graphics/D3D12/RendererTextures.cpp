@@ -104,11 +104,12 @@ bool MakeTextureViewAt(uint32_t view, uint32_t source, uint32_t firstSlice, uint
 }
 
 bool MakeDynamicTextureAt(uint32_t handle, uint32_t width, uint32_t height, uint32_t depth, uint32_t kind,
-                          uint32_t format)
+                          uint32_t format, uint32_t uploadSlices)
 {
     if (handle >= kTextureHandles)
         return false;
-    return CreateDynamicTexture(handle, DynamicTextureDesc{width, height, depth ? depth : 1, kind, format});
+    return CreateDynamicTexture(handle,
+                                DynamicTextureDesc{width, height, depth ? depth : 1, kind, format, uploadSlices});
 }
 
 uint8_t* MapDynamicTextureAt(uint32_t handle, uint64_t& rowPitch, uint64_t& byteSize)
@@ -134,6 +135,20 @@ void UnmapDynamicTextureAt(uint32_t handle)
 {
     if (handle < kTextureHandles)
         RecordDynamicTextureUpload(GetTextureSlot(handle));
+}
+
+uint8_t* MapDynamicTextureSliceAt(uint32_t handle, uint32_t slice, uint64_t& rowPitch, uint64_t& byteSize)
+{
+    rowPitch = 0;
+    byteSize = 0;
+    return handle < kTextureHandles ? LockDynamicTextureSlice(GetTextureSlot(handle), slice, rowPitch, byteSize)
+                                    : nullptr;
+}
+
+void UploadDynamicTextureSliceAt(uint32_t handle, uint32_t slice)
+{
+    if (handle < kTextureHandles)
+        RecordDynamicTextureSliceUpload(GetTextureSlot(handle), slice);
 }
 
 bool MakeStructuredBufferAt(uint32_t handle, uint32_t usage, uint32_t stride, uint32_t count,

@@ -34,12 +34,15 @@ bool MakeTextureViewAt(uint32_t view, uint32_t source, uint32_t firstSlice, uint
 
 // Empty textures with an upload space per frame (movie frames, lookup textures).
 bool MakeDynamicTextureAt(uint32_t handle, uint32_t width, uint32_t height, uint32_t depth, uint32_t kind,
-                          uint32_t format);
+                          uint32_t format, uint32_t uploadSlices = 0);
 // This frame's upload space of a dynamic texture with its row pitch and byte size; null
 // ("Not a dynamic texture") otherwise.
 uint8_t* MapDynamicTextureAt(uint32_t handle, uint64_t& rowPitch, uint64_t& byteSize);
 // Queues the copy of this frame's upload space into the texture.
 void UnmapDynamicTextureAt(uint32_t handle);
+// Upload slice `slice` of a dynamic texture, and the copy of it into the texture.
+uint8_t* MapDynamicTextureSliceAt(uint32_t handle, uint32_t slice, uint64_t& rowPitch, uint64_t& byteSize);
+void UploadDynamicTextureSliceAt(uint32_t handle, uint32_t slice);
 
 bool MakeStructuredBufferAt(uint32_t handle, uint32_t usage, uint32_t stride, uint32_t count,
                             const void* data, uint32_t flags);

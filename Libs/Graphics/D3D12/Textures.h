@@ -38,12 +38,18 @@ struct DynamicTextureDesc
     uint32_t depth;
     uint32_t kind;
     uint32_t format;
+    uint32_t slices = 0; // staging slices; fewer than one per frame in flight count as that many
 };
 bool CreateDynamicTexture(uint32_t handle, const DynamicTextureDesc& desc);
 // This frame's staging slice, or null ("Not a dynamic texture").
 uint8_t* LockDynamicTexture(TextureSlot& slot);
 // Copies the slice of this frame into subresource 0 on every node (the upload lists).
 void RecordDynamicTextureUpload(TextureSlot& slot);
+// Staging slice `slice` as the caller picks it (a producer writing ahead of the frame), with
+// its row pitch and byte size; null past the slices or for other textures.
+uint8_t* LockDynamicTextureSlice(TextureSlot& slot, uint32_t slice, uint64_t& rowPitch, uint64_t& byteSize);
+// Copies that slice into subresource 0 on every node.
+void RecordDynamicTextureSliceUpload(TextureSlot& slot, uint32_t slice);
 
 struct DepthResourceDesc
 {

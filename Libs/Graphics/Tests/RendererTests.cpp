@@ -726,6 +726,56 @@ TEST_F(RunningRendererTest, RenderTexturesDepthTargetsAndViewsAreResourceManager
     EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), 0u);
 }
 
+// Slices by number (a producer writing ahead of the frame): as many as asked, at least the
+// frame-by-frame three; the copy queued is of the slice named, whatever the frame.
+TEST_F(RunningRendererTest, DynamicTextureSlicesMapAndUploadByNumber)
+{
+    struct Case
+    {
+        uint32_t askedSlices, slices;
+    };
+    for (const Case c : {Case{0, 3}, Case{2, 3}, Case{5, 5}})
+    {
+        SCOPED_TRACE(c.askedSlices);
+        const Graphics::TextureHandle texture = Graphics::Renderer::CreateTextureFromDesc(
+            {.width = 16, .height = 4, .format = 61, .uploadSlices = c.askedSlices});
+        ASSERT_NE(texture, 0);
+        std::vector<uint8_t*> slices;
+        uint64_t rowPitch = 0, byteSize = 0;
+        for (uint32_t s = 0; s < c.slices; ++s)
+        {
+            slices.push_back(Graphics::Renderer::MapDynamicTextureSlice(texture, s, rowPitch, byteSize));
+            ASSERT_NE(slices.back(), nullptr) << s;
+            EXPECT_EQ(rowPitch, 256u);
+            EXPECT_GE(byteSize, 3 * 256u + 16u);
+            if (s > 0)
+            {
+                EXPECT_GE(uint64_t(slices[s] - slices[s - 1]), byteSize) << "slices do not overlap";
+            }
+            for (uint32_t row = 0; row < 4; ++row)
+                std::memset(slices[s] + row * rowPitch, int(0x10 * (s + 1) + row), 16);
+        }
+        EXPECT_EQ(Graphics::Renderer::MapDynamicTextureSlice(texture, c.slices, rowPitch, byteSize), nullptr);
+        EXPECT_EQ(rowPitch, 0u);
+        const uint32_t named = c.slices - 1;
+        Graphics::Renderer::UploadDynamicTextureSlice(texture, named);
+        Graphics::Renderer::UploadDynamicTextureSlice(texture, c.slices); // past the slices: nothing
+        Graphics::Renderer::IncFrame();
+        std::vector<uint8_t> expected;
+        for (uint32_t row = 0; row < 4; ++row)
+            expected.insert(expected.end(), 16, uint8_t(0x10 * (named + 1) + row));
+        EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(texture), expected);
+        Graphics::Renderer::ReleaseTexture(texture);
+    }
+    const Graphics::TextureHandle target =
+        Graphics::Renderer::CreateRenderTexture({.width = 8, .height = 8}, "Target", 0);
+    uint64_t rowPitch = 0, byteSize = 0;
+    EXPECT_EQ(Graphics::Renderer::MapDynamicTextureSlice(target, 0, rowPitch, byteSize), nullptr);
+    Graphics::Renderer::UploadDynamicTextureSlice(target, 0);
+    Graphics::Renderer::ReleaseTexture(target);
+    Graphics::Renderer::FlushResources();
+}
+
 TEST_F(RunningRendererTest, DynamicAndBufferTexturesMapThroughTheResourceManager)
 {
     GraphicsTest::RendererLogCapture log;

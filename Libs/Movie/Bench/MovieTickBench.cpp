@@ -1,6 +1,8 @@
 // Movie_Tick showing one 640 x 360 frame (its decode finished, step mode), against its floor: a plain
 // copy of the three planes into upload memory, from and into buffers the cache holds
-// (BM_CopyPlanes) and as the tick finds them (BM_CopyPlanesAsTheTickDoes).
+// (BM_CopyPlanes), and as a tick would find them had it to copy planes just decoded on another
+// core (BM_CopyPlanesAsTheTickDoes). The decoder writes into the plane textures' upload slices,
+// so the tick itself queues their copies, records the conversion and hands the next decode off.
 #include "Graphics/Renderer.h"
 #include "Movie/Movie_API.h"
 #include "MovieCodec/MovieDecoder.h"
@@ -74,13 +76,16 @@ void BM_TickOneFrame(benchmark::State& state)
     {
         if (!movie)
             break;
+        // The tick finds its frame decoded (a loaded machine may hold the decode thread back
+        // past the sleep below).
+        MovieCodec::DoFrameAsyncWait(movie, -1);
         const auto start = std::chrono::steady_clock::now();
         Movie_Tick();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         Graphics::Renderer::IncFrame();
         // A sleep, not a spin: pinned to one core, the decode threads run only while this one
-        // gives the core up, so the next tick finds its frame decoded.
+        // gives the core up.
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     Movie_Shutdown();
@@ -89,7 +94,9 @@ void BM_TickOneFrame(benchmark::State& state)
     Window::ResetForTests();
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_TickOneFrame)->UseManualTime();
+// The sleeps, not the timed part, make the wall time: a fixed count keeps a run to seconds.
+constexpr int kSleepingIterations = 5000;
+BENCHMARK(BM_TickOneFrame)->UseManualTime()->Iterations(kSleepingIterations);
 
 void BM_CopyPlanes(benchmark::State& state)
 {
@@ -106,8 +113,8 @@ void BM_CopyPlanes(benchmark::State& state)
 }
 BENCHMARK(BM_CopyPlanes);
 
-// The same copy as the tick makes it, which BM_CopyPlanes leaves out: BM_CopyPlanes copies two
-// buffers that stay in the cache from one iteration to the next, while the tick copies planes
+// The copy as a tick would make it, which BM_CopyPlanes leaves out: BM_CopyPlanes copies two
+// buffers that stay in the cache from one iteration to the next, while a tick would copy planes
 // the decoder has just written into the frame slot of a three-slot upload buffer last written
 // three frames ago, after the frame end has copied the previous slot into the texture. Between
 // copies (untimed) this floor does the same: the "decoder" rewrites the planes, the previous
@@ -139,5 +146,5 @@ void BM_CopyPlanesAsTheTickDoes(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
 }
-BENCHMARK(BM_CopyPlanesAsTheTickDoes)->UseManualTime();
+BENCHMARK(BM_CopyPlanesAsTheTickDoes)->UseManualTime()->Iterations(kSleepingIterations);
 } // namespace

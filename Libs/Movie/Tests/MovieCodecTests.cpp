@@ -57,6 +57,53 @@ TEST(MovieCodecTest, LastFrameOfMany)
     EXPECT_EQ(rgba[rgba.size() - 4], (298 * 60 + 128) >> 8); // Y = 76
 }
 
+// Targets smaller than their planes (upload slices of textures rounded down at odd sizes) get
+// what fits and nothing past it; a pitch below the bytes asked for is refused.
+TEST(MovieCodecTest, PlaneTargetsTakeNoMoreThanTheyHold)
+{
+    MovieCodec::Y4mReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(CodecMoviePath("odd.y4m").c_str(), error)) << error;
+    // 3 x 3 4:2:0: Y 3 x 3, chroma 2 x 2.
+    struct Case
+    {
+        uint32_t pitch, rowBytes, rows;
+        bool good;
+        uint32_t writtenBytes, writtenRows; // of each chroma plane
+    };
+    const Case cases[] = {
+        {4, 0, 0, true, 2, 2},  // the whole plane
+        {4, 1, 1, true, 1, 1},  // a 1 x 1 texture's share
+        {4, 5, 9, true, 2, 2},  // limits past the plane change nothing
+        {1, 2, 0, false, 0, 0}, // pitch below the row
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "rowBytes " << c.rowBytes << " rows " << c.rows);
+        std::vector<uint8_t> y(3 * 4, 0xEE), cb(4 * 4, 0xEE), cr(4 * 4, 0xEE);
+        MovieCodec::PlaneTargets targets;
+        targets.planes[0] = y.data();
+        targets.planes[1] = cb.data();
+        targets.planes[2] = cr.data();
+        targets.pitches[0] = 4;
+        targets.pitches[1] = targets.pitches[2] = c.pitch;
+        targets.rowBytes[1] = targets.rowBytes[2] = c.rowBytes;
+        targets.rows[1] = targets.rows[2] = c.rows;
+        ASSERT_EQ(reader.ReadPlanes(0, targets), c.good);
+        if (!c.good)
+            continue;
+        for (const std::vector<uint8_t>* plane : {&cb, &cr})
+            for (uint32_t row = 0; row < 4; ++row)
+                for (uint32_t x = 0; x < 4; ++x)
+                {
+                    const bool written = row < c.writtenRows && x < c.writtenBytes;
+                    EXPECT_EQ((*plane)[row * 4 + x] != 0xEE, written) << "row " << row << " byte " << x;
+                }
+        for (uint32_t row = 0; row < 3; ++row)
+            EXPECT_EQ(y[row * 4 + 3], 0xEE) << "Y keeps to its width, row " << row;
+    }
+}
+
 TEST(MovieCodecTest, RefusesBrokenAndLyingFiles)
 {
     const std::string frame12(12, '\x80'); // one 4 x 2 4:2:0 frame

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -125,6 +127,37 @@ TEST(MovieDecoderTest, DecodesOnItsThreadsStepsLoopsAndSeeks)
         MovieCodec::RequestStopAsyncThread(thread);
     for (uint32_t thread : threads)
         MovieCodec::WaitStopAsyncThread(thread);
+    MovieCodec::SetStepMode(false);
+}
+
+// A decode thread left without requests goes to sleep; the next request still wakes it, into
+// the frame set the caller names, and a stop ends it while it sleeps.
+TEST(MovieDecoderTest, ASleepingDecodeThreadWakesForTheNextRequestIntoTheNamedSet)
+{
+    MovieCodec::SetStepMode(true);
+    ASSERT_TRUE(MovieCodec::StartAsyncThread(0));
+    std::string error;
+    MovieCodec::Movie* movie = MovieCodec::Open(DecoderMoviePath("count60.y4m").c_str(), error);
+    ASSERT_NE(movie, nullptr) << error;
+    DecoderBuffers buffers;
+    buffers.Allocate(movie);
+    const uint32_t thread = 0;
+    ASSERT_TRUE(MovieCodec::DoFrameAsyncMulti(movie, &thread, 1));
+    EXPECT_TRUE(MovieCodec::DoFrameAsyncWait(movie, 2000000));
+    EXPECT_EQ(buffers.description.current, 1u) << "the set after the current one";
+    // Longer than the thread polls after its last request.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    MovieCodec::NextFrame(movie);
+    buffers.description.next = 0;
+    ASSERT_TRUE(MovieCodec::DoFrameAsyncMulti(movie, &thread, 1));
+    EXPECT_TRUE(MovieCodec::DoFrameAsyncWait(movie, 2000000)) << "the request woke the thread";
+    EXPECT_EQ(buffers.description.current, 0u);
+    EXPECT_EQ(buffers.Sample(MovieCodec::kPlaneY, 0, 0), 18);
+    EXPECT_EQ(MovieCodec::Wait(movie), 0);
+    MovieCodec::Close(movie);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    MovieCodec::RequestStopAsyncThread(thread);
+    MovieCodec::WaitStopAsyncThread(thread);
     MovieCodec::SetStepMode(false);
 }
 

@@ -1,4 +1,5 @@
 #include "Graphics/CommandStream.h"
+#include "Graphics/D3D12/BuiltInTextures.h"
 #include "Graphics/Renderer.h"
 #include "Movie/MovieBlitter.h"
 #include "Movie/MovieColourRows.h"
@@ -138,6 +139,39 @@ TEST_F(MoviePlaybackTest, PlaysToTheEndOnceThenRestartsFromFrameOne)
 
     Movie_Play(movie, 500);
     EXPECT_EQ(FrameOf(movie), 60u) << "a frame past the end is the last";
+}
+
+// The decoder writes each frame into an upload slice of the plane textures: every frame shown
+// reaches the Y texture at the frame end, and no decode rewrites a slice whose copy the GPU
+// may still run (queued within the last kUploadSliceFrames frames). Ticks within one frame
+// therefore show frames only while such slices are left; the next frame goes on.
+TEST_F(MoviePlaybackTest, EachShownFrameReachesItsTextureAndNoDecodeRewritesASliceInFlight)
+{
+    MovieOpenOptions options;
+    options.frameEventInterval = 1;
+    MovieHandle* movie = Open("play60.y4m", &options);
+    ASSERT_NE(movie, nullptr);
+    MovieSlotView view;
+    ASSERT_TRUE(Movie_Describe(movie, view));
+    const auto lumaOf = [&view] {
+        const std::vector<uint8_t> bytes = Graphics::Internal::ReadTextureResourceBytes(view.planeTextures[0]);
+        return bytes.empty() ? -1 : int(bytes[0]);
+    };
+    for (int frame = 1; frame <= 8; ++frame)
+    {
+        Frame();
+        ASSERT_EQ(lumaOf(), 16 + frame) << "frame " << frame;
+    }
+    m_Events.lines.clear();
+    for (int tick = 0; tick < 4; ++tick)
+        Movie_Tick();
+    // Slices of frames 7 and 8 are in flight and frame 9's and 10's copies wait in this one.
+    EXPECT_EQ(m_Events.lines, (std::vector<std::string>{"frame 9/60", "frame 10/60"}));
+    Graphics::Renderer::IncFrame();
+    EXPECT_EQ(lumaOf(), 26) << "the last copy queued wins";
+    Frame();
+    EXPECT_EQ(lumaOf(), 27);
+    EXPECT_EQ(m_Events.lines.back(), "frame 11/60");
 }
 
 TEST_F(MoviePlaybackTest, NullOptionsPlayWithoutLoopEventsOrSubtitles)
