@@ -554,6 +554,10 @@ GameViewState::~GameViewState()
         UnregisterArtConsumers(*art);
     Graphics::CommandStream::Destroy(m_pCommandStream);
     StrategicView_DestroyRenderContext(m_StrategicContext);
+    // The fog's textures and handle sets: the renderer's handle-set table is small, and a
+    // state that never shut down would keep two sets of it for the rest of the run.
+    if (m_Fog.loaded)
+        FOWSystem_Shutdown(m_Fog);
     // The world view and the strategic view may outlive this state: they must not call a fog
     // that is gone.
     WorldView_DetachFog(&m_FogContext);

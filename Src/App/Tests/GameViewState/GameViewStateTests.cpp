@@ -138,6 +138,9 @@ protected:
         // A frame the test left open names sets of the view just destroyed: the next test's
         // frame end must not read them.
         Graphics::SubmissionList::RemoveEntries([](const Graphics::SubmissionEntry&) { return true; });
+        // The program's frame ends give released slots back; these tests run few frames, so
+        // without this the games of one run use up the renderer's lists (memory nodes first).
+        Graphics::Renderer::FlushResources();
         GameCoreTest::GameCoreFixture::TearDown();
     }
 
@@ -573,6 +576,31 @@ TEST_F(GameViewTest, TheNationalParkBorderIsDrawnInTheWorldViewFrame)
     }
     EXPECT_GT(lineDraws, 0u);
     Graphics::EndCommandFrame();
+}
+
+// The renderer's handle-set table holds 64 sets: a game left without its shutdown (a failed
+// start-up) must give back every set it took, or a later game's terrain cannot start.
+TEST_F(GameViewTest, AStateDroppedWithoutShutdownGivesItsHandleSetsBack)
+{
+    const auto liveSets = [] {
+        uint32_t live = 0;
+        Graphics::Renderer::HandleSetRecord record;
+        for (uint16_t set = 1; set <= 64; ++set)
+            live += Graphics::Renderer::GetHandleSetInfo(set, record) ? 1u : 0u;
+        return live;
+    };
+    // The world view keeps some sets from one game to the next; a second game must take no more.
+    uint32_t afterGame[2] = {};
+    for (uint32_t& live : afterGame)
+    {
+        StartGame();
+        m_pView.reset();
+        StrategicView_ReleaseGame();
+        StrategicView_Shutdown();
+        WorldView_Unload();
+        live = liveSets();
+    }
+    EXPECT_EQ(afterGame[1], afterGame[0]);
 }
 
 // One frame of the 3D view: the world view's passes reach the frame's submission in its fixed
