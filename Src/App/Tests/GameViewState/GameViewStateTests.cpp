@@ -858,6 +858,8 @@ TEST_F(GameViewTest, WorldViewCreationRecordMatchesAPythonReadingOfTheColours)
     PlayerColors::Initialize(&RecordColorsConnection);
 
     GameCoreConfiguration& configuration = *GameCoreConfiguration::Get();
+    // Earlier tests of the run may have left players configured (a hosted game's levels).
+    configuration.Reset();
     configuration.GetPlayer(0)->SetColor(int32_t(GameCore::MakeHash("PLAYERCOLOR_AMBER")));
     configuration.GetPlayer(1)->SetColor(int32_t(GameCore::MakeHash("PLAYERCOLOR_BIRCH")));
     configuration.GetPlayer(1)->GetMap()->SetUInt(ConfigKey::AUREVANT_LEVEL_TYPE_ID,
