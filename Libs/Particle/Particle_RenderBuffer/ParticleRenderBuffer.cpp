@@ -66,7 +66,6 @@ void CopySpread(uint8_t* to, const uint8_t* from, size_t bytes, Platform::JobSet
 
 ParticleRenderBuffer::~ParticleRenderBuffer()
 {
-    Platform::JobManager::DestroyJobSet(&m_copyJobs);
     Release();
 }
 
@@ -356,7 +355,7 @@ void ParticleRenderBuffer::FlushVertices()
     uint8_t* mapped = vertexBuffer != 0 ? Graphics::Renderer::MapVertexBuffer(vertexBuffer) : nullptr;
     if (mapped != nullptr)
         CopySpread(mapped, reinterpret_cast<const uint8_t*>(m_scratch),
-                   size_t(m_vertexCount) * sizeof(ParticleVertex), m_copyJobs);
+                   size_t(m_vertexCount) * sizeof(ParticleVertex), m_owner->FrameJobs());
     const uint32_t indexBuffer = TakeIndexBuffer(RoundedIndexCount(m_indexCount));
     if (mapped == nullptr || indexBuffer == 0)
     {

@@ -69,10 +69,20 @@ void ParticleBatchJob::Execute(int32_t workerIndex)
 {
     if (gatherInJob)
     {
-        // The run is this job's alone: no other job reads these entries.
+        // The run is this job's alone: no other thread reads these entries before it ends.
         auto* own = const_cast<GatheredParticle*>(particles);
+        const ParticleKit::Particle* particle = gather.first;
         for (uint32_t i = 0; i < count; ++i)
-            GatherParticle(gatherSource, *own[i].particle, own[i]);
+        {
+            if (particle == nullptr)
+            {
+                // A list shorter than its count: the rest draws nothing, never stale entries.
+                std::memset(static_cast<void*>(own + i), 0, size_t(count - i) * sizeof(GatheredParticle));
+                break;
+            }
+            GatherParticle(gather.source, *particle, own[i]);
+            particle = ParticleKit::NextParticle(gather.emitter, particle);
+        }
     }
     WriteRun(context, particles, count, buffer->Scratch(), firstVertex, firstVertex + vertexCount,
              buffer->Generator(workerIndex));
@@ -242,10 +252,13 @@ void ParticleSystem::Submit()
         const bool deferred = !IsLightEmitter(definition) && !IsMeshEmitter(definition) &&
                               (drawType == 1 || drawType == 3) && (visibleViews & (visibleViews - 1)) == 0 &&
                               source.textureCount <= 1;
+        JobGather gather;
         if (deferred)
-            for (const ParticleKit::Particle* p = ParticleKit::FirstParticle(emitter);
-                 p != nullptr && first + count < m_gatheredCapacity; p = ParticleKit::NextParticle(emitter, p))
-                NoteParticle(source, *p, gathered[count++]);
+        {
+            // The jobs walk the list: this thread reads no particle, only the emitter's count.
+            count = std::min(particles, m_gatheredCapacity - first);
+            gather = {source, emitter, ParticleKit::FirstParticle(emitter), SingleTexture(source)};
+        }
         else
             for (const ParticleKit::Particle* p = ParticleKit::FirstParticle(emitter);
                  p != nullptr && first + count < m_gatheredCapacity; p = ParticleKit::NextParticle(emitter, p))
@@ -274,7 +287,7 @@ void ParticleSystem::Submit()
                 }
             }
             if (m_renderBuffer.Scratch() == nullptr ||
-                !SubmitSprites(emitter, effect, visibleViews, gathered, count, deferred ? &source : nullptr))
+                !SubmitSprites(emitter, effect, visibleViews, gathered, count, deferred ? &gather : nullptr))
                 m_submissionStopped = true;
         }
     }
@@ -324,7 +337,7 @@ void ParticleSystem::SubmitToDrawers(ParticleKit::Emitter* emitter, const Partic
 
 bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect,
                                    uint32_t visibleViews, const GatheredParticle* particles, uint32_t count,
-                                   const GatherSource* gatherInJob)
+                                   const JobGather* gatherInJob)
 {
     ParticleDrawContext context;
     PrepareDrawContext(context, emitter, m_fixedAxes);
@@ -365,6 +378,14 @@ bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const Particle
         }
         SetDrawContextView(context, view, m_renderBuffer.ViewMatrix(slot, view),
                            m_renderBuffer.CameraPosition(slot, view));
+        if (gatherInJob != nullptr)
+        {
+            // Such runs are seen by this one view only.
+            if (!SubmitGatheredInJobs(context, effect.ownerData, particles, count, *gatherInJob))
+                return false;
+            m_renderBuffer.AddParticles(count);
+            continue;
+        }
 
         uint32_t runStart = 0, runCount = 0, runVertices = 0, runIndices = 0, runTriangles = 0;
         bool firstOfStrip = true;
@@ -373,7 +394,7 @@ bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const Particle
         {
             if (runCount != 0)
                 SpawnBatchJob(context, particles + runStart, runCount, runVertices, runIndices, runTriangles,
-                              effect.ownerData, gatherInJob);
+                              particles[runStart].texture, effect.ownerData, nullptr);
             runStart += runCount;
             runCount = runVertices = runIndices = runTriangles = 0;
         };
@@ -422,9 +443,41 @@ bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const Particle
     return true;
 }
 
+// One texture and the same cost for every particle: runs end only where the scratch is full,
+// the same runs the particle-by-particle split makes.
+bool ParticleSystem::SubmitGatheredInJobs(const ParticleDrawContext& context, void* ownerData,
+                                          const GatheredParticle* particles, uint32_t count, JobGather gather)
+{
+    const Cost cost = CostOf(context.drawType, false);
+    uint32_t done = 0;
+    while (done < count)
+    {
+        const uint32_t room = (kMaxScratchVertices - m_renderBuffer.VertexCount()) / cost.vertices;
+        if (room == 0)
+        {
+            // The vertex limit: every pending job is done, then a fresh batch.
+            HandOverBatchJobs();
+            if (!m_renderBuffer.BeginBatch())
+                return false;
+            continue;
+        }
+        const uint32_t take = std::min(count - done, room);
+        SpawnBatchJob(context, particles + done, take, take * cost.vertices, take * cost.indices,
+                      take * cost.triangles, gather.texture, ownerData, &gather);
+        done += take;
+        // Rare (a run cut by a full scratch): this thread finds where the next run starts.
+        for (uint32_t i = 0; done < count && i < take && gather.first != nullptr; ++i)
+            gather.first = ParticleKit::NextParticle(gather.emitter, gather.first);
+    }
+    StartPendingBatchJobs();
+    if (m_batchJobs.size() >= m_batchJobCapacity)
+        HandOverBatchJobs();
+    return true;
+}
+
 void ParticleSystem::SpawnBatchJob(const ParticleDrawContext& context, const GatheredParticle* first,
                                    uint32_t count, uint32_t vertices, uint32_t indices, uint32_t triangles,
-                                   void* ownerData, const GatherSource* gatherInJob)
+                                   uint64_t texture, void* ownerData, const JobGather* gatherInJob)
 {
     if (m_batchJobs.size() >= m_batchJobCapacity)
         HandOverBatchJobs();
@@ -437,11 +490,11 @@ void ParticleSystem::SpawnBatchJob(const ParticleDrawContext& context, const Gat
     job.vertexCount = vertices;
     job.indexCount = indices;
     job.triangleCount = triangles;
-    job.texture = uint16_t(first->texture);
+    job.texture = uint16_t(texture);
     job.ownerData = ownerData;
     job.gatherInJob = gatherInJob != nullptr;
     if (gatherInJob != nullptr)
-        job.gatherSource = *gatherInJob;
+        job.gather = *gatherInJob;
     job.buffer = &m_renderBuffer;
     m_renderBuffer.Advance(vertices, indices);
     m_pendingJobs.push_back(&job);
