@@ -407,6 +407,7 @@ protected:
                        void* ownerData, const JobGather* gatherInJob);
     void HandOverBatchJobs();
     void StartPendingBatchJobs();
+    void RunLanedBatchJobs();
     GatheredParticle* ReserveGathered(uint32_t count);
     void FreeGathered();
 
@@ -442,6 +443,7 @@ protected:
     std::vector<uint8_t> m_gatherBuffer;
     std::vector<ParticleBatchJob> m_batchJobs;
     std::vector<Platform::Job*> m_pendingJobs; // made, not yet given to the job manager
+    size_t m_lanedFrom = 0;                    // batch jobs before this one have run in lanes
     size_t m_batchJobCapacity = 0;
     bool m_spritesBegun = false;
     bool m_submissionStopped = false;

@@ -8,6 +8,7 @@
 
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
+#include "Particle/Particle_SDK/ParticleLanes.h"
 #include "Particle/Particle_SDK/ParticleSystem.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/ProfileScope.h"
@@ -25,12 +26,57 @@ constexpr uint32_t kJobsPerEmitter = 12;
 constexpr size_t kMaxBatchJobs = 4096;
 constexpr size_t kJobsPerStart = 8;
 
-struct SimulationJob final : Platform::Job
+// Each run of the simulation takes one range, its thread's own lane first.
+struct SimulationRanges
 {
     ParticleKit::System* system = nullptr;
-    uint32_t start = 0;
-    uint32_t count = 0;
-    void Execute(int32_t) override { ParticleKit::ProcessParticleRange(system, start, count); }
+    ParticleRange ranges[kMaxSimulationJobs];
+    LaneClaims claims;
+    void RunOne()
+    {
+        const uint32_t lane = claims.Claim();
+        if (lane < claims.count)
+            ParticleKit::ProcessParticleRange(system, ranges[lane].start, ranges[lane].count);
+    }
+};
+
+struct SimulationJob final : Platform::Job
+{
+    SimulationRanges* ranges = nullptr;
+    void Execute(int32_t) override { ranges->RunOne(); }
+};
+
+// The runs the jobs gather themselves, cut into lanes of about equal vertex counts in scratch
+// order: a lane's thread writes the same stretch of the scratch every frame (and copies it).
+// A thread done with its lane helps with the others, run by run.
+struct BatchLanes
+{
+    ParticleBatchJob* const* runs = nullptr;
+    uint32_t laneEnd[kMaxLanes] = {};
+    std::atomic<uint32_t> next[kMaxLanes];
+    LaneClaims claims;
+
+    void Drain(uint32_t lane, int32_t workerIndex)
+    {
+        const uint32_t end = laneEnd[lane];
+        for (uint32_t i = next[lane].fetch_add(1, std::memory_order_relaxed); i < end;
+             i = next[lane].fetch_add(1, std::memory_order_relaxed))
+            runs[i]->Execute(workerIndex);
+    }
+    void Run(int32_t workerIndex)
+    {
+        const uint32_t own = claims.Claim();
+        const uint32_t lanes = claims.count;
+        const uint32_t first = own < lanes ? own : 0;
+        for (uint32_t k = 0; k < lanes; ++k)
+            Drain((first + k) % lanes, workerIndex);
+    }
+};
+
+struct BatchLaneJob final : Platform::Job
+{
+    BatchLanes* lanes = nullptr;
+    void Execute(int32_t workerIndex) override { lanes->Run(workerIndex); }
 };
 
 struct Cost
@@ -103,21 +149,21 @@ uint32_t SplitSimulationRanges(uint32_t highWater, uint32_t jobCount, ParticleRa
 
 void ParticleSystem::Simulate(uint32_t highWater)
 {
-    ParticleRange ranges[kMaxSimulationJobs];
-    m_lastRangeCount = SplitSimulationRanges(highWater, m_jobCount, ranges);
+    SimulationRanges work;
+    work.system = m_kitSystem;
+    m_lastRangeCount = SplitSimulationRanges(highWater, m_jobCount, work.ranges);
+    work.claims.Reset(m_lastRangeCount);
     SimulationJob jobs[kMaxSimulationJobs];
     Platform::Job* added[kMaxSimulationJobs];
     for (uint32_t i = 1; i < m_lastRangeCount; ++i)
     {
-        jobs[i].system = m_kitSystem;
-        jobs[i].start = ranges[i].start;
-        jobs[i].count = ranges[i].count;
+        jobs[i].ranges = &work;
         added[i - 1] = &jobs[i];
     }
     if (m_lastRangeCount > 1)
         Platform::JobManager::AddJobs(added, int32_t(m_lastRangeCount - 1), &m_jobSet,
                                       {"Particle Simulation", m_profilerThreshold});
-    ParticleKit::ProcessParticleRange(m_kitSystem, ranges[0].start, ranges[0].count);
+    work.RunOne();
     if (m_lastRangeCount > 1)
         Wait(m_jobSet, "Particle Simulation Wait", m_profilerThreshold);
 }
@@ -210,6 +256,7 @@ void ParticleSystem::Submit()
     m_submissionStopped = false;
     m_previousDrawType = 0xFFFFFFFFu;
     m_batchJobs.clear();
+    m_lanedFrom = 0;
     m_batchJobCapacity = std::min<size_t>(size_t(drawCount) * kJobsPerEmitter, kMaxBatchJobs);
     const VisibilityQuery visibility = m_visibility != nullptr ? m_visibility : AlwaysVisible;
 
@@ -292,6 +339,7 @@ void ParticleSystem::Submit()
         }
     }
     StartPendingBatchJobs();
+    RunLanedBatchJobs();
     if (!m_batchJobs.empty())
         Wait(m_jobSet, "Final Particle Submission Wait", m_profilerThreshold);
     HandOverBatchJobs();
@@ -497,9 +545,60 @@ void ParticleSystem::SpawnBatchJob(const ParticleDrawContext& context, const Gat
         job.gather = *gatherInJob;
     job.buffer = &m_renderBuffer;
     m_renderBuffer.Advance(vertices, indices);
+    // Runs the jobs gather themselves wait for the hand-over, which spreads them in lanes.
+    if (job.gatherInJob)
+        return;
     m_pendingJobs.push_back(&job);
     if (m_pendingJobs.size() >= kJobsPerStart)
         StartPendingBatchJobs();
+}
+
+void ParticleSystem::RunLanedBatchJobs()
+{
+    ParticleBatchJob* laned[kMaxBatchJobs];
+    uint32_t count = 0;
+    uint64_t vertices = 0;
+    for (size_t i = m_lanedFrom; i < m_batchJobs.size() && count < kMaxBatchJobs; ++i)
+        if (m_batchJobs[i].gatherInJob)
+        {
+            laned[count++] = &m_batchJobs[i];
+            vertices += m_batchJobs[i].vertexCount;
+        }
+    m_lanedFrom = m_batchJobs.size();
+    if (count == 0)
+        return;
+    const int32_t threads = Platform::JobManager::IsRunning() ? Platform::JobManager::GetThreadCount() : 1;
+    const uint32_t lanes = std::min({uint32_t(std::max(threads, 1)), kMaxLanes, count});
+    BatchLanes work;
+    work.runs = laned;
+    work.claims.Reset(lanes);
+    // Lane k: the runs starting in the k-th of the vertices.
+    uint64_t before = 0;
+    uint32_t lane = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t own = vertices != 0 ? uint32_t(std::min<uint64_t>(before * lanes / vertices, lanes - 1)) : 0;
+        while (lane < own)
+            work.laneEnd[lane++] = i;
+        before += laned[i]->vertexCount;
+    }
+    while (lane < lanes)
+        work.laneEnd[lane++] = count;
+    for (uint32_t k = 0; k < lanes; ++k)
+        work.next[k].store(k == 0 ? 0 : work.laneEnd[k - 1], std::memory_order_relaxed);
+    BatchLaneJob jobs[kMaxLanes];
+    Platform::Job* added[kMaxLanes];
+    for (uint32_t k = 1; k < lanes; ++k)
+    {
+        jobs[k].lanes = &work;
+        added[k - 1] = &jobs[k];
+    }
+    if (lanes > 1)
+        Platform::JobManager::AddJobs(added, int32_t(lanes - 1), &m_jobSet,
+                                      {"Particle Batch Submission", m_profilerThreshold});
+    work.Run(Platform::JobManager::GetWorkerIndex());
+    if (lanes > 1)
+        Wait(m_jobSet, "Particle Submission Wait", m_profilerThreshold);
 }
 
 // Jobs enter the scheduler a few at a time: one entry per job costs more than a small run.
@@ -517,12 +616,14 @@ void ParticleSystem::HandOverBatchJobs()
     if (m_batchJobs.empty())
         return;
     StartPendingBatchJobs();
+    RunLanedBatchJobs();
     Wait(m_jobSet, "Particle Submission Wait", m_profilerThreshold);
     for (const ParticleBatchJob& job : m_batchJobs)
         m_renderBuffer.AddDraw(job.context.key,
                                {job.firstIndex, job.triangleCount, job.indexCount, job.vertexCount,
                                 job.firstVertex, job.texture, job.ownerData});
     m_batchJobs.clear();
+    m_lanedFrom = 0;
 }
 
 void ParticleSystem::Render(uint32_t slot, uint32_t view, const ParticleDrawParams& params,
