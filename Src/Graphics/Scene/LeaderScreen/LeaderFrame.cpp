@@ -35,7 +35,9 @@ void Animate(LeaderActor& actor)
         if (layer.loop && layer.duration > 0.0f && layer.position > layer.duration)
             layer.position = std::fmod(layer.position, layer.duration);
     }
-    if (actor.boneBuffer == 0)
+    // Resting rows never change: once written they hold for every later frame, and the buffer
+    // is not mapped again (a map hands out its next copy).
+    if (actor.boneBuffer == 0 || actor.boneRowsAtRest)
         return;
     uint8_t* bytes = Graphics::Renderer::MapBufferTexture(actor.boneBuffer);
     if (bytes == nullptr)
@@ -44,6 +46,7 @@ void Animate(LeaderActor& actor)
     const uint32_t rows = actor.boneCount + actor.hairBoneCount + 1;
     for (uint32_t i = 0; i < rows; ++i)
         std::memcpy(bytes + size_t(i) * kBoneRowBytes, identity, sizeof identity);
+    actor.boneRowsAtRest = true;
 }
 
 // The actor's camera and its off-centre projection; only actor 0 takes the screen offset.

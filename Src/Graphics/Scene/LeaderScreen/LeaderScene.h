@@ -207,6 +207,7 @@ struct LeaderActor
     uint32_t hairBoneCount = 0;
     uint32_t* hairBoneIndices = nullptr;
     uint16_t boneBuffer = 0;
+    bool boneRowsAtRest = false; // the bone buffer holds resting rows (poses would clear it)
     uint32_t randomCount = 0;
     // The hair constants of each wig pass, which only the entry decides: filled when the
     // actor is set, for every draw of every frame.
