@@ -83,6 +83,9 @@ struct EmitterState
     float nextBurst;
     float fade; // the distance fade factor of the current update (1: fully shown)
     float step; // scaled seconds of the current update
+    // Set by the simulation (any thread, through std::atomic_ref) once a particle of the
+    // emitter dies in the update; only such emitters are walked to collect the dead.
+    uint8_t dyingNoted;
     uint64_t random;
     float position[3];
     float globalVector[3];

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -76,6 +77,7 @@ void Decode(Emitter& e)
     s.random = SideOf(*e.effect).seed ^ (uint64_t(e.ordinal + 1) * 0xD1B54A32D192ED03ull);
     s.carry = s.nextBurst = s.step = 0.0f;
     s.fade = 1.0f;
+    s.dyingNoted = 0;
     std::memset(s.globalVector, 0, sizeof(s.globalVector));
     e.decoded = 1;
 }
@@ -401,6 +403,10 @@ void ProcessParticleRange(System* system, uint32_t start, uint32_t count)
             else
             {
                 q.dying = 1;
+                // Written once per emitter and update: the state's line is read by every job.
+                std::atomic_ref<uint8_t> noted(context.emitterStates[q.emitter].dyingNoted);
+                if (noted.load(std::memory_order_relaxed) == 0)
+                    noted.store(1, std::memory_order_relaxed);
                 continue;
             }
         }
@@ -421,7 +427,13 @@ void PostProcess(System* system, float)
             continue;
         for (Emitter* e = FirstEmitter(&effect); e != nullptr;)
         {
-            Collect(*system, *e);
+            // The simulation's jobs have been waited for: no thread writes the notes now.
+            uint8_t& noted = context.emitterStates[IndexOf(context, *e)].dyingNoted;
+            if (noted != 0)
+            {
+                noted = 0;
+                Collect(*system, *e);
+            }
             // Read after collecting: spawned emitters are appended.
             Emitter* next = NextEmitter(e);
             if ((e->flags & kFlagFinished) != 0 && e->particleCount == 0)

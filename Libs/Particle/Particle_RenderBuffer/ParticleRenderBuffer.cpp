@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Graphics/Renderer.h"
+#include "Particle/Particle_SDK/ParticleLanes.h"
 #include "Particle/Particle_SDK/ParticleSystem.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/TempHeap.h"
@@ -28,45 +29,61 @@ void CameraOf(const float m[16], float out[3])
 constexpr size_t kMinCopyBytesPerJob = size_t(512) * 1024;
 constexpr size_t kMaxCopyJobs = 8;
 
-struct CopyJob final : Platform::Job
+// The same bytes as one memcpy, in disjoint parts; each thread takes its own lane's part first,
+// the stretch of the scratch it wrote in that lane.
+struct CopyParts
 {
     uint8_t* to = nullptr;
     const uint8_t* from = nullptr;
     size_t bytes = 0;
-    void Execute(int32_t) override { std::memcpy(to, from, bytes); }
+    size_t chunk = 0;
+    LaneClaims claims;
+    void CopyOne()
+    {
+        const uint32_t part = claims.Claim();
+        const size_t offset = size_t(part) * chunk;
+        if (part < claims.count && offset < bytes)
+            std::memcpy(to + offset, from + offset, std::min(chunk, bytes - offset));
+    }
 };
 
-// The same bytes as one memcpy: disjoint ranges, this thread copying the first.
+struct CopyJob final : Platform::Job
+{
+    CopyParts* parts = nullptr;
+    void Execute(int32_t) override { parts->CopyOne(); }
+};
+
 void CopySpread(uint8_t* to, const uint8_t* from, size_t bytes, Platform::JobSet& set)
 {
     const size_t workers = size_t(std::max<int32_t>(Platform::JobManager::GetThreadCount(), 1));
-    const size_t parts = std::min({workers, kMaxCopyJobs, bytes / kMinCopyBytesPerJob});
-    if (parts <= 1)
+    const size_t count = std::min({workers, kMaxCopyJobs, bytes / kMinCopyBytesPerJob});
+    if (count <= 1)
     {
         std::memcpy(to, from, bytes);
         return;
     }
-    const size_t chunk = (bytes / parts + 63) / 64 * 64;
+    CopyParts parts;
+    parts.to = to;
+    parts.from = from;
+    parts.bytes = bytes;
+    // Rounded up, so that count parts always cover every byte.
+    parts.chunk = ((bytes + count - 1) / count + 63) / 64 * 64;
+    parts.claims.Reset(uint32_t(count));
     CopyJob jobs[kMaxCopyJobs];
     Platform::Job* added[kMaxCopyJobs];
-    int32_t count = 0;
-    for (size_t offset = chunk; offset < bytes; offset += chunk)
+    for (size_t i = 1; i < count; ++i)
     {
-        CopyJob& job = jobs[count];
-        job.to = to + offset;
-        job.from = from + offset;
-        job.bytes = std::min(chunk, bytes - offset);
-        added[count++] = &job;
+        jobs[i].parts = &parts;
+        added[i - 1] = &jobs[i];
     }
-    Platform::JobManager::AddJobs(added, count, &set, {"Particle Vertex Copy", 0});
-    std::memcpy(to, from, std::min(chunk, bytes));
+    Platform::JobManager::AddJobs(added, int32_t(count - 1), &set, {"Particle Vertex Copy", 0});
+    parts.CopyOne();
     Platform::JobManager::Wait(&set);
 }
 } // namespace
 
 ParticleRenderBuffer::~ParticleRenderBuffer()
 {
-    Platform::JobManager::DestroyJobSet(&m_copyJobs);
     Release();
 }
 
@@ -356,7 +373,7 @@ void ParticleRenderBuffer::FlushVertices()
     uint8_t* mapped = vertexBuffer != 0 ? Graphics::Renderer::MapVertexBuffer(vertexBuffer) : nullptr;
     if (mapped != nullptr)
         CopySpread(mapped, reinterpret_cast<const uint8_t*>(m_scratch),
-                   size_t(m_vertexCount) * sizeof(ParticleVertex), m_copyJobs);
+                   size_t(m_vertexCount) * sizeof(ParticleVertex), m_owner->FrameJobs());
     const uint32_t indexBuffer = TakeIndexBuffer(RoundedIndexCount(m_indexCount));
     if (mapped == nullptr || indexBuffer == 0)
     {

@@ -223,7 +223,6 @@ private:
     float (*m_cameraPositions)[3] = nullptr;
     ParticleFrameCounters m_counters;
     std::vector<Math::TinyMT> m_generators;
-    Platform::JobSet m_copyJobs; // a large scratch is copied to its vertex buffer by the workers too
     uint32_t m_passBatches[3] = {};
     uint32_t m_slotCount = 0;
     std::vector<ParticleBatch> m_batches;

@@ -282,6 +282,9 @@ public:
     void CompactRecords();
     const ParticleStatistics& Statistics() const { return m_statistics; }
     uint32_t LastSimulationRanges() const { return m_lastRangeCount; }
+    // Every job of the frame (simulation, batches, vertex copies) joins this one set: the
+    // workers stay with it from one step to the next instead of moving to another set's work.
+    Platform::JobSet& FrameJobs() { return m_jobSet; }
 
     // ---- Rendering the frame's batches of one view: on the system's own command stream, or
     // on the caller's.
@@ -393,15 +396,18 @@ protected:
     void Submit();
     bool SubmitSprites(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect,
                        uint32_t visibleViews, const GatheredParticle* particles, uint32_t count,
-                       const GatherSource* gatherInJob);
+                       const JobGather* gatherInJob);
+    bool SubmitGatheredInJobs(const ParticleDrawContext& context, void* ownerData,
+                              const GatheredParticle* particles, uint32_t count, JobGather gather);
     void SubmitToDrawers(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect,
                          uint32_t visibleViews, const GatheredParticle* particles, uint32_t count,
                          uint32_t firstGathered, bool light);
     void SpawnBatchJob(const ParticleDrawContext& context, const GatheredParticle* first, uint32_t count,
-                       uint32_t vertices, uint32_t indices, uint32_t triangles, void* ownerData,
-                       const GatherSource* gatherInJob);
+                       uint32_t vertices, uint32_t indices, uint32_t triangles, uint64_t texture,
+                       void* ownerData, const JobGather* gatherInJob);
     void HandOverBatchJobs();
     void StartPendingBatchJobs();
+    void RunLanedBatchJobs();
     GatheredParticle* ReserveGathered(uint32_t count);
     void FreeGathered();
 
@@ -437,6 +443,7 @@ protected:
     std::vector<uint8_t> m_gatherBuffer;
     std::vector<ParticleBatchJob> m_batchJobs;
     std::vector<Platform::Job*> m_pendingJobs; // made, not yet given to the job manager
+    size_t m_lanedFrom = 0;                    // batch jobs before this one have run in lanes
     size_t m_batchJobCapacity = 0;
     bool m_spritesBegun = false;
     bool m_submissionStopped = false;

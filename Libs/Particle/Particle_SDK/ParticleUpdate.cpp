@@ -8,6 +8,7 @@
 
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
+#include "Particle/Particle_SDK/ParticleLanes.h"
 #include "Particle/Particle_SDK/ParticleSystem.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/ProfileScope.h"
@@ -25,12 +26,57 @@ constexpr uint32_t kJobsPerEmitter = 12;
 constexpr size_t kMaxBatchJobs = 4096;
 constexpr size_t kJobsPerStart = 8;
 
-struct SimulationJob final : Platform::Job
+// Each run of the simulation takes one range, its thread's own lane first.
+struct SimulationRanges
 {
     ParticleKit::System* system = nullptr;
-    uint32_t start = 0;
-    uint32_t count = 0;
-    void Execute(int32_t) override { ParticleKit::ProcessParticleRange(system, start, count); }
+    ParticleRange ranges[kMaxSimulationJobs];
+    LaneClaims claims;
+    void RunOne()
+    {
+        const uint32_t lane = claims.Claim();
+        if (lane < claims.count)
+            ParticleKit::ProcessParticleRange(system, ranges[lane].start, ranges[lane].count);
+    }
+};
+
+struct SimulationJob final : Platform::Job
+{
+    SimulationRanges* ranges = nullptr;
+    void Execute(int32_t) override { ranges->RunOne(); }
+};
+
+// The runs the jobs gather themselves, cut into lanes of about equal vertex counts in scratch
+// order: a lane's thread writes the same stretch of the scratch every frame (and copies it).
+// A thread done with its lane helps with the others, run by run.
+struct BatchLanes
+{
+    ParticleBatchJob* const* runs = nullptr;
+    uint32_t laneEnd[kMaxLanes] = {};
+    std::atomic<uint32_t> next[kMaxLanes];
+    LaneClaims claims;
+
+    void Drain(uint32_t lane, int32_t workerIndex)
+    {
+        const uint32_t end = laneEnd[lane];
+        for (uint32_t i = next[lane].fetch_add(1, std::memory_order_relaxed); i < end;
+             i = next[lane].fetch_add(1, std::memory_order_relaxed))
+            runs[i]->Execute(workerIndex);
+    }
+    void Run(int32_t workerIndex)
+    {
+        const uint32_t own = claims.Claim();
+        const uint32_t lanes = claims.count;
+        const uint32_t first = own < lanes ? own : 0;
+        for (uint32_t k = 0; k < lanes; ++k)
+            Drain((first + k) % lanes, workerIndex);
+    }
+};
+
+struct BatchLaneJob final : Platform::Job
+{
+    BatchLanes* lanes = nullptr;
+    void Execute(int32_t workerIndex) override { lanes->Run(workerIndex); }
 };
 
 struct Cost
@@ -69,10 +115,20 @@ void ParticleBatchJob::Execute(int32_t workerIndex)
 {
     if (gatherInJob)
     {
-        // The run is this job's alone: no other job reads these entries.
+        // The run is this job's alone: no other thread reads these entries before it ends.
         auto* own = const_cast<GatheredParticle*>(particles);
+        const ParticleKit::Particle* particle = gather.first;
         for (uint32_t i = 0; i < count; ++i)
-            GatherParticle(gatherSource, *own[i].particle, own[i]);
+        {
+            if (particle == nullptr)
+            {
+                // A list shorter than its count: the rest draws nothing, never stale entries.
+                std::memset(static_cast<void*>(own + i), 0, size_t(count - i) * sizeof(GatheredParticle));
+                break;
+            }
+            GatherParticle(gather.source, *particle, own[i]);
+            particle = ParticleKit::NextParticle(gather.emitter, particle);
+        }
     }
     WriteRun(context, particles, count, buffer->Scratch(), firstVertex, firstVertex + vertexCount,
              buffer->Generator(workerIndex));
@@ -93,21 +149,21 @@ uint32_t SplitSimulationRanges(uint32_t highWater, uint32_t jobCount, ParticleRa
 
 void ParticleSystem::Simulate(uint32_t highWater)
 {
-    ParticleRange ranges[kMaxSimulationJobs];
-    m_lastRangeCount = SplitSimulationRanges(highWater, m_jobCount, ranges);
+    SimulationRanges work;
+    work.system = m_kitSystem;
+    m_lastRangeCount = SplitSimulationRanges(highWater, m_jobCount, work.ranges);
+    work.claims.Reset(m_lastRangeCount);
     SimulationJob jobs[kMaxSimulationJobs];
     Platform::Job* added[kMaxSimulationJobs];
     for (uint32_t i = 1; i < m_lastRangeCount; ++i)
     {
-        jobs[i].system = m_kitSystem;
-        jobs[i].start = ranges[i].start;
-        jobs[i].count = ranges[i].count;
+        jobs[i].ranges = &work;
         added[i - 1] = &jobs[i];
     }
     if (m_lastRangeCount > 1)
         Platform::JobManager::AddJobs(added, int32_t(m_lastRangeCount - 1), &m_jobSet,
                                       {"Particle Simulation", m_profilerThreshold});
-    ParticleKit::ProcessParticleRange(m_kitSystem, ranges[0].start, ranges[0].count);
+    work.RunOne();
     if (m_lastRangeCount > 1)
         Wait(m_jobSet, "Particle Simulation Wait", m_profilerThreshold);
 }
@@ -200,6 +256,7 @@ void ParticleSystem::Submit()
     m_submissionStopped = false;
     m_previousDrawType = 0xFFFFFFFFu;
     m_batchJobs.clear();
+    m_lanedFrom = 0;
     m_batchJobCapacity = std::min<size_t>(size_t(drawCount) * kJobsPerEmitter, kMaxBatchJobs);
     const VisibilityQuery visibility = m_visibility != nullptr ? m_visibility : AlwaysVisible;
 
@@ -242,10 +299,13 @@ void ParticleSystem::Submit()
         const bool deferred = !IsLightEmitter(definition) && !IsMeshEmitter(definition) &&
                               (drawType == 1 || drawType == 3) && (visibleViews & (visibleViews - 1)) == 0 &&
                               source.textureCount <= 1;
+        JobGather gather;
         if (deferred)
-            for (const ParticleKit::Particle* p = ParticleKit::FirstParticle(emitter);
-                 p != nullptr && first + count < m_gatheredCapacity; p = ParticleKit::NextParticle(emitter, p))
-                NoteParticle(source, *p, gathered[count++]);
+        {
+            // The jobs walk the list: this thread reads no particle, only the emitter's count.
+            count = std::min(particles, m_gatheredCapacity - first);
+            gather = {source, emitter, ParticleKit::FirstParticle(emitter), SingleTexture(source)};
+        }
         else
             for (const ParticleKit::Particle* p = ParticleKit::FirstParticle(emitter);
                  p != nullptr && first + count < m_gatheredCapacity; p = ParticleKit::NextParticle(emitter, p))
@@ -274,11 +334,12 @@ void ParticleSystem::Submit()
                 }
             }
             if (m_renderBuffer.Scratch() == nullptr ||
-                !SubmitSprites(emitter, effect, visibleViews, gathered, count, deferred ? &source : nullptr))
+                !SubmitSprites(emitter, effect, visibleViews, gathered, count, deferred ? &gather : nullptr))
                 m_submissionStopped = true;
         }
     }
     StartPendingBatchJobs();
+    RunLanedBatchJobs();
     if (!m_batchJobs.empty())
         Wait(m_jobSet, "Final Particle Submission Wait", m_profilerThreshold);
     HandOverBatchJobs();
@@ -324,7 +385,7 @@ void ParticleSystem::SubmitToDrawers(ParticleKit::Emitter* emitter, const Partic
 
 bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect,
                                    uint32_t visibleViews, const GatheredParticle* particles, uint32_t count,
-                                   const GatherSource* gatherInJob)
+                                   const JobGather* gatherInJob)
 {
     ParticleDrawContext context;
     PrepareDrawContext(context, emitter, m_fixedAxes);
@@ -365,6 +426,14 @@ bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const Particle
         }
         SetDrawContextView(context, view, m_renderBuffer.ViewMatrix(slot, view),
                            m_renderBuffer.CameraPosition(slot, view));
+        if (gatherInJob != nullptr)
+        {
+            // Such runs are seen by this one view only.
+            if (!SubmitGatheredInJobs(context, effect.ownerData, particles, count, *gatherInJob))
+                return false;
+            m_renderBuffer.AddParticles(count);
+            continue;
+        }
 
         uint32_t runStart = 0, runCount = 0, runVertices = 0, runIndices = 0, runTriangles = 0;
         bool firstOfStrip = true;
@@ -373,7 +442,7 @@ bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const Particle
         {
             if (runCount != 0)
                 SpawnBatchJob(context, particles + runStart, runCount, runVertices, runIndices, runTriangles,
-                              effect.ownerData, gatherInJob);
+                              particles[runStart].texture, effect.ownerData, nullptr);
             runStart += runCount;
             runCount = runVertices = runIndices = runTriangles = 0;
         };
@@ -422,9 +491,41 @@ bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const Particle
     return true;
 }
 
+// One texture and the same cost for every particle: runs end only where the scratch is full,
+// the same runs the particle-by-particle split makes.
+bool ParticleSystem::SubmitGatheredInJobs(const ParticleDrawContext& context, void* ownerData,
+                                          const GatheredParticle* particles, uint32_t count, JobGather gather)
+{
+    const Cost cost = CostOf(context.drawType, false);
+    uint32_t done = 0;
+    while (done < count)
+    {
+        const uint32_t room = (kMaxScratchVertices - m_renderBuffer.VertexCount()) / cost.vertices;
+        if (room == 0)
+        {
+            // The vertex limit: every pending job is done, then a fresh batch.
+            HandOverBatchJobs();
+            if (!m_renderBuffer.BeginBatch())
+                return false;
+            continue;
+        }
+        const uint32_t take = std::min(count - done, room);
+        SpawnBatchJob(context, particles + done, take, take * cost.vertices, take * cost.indices,
+                      take * cost.triangles, gather.texture, ownerData, &gather);
+        done += take;
+        // Rare (a run cut by a full scratch): this thread finds where the next run starts.
+        for (uint32_t i = 0; done < count && i < take && gather.first != nullptr; ++i)
+            gather.first = ParticleKit::NextParticle(gather.emitter, gather.first);
+    }
+    StartPendingBatchJobs();
+    if (m_batchJobs.size() >= m_batchJobCapacity)
+        HandOverBatchJobs();
+    return true;
+}
+
 void ParticleSystem::SpawnBatchJob(const ParticleDrawContext& context, const GatheredParticle* first,
                                    uint32_t count, uint32_t vertices, uint32_t indices, uint32_t triangles,
-                                   void* ownerData, const GatherSource* gatherInJob)
+                                   uint64_t texture, void* ownerData, const JobGather* gatherInJob)
 {
     if (m_batchJobs.size() >= m_batchJobCapacity)
         HandOverBatchJobs();
@@ -437,16 +538,67 @@ void ParticleSystem::SpawnBatchJob(const ParticleDrawContext& context, const Gat
     job.vertexCount = vertices;
     job.indexCount = indices;
     job.triangleCount = triangles;
-    job.texture = uint16_t(first->texture);
+    job.texture = uint16_t(texture);
     job.ownerData = ownerData;
     job.gatherInJob = gatherInJob != nullptr;
     if (gatherInJob != nullptr)
-        job.gatherSource = *gatherInJob;
+        job.gather = *gatherInJob;
     job.buffer = &m_renderBuffer;
     m_renderBuffer.Advance(vertices, indices);
+    // Runs the jobs gather themselves wait for the hand-over, which spreads them in lanes.
+    if (job.gatherInJob)
+        return;
     m_pendingJobs.push_back(&job);
     if (m_pendingJobs.size() >= kJobsPerStart)
         StartPendingBatchJobs();
+}
+
+void ParticleSystem::RunLanedBatchJobs()
+{
+    ParticleBatchJob* laned[kMaxBatchJobs];
+    uint32_t count = 0;
+    uint64_t vertices = 0;
+    for (size_t i = m_lanedFrom; i < m_batchJobs.size() && count < kMaxBatchJobs; ++i)
+        if (m_batchJobs[i].gatherInJob)
+        {
+            laned[count++] = &m_batchJobs[i];
+            vertices += m_batchJobs[i].vertexCount;
+        }
+    m_lanedFrom = m_batchJobs.size();
+    if (count == 0)
+        return;
+    const int32_t threads = Platform::JobManager::IsRunning() ? Platform::JobManager::GetThreadCount() : 1;
+    const uint32_t lanes = std::min({uint32_t(std::max(threads, 1)), kMaxLanes, count});
+    BatchLanes work;
+    work.runs = laned;
+    work.claims.Reset(lanes);
+    // Lane k: the runs starting in the k-th of the vertices.
+    uint64_t before = 0;
+    uint32_t lane = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t own = vertices != 0 ? uint32_t(std::min<uint64_t>(before * lanes / vertices, lanes - 1)) : 0;
+        while (lane < own)
+            work.laneEnd[lane++] = i;
+        before += laned[i]->vertexCount;
+    }
+    while (lane < lanes)
+        work.laneEnd[lane++] = count;
+    for (uint32_t k = 0; k < lanes; ++k)
+        work.next[k].store(k == 0 ? 0 : work.laneEnd[k - 1], std::memory_order_relaxed);
+    BatchLaneJob jobs[kMaxLanes];
+    Platform::Job* added[kMaxLanes];
+    for (uint32_t k = 1; k < lanes; ++k)
+    {
+        jobs[k].lanes = &work;
+        added[k - 1] = &jobs[k];
+    }
+    if (lanes > 1)
+        Platform::JobManager::AddJobs(added, int32_t(lanes - 1), &m_jobSet,
+                                      {"Particle Batch Submission", m_profilerThreshold});
+    work.Run(Platform::JobManager::GetWorkerIndex());
+    if (lanes > 1)
+        Wait(m_jobSet, "Particle Submission Wait", m_profilerThreshold);
 }
 
 // Jobs enter the scheduler a few at a time: one entry per job costs more than a small run.
@@ -464,12 +616,14 @@ void ParticleSystem::HandOverBatchJobs()
     if (m_batchJobs.empty())
         return;
     StartPendingBatchJobs();
+    RunLanedBatchJobs();
     Wait(m_jobSet, "Particle Submission Wait", m_profilerThreshold);
     for (const ParticleBatchJob& job : m_batchJobs)
         m_renderBuffer.AddDraw(job.context.key,
                                {job.firstIndex, job.triangleCount, job.indexCount, job.vertexCount,
                                 job.firstVertex, job.texture, job.ownerData});
     m_batchJobs.clear();
+    m_lanedFrom = 0;
 }
 
 void ParticleSystem::Render(uint32_t slot, uint32_t view, const ParticleDrawParams& params,

@@ -563,12 +563,12 @@ void GatherParticle(const GatherSource& source, const ParticleKit::Particle& par
     out.particle = &particle;
 }
 
-void NoteParticle(const GatherSource& source, const ParticleKit::Particle& particle, GatheredParticle& out)
+uint64_t SingleTexture(const GatherSource& source)
 {
-    out.texture = 0;
+    uint64_t texture = 0;
     if (source.textureCount != 0 && source.textures != nullptr)
-        std::memcpy(&out.texture, source.textures + kReferenceSlot, 8);
-    out.particle = &particle;
+        std::memcpy(&texture, source.textures + kReferenceSlot, 8);
+    return texture;
 }
 
 uint32_t WriteRun(ParticleDrawContext& c, const GatheredParticle* particles, uint32_t count,

@@ -99,9 +99,18 @@ struct GatherSource
 GatherSource GatherSourceOf(const ParticleKit::EmitterDefinition* definition, uint32_t drawType);
 // Fills the gathered particle from a kit particle of the emitter.
 void GatherParticle(const GatherSource& source, const ParticleKit::Particle& particle, GatheredParticle& out);
-// Notes only the particle and its texture, for sources of one texture at most; the rest is
-// gathered later by GatherParticle.
-void NoteParticle(const GatherSource& source, const ParticleKit::Particle& particle, GatheredParticle& out);
+// The texture of every particle of a source of one texture at most.
+uint64_t SingleTexture(const GatherSource& source);
+
+// A run that its batch job gathers itself, along the emitter's list from the run's first
+// particle: the submitting thread then never reads the particles.
+struct JobGather
+{
+    GatherSource source;
+    const ParticleKit::Emitter* emitter = nullptr;
+    const ParticleKit::Particle* first = nullptr;
+    uint64_t texture = 0; // SingleTexture of the source
+};
 
 // The per-particle steps over a run: facing, variation, extents, writer. Returns the vertices
 // written; a run is cut at end, never written past.
@@ -145,9 +154,8 @@ struct ParticleBatchJob final : Platform::Job
     ParticleDrawContext context;
     const GatheredParticle* particles = nullptr;
     uint32_t count = 0;
-    // Set when the submitting thread only noted each particle's source and texture: the job
-    // gathers its own run first, so gathering spreads over the workers too.
-    GatherSource gatherSource;
+    // Set when the job gathers its own run first, so gathering spreads over the workers too.
+    JobGather gather;
     bool gatherInJob = false;
     uint32_t firstVertex = 0;
     uint32_t firstIndex = 0;

@@ -242,26 +242,35 @@ TEST(ParticleFrame, HostileCountsStayWithinTheBudget)
     EXPECT_EQ(f.Stats().kitParticles, 10000u);
 }
 
-// Every frame's vertices, hashed.
-std::vector<size_t> RunTwentyEffects(int32_t workers)
+// Twenty effects, alternately of the two emitters, seen by the given views; every frame's
+// vertices, hashed.
+struct TwentyEffects
+{
+    const char* first;
+    const char* second;
+    uint32_t particlesEach;
+    uint32_t visibleViews;
+    int frames;
+};
+
+std::vector<size_t> RunTwentyEffects(int32_t workers, const TwentyEffects& run)
 {
     Platform::JobManager::Init(workers);
     std::vector<size_t> hashes;
     {
-        Frame f(10000, uint32_t(workers), 1, 20);
-        const std::string emitter =
-            R"({"burst": 500, "renderType": 1, "extents": [1, 1, 0, 0], "floats": {"108": 100, "112": 2, "116": 30}})";
-        EXPECT_TRUE(f.Register(OneEmitter(emitter), 9));
+        Frame f(20 * run.particlesEach, uint32_t(workers), run.visibleViews, 20);
+        EXPECT_TRUE(f.Register(OneEmitter(run.first), 9));
+        EXPECT_TRUE(f.Register(OneEmitter(run.second), 10));
         for (int e = 0; e < 20; ++e)
         {
             Particle::ParticleEffectParams params;
-            params.assetKey = 9;
+            params.assetKey = e % 2 == 0 ? 9 : 10;
             params.matrix[12] = float(e);
             int32_t index = -1;
             f.system.CreateEffect(params, index);
             EXPECT_GE(index, 0);
         }
-        for (int frame = 0; frame < 100; ++frame)
+        for (int frame = 0; frame < run.frames; ++frame)
         {
             f.system.Update(1.0f / 30.0f);
             size_t hash = 0;
@@ -271,21 +280,54 @@ std::vector<size_t> RunTwentyEffects(int32_t workers)
                     Graphics::Renderer::ReadVertexBufferData(batch.vertexBuffer);
                 // The library's hash: fast enough for 4.5 MB a frame under the sanitizers.
                 const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-                hash = hash * 31 + std::hash<std::string_view>()(view) + batch.triangleCount;
+                hash = hash * 31 + std::hash<std::string_view>()(view) + batch.triangleCount + batch.firstIndex;
             }
             hashes.push_back(hash);
         }
-        EXPECT_EQ(f.Stats().submittedParticles, 10000u);
+        EXPECT_EQ(f.Stats().kitParticles, 20u * run.particlesEach);
     }
     Platform::JobManager::Shutdown();
     return hashes;
 }
 
+const char* const kQuads500 =
+    R"({"burst": 500, "renderType": 1, "extents": [1, 1, 0, 0], "floats": {"108": 100, "112": 2, "116": 30}})";
+
 TEST(ParticleFrame, FourWorkersWriteWhatOneWorkerWrites)
 {
-    const std::vector<size_t> one = RunTwentyEffects(1);
-    EXPECT_EQ(RunTwentyEffects(4), one);
+    const TwentyEffects run{kQuads500, kQuads500, 500, 1, 100};
+    const std::vector<size_t> one = RunTwentyEffects(1, run);
+    EXPECT_EQ(RunTwentyEffects(4, run), one);
 }
+
+// Runs the jobs gather themselves (quads or triangles of one view) go in lanes, the others as
+// jobs of their own: both in one frame, past a full scratch, and seen by two views.
+const char* const kQuads1000 =
+    R"({"burst": 1000, "renderType": 1, "extents": [1, 1, 0, 0], "floats": {"108": 100, "112": 2, "116": 30}})";
+const char* const kStrips1000 =
+    R"({"burst": 1000, "renderType": 2, "extents": [1, 1, 0, 0], "floats": {"108": 100, "112": 2, "116": 30}})";
+const char* const kTriangles1000 =
+    R"({"burst": 1000, "renderType": 3, "extents": [1, 1, 0, 0], "floats": {"108": 100, "112": 2, "116": 30}})";
+
+class EveryKindOfRun : public ::testing::TestWithParam<TwentyEffects>
+{
+};
+
+TEST_P(EveryKindOfRun, FourWorkersWriteWhatOneWorkerWrites)
+{
+    const TwentyEffects& run = GetParam();
+    const std::vector<size_t> one = RunTwentyEffects(1, run);
+    EXPECT_EQ(RunTwentyEffects(4, run), one) << run.first << " / " << run.second << " views " << run.visibleViews;
+}
+
+INSTANTIATE_TEST_SUITE_P(ParticleFrame, EveryKindOfRun,
+                         ::testing::Values(
+                             // 80,000 vertices of both kinds: two batches
+                             TwentyEffects{kQuads1000, kStrips1000, 1000, 1, 3},
+                             // lanes of runs of two costs
+                             TwentyEffects{kQuads1000, kTriangles1000, 1000, 1, 3},
+                             // two views: no lanes
+                             TwentyEffects{kQuads500, kQuads500, 500, 0b1001, 3}));
 
 std::string FrameVertices()
 {

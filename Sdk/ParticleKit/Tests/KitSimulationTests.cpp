@@ -7,6 +7,8 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ParticleKit/Tests/BlobFixture.h"
 #include "ParticleKit/Tests/KitTesting.h"
@@ -218,6 +220,43 @@ TEST(KitSimulation, AnEmitterPastItsRunUntilTimeDiesWithItsLastParticleAndTheEff
     EXPECT_EQ(Calls::destroyed, 1);
     EXPECT_EQ(Calls::finished, 1);
     EXPECT_EQ(ParticleKit::LiveParticleCount(kit.system), 0u);
+}
+
+// The ranges are simulated on other threads, as the particle system's jobs do: each death is
+// noted for its emitter there, and only noted emitters are walked to collect their dead.
+TEST(KitSimulation, ParticlesDyingInRangesOfOtherThreadsAreCollected)
+{
+    Kit kit;
+    BlobFixture::Blob brief = BlobFixture::Write(OneEmitter(R"({"burst": 200, "floats": {"108": 0.25}})"));
+    BlobFixture::Blob lasting = BlobFixture::Write(OneEmitter(R"({"burst": 200, "floats": {"108": 10}})"));
+    ParticleKit::Emitter* dying = ParticleKit::FirstEmitter(kit.Start(kit.Load(brief), 1));
+    ParticleKit::Emitter* staying = ParticleKit::FirstEmitter(kit.Start(kit.Load(lasting), 2));
+    auto step = [&kit](float seconds)
+    {
+        ParticleKit::PreProcess(kit.system, seconds);
+        const uint32_t high = ParticleKit::ParticleHighWater(kit.system);
+        std::vector<std::thread> threads;
+        for (uint32_t r = 0; r < 4; ++r)
+            threads.emplace_back([&kit, high, r]
+                                 { ParticleKit::ProcessParticleRange(kit.system, r * high / 4, high / 4 + (r == 3 ? high % 4 : 0)); });
+        for (std::thread& thread : threads)
+            thread.join();
+        ParticleKit::PostProcess(kit.system, seconds);
+    };
+    step(0.125f);
+    ASSERT_EQ(ParticleKit::LiveParticleCount(kit.system), 400u);
+    step(0.125f);
+    EXPECT_EQ(ParticleKit::EmitterParticleCount(dying), 0u) << "all reached their 0.25 s";
+    EXPECT_EQ(ParticleKit::FirstParticle(dying), nullptr);
+    EXPECT_EQ(ParticleKit::EmitterParticleCount(staying), 200u);
+    EXPECT_EQ(ParticleKit::LiveParticleCount(kit.system), 200u);
+    uint32_t listed = 0;
+    for (const ParticleKit::Particle* p = ParticleKit::FirstParticle(staying); p != nullptr;
+         p = ParticleKit::NextParticle(staying, p))
+        listed += p->dying == 0 ? 1u : 0u;
+    EXPECT_EQ(listed, 200u);
+    step(0.125f);
+    EXPECT_EQ(ParticleKit::LiveParticleCount(kit.system), 200u) << "nothing is collected twice";
 }
 
 TEST(KitSimulation, StoppingAnEmitterWhoseParticlesNeverAgeRemovesThemAtOnce)

@@ -35,7 +35,9 @@ void Animate(LeaderActor& actor)
         if (layer.loop && layer.duration > 0.0f && layer.position > layer.duration)
             layer.position = std::fmod(layer.position, layer.duration);
     }
-    if (actor.boneBuffer == 0)
+    // Resting rows never change: once written they hold for every later frame, and the buffer
+    // is not mapped again (a map hands out its next copy).
+    if (actor.boneBuffer == 0 || actor.boneRowsAtRest)
         return;
     uint8_t* bytes = Graphics::Renderer::MapBufferTexture(actor.boneBuffer);
     if (bytes == nullptr)
@@ -44,6 +46,7 @@ void Animate(LeaderActor& actor)
     const uint32_t rows = actor.boneCount + actor.hairBoneCount + 1;
     for (uint32_t i = 0; i < rows; ++i)
         std::memcpy(bytes + size_t(i) * kBoneRowBytes, identity, sizeof identity);
+    actor.boneRowsAtRest = true;
 }
 
 // The actor's camera and its off-centre projection; only actor 0 takes the screen offset.
@@ -90,6 +93,25 @@ void PutRows(uint8_t* set, uint32_t row, const ZhqMatrixRow& m)
     std::memcpy(set + 16 * row, &m, sizeof m);
 }
 
+// Maps and writes the set only when what it should hold differs from what it last received.
+void WriteSet(uint16_t set, const uint8_t* bytes, uint32_t size, LeaderActor::SetContents& last)
+{
+    if (set == 0 || size > LeaderActor::SetContents::kMaxBytes)
+        return;
+    if (last.handle == set && last.size == size && std::memcmp(last.bytes, bytes, size) == 0)
+        return;
+    uint8_t* mapped = Graphics::Renderer::MapBuffer(set);
+    if (mapped == nullptr)
+    {
+        last.handle = 0;
+        return;
+    }
+    std::memcpy(mapped, bytes, size);
+    last.handle = set;
+    last.size = uint16_t(size);
+    std::memcpy(last.bytes, bytes, size);
+}
+
 // first and second: the frame's two draws of the generator seeded with the frame number + 17;
 // shadowSize the shadow texture's width (0 when it has no record).
 void FillConstants(LeaderActor& actor, const LeaderSceneRenderer& renderer, const LeaderFrameRecord& frame,
@@ -112,15 +134,15 @@ void FillConstants(LeaderActor& actor, const LeaderSceneRenderer& renderer, cons
     const bool casts = &actor == renderer.actors[0];
     for (uint32_t i = 0; casts && i < lights; ++i)
     {
-        uint8_t* set = actor.lightSets[i] ? Graphics::Renderer::MapBuffer(actor.lightSets[i]) : nullptr;
-        if (set == nullptr)
-            continue;
+        // Rows 0-3, 8-11, 12, 14 and 22-25; the rest stays zero.
+        uint8_t set[LeaderActor::SetContents::kMaxBytes] = {};
         const LeaderLight& light = rig->lights[i];
         PutRows(set, 0, actor.transform);
         PutRows(set, 8, light.shadowMatrix);
         std::memcpy(set + 192, &light.shadowPosition, 12);
         std::memcpy(set + 224, light.shadowSize, 8);
         PutRows(set, 22, actor.viewProjection);
+        WriteSet(actor.lightSets[i], set, sizeof set, actor.lightContents[i]);
     }
     if (uint8_t* set = actor.viewSet ? Graphics::Renderer::MapBuffer(actor.viewSet) : nullptr)
     {
@@ -155,22 +177,26 @@ void FillConstants(LeaderActor& actor, const LeaderSceneRenderer& renderer, cons
         const float grain[2] = {second * width, first * height};
         std::memcpy(set + 856, grain, sizeof grain);
     }
-    if (uint8_t* set = actor.screenSet ? Graphics::Renderer::MapBuffer(actor.screenSet) : nullptr)
+    if (actor.screenSet != 0)
     {
         const float tanHalf =
             useEntryCamera ? actor.entryCamera.tanHalfFov : std::tan(camera.fovDegrees / kDegrees / 2.0f);
         const float values[3] = {width, height, 2.0f * tanHalf / height};
         const uint32_t samples = SampleCount(frame.sampleCount);
+        uint8_t set[16];
         std::memcpy(set, values, sizeof values);
         std::memcpy(set + 12, &samples, 4);
+        WriteSet(actor.screenSet, set, sizeof set, actor.screenContents);
     }
-    if (uint8_t* set = casts && actor.shadowSet ? Graphics::Renderer::MapBuffer(actor.shadowSet) : nullptr)
+    if (casts && actor.shadowSet != 0)
     {
         const float half = float(shadowSize) / 2.0f;
         const float values[2] = {half, half};
         const uint32_t words[2] = {0, 1};
+        uint8_t set[16];
         std::memcpy(set, values, sizeof values);
         std::memcpy(set + 8, words, sizeof words);
+        WriteSet(actor.shadowSet, set, sizeof set, actor.shadowContents);
     }
 }
 

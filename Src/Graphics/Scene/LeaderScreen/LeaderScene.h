@@ -186,6 +186,19 @@ struct LeaderActor
     uint16_t lightSets[LeaderLightRig::kMaxLights] = {};
     uint16_t screenSet = 0;
     uint16_t shadowSet = 0;
+    // What the light, screen and shadow sets last received. Their contents change only with the
+    // camera, the rig or the targets: a set whose contents are unchanged is not mapped again
+    // (a map hands out the buffer's next copy, which is then written whole).
+    struct SetContents
+    {
+        static constexpr uint32_t kMaxBytes = 416;
+        uint16_t handle = 0;
+        uint16_t size = 0;
+        uint8_t bytes[kMaxBytes] = {};
+    };
+    SetContents lightContents[LeaderLightRig::kMaxLights];
+    SetContents screenContents;
+    SetContents shadowContents;
     float bloomStrength = 0.0f;
     float bloomThreshold = 0.0f;
     float exposureScale = 1.0f;
@@ -194,6 +207,7 @@ struct LeaderActor
     uint32_t hairBoneCount = 0;
     uint32_t* hairBoneIndices = nullptr;
     uint16_t boneBuffer = 0;
+    bool boneRowsAtRest = false; // the bone buffer holds resting rows (poses would clear it)
     uint32_t randomCount = 0;
     // The hair constants of each wig pass, which only the entry decides: filled when the
     // actor is set, for every draw of every frame.

@@ -12,6 +12,7 @@
 #include <bitset>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace LeaderSceneTests
 {
@@ -537,6 +538,44 @@ TEST_F(LeaderSceneTest, ShadowsAreFittedAgainWhenTheLeaderMovesOrChanges)
     Render();
     expectAt(expected(leader, frame.transform), "another leader");
     EXPECT_FLOAT_EQ(renderer->rig->lights[0].shadowSize[0], 2.0f * std::sqrt(5.0f)) << "from the centre (0, 0, 1)";
+}
+
+// The light and screen sets are written only when what they hold changes: moving the leader or
+// resizing the frame reaches them in the very frame it happens (read back in that frame).
+TEST_F(LeaderSceneTest, LightAndScreenSetsTakeEveryChangeInItsFrame)
+{
+    FixtureRig rig(1);
+    LeaderScene_SetLightRig(renderer, &rig.entry);
+    FixtureLeader leader = MakeLeader();
+    LeaderScene_SetActor(renderer, &leader.entry, 0, 7);
+    const LeaderActor& actor = *renderer->actors[0];
+    const float clear[4] = {1.3f, 0.3f, 0.3f, 1.0f};
+    auto renderAndRead = [&](uint16_t set, uint32_t bytes)
+    {
+        LeaderScene_Render(renderer, clear, frame, camera, nullptr, false, false, false, true);
+        const uint8_t* mapped = Graphics::Renderer::MapBuffer(set);
+        std::vector<uint8_t> held(mapped, mapped != nullptr ? mapped + bytes : mapped);
+        EndFrame();
+        return held;
+    };
+    const struct
+    {
+        float lift;
+        uint32_t width;
+    } steps[] = {{0.0f, kWidth}, {0.0f, kWidth}, {4.0f, kWidth}, {4.0f, kWidth / 2}, {-2.0f, kWidth / 2}};
+    for (const auto& step : steps)
+    {
+        ZhqMatrixRow::Translation(frame.transform, 0.0f, 0.0f, step.lift);
+        frame.width = step.width;
+        const std::vector<uint8_t> light = renderAndRead(actor.lightSets[0], 64);
+        ASSERT_EQ(light.size(), 64u);
+        EXPECT_EQ(std::memcmp(light.data(), &frame.transform, 64), 0) << "rows 0-3 at lift " << step.lift;
+        const std::vector<uint8_t> screen = renderAndRead(actor.screenSet, 4);
+        ASSERT_EQ(screen.size(), 4u);
+        float width = 0.0f;
+        std::memcpy(&width, screen.data(), 4);
+        EXPECT_EQ(width, float(step.width));
+    }
 }
 
 TEST(LeaderShadowFit, EachLightSeesTheWholeFigureInItsClipBox)
