@@ -9,6 +9,7 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Graphics/Renderer.h"
 #include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/Log.h"
@@ -110,6 +111,9 @@ void GameCoreFixture::TearDown()
     Events::DestroySystems();
     KilnUI::UIEventSystem::ResetForTests();
     Platform::StandInTrace::Disable();
+    // The program's frame ends give released renderer slots back; these tests run few frames,
+    // so without this the games of one run use up the renderer's lists (memory nodes first).
+    Graphics::Renderer::FlushResources();
     delete m_pApp;
     m_pApp = nullptr;
     for (const char* name : kSampleSwitches)

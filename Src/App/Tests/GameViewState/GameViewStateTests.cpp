@@ -138,9 +138,6 @@ protected:
         // A frame the test left open names sets of the view just destroyed: the next test's
         // frame end must not read them.
         Graphics::SubmissionList::RemoveEntries([](const Graphics::SubmissionEntry&) { return true; });
-        // The program's frame ends give released slots back; these tests run few frames, so
-        // without this the games of one run use up the renderer's lists (memory nodes first).
-        Graphics::Renderer::FlushResources();
         GameCoreTest::GameCoreFixture::TearDown();
     }
 
