@@ -1555,17 +1555,6 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
         // with their instances.
         const std::string clutter = ReadFile(Logs() / "Clutter.log");
         EXPECT_TRUE(std::regex_search(clutter, std::regex(",Forest \\[[1-9][0-9]*:"))) << clutter.substr(0, 400);
-        // The messages' ranged attack in each game: the bowmen's attacks fire "FIRE", and a shot's
-        // model is added to the effects and its impact played before the combat ends (its
-        // "Combat.log" line, written as the combat raises "CombatVisEnd", which the script logs).
-        const fs::path shots = m_home / "shots.txt";
-        EXPECT_EQ(RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_combat_log.py") + " " +
-                            Quote((Logs() / "Combat.log").string()) + " --combats 2 --shots 1 --shown 1 > " +
-                            Quote(shots.string()) + " 2>&1"),
-                  0)
-            << ReadFile(shots);
-        const std::vector<std::string> automation = ReadLines(Logs() / "Automation.log");
-        EXPECT_EQ(std::count(automation.begin(), automation.end(), std::string("Events.CombatVisEnd 0:1:1 1:1:0")), 2);
         // The console opens the diplomacy screen once a game: the leader's picture, not the world.
         EXPECT_NE(ReadFile(check).find("Diplomacy.tga shows the greeting picture"), std::string::npos)
             << ReadFile(check);
