@@ -72,6 +72,14 @@ add_custom_command(OUTPUT ${base_forest_package}
   DEPENDS ArtPackageWriter
   VERBATIM)
 list(APPEND base_art_files ${base_forest_package})
+# The ranged unit's body model the "Units" art names (MEMBER_BOWMAN): its attack fires at 0.4 s.
+set(base_unit_package ${AUREVANT_BASE_PACKAGES}/BaseUnits.blp)
+add_custom_command(OUTPUT ${base_unit_package}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${AUREVANT_BASE_PACKAGES}
+  COMMAND ArtPackageWriter units ${base_unit_package} Bowman=8d4e2a@0.4
+  DEPENDS ArtPackageWriter
+  VERBATIM)
+list(APPEND base_art_files ${base_unit_package})
 add_custom_target(AurevantBaseArt ALL DEPENDS ${base_art_files})
 
 function(aurevant_stage_run_tree target)

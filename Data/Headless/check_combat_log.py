@@ -1,6 +1,6 @@
 """Checks what the combat participants of a headless run did, from its "Combat.log":
 
-    check_combat_log.py <Combat.log> [--combats N] [--shots N]
+    check_combat_log.py <Combat.log> [--combats N] [--shots N] [--shown N]
 
 Each staged combat writes one line when it ends ("Combat <id> played for <s> s: side <slot>:
 <n> participants, <a> attacked, <f> fell, damage <taken> of <to take>; ..."). Every line must
@@ -9,6 +9,9 @@ side exactly the damage the combat's result gave it to take (the participants de
 no more, no less). With --combats, the log holds that many lines (scripts/run: one per game).
 A combat's second line ("Combat <id> shots: side <slot>: <n> launched, <l> landed; ...") must
 show every shot a side launched landed; with --shots, at least that many shots landed in all.
+A shot's own lines ("Combat <id> shot <n> of side <s>: model ... added", then "...: impact ...
+sent") come before its combat's first line, which the combat writes as it ends; with --shown,
+at least that many shots show both in that order.
 Exit code 0 when all hold; the reasons otherwise.
 """
 import re
@@ -18,6 +21,7 @@ LINE = re.compile(r"Combat (\d+) played for [0-9.]+ s: (.*)$")
 SIDE = re.compile(r"^ ?side (\d+): (\d+) participants, (\d+) attacked, (\d+) fell, damage (\d+) of (\d+)$")
 SHOTS = re.compile(r"Combat (\d+) shots: (.*)$")
 SHOT_SIDE = re.compile(r"^ ?side (\d+): (\d+) launched, (\d+) landed$")
+SHOT_SHOWN = re.compile(r"Combat (\d+) shot (-?\d+) of side (\d+): (model|impact) .* (added|sent)$")
 
 
 def check(lines, combats=None):
@@ -71,6 +75,36 @@ def check_shots(lines, shots=None):
     return failures
 
 
+def check_shown(lines, shown=None):
+    """Shots whose model was added and whose impact played before their combat ended."""
+    failures = []
+    ended = set()
+    models = set()
+    complete = 0
+    for line in lines:
+        played = LINE.search(line)
+        if played:
+            ended.add(played.group(1))
+            continue
+        match = SHOT_SHOWN.search(line)
+        if not match:
+            continue
+        combat, shot, side, what = match.group(1), match.group(2), match.group(3), match.group(4)
+        if combat in ended:
+            failures.append("combat %s: shot %s of side %s shows its %s after the combat ended" % (combat, shot, side, what))
+            continue
+        key = (combat, shot, side)
+        if what == "model":
+            models.add(key)
+        elif key in models:
+            complete += 1
+        else:
+            failures.append("combat %s: shot %s of side %s sent its impact without a model" % (combat, shot, side))
+    if shown is not None and complete < shown:
+        failures.append("%d shots showed their model and impact, expected at least %d" % (complete, shown))
+    return failures
+
+
 def main(argv):
     args = list(argv[1:])
     combats = None
@@ -91,6 +125,15 @@ def main(argv):
             print("--shots takes a number")
             return 2
         del args[at:at + 2]
+    shown = None
+    if "--shown" in args:
+        at = args.index("--shown")
+        try:
+            shown = int(args[at + 1])
+        except (IndexError, ValueError):
+            print("--shown takes a number")
+            return 2
+        del args[at:at + 2]
     if len(args) != 1:
         print(__doc__)
         return 2
@@ -102,6 +145,7 @@ def main(argv):
         return 1
     failures, count = check(lines, combats)
     failures += check_shots(lines, shots)
+    failures += check_shown(lines, shown)
     for failure in failures:
         print(failure)
     if not failures:

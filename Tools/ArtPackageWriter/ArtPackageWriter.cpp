@@ -6,11 +6,15 @@
 //   delay samples all hold the given delay (every sample of the page crests);
 // - a model package of cones: each named model is a landmark model of one cone (its base of radius 8 at z 0, its
 //   tip 16 above, twelve sides) in one colour, as one primitive group of "VF_Coloured" vertices
-//   with one material, its box and a behaviour without animation.
+//   with one material, its box and a behaviour without animation;
+// - a model package of unit bodies: the same cone as a plain model, whose behaviour holds one
+//   "ATTACK" timeline of one second that shoots at the given time: an action trigger "FIRE"
+//   and a transfer from it (the shot leaving).
 //
 //   ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...
 //   ArtPackageWriter waves <package file> <material name> <delay samples> <delay>
 //   ArtPackageWriter cones <package file> <model name>=<rrggbb> ...
+//   ArtPackageWriter units <package file> <model name>=<rrggbb>@<fire seconds> ...
 #include "BLP/Entries/EffectEntryReflection.h"
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/LandmarkEntry.h"
@@ -20,6 +24,7 @@
 #include "BLP/Entries/WaterEntries.h"
 #include "BLP/Package/Hash.h"
 #include "PackageTool/PackageAssembler.h"
+#include "Platform/TextHash.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -205,73 +210,70 @@ int WriteWaves(const std::string& out, const std::string& name, const char* samp
     }
     return WriteFile(out, PackageFile(body, {})) ? 0 : 4;
 }
-int WriteCones(const std::string& out, int count, char** cones)
+// The colour bytes r, g, b, a of "rrggbb"; false for anything else.
+bool ReadColour(const std::string& hex, uint32_t& colour)
 {
-    BLP::RegisterEntryDescriptors();
-    ModelPackage package;
-    std::vector<uint8_t> bigData;
-    for (int i = 0; i < count; ++i)
-    {
-        const std::string argument = cones[i];
-        const size_t equals = argument.find('=');
-        char* end = nullptr;
-        const std::string hex = equals == std::string::npos ? std::string() : argument.substr(equals + 1);
-        const unsigned long rgb = std::strtoul(hex.c_str(), &end, 16);
-        if (equals == 0 || hex.size() != 6 || *end != 0)
-        {
-            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <model name>=<rrggbb>\n", argument.c_str());
-            return 2;
-        }
-        const std::string name = argument.substr(0, equals);
-        const uint32_t colour = 0xFF000000u | uint32_t((rgb >> 16) & 0xFF) | uint32_t(rgb & 0xFF00) |
-                                uint32_t((rgb & 0xFF) << 16);
-        const std::vector<ColouredVertex> vertices = Cone(colour);
-        std::vector<uint16_t> indices(vertices.size());
-        for (size_t k = 0; k < indices.size(); ++k)
-            indices[k] = uint16_t(k);
+    char* end = nullptr;
+    const unsigned long rgb = std::strtoul(hex.c_str(), &end, 16);
+    if (hex.size() != 6 || *end != 0)
+        return false;
+    colour = 0xFF000000u | uint32_t((rgb >> 16) & 0xFF) | uint32_t(rgb & 0xFF00) | uint32_t((rgb & 0xFF) << 16);
+    return true;
+}
 
-        const uint32_t vb = package.m_VBs.Size(), ib = package.m_IBs.Size();
-        BLP::VertexBufferEntry& vertexRecord = *package.m_VBs.PushBack();
-        vertexRecord.m_Name.Assign((name + "_vertices").c_str());
-        vertexRecord.m_nNameHash = BLP::HashName(vertexRecord.m_Name.c_str());
-        vertexRecord.m_nFormat = BLP::HashName("VF_Coloured");
-        vertexRecord.m_nVertexCount = uint32_t(vertices.size());
-        vertexRecord.m_nSize = uint32_t(vertices.size() * sizeof(ColouredVertex));
-        Append(bigData, vertices, vertexRecord.m_nOffset);
-        BLP::IndexBufferEntry& indexRecord = *package.m_IBs.PushBack();
-        indexRecord.m_Name.Assign((name + "_indices").c_str());
-        indexRecord.m_nNameHash = BLP::HashName(indexRecord.m_Name.c_str());
-        indexRecord.m_nBytesPerIndex = 2;
-        indexRecord.m_nIndexCount = uint32_t(indices.size());
-        indexRecord.m_nSize = uint32_t(indices.size() * sizeof(uint16_t));
-        Append(bigData, indices, indexRecord.m_nOffset);
+// The cone's buffers into the package and its description into the entry, with a behaviour
+// the caller may fill (the model library compiles a model's draws only with one).
+ZhqModelFramework::BehaviorDesc& AddCone(ModelPackage& package, std::vector<uint8_t>& bigData,
+                                         ModelPackageEntry& entry, const std::string& name, uint32_t colour,
+                                         const char* assetClass)
+{
+    const std::vector<ColouredVertex> vertices = Cone(colour);
+    std::vector<uint16_t> indices(vertices.size());
+    for (size_t k = 0; k < indices.size(); ++k)
+        indices[k] = uint16_t(k);
 
-        // Landmark models: the clutter's model library takes those.
-        auto* entry = new LandmarkPackageEntry();
-        entry->m_Name.Assign(name.c_str());
-        entry->m_nNameHash = BLP::HashName(name.c_str());
-        entry->AddBigDataDependency({BLP::BigDataType::VB, vb});
-        entry->AddBigDataDependency({BLP::BigDataType::IB, ib});
-        ZhqModel::ContainerDesc& model = *entry->m_ModelDesc.PushBack();
-        model.m_AssetClassName.Assign("Landmark");
-        model.m_Models.PushBack()->m_nMeshCount = 1;
-        model.m_Meshes.PushBack()->m_nGroupCount = 1;
-        ZhqModel::ContainerDesc::PrimGroup& group = *model.m_PrimGroups.PushBack();
-        auto* range = new ModelPrimGroupData();
-        range->m_VertexBuffer = vb;
-        range->m_IndexBuffer = ib;
-        range->m_nIndexCount = uint32_t(indices.size());
-        group.m_UserData.Add(range);
-        auto* material = new ModelMaterialData();
-        material->m_nDiffuseTint = colour;
-        model.m_Materials.PushBack()->m_UserData.Add(material);
-        entry->m_ModelAABBs.PushBack(ZhqBoundBox{{-kConeRadius, -kConeRadius, 0.0f}, {kConeRadius, kConeRadius, kConeHeight}});
-        // The model library compiles a model's draws only with its behaviour: one without animation.
-        entry->m_BehaviorDesc.PushBack();
-        BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
-        element.nNameHash = entry->m_nNameHash;
-        element.pEntry = entry;
-    }
+    const uint32_t vb = package.m_VBs.Size(), ib = package.m_IBs.Size();
+    BLP::VertexBufferEntry& vertexRecord = *package.m_VBs.PushBack();
+    vertexRecord.m_Name.Assign((name + "_vertices").c_str());
+    vertexRecord.m_nNameHash = BLP::HashName(vertexRecord.m_Name.c_str());
+    vertexRecord.m_nFormat = BLP::HashName("VF_Coloured");
+    vertexRecord.m_nVertexCount = uint32_t(vertices.size());
+    vertexRecord.m_nSize = uint32_t(vertices.size() * sizeof(ColouredVertex));
+    Append(bigData, vertices, vertexRecord.m_nOffset);
+    BLP::IndexBufferEntry& indexRecord = *package.m_IBs.PushBack();
+    indexRecord.m_Name.Assign((name + "_indices").c_str());
+    indexRecord.m_nNameHash = BLP::HashName(indexRecord.m_Name.c_str());
+    indexRecord.m_nBytesPerIndex = 2;
+    indexRecord.m_nIndexCount = uint32_t(indices.size());
+    indexRecord.m_nSize = uint32_t(indices.size() * sizeof(uint16_t));
+    Append(bigData, indices, indexRecord.m_nOffset);
+
+    entry.m_Name.Assign(name.c_str());
+    entry.m_nNameHash = BLP::HashName(name.c_str());
+    entry.AddBigDataDependency({BLP::BigDataType::VB, vb});
+    entry.AddBigDataDependency({BLP::BigDataType::IB, ib});
+    ZhqModel::ContainerDesc& model = *entry.m_ModelDesc.PushBack();
+    model.m_AssetClassName.Assign(assetClass);
+    model.m_Models.PushBack()->m_nMeshCount = 1;
+    model.m_Meshes.PushBack()->m_nGroupCount = 1;
+    ZhqModel::ContainerDesc::PrimGroup& group = *model.m_PrimGroups.PushBack();
+    auto* range = new ModelPrimGroupData();
+    range->m_VertexBuffer = vb;
+    range->m_IndexBuffer = ib;
+    range->m_nIndexCount = uint32_t(indices.size());
+    group.m_UserData.Add(range);
+    auto* material = new ModelMaterialData();
+    material->m_nDiffuseTint = colour;
+    model.m_Materials.PushBack()->m_UserData.Add(material);
+    entry.m_ModelAABBs.PushBack(ZhqBoundBox{{-kConeRadius, -kConeRadius, 0.0f}, {kConeRadius, kConeRadius, kConeHeight}});
+    BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
+    element.nNameHash = entry.m_nNameHash;
+    element.pEntry = &entry;
+    return *entry.m_BehaviorDesc.PushBack();
+}
+
+int WriteModelPackage(const std::string& out, ModelPackage& package, const std::vector<uint8_t>& bigData)
+{
     std::vector<uint8_t> body;
     std::string error;
     if (!PackageTool::AssemblePackage(body, &package, Serialization::GetTypeInfo<ModelPackage>(), {}, &error))
@@ -281,6 +283,78 @@ int WriteCones(const std::string& out, int count, char** cones)
     }
     return WriteFile(out, PackageFile(body, bigData)) ? 0 : 4;
 }
+
+int WriteCones(const std::string& out, int count, char** cones)
+{
+    BLP::RegisterEntryDescriptors();
+    ModelPackage package;
+    std::vector<uint8_t> bigData;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string argument = cones[i];
+        const size_t equals = argument.find('=');
+        uint32_t colour = 0;
+        if (equals == 0 || equals == std::string::npos || !ReadColour(argument.substr(equals + 1), colour))
+        {
+            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <model name>=<rrggbb>\n", argument.c_str());
+            return 2;
+        }
+        // Landmark models: the clutter's model library takes those. Their behaviour has no animation.
+        AddCone(package, bigData, *new LandmarkPackageEntry(), argument.substr(0, equals), colour, "Landmark");
+    }
+    return WriteModelPackage(out, package, bigData);
+}
+
+constexpr float kAttackSeconds = 1.0f;
+
+// The attack's timeline: the action "FIRE" at the given time, and the transfer that refers to
+// it, so the shot leaves where and when the animation fires.
+void AddAttackTimeline(ZhqModelFramework::BehaviorDesc& behaviour, float fireAt)
+{
+    TimelineSet& timelines = behaviour.m_Timelines;
+    timelines.Name.Assign("Attacks");
+    TimelineSet::Trigger& fire = *timelines.Triggers.PushBack();
+    fire.Type = TimelineSet::Action;
+    fire.StartTime = fireAt;
+    fire.Data[0] = Platform::HashString("FIRE");
+    TimelineSet::Trigger& shot = *timelines.Triggers.PushBack();
+    shot.Type = TimelineSet::Transfer;
+    shot.StartTime = fireAt;
+    shot.Data[0] = 0; // the "FIRE" trigger, within the timeline
+    TimelineSet::Timeline& attack = *timelines.Timelines.PushBack();
+    attack.TimelineID.Assign("ATTACK");
+    attack.TriggerStart = 0;
+    attack.TriggerCount = 2;
+    attack.Duration = kAttackSeconds;
+}
+
+int WriteUnits(const std::string& out, int count, char** units)
+{
+    BLP::RegisterEntryDescriptors();
+    ModelPackage package;
+    std::vector<uint8_t> bigData;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string argument = units[i];
+        const size_t equals = argument.find('=');
+        const size_t at = argument.find('@', equals == std::string::npos ? 0 : equals);
+        uint32_t colour = 0;
+        char* end = nullptr;
+        const std::string seconds = at == std::string::npos ? std::string() : argument.substr(at + 1);
+        const float fireAt = std::strtof(seconds.c_str(), &end);
+        if (equals == 0 || equals == std::string::npos || at == std::string::npos ||
+            !ReadColour(argument.substr(equals + 1, at - equals - 1), colour) || seconds.empty() || *end != 0 ||
+            !(fireAt > 0.0f && fireAt < kAttackSeconds))
+        {
+            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <model name>=<rrggbb>@<fire seconds below %g>\n",
+                         argument.c_str(), double(kAttackSeconds));
+            return 2;
+        }
+        AddAttackTimeline(AddCone(package, bigData, *new ModelPackageEntry(), argument.substr(0, equals), colour, "Unit"),
+                          fireAt);
+    }
+    return WriteModelPackage(out, package, bigData);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -289,10 +363,13 @@ int main(int argc, char** argv)
         return WriteEffects(argv[2], argc - 3, argv + 3);
     if (argc >= 4 && std::strcmp(argv[1], "cones") == 0)
         return WriteCones(argv[2], argc - 3, argv + 3);
+    if (argc >= 4 && std::strcmp(argv[1], "units") == 0)
+        return WriteUnits(argv[2], argc - 3, argv + 3);
     if (argc == 6 && std::strcmp(argv[1], "waves") == 0)
         return WriteWaves(argv[2], argv[3], argv[4], argv[5]);
     std::fprintf(stderr, "usage: ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...\n"
                          "       ArtPackageWriter waves <package file> <material name> <delay samples> <delay>\n"
-                         "       ArtPackageWriter cones <package file> <model name>=<rrggbb> ...\n");
+                         "       ArtPackageWriter cones <package file> <model name>=<rrggbb> ...\n"
+                         "       ArtPackageWriter units <package file> <model name>=<rrggbb>@<fire seconds> ...\n");
     return 2;
 }

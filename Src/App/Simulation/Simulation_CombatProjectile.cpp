@@ -7,6 +7,7 @@
 #include "App/Simulation/Simulation_PhasedCombat.h"
 #include "App/Simulation/UnitCombatArt.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 
 #include <algorithm>
@@ -127,7 +128,14 @@ void CombatProjectile::Launch(const ParticipantRef& source, const ParticipantRef
     m_ModelKey[1] = (static_cast<uint64_t>(static_cast<uint16_t>(source.member)) << 48) |
                     (static_cast<uint64_t>(model.first) << 32) | static_cast<uint32_t>(m_Id.serial);
     if (effects)
+    {
         effects->AddProjectileModel(Graphics::VFXModelReference{model.count, model.first, model.second}, ModelKey());
+        // The run's log shows each shot's model and impact, in the order they reach the effects.
+        Platform::LogLinePrintf(u"Combat.log", " Combat %u shot %d of side %d: model %016llx:%016llx added\r\n",
+                                m_pScene->m_nId, m_Id.serial, m_Id.side,
+                                static_cast<unsigned long long>(m_ModelKey[0]),
+                                static_cast<unsigned long long>(m_ModelKey[1]));
+    }
     ZhqVector3 hitOffset{0.0f, 0.0f, 0.0f};
     AppSimulation::SimUnitSystem::GetMemberHitOffset(hitOffset, CombatWorker(), ToUnitKey(target.unit), target.member,
                                                      s->m_Position);
@@ -347,6 +355,9 @@ void CombatProjectile::PlayImpact(const CombatParticipant* target)
     const float under[3] = {m_Position.x, m_Position.y, m_Position.z};
     const uint32_t variant = terrain ? effects->GetTerrainHashAt(under) : target->m_Movement.materialTag;
     effects->PlayImpactVFXAnonymous(m_nImpactElement, &transform.mRow0.x, m_nImpactCollection, variant, 1.0f, true);
+    Platform::LogLinePrintf(u"Combat.log", " Combat %u shot %d of side %d: impact %08x of %08x, variant %08x sent\r\n",
+                            m_pScene ? m_pScene->m_nId : 0u, m_Id.serial, m_Id.side, m_nImpactElement,
+                            m_nImpactCollection, variant);
 }
 
 Graphics::VFXKey CombatProjectile::ModelKey() const

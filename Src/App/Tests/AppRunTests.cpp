@@ -1420,6 +1420,43 @@ TEST(CombatLogCheck, EveryShotLaunchedLands)
     fs::remove_all(folder, ignored);
 }
 
+// The same check over each shot's own lines: its model added and its impact sent to the effects before its
+// combat ended (the combat's first line, written as it ends and raises "CombatVisEnd").
+TEST(CombatLogCheck, ShotsShowTheirModelAndImpactBeforeTheCombatEnds)
+{
+    const std::string model = "[x]\t Combat 1 shot 3 of side 0: model 0000000100010000:0000000000000003 added\n";
+    const std::string impact = "[x]\t Combat 1 shot 3 of side 0: impact 1a2b3c4d of 5e6f7a8b, variant 00000000 sent\n";
+    const std::string ended =
+        "[x]\t Combat 1 played for 8.40 s: side 0: 2 participants, 2 attacked, 0 fell, damage 0 of 0; side 1: 4 "
+        "participants, 0 attacked, 4 fell, damage 400 of 400\n";
+    const struct
+    {
+        const char* name;
+        std::string log;
+        int status;
+    } kCases[] = {
+        {"model, impact, then the combat's end", model + impact + ended, 0},
+        {"the impact after the combat ended", model + ended + impact, 1},
+        {"an impact without a model", impact + ended, 1},
+        {"a model that never landed", model + ended, 1},
+        {"another shot's model", "[x]\t Combat 1 shot 4 of side 0: model 0:0 added\n" + impact + ended, 1},
+    };
+    char folder[] = "/tmp/combat-shown-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const fs::path logFile = fs::path(folder) / "Combat.log";
+    const fs::path output = fs::path(folder) / "check.txt";
+    for (const auto& c : kCases)
+    {
+        std::ofstream(logFile, std::ios::binary) << c.log;
+        const int status =
+            RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_combat_log.py") + " " +
+                      Quote(logFile.string()) + " --combats 1 --shown 1 > " + Quote(output.string()) + " 2>&1");
+        EXPECT_EQ(status, c.status) << c.name << ": " << ReadFile(output);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
 // The game camera in a headless run: its configuration comes from the shipped "Camera" art
 // (Renderer.log names it), and the script's look-at of a plot six hexes away, through the UI
 // table, is long enough for one "Camera_Whoosh" in the sound engine's journal.

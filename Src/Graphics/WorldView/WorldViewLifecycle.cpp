@@ -748,7 +748,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.clutter.SetDetail(static_cast<uint8_t>(options.clutterDetailLevel != 0));
 
     state.units.Init();
-    state.units.Load(&UnitArtDefinitions::Get(), &state.worldVis);
+    state.units.Load(&UnitArtDefinitions::Get(), &state.worldVis, &state.effects);
     Graphics::UnitPreviewSetup preview;
     preview.effectSystem = &state.effects;
     preview.unitContext = &state.units;

@@ -284,7 +284,8 @@ TEST_F(WorldViewCombatInGameTest, TheHeadlessRunsCombatIsAnnouncedOnceInThe3DVie
         EXPECT_EQ(combat.m_iX, 42) << type;
         EXPECT_EQ(combat.m_iY, 25) << type;
     }
-    EXPECT_EQ(static_cast<uint32_t>(g_Combats[0].second.m_iCombatType), 0x2CA3EDD1u);
+    // The messages' combat is a ranged attack.
+    EXPECT_EQ(static_cast<uint32_t>(g_Combats[0].second.m_iCombatType), 0x2EC4CE4Du);
 }
 
 // Nobody watching and nothing in view: the fight is not shown, only the pair that names no scene.

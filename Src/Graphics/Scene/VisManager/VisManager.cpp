@@ -105,6 +105,11 @@ VisHandle* VisManager::RegisterVis(VisRecord& vis)
     return handle;
 }
 
+void VisManager::AdoptOwnerThread()
+{
+    m_OwnerThread = ThisThread();
+}
+
 VisMessageQueue* VisManager::QueueForPost(uint32_t slot, const VisSourceLocation& source)
 {
     if (slot < m_uQueueCount && (slot != 0 || ThisThread() == m_OwnerThread))

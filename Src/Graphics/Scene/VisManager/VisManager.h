@@ -68,6 +68,9 @@ public:
 
     // One queue per worker slot (slot 0 is the calling thread's); starts "VisManagerErrors.log".
     void Init(uint32_t queueCount);
+    // The calling thread becomes the one that posts through slot 0 (a manager made on a loading
+    // thread is driven from the frame's thread afterwards). Only while no other thread posts there.
+    void AdoptOwnerThread();
     // Any thread. Null only when no handle memory could be had (logged).
     VisHandle* RegisterVis(VisRecord& vis);
     // The slot's queue, or null for a slot past the end or a post to slot 0 from a thread
@@ -141,7 +144,7 @@ private:
     VisHandle* m_pFree = nullptr;
     uint32_t m_uHandleCount = 0;
     Platform::SpinLock m_Lock;
-    size_t m_OwnerThread = 0;
+    std::atomic<size_t> m_OwnerThread{0};
     uint32_t m_uApplied = 0;
     uint32_t m_uFreed = 0;
     std::atomic<bool> m_bDropLogged{false};

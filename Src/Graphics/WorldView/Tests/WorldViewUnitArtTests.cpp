@@ -34,14 +34,16 @@ TEST_F(WorldViewCoreTest, TheUnitsArtConfiguresTheUnitTablesFromTheBaseArtAndOnR
     manager.IssueAllLoads();
     manager.WaitForLoads();
     EXPECT_EQ(log.Count(" Consumer 'Units' configured in "), 1u);
-    // Of the base units only the warrior has members (the fallback of every unit), so it is
-    // the one unit type.
-    EXPECT_EQ(log.Count(" Units art read: 1 unit types (of 6 elements), 1 member types, 1 formation types"), 1u);
+    // Of the base units the warrior (the fallback of every unit) and the mounted bowmen have
+    // members, so they are the unit types.
+    EXPECT_EQ(log.Count(" Units art read: 2 unit types (of 7 elements), 2 member types, 1 formation types"), 1u);
     for (const std::string& line : log.Lines())
         EXPECT_EQ(line.find("rror"), std::string::npos) << line;
-    ASSERT_EQ(art.UnitTypes().size(), 1u);
+    ASSERT_EQ(art.UnitTypes().size(), 2u);
     EXPECT_EQ(art.UnitTypes()[0].name, "UNIT_WARRIOR");
     EXPECT_EQ(art.UnitTypes()[0].memberCounts[0], 4);
+    EXPECT_EQ(art.UnitTypes()[1].name, "UNIT_RIDER_ELITE");
+    EXPECT_EQ(art.UnitTypes()[1].memberCounts[0], 2);
     ASSERT_EQ(art.TintTypes().size(), 1u);
 
     // One unit of one member type (a type needs "Cultures" to be recorded).

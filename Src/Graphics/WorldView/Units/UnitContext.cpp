@@ -26,6 +26,8 @@ namespace
 constexpr uint32_t kDefaultModifierHash = Platform::HashStringConstexpr("Default");
 constexpr float kFadeSpeed = 2.0f; // alpha per second
 constexpr float kHiddenAlpha = 0.005f;
+constexpr const char* kUnitSource = "Src/Graphics/WorldView/WorldView_UnitSystem";
+constexpr uint32_t kClockLine = 2960;
 
 // Raised at once: the listeners get the unit system's record, not a queued copy.
 template <class Event> void RaiseAtOnce(UnitSimTriggerData& data)
@@ -149,16 +151,18 @@ void UnitContext::Init()
     m_pVis = nullptr;
     m_pPosts.reset();
     m_pCallbacks->models = nullptr;
+    m_pCallbacks->effects = nullptr;
     // The vises that named the converted models were destroyed with the last game.
     m_ModelCache.Clear();
     for (UnitInstructionCache& cache : m_pCallbacks->caches)
         cache.Release();
 }
 
-void UnitContext::Load(UnitArtDefinitions* art, ModelVisSystem* vis)
+void UnitContext::Load(UnitArtDefinitions* art, ModelVisSystem* vis, VisualEffectSystem* effects)
 {
     m_pArt = art;
     m_pVis = vis;
+    m_pCallbacks->effects = effects;
     m_pPosts = vis != nullptr ? std::make_unique<UnitModelPosts>(*vis, m_Reader) : nullptr;
     m_pCallbacks->models = m_pPosts.get();
     // One model-event buffer per job-manager worker, whatever their number.
@@ -376,6 +380,10 @@ void UnitContext::CreateVis(uint32_t worker, UnitVisual& unit)
     Graphics::VisHandle* vis = UnitModelMessages::CreateUnitVis(*m_pVis, worker, unit.id);
     if (vis == nullptr)
         return;
+    // The members' animations and their timed triggers run on the units' clock, which moves
+    // with every update (the world's model clock does not between wonder movies).
+    m_pVis->SetVisOptions(worker, vis, Graphics::ModelVis::kOwnTime, true, {kUnitSource, kClockLine, 0});
+    m_pVis->SetVisTime(worker, vis, m_Clock, {kUnitSource, kClockLine, 0});
     UnitInstanceUpdate first;
     first.memberCount = static_cast<uint32_t>(unit.members.size());
     first.position[0] = unit.position.x;
@@ -483,6 +491,10 @@ void UnitContext::Update(uint32_t worker, float elapsed, const RenderView* view)
     }
     if (std::isfinite(elapsed) && elapsed > 0.0f)
         m_Clock += elapsed;
+    if (m_pVis != nullptr)
+        for (const auto& unit : m_Units)
+            if (unit->vis != nullptr)
+                m_pVis->SetVisTime(worker, unit->vis, m_Clock, {kUnitSource, kClockLine, 0});
     FlushPlotTopUnits();
     std::vector<uint64_t> removals;
     const UnitSimulationAccess& simulation = GetUnitSimulationAccess();

@@ -27,6 +27,7 @@ struct WorldGrid;
 namespace Graphics
 {
 class ModelVisSystem;
+class VisualEffectSystem;
 }
 
 // The map record the unit system keeps: hex axes and origin of the plot-to-world transform,
@@ -60,9 +61,11 @@ public:
     UnitContext& operator=(const UnitContext&) = delete;
 
     // ---- life cycle ----
-    // Destroys every visual and forgets the art and the vis system.
+    // Destroys every visual and forgets the art, the vis system and the effect system.
     void Init();
-    void Load(UnitArtDefinitions* art, ModelVisSystem* vis);
+    // The effect system plays what the members' triggers play and draws the shots their
+    // transfers launch (none: they play nothing).
+    void Load(UnitArtDefinitions* art, ModelVisSystem* vis, VisualEffectSystem* effects = nullptr);
     // Per game: the map, the height sampler and the game's eras in their order (era type
     // hashes), read once; clears the selection and the serials and builds empty plot cells.
     void Create(const UnitMapTransforms& map, const UnitHeightSampler& heights, std::vector<uint32_t> eraOrder);

@@ -3,6 +3,7 @@
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/WorldView/Units/UnitModelTimelines.h"
 #include "ModelKit/KitPose.h"
 #include "Platform/Memory.h"
 #include "Platform/TextHash.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace
 {
@@ -88,16 +91,39 @@ void LibraryHitMeshes(void*, const void* modelData, std::vector<UnitHitMesh>& ou
     }
 }
 
+// A converted model that carries its entry's timeline triggers; it points into its own vectors,
+// so it is made in place and never moved.
+struct TimedModel
+{
+    Graphics::ModelVisDrawDataModel drawn;
+    std::vector<Graphics::ModelTimedTrigger> triggers;
+};
+
 const Graphics::ModelVisDrawDataModel* LibraryDrawn(void* user, const void* model)
 {
     return static_cast<UnitModelCache*>(user)->Find(model);
 }
 } // namespace
 
+struct UnitModelCache::Set
+{
+    Graphics::ModelVisDrawDataModels models;
+    std::mutex lock;
+    // Null for an entry whose timelines place no trigger: its plain conversion serves.
+    std::unordered_map<const void*, std::unique_ptr<TimedModel>> timed;
+
+    void Clear()
+    {
+        models.Clear();
+        std::lock_guard<std::mutex> hold(lock);
+        timed.clear();
+    }
+};
+
 struct UnitModelCache::Sets
 {
-    std::unique_ptr<Graphics::ModelVisDrawDataModels> current = std::make_unique<Graphics::ModelVisDrawDataModels>();
-    std::unique_ptr<Graphics::ModelVisDrawDataModels> retired = std::make_unique<Graphics::ModelVisDrawDataModels>();
+    std::unique_ptr<Set> current = std::make_unique<Set>();
+    std::unique_ptr<Set> retired = std::make_unique<Set>();
 };
 
 UnitModelCache::UnitModelCache() : m_pSets(new Sets)
@@ -112,7 +138,35 @@ UnitModelCache::~UnitModelCache()
 const Graphics::ModelVisDrawDataModel* UnitModelCache::Find(const void* libraryEntry)
 {
     const ModelEntry* entry = EntryOf(libraryEntry);
-    return entry != nullptr ? m_pSets->current->Find(entry->m_pDrawData) : nullptr;
+    if (entry == nullptr)
+        return nullptr;
+    Set& set = *m_pSets->current;
+    const Graphics::ModelVisDrawDataModel* plain = set.models.Find(entry->m_pDrawData);
+    // The vis system draws an entry's first model: its behaviour's timelines go with it.
+    const TimelineSet* timelines =
+        entry->m_pBindings != nullptr && entry->m_nModelCount != 0 ? entry->m_pBindings[0].GetTimelineSet() : nullptr;
+    if (plain == nullptr || timelines == nullptr)
+        return plain;
+    std::lock_guard<std::mutex> hold(set.lock);
+    auto found = set.timed.find(libraryEntry);
+    if (found == set.timed.end())
+    {
+        auto made = std::make_unique<TimedModel>();
+        UnitModelTimelines::CollectTimedTriggers(*timelines, made->triggers);
+        if (made->triggers.empty())
+            made.reset();
+        else
+        {
+            made->drawn = *plain;
+            made->drawn.model.templates = made->drawn.templates.data();
+            made->drawn.model.submeshes = made->drawn.submeshes.data();
+            made->drawn.model.triggers = made->triggers.data();
+            made->drawn.model.triggerCount = static_cast<uint32_t>(made->triggers.size());
+            made->drawn.binding.model = &made->drawn.model;
+        }
+        found = set.timed.emplace(libraryEntry, std::move(made)).first;
+    }
+    return found->second != nullptr ? &found->second->drawn : plain;
 }
 
 void UnitModelCache::Retire()

@@ -52,8 +52,9 @@ struct UnitModelReader
     static UnitModelReader ForLibraryEntries(class UnitModelCache& models);
 };
 
-// The converted draw data of the library's entries. A reload retires the current set, which is
-// dropped at the next one: vises that still name it are destroyed by then.
+// The converted draw data of the library's entries, with the timeline triggers of their
+// behaviours (UnitModelTimelines.h). A reload retires the current set, which is dropped at the
+// next one: vises that still name it are destroyed by then.
 class UnitModelCache
 {
 public:
@@ -64,6 +65,7 @@ public:
     void Clear();
 
 private:
+    struct Set;
     struct Sets;
     Sets* m_pSets;
 };

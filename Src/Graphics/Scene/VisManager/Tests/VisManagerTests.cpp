@@ -252,6 +252,29 @@ TEST_F(VisManagerTest, APostFromAThreadWithoutASlotIsDropped)
     EXPECT_TRUE(m_Manager.GetQueue(0).IsEmpty());
 }
 
+// A manager made on a loading thread and driven from the frame's thread afterwards: until the
+// frame's thread adopts slot 0 its posts are dropped; from then on they land and the loading
+// thread's are the ones dropped.
+TEST_F(VisManagerTest, TheAdoptingThreadPostsThroughSlotZero)
+{
+    std::thread loader([&] { m_Manager.Init(2); });
+    loader.join();
+    TestVis* vis = NewVis();
+    EXPECT_EQ(m_Manager.Post(0, vis->handle, MakeVisCallbacks(&Note), 8, {"Frame.cpp", 1, 0}), nullptr)
+        << "not the owner yet";
+    m_Manager.AdoptOwnerThread();
+    Post(0, vis->handle, 7, {"Frame.cpp", 2, 0});
+    void* late = nullptr;
+    std::thread old([&] { late = m_Manager.Post(0, vis->handle, MakeVisCallbacks(&Note), 8, {"Loader.cpp", 3, 0}); });
+    old.join();
+    EXPECT_EQ(late, nullptr);
+    Update();
+    EXPECT_EQ(vis->seen, std::vector<uint64_t>{7});
+    EXPECT_EQ(g_Lines, (std::vector<std::string>{
+                           " Post from a thread without a worker slot (0) dropped at: Frame.cpp(1)\r\n",
+                           " Post from a thread without a worker slot (0) dropped at: Loader.cpp(3)\r\n"}));
+}
+
 // Eight posters, 10,000 messages each to their share of 500 vises, while two more threads
 // register vises and delete them and some of the 500; one update applies every message in
 // post order per vis and frees each deleted handle once.

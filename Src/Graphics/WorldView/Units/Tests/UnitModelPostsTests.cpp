@@ -4,13 +4,19 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Units/UnitModelPosts.h"
+#include "Graphics/WorldView/Units/UnitModelTimelines.h"
 #include "Platform/TextHash.h"
+#include "ZhqModelFramework/BehaviorDesc.h"
 #include "ZhqModelFramework/ModelDrawData.h"
+#include "ZhqModelFramework/ModelLibraryModel.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -58,6 +64,144 @@ TEST(UnitModelCache, LibraryEntriesConvertOnceAndRetiredSetsOutliveOneReload)
     EXPECT_EQ(first->model.submeshCount, 1u) << "the retired set is still there";
     cache.Retire();
     EXPECT_EQ(second->model.submeshCount, 1u);
+}
+
+// A behaviour's timelines, built in memory (the description frees them).
+struct Timelines
+{
+    ZhqModelFramework::BehaviorDesc behaviour;
+    TimelineSet& set = behaviour.m_Timelines;
+    void Add(int32_t kind, float at, uint32_t word0, uint32_t word1 = 0)
+    {
+        TimelineSet::Trigger& trigger = *set.Triggers.PushBack();
+        trigger.Type = kind;
+        trigger.StartTime = at;
+        trigger.Data[0] = word0;
+        trigger.Data[1] = word1;
+    }
+    void Timeline(const char* id, uint32_t start, uint32_t count)
+    {
+        TimelineSet::Timeline& timeline = *set.Timelines.PushBack();
+        timeline.TimelineID.Assign(id);
+        timeline.TriggerStart = start;
+        timeline.TriggerCount = count;
+        timeline.Duration = 1.0f;
+    }
+};
+
+// "kind name@time" per placed trigger (transfers also "->ref"), in order.
+std::vector<std::string> Placed(const TimelineSet& set)
+{
+    std::vector<Graphics::ModelTimedTrigger> out;
+    UnitModelTimelines::CollectTimedTriggers(set, out);
+    std::vector<std::string> text;
+    for (const Graphics::ModelTimedTrigger& t : out)
+    {
+        std::string line = std::to_string(t.record.kind) + " " + std::to_string(t.record.nameHash) + "@" +
+                           std::to_string(int(std::lround(t.time * 100.0f)));
+        if (t.record.kind == TimelineSet::Transfer)
+            line += "->" + std::to_string(t.record.slotValue);
+        EXPECT_EQ(t.record.instanceKey, -1) << "a timeline names no target";
+        text.push_back(line);
+    }
+    return text;
+}
+
+// The timelines go onto the instance's clock: a transfer takes the name of the trigger it
+// refers to within its timeline; what cannot be placed from package data is left out.
+TEST(UnitModelTimelines, PlacesEachTimelinesTriggersAndLeavesOutWhatCannotBePlaced)
+{
+    const uint32_t fire = Platform::HashString("FIRE");
+    const std::string f = std::to_string(fire);
+    struct Case
+    {
+        const char* name;
+        void (*fill)(Timelines&, uint32_t fire);
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"an attack: the action and the transfer from it, both named FIRE",
+         [](Timelines& t, uint32_t h) {
+             t.Add(TimelineSet::Action, 0.4f, h);
+             t.Add(TimelineSet::Transfer, 0.4f, 0);
+             t.Timeline("ATTACK", 0, 2);
+         },
+         {"4 " + f + "@40", "3 " + f + "@40->0"}},
+        {"a transfer's reference counts within its own timeline",
+         [](Timelines& t, uint32_t h) {
+             t.Add(TimelineSet::Sound, 0.1f, 7);
+             t.Add(TimelineSet::Action, 0.2f, h);
+             t.Add(TimelineSet::Transfer, 0.3f, 0);
+             t.Timeline("IDLE", 0, 1);
+             t.Timeline("ATTACK", 1, 2);
+         },
+         {"2 7@10", "4 " + f + "@20", "3 " + f + "@30->0"}},
+        {"a transfer outside its timeline or to another transfer has no name",
+         [](Timelines& t, uint32_t) {
+             t.Add(TimelineSet::Transfer, 0.5f, 5);
+             t.Add(TimelineSet::Transfer, 0.5f, 0);
+             t.Timeline("ATTACK", 0, 2);
+         },
+         {"3 0@50->5", "3 0@50->0"}},
+        {"a run leaving the list, unknown kinds and bad times place nothing",
+         [](Timelines& t, uint32_t h) {
+             t.Add(TimelineSet::Action, 0.2f, h);
+             t.Add(TimelineSet::Unknown, 0.2f, h);
+             t.Add(TimelineSet::Count, 0.2f, h);
+             t.Add(TimelineSet::Action, std::nanf(""), h);
+             t.Add(TimelineSet::Action, -0.1f, h);
+             t.Timeline("PAST_END", 4, 2);
+             t.Timeline("FAR", 0xFFFFFFF0u, 0x20);
+             t.Timeline("ALL", 0, 5);
+         },
+         {"4 " + f + "@20"}},
+    };
+    for (const Case& c : cases)
+    {
+        Timelines timelines;
+        c.fill(timelines, fire);
+        EXPECT_EQ(Placed(timelines.set), c.expected) << c.name;
+    }
+}
+
+// An entry whose behaviour has timelines draws with a model carrying their triggers (pointing
+// into its own lists); one without keeps the plain conversion.
+TEST(UnitModelCache, EntriesWithTimelinesCarryTheirTriggers)
+{
+    OneDraw draws;
+    Timelines attack, none;
+    attack.Add(TimelineSet::Action, 0.4f, Platform::HashString("FIRE"));
+    attack.Add(TimelineSet::Transfer, 0.4f, 0);
+    attack.Timeline("ATTACK", 0, 2);
+    ZhqModelFramework::ModelLibraryModel shooter, plain;
+    ASSERT_TRUE(shooter.Build(nullptr, attack.behaviour));
+    ASSERT_TRUE(plain.Build(nullptr, none.behaviour));
+    ModelEntry armed, bare;
+    armed.m_pDrawData = bare.m_pDrawData = &draws.data;
+    armed.m_pBindings = &shooter;
+    bare.m_pBindings = &plain;
+    armed.m_nModelCount = bare.m_nModelCount = 1;
+
+    UnitModelCache cache;
+    const Graphics::ModelVisDrawDataModel* drawn = cache.Find(&armed.m_Header);
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_EQ(drawn->model.triggerCount, 2u);
+    EXPECT_EQ(drawn->model.triggers[1].record.kind, uint32_t(TimelineSet::Transfer));
+    EXPECT_EQ(drawn->model.triggers[1].record.nameHash, Platform::HashString("FIRE"));
+    EXPECT_FLOAT_EQ(drawn->model.triggers[1].time, 0.4f);
+    EXPECT_EQ(drawn->model.loopLength, 0.0f) << "each animation request starts the clock again";
+    EXPECT_EQ(drawn->binding.model, &drawn->model);
+    EXPECT_EQ(drawn->model.submeshCount, 1u);
+    EXPECT_EQ(drawn->model.submeshes[0].templateCount, 1u) << "its own copy of the draws";
+    EXPECT_EQ(cache.Find(&armed.m_Header), drawn) << "made once";
+
+    const Graphics::ModelVisDrawDataModel* bareDrawn = cache.Find(&bare.m_Header);
+    ASSERT_NE(bareDrawn, nullptr);
+    EXPECT_EQ(bareDrawn->model.triggerCount, 0u);
+    EXPECT_NE(bareDrawn, drawn);
+    cache.Retire();
+    EXPECT_EQ(drawn->model.triggerCount, 2u) << "the retired set is still there";
+    EXPECT_NE(cache.Find(&armed.m_Header), drawn);
 }
 
 // Models of the test's own, by key; a key outside the map draws nothing.
