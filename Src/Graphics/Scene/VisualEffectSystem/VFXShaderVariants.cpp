@@ -43,18 +43,13 @@ const char* VFXShaderSetName(uint32_t kind)
 void VFXShaderVariantSets::Make(uint32_t kind, const uint8_t* shaderBlock, Particle::ParticleShaderVariant& variant)
 {
     const char* name = VFXShaderSetName(kind);
-    Made made;
+    Made made{};
     if (!name || !ShaderRegistry::ConstructShaderSet(name, made.set))
         return;
-    made.handleSet = Renderer::CreateHandleSet(uint16_t(made.set.package), made.set.instance, nullptr, 0);
-    if (made.handleSet == 0)
-    {
-        ShaderRegistry::DestroyShaderSet(made.set);
-        return;
-    }
     WriteKindConstants(kind, shaderBlock, made.set);
     variant.wordA = 0;
-    variant.wordB = made.handleSet;
+    // The device draws through the set's instance, as every draw of ours names its shader set.
+    variant.wordB = made.set.instance;
     for (uint32_t b = 0; b < 4; ++b)
         variant.bindings[b] = BindingSlot(made.set.package, kBindingNames[b]);
     m_Made.push_back(made);
@@ -63,10 +58,7 @@ void VFXShaderVariantSets::Make(uint32_t kind, const uint8_t* shaderBlock, Parti
 void VFXShaderVariantSets::Release()
 {
     for (Made& made : m_Made)
-    {
-        Renderer::ReleaseHandleSet(made.handleSet);
         ShaderRegistry::DestroyShaderSet(made.set);
-    }
     m_Made.clear();
 }
 

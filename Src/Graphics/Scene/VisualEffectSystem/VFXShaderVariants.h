@@ -2,8 +2,8 @@
 // The shader sets the particle system's shader variants draw with. The particle system asks its
 // factory for a variant of a kind (default, glow, brightness, mask, fake volume) whenever an
 // emitter names a shader file, and at start for its two base variants; the factory constructs
-// the kind's generated shader set, a handle set over it (the variant's word B, so its draws are
-// recorded), writes the kind's constants from the emitter's shader block and resolves the
+// the kind's generated shader set, whose instance is the variant's word B (the shader set its
+// draws name, so they are recorded and reach the device), writes the kind's constants from the emitter's shader block and resolves the
 // variant's four bindings by name. The sets live until the particle system is shut down.
 //
 // Choices where the behaviour is left open:
@@ -59,8 +59,7 @@ public:
 private:
     struct Made
     {
-        ShaderRegistry::ShaderPackageInstanceView set{};
-        uint16_t handleSet = 0;
+        ShaderRegistry::ShaderPackageInstanceView set;
     };
     std::vector<Made> m_Made;
 };

@@ -1,8 +1,9 @@
 // The shader variants the effect system starts the particle system with: each kind draws
-// through its generated shader set (a live handle set as the variant's word B), the sets go
+// through its generated shader set (its instance is the variant's word B, the set its draws name), the sets go
 // with the system, and a started system's batches record their draws.
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/CommandStreamNode.h"
+#include "Graphics/ResourceList.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
@@ -37,15 +38,12 @@ uint32_t PackageOf(const char* name)
     return set ? set->package : 0xFFFFFFFFu;
 }
 
-// The package a variant's handle set draws with; -1 for one that names no live set.
+// The package of the shader set a variant's draws name; -1 for one that names no live set.
 int64_t VariantPackage(const Particle::ParticleShaderVariant& variant)
 {
-    Renderer::HandleSetRecord record;
-    if (!Renderer::GetHandleSetInfo(uint16_t(variant.wordB & 0xFFFF), record))
-        return -1;
     uint32_t package = 0, count = 0;
     uint16_t sets[4] = {};
-    if (!Renderer::GetShaderPackageInstanceInfo(record.instance, package, sets, count))
+    if (!Renderer::GetShaderPackageInstanceInfo(uint16_t(variant.wordB & 0xFFFF), package, sets, count))
         return -1;
     return int64_t(package);
 }
@@ -115,28 +113,31 @@ TEST_F(VFXShaderVariantTest, EachShaderFileDrawsThroughItsKindsSetAndTheSetsGoWi
         EXPECT_EQ(VariantPackage(variants[0]), int64_t(PackageOf("EffectParticle")));
         EXPECT_EQ(VariantPackage(variants[1]), int64_t(PackageOf("Vlq6ForkFakeVolumeShader")));
         EXPECT_EQ(effects.ShaderSets().Count(), c.set ? 3u : 2u);
-        std::vector<uint16_t> handleSets;
+        std::vector<const Particle::ParticleShaderVariant*> made;
         bool found = !c.set;
         for (uint32_t i = 0; i < 8; ++i)
         {
             if (!variants.InUse(i))
                 continue;
-            handleSets.push_back(uint16_t(variants[i].wordB));
+            made.push_back(&variants[i]);
             if (i < 2 || !c.set)
                 continue;
             EXPECT_EQ(VariantPackage(variants[i]), int64_t(PackageOf(c.set)));
             found = true;
         }
         EXPECT_TRUE(found);
+        std::vector<Particle::ParticleShaderVariant> copies;
+        for (const Particle::ParticleShaderVariant* variant : made)
+            copies.push_back(*variant);
         effects.Shutdown();
         EXPECT_EQ(effects.ShaderSets().Count(), 0u);
-        Renderer::HandleSetRecord record;
-        for (uint16_t handleSet : handleSets)
-            EXPECT_FALSE(Renderer::GetHandleSetInfo(handleSet, record)) << "handle set " << handleSet;
+        const ResourceList& instances = ResourceList::Get(ResourceKind::ShaderInstance);
+        for (const Particle::ParticleShaderVariant& variant : copies)
+            EXPECT_FALSE(instances.IsLive(variant.wordB)) << "shader set " << variant.wordB << " outlives the system";
     }
 }
 
-TEST_F(VFXShaderVariantTest, KindsWithoutASetAndRefusalsLeaveTheVariantAlone)
+TEST_F(VFXShaderVariantTest, KindsWithoutASetLeaveTheVariantAlone)
 {
     VFXShaderVariantSets sets;
     Particle::ParticleShaderVariant variant;
@@ -145,11 +146,6 @@ TEST_F(VFXShaderVariantTest, KindsWithoutASetAndRefusalsLeaveTheVariantAlone)
     EXPECT_EQ(variant.wordB, 0u);
     EXPECT_EQ(sets.Count(), 0u);
 
-    Renderer::SetHandleSetRefusals(1);
-    sets.Make(Particle::kShaderDefault, nullptr, variant);
-    Renderer::SetHandleSetRefusals(0);
-    EXPECT_EQ(variant.wordB, 0u);
-    EXPECT_EQ(sets.Count(), 0u) << "the shader set made before the refusal is given back";
 
     // A glow variant takes the block's first value; one without a block writes nothing.
     const uint8_t block[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -222,7 +218,7 @@ TEST_F(VFXShaderVariantTest, AStartedSystemsBatchesRecordTheirDraws)
     const uint32_t before = particles.DrawRecordList()->GetDrawCount();
     const uint16_t handles[2] = {0, 0};
     EXPECT_EQ(render.SubmitParticles(0, 0, handles, setup.copyCount, -1, nullptr, 0), 1u);
-    EXPECT_GT(particles.DrawRecordList()->GetDrawCount(), before) << "a variant with a handle set records its draws";
+    EXPECT_GT(particles.DrawRecordList()->GetDrawCount(), before) << "a variant with a shader set records its draws";
     effects.Release();
     effects.SetParticles(nullptr);
 }
