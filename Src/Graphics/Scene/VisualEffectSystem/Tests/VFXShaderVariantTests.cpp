@@ -2,6 +2,7 @@
 // through its generated shader set (its instance is the variant's word B, the set its draws name), the sets go
 // with the system, and a started system's batches record their draws.
 #include "Graphics/Common/Tests/StartedRenderer.h"
+#include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
 #include "Graphics/ResourceList.h"
 #include "Graphics/Scene/RenderView.h"
@@ -216,9 +217,17 @@ TEST_F(VFXShaderVariantTest, AStartedSystemsBatchesRecordTheirDraws)
     ASSERT_GT(batches, 0u) << "the burst is in view";
     ASSERT_NE(particles.DrawRecordList(), nullptr);
     const uint32_t before = particles.DrawRecordList()->GetDrawCount();
-    const uint16_t handles[2] = {0, 0};
+    // The pass's colour and depth targets are the particles' command set's.
+    const uint16_t handles[2] = {21, 22};
+    Graphics::CommandStream& stream = *particles.OwnStream();
+    const uint32_t sets = stream.GetSetCount();
     EXPECT_EQ(render.SubmitParticles(0, 0, handles, setup.copyCount, -1, nullptr, 0), 1u);
     EXPECT_GT(particles.DrawRecordList()->GetDrawCount(), before) << "a variant with a shader set records its draws";
+    ASSERT_EQ(stream.GetSetCount(), sets + 1);
+    const Graphics::SurfaceSetFields& surface = stream.GetSets()[sets].surface;
+    EXPECT_EQ(surface.targetCount, 1u);
+    EXPECT_EQ(surface.targets[0], 21u);
+    EXPECT_EQ(surface.depthTarget, 22u);
     effects.Release();
     effects.SetParticles(nullptr);
 }
