@@ -1,6 +1,7 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 
 #include "Graphics/CommandRecords.h"
+#include "Graphics/CommandStream.h"
 #include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/RenderViewCulling.h"
@@ -277,10 +278,14 @@ uint32_t VFXRender::Submit(uint32_t, uint32_t view, int32_t passKind, const VFXT
     Particle::ParticleDrawCallbacks callbacks;
     callbacks.callerData = this;
     callbacks.block = &FillDrawState;
-    if (stream)
-        m_pParticles->Render(0, view, params, callbacks, *stream);
-    else
-        m_pParticles->Render(0, view, params, callbacks);
+    CommandStream* into = stream ? stream : m_pParticles->OwnStream();
+    if (!into)
+        return 1;
+    // The view's command sets join the frame's submissions, as every pass's sets do.
+    const uint32_t firstSet = into->GetSetCount();
+    m_pParticles->Render(0, view, params, callbacks, *into);
+    for (uint32_t set = firstSet; set < into->GetSetCount(); ++set)
+        into->Submit(set);
     return 1;
 }
 

@@ -12,6 +12,8 @@
 // - The renderer has no constant-buffer clones: a view whose resource pair names no buffer
 //   (high 16 bits 0) gets no constants; the 144 bytes are what FillViewConstants gives.
 // - The draw state of a particle batch: its buffers, range, primitive and the five resources.
+// - A submission draws into the pass's colour and depth targets, and submits the command sets
+//   it records (one per run of batches with the same pipeline) with the frame's others.
 #include <cstdint>
 
 #include "Graphics/Scene/CullingVolumeSet.h"

@@ -221,7 +221,9 @@ TEST_F(VFXShaderVariantTest, AStartedSystemsBatchesRecordTheirDraws)
     const uint16_t handles[2] = {21, 22};
     Graphics::CommandStream& stream = *particles.OwnStream();
     const uint32_t sets = stream.GetSetCount();
+    const uint32_t submitted = SubmissionList::GetCount();
     EXPECT_EQ(render.SubmitParticles(0, 0, handles, setup.copyCount, -1, nullptr, 0), 1u);
+    EXPECT_EQ(SubmissionList::GetCount(), submitted + 1) << "the view's set joins the frame's submissions";
     EXPECT_GT(particles.DrawRecordList()->GetDrawCount(), before) << "a variant with a shader set records its draws";
     ASSERT_EQ(stream.GetSetCount(), sets + 1);
     const Graphics::SurfaceSetFields& surface = stream.GetSets()[sets].surface;
