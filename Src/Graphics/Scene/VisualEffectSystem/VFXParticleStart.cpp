@@ -80,13 +80,14 @@ uint32_t RegisterParticleDefinitions(Particle::ParticleSystem& system, const std
 
 bool ParticleSystemEffects::Start(uint32_t worker, const VFXSettings& limits)
 {
-    m_System.Shutdown();
-    m_uDefinitions = 0;
+    Shutdown();
     const std::vector<VFXDefinitionBlob> blobs = m_pfnSource ? m_pfnSource(m_pSourceObject) : std::vector<VFXDefinitionBlob>{};
 
     Particle::ParticleSystemSettings settings;
     settings.viewStateQuery = m_bPreviewTables ? &VFXPreviewViewStateQuery : &VFXViewStateQuery;
     settings.viewPipelineQuery = &VFXViewPipelineQuery;
+    // Without variant words no batch would record a draw.
+    settings.shaderVariantFactory = &VFXShaderVariantSets::Factory;
     settings.globalVector[2] = 1.0f;
     const float axes[3][3] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
     std::memcpy(settings.fixedAxes, axes, sizeof axes);
@@ -102,8 +103,12 @@ bool ParticleSystemEffects::Start(uint32_t worker, const VFXSettings& limits)
     settings.allGroupsActive = 1;
     settings.usePerViewResources = 1;
     settings.externalTextures = 1;
+    const VFXShaderVariantSets::Filling filling(m_ShaderSets);
     if (!m_System.Initialize(settings, worker))
+    {
+        m_ShaderSets.Release();
         return false;
+    }
     m_uDefinitions = RegisterParticleDefinitions(m_System, blobs);
     m_System.SetOwner(m_pRender);
     m_System.SetVisibilityQuery(m_pRender ? &VFXRender::VisibilityQuery : nullptr);
@@ -114,6 +119,7 @@ bool ParticleSystemEffects::Start(uint32_t worker, const VFXSettings& limits)
 void ParticleSystemEffects::Shutdown()
 {
     m_System.Shutdown();
+    m_ShaderSets.Release(); // after the variants that name them
     m_uDefinitions = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Graphics/Scene/VisualEffectSystem/VFXShaderVariants.h"
 #include "Particle/Particle_SDK/ParticleSystem.h"
 
 class VFXLibrary;
@@ -85,6 +86,8 @@ public:
     bool IsStarted() const override { return m_System.IsInitialized(); }
     bool GetFigures(VFXParticleFigures& out) const override;
     Particle::ParticleSystem& System() { return m_System; }
+    // The shader sets of the started system's variants.
+    const VFXShaderVariantSets& ShaderSets() const { return m_ShaderSets; }
 
     bool CanCreateEffects(uint32_t count) const override { return m_System.CanCreateEffects(count); }
     bool CanCreateEmitters(uint32_t count) const override { return m_System.CanCreateEmitters(count); }
@@ -113,6 +116,7 @@ public:
 
 private:
     Particle::ParticleSystem& m_System;
+    VFXShaderVariantSets m_ShaderSets;
     void* m_pSourceObject = nullptr;
     DefinitionSource m_pfnSource = nullptr;
     VFXRender* m_pRender = nullptr;

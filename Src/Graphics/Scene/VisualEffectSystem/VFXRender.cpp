@@ -1,6 +1,7 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 
 #include "Graphics/CommandRecords.h"
+#include "Graphics/CommandStream.h"
 #include "Graphics/D3D12/ResourceTables.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/RenderViewCulling.h"
@@ -251,7 +252,8 @@ int VFXRender::MeshEmissionNotice(void* owner, const ParticleKit::Particle* cons
 }
 
 uint32_t VFXRender::Submit(uint32_t, uint32_t view, int32_t passKind, const VFXTextureRecord& textures,
-                           uint32_t copy, int32_t passValue, CommandStream* stream)
+                           uint32_t copy, int32_t passValue, const uint16_t* target, uint16_t depth,
+                           CommandStream* stream)
 {
     if (view >= VFXViewSetup::kViews || m_Kinds[view] == 0)
         return 0;
@@ -269,44 +271,53 @@ uint32_t VFXRender::Submit(uint32_t, uint32_t view, int32_t passKind, const VFXT
     }
     params.callerResources[0] = m_uDepth;
     params.callerResources[1] = m_uShadow;
+    // The pass's own targets: a command set without them draws nowhere.
+    params.targetCount = target && *target != 0 ? 1 : 0;
+    params.targets = params.targetCount ? target : nullptr;
+    params.depthTarget = depth;
     Particle::ParticleDrawCallbacks callbacks;
     callbacks.callerData = this;
     callbacks.block = &FillDrawState;
-    if (stream)
-        m_pParticles->Render(0, view, params, callbacks, *stream);
-    else
-        m_pParticles->Render(0, view, params, callbacks);
+    CommandStream* into = stream ? stream : m_pParticles->OwnStream();
+    if (!into)
+        return 1;
+    // The view's command sets join the frame's submissions, as every pass's sets do.
+    const uint32_t firstSet = into->GetSetCount();
+    m_pParticles->Render(0, view, params, callbacks, *into);
+    for (uint32_t set = firstSet; set < into->GetSetCount(); ++set)
+        into->Submit(set);
     return 1;
 }
 
-uint32_t VFXRender::SubmitParticles(uint32_t worker, uint32_t passKind, const uint16_t[2], uint32_t copyCount,
-                                    int32_t passValue, const float*, uint8_t,
+uint32_t VFXRender::SubmitParticles(uint32_t worker, uint32_t passKind, const uint16_t handles[2],
+                                    uint32_t copyCount, int32_t passValue, const float*, uint8_t,
                                     CommandStream* stream)
 {
     if (!ParticlesReady())
         return 0;
     uint32_t drawn = 0;
     for (uint32_t i = 0; i < std::min(copyCount, kMaxCopies); ++i)
-        drawn += Submit(worker, i, int32_t(passKind), m_First, i, passValue, stream);
+        drawn += Submit(worker, i, int32_t(passKind), m_First, i, passValue, handles, handles ? handles[1] : 0,
+                        stream);
     return drawn;
 }
 
-uint32_t VFXRender::SubmitParticleShadows(uint32_t worker, const uint16_t[2], uint32_t copyCount,
+uint32_t VFXRender::SubmitParticleShadows(uint32_t worker, const uint16_t handles[2], uint32_t copyCount,
                                          CommandStream* stream)
 {
     if (!ParticlesReady())
         return 0;
     uint32_t drawn = 0;
     for (uint32_t i = 0; i < std::min(copyCount, kMaxCopies); ++i)
-        drawn += Submit(worker, 4 + i, -1, m_Second, i, -1, stream);
+        drawn += Submit(worker, 4 + i, -1, m_Second, i, -1, handles, handles ? handles[1] : 0, stream);
     return drawn;
 }
 
-uint32_t VFXRender::SubmitParticleOverlay(uint32_t worker, uint32_t copy, uint16_t, const float*, int64_t passValue,
-                                         CommandStream* stream)
+uint32_t VFXRender::SubmitParticleOverlay(uint32_t worker, uint32_t copy, uint16_t handle, const float*,
+                                         int64_t passValue, CommandStream* stream)
 {
     if (!ParticlesReady() || copy >= kMaxCopies)
         return 0;
-    return Submit(worker, 8 + copy, -1, m_First, copy, int32_t(passValue), stream);
+    return Submit(worker, 8 + copy, -1, m_First, copy, int32_t(passValue), &handle, 0, stream);
 }
 } // namespace Graphics

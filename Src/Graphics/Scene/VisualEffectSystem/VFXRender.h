@@ -12,6 +12,8 @@
 // - The renderer has no constant-buffer clones: a view whose resource pair names no buffer
 //   (high 16 bits 0) gets no constants; the 144 bytes are what FillViewConstants gives.
 // - The draw state of a particle batch: its buffers, range, primitive and the five resources.
+// - A submission draws into the pass's colour and depth targets, and submits the command sets
+//   it records (one per run of batches with the same pipeline) with the frame's others.
 #include <cstdint>
 
 #include "Graphics/Scene/CullingVolumeSet.h"
@@ -88,7 +90,8 @@ public:
     void SetupRender(uint32_t worker, const VFXViewSetup& setup, const VFXTextureRecord& first,
                      const VFXTextureRecord& second, uint16_t depth, uint16_t shadow);
     // The views drawn (each copy that had a view to draw); 0 without a ready particle system.
-    // Into the given stream, or the particle system's own when none is given.
+    // Into the given stream, or the particle system's own when none is given; the pass's handles
+    // are its colour and depth targets (the overlay's one handle its target).
     uint32_t SubmitParticles(uint32_t worker, uint32_t passKind, const uint16_t handles[2], uint32_t copyCount,
                              int32_t passValue, const float* matrix, uint8_t option, CommandStream* stream = nullptr);
     uint32_t SubmitParticleShadows(uint32_t worker, const uint16_t handles[2], uint32_t copyCount,
@@ -115,8 +118,9 @@ public:
     void FillViewConstants(uint32_t view, const float* viewMatrix, const float* secondMatrix, float out[36]) const;
 
 private:
+    // Target: the pass's colour target (null or 0: none), depth its depth target.
     uint32_t Submit(uint32_t worker, uint32_t view, int32_t passKind, const VFXTextureRecord& textures,
-                    uint32_t copy, int32_t passValue, CommandStream* stream);
+                    uint32_t copy, int32_t passValue, const uint16_t* target, uint16_t depth, CommandStream* stream);
 
     VisualEffectSystem& m_Effects;
     Particle::ParticleSystem* m_pParticles = nullptr;
