@@ -21,8 +21,9 @@
   sky's colour (the run tree's "SkyBox" texture, Src/Graphics/Scene/Tests/Fixtures/
   SkyArtPackage.h) on a grid of points whose ground lies beyond the map rectangle or which look
   above the horizon, the terrain's lit colours at plot centres projected through it, and the
-  clear colour nowhere in the world area but within a hex of the map rectangle's edges (the
-  hex rows' own edge); such frames are not held to the first view;
+  clear colour nowhere in the world area but in the terrain's notches along the map
+  rectangle's south and north edges (under a sixth of a row step deep), none at the seam where
+  the wrapping map's copies meet; such frames are not held to the first view;
 - with --world too, some game-view frame shows the run tree's forest (its two cones, from
   cmake/AurevantRunTree.cmake, drawn by the model passes and lit like the ground) inside the
   hexes of at least three forest plots, and none shows them inside a water plot's hex (every
@@ -93,6 +94,13 @@ SKY_ART = os.path.join(HERE, "..", "..", "Src", "Graphics", "Scene", "Tests", "F
 # (world units: a hex), so the terrain's hex-row edge is not read as sky.
 SKY_STEP = 16
 EDGE_BAND = 64.0
+# Where the clear colour may show in the free camera's view (world units on the ground). The
+# terrain's synthesis grid starts at the map rectangle's south edge and, for this map, ends a
+# quarter hex past its north edge; its coarsest triangles (16 lattice steps at either detail)
+# leave notches along a grid row of up to a sixth of a row step, 9.2 units. A ground point is
+# read at a pixel's centre: up to half a pixel more (about 3 units in that view). The map's
+# wrapping copies meet without a crack (the terrain is a map width of hex sizes wide).
+CLEAR_ROW_BAND = HEX_SIZE * 0.866 / 6.0 + 4.0
 # The run tree's forest art (cmake/AurevantRunTree.cmake, "ArtPackageWriter cones"): two cones,
 # each shading from its base colour to 0x20 lighter at its tip, drawn by the model passes and lit
 # as the ground is. The sample's forest stands on every third column (Sdk/GameCore/Sample); the
@@ -298,12 +306,9 @@ def ground_under(px, py, width, height, inverse_view_projection):
 
 
 def near_map_edge(point, grid):
-    """Whether a ground point lies within a hex of the map rectangle's edges, or of the edges of
-    its copies one map width on (a wrapping map)."""
-    width = grid.columns * grid.hex_size
-    if min(abs(point[1] - grid.min[1]), abs(point[1] - grid.max[1])) < EDGE_BAND:
-        return True
-    return any(abs((point[0] - edge + width / 2) % width - width / 2) < EDGE_BAND for edge in (grid.min[0], grid.max[0]))
+    """Whether a ground point lies where the terrain may leave the clear colour: within the
+    coarsest triangles' notches of the map rectangle's south and north edges."""
+    return min(abs(point[1] - grid.min[1]), abs(point[1] - grid.max[1])) < CLEAR_ROW_BAND
 
 
 def clear_pixels(image):
@@ -634,8 +639,8 @@ def main():
             continue
         _, name, sky_points, plots, edge_clear = seen[0]
         print("the sky past the map's edge in %d game-view frames of free camera view %d, first %s: %d points in "
-              "the sky's colour %s, the terrain at %d plot centres, %d clear pixels, all within a hex of the map's "
-              "edges" % (len(seen), index + 1, name, sky_points, sky, plots, edge_clear))
+              "the sky's colour %s, the terrain at %d plot centres, %d clear pixels, all in the terrain's notches "
+              "along the map's south and north edges" % (len(seen), index + 1, name, sky_points, sky, plots, edge_clear))
     if view and game_views and not forest_frames:
         failures.append("no game-view frame shows the forest's cones inside the hexes of %d forest plots" % CONE_PLOTS)
     elif view and game_views:

@@ -58,11 +58,14 @@ void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldV
     parameters.matrices[2] = grid.hexToWorld;
     // The synthesis grid: u columns a plot across, and rows of three quarters of u a plot row,
     // columns offset by half a row; its cell (q, r) lies at (q dx, (r + q / 2) dy') / u.
+    // The plots lie a hex size apart along a row, as the wrap places the map's copies a map
+    // width of hex sizes apart: the column step is taken from the hex size itself, not from two
+    // plot centres through the inverted layout (a few thousandths off, which left the terrain
+    // a tenth of a unit short of the next copy at the wrap seam, a hairline of clear colour).
     const ZhqVector2 origin = WorldGrid::GetPlotCentre(grid, 0, 0);
-    const float dx = WorldGrid::GetPlotCentre(grid, 1, 0).x - origin.x;
     const float rowStep = 0.5f * (WorldGrid::GetPlotCentre(grid, 0, 2).y - origin.y);
     const float u = static_cast<float>(set.unitsPerHex);
-    const float columnStep = dx / u, cellRow = rowStep / (0.75f * u);
+    const float columnStep = static_cast<float>(grid.hexSize) / u, cellRow = rowStep / (0.75f * u);
     ZhqMatrixRow& toWorld = parameters.matrices[7];
     ZhqMatrixRow::SetIdentity(toWorld);
     toWorld.mRow0 = {columnStep, 0.5f * cellRow, 0.0f, 0.0f};

@@ -1,19 +1,56 @@
 // Classifying world positions against the visibility grid (hex rounding, four blended hexes
 // and the noise) against plain per-plot array reads of the same positions, in the same run:
-// the plot found through the same world-to-hex rounding (what a single-plot test of a
-// position costs), and the floor of the coordinates taken as the plot (no hex at all).
+// the position's hex plot found by a plain cube rounding written here (the honest plain read
+// of a hex map), the plot found through the grid's own rounding, and the floor of the
+// coordinates taken as the plot (no hex at all).
 #include "Graphics/Scene/FOWVisibilityGrid.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
 constexpr int32_t kWidth = 84, kHeight = 54;
 constexpr uint32_t kPositions = 4096;
+
+// Nearest integer, ties to even: one conversion instruction where the target has it.
+inline int32_t RoundToInt(float value)
+{
+#if defined(__SSE2__)
+    return _mm_cvtss_si32(_mm_set_ss(value));
+#else
+    return static_cast<int32_t>(std::lrint(value));
+#endif
+}
+
+// The plot (index into a row-major width x height array) of the hex holding axial coordinates
+// (q, r): the textbook cube rounding (round all three cube coordinates, then rebuild the one
+// that moved most from the other two; a point on an edge, equally far from two hexes, goes
+// to the hex the grid's rounding gives it) and the grid's offset rows, column q + floor(r / 2).
+// The fixture's world-to-hex matrix is the identity, so world positions are axial coordinates.
+// Selects instead of branches: which coordinate moved most follows no pattern. Positions
+// outside the map give -1.
+inline int32_t PlainHexPlot(float q, float r)
+{
+    const float s = -q - r;
+    int32_t rq = RoundToInt(q), rr = RoundToInt(r);
+    const int32_t rs = RoundToInt(s);
+    const float dq = std::fabs(float(rq) - q), dr = std::fabs(float(rr) - r), ds = std::fabs(float(rs) - s);
+    const bool fixQ = dq >= dr && dq >= ds, fixR = !fixQ && dr >= ds;
+    rq = fixQ ? -rr - rs : rq;
+    rr = fixR ? -rq - rs : rr;
+    const int32_t column = rq + (rr >> 1);
+    const bool inside = static_cast<uint32_t>(column) < uint32_t(kWidth) && static_cast<uint32_t>(rr) < uint32_t(kHeight);
+    return inside ? column + rr * kWidth : -1;
+}
 
 struct Fixture
 {
@@ -36,6 +73,27 @@ struct Fixture
         {
             xs.push_back(std::fmod(float(i) * 0.731f, float(kWidth - 30)));
             ys.push_back(std::fmod(float(i) * 0.377f, float(kHeight - 1)));
+        }
+        CheckPlainRounding();
+    }
+
+    // The plain rounding must find the grid's own plots, or its reads are not of the same
+    // positions' plots: every bench position inside the map, the same hex as the grid's
+    // rounding, the same state as the grid's single-plot read.
+    void CheckPlainRounding() const
+    {
+        for (uint32_t i = 0; i < kPositions; ++i)
+        {
+            int32_t q = 0, r = 0;
+            const bool rounded = FOWVisibilityGrid::RoundToHex(xs[i], ys[i], q, r);
+            const int32_t plot = PlainHexPlot(xs[i], ys[i]);
+            const int32_t gridPlot = q + (r >> 1) + r * kWidth;
+            if (!rounded || plot < 0 || plot != gridPlot || plain[size_t(plot)] != grid.GetStateAtPosition(xs[i], ys[i]))
+            {
+                std::fprintf(stderr, "plain hex rounding differs from the grid's at (%.9g, %.9g)\n", double(xs[i]),
+                             double(ys[i]));
+                std::abort();
+            }
         }
     }
 };
@@ -71,6 +129,25 @@ void PlainPlotReads(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kPositions);
 }
 BENCHMARK(PlainPlotReads);
+
+// The plain per-plot read of a hex map: each position's hex plot by the plain cube rounding,
+// then one read of a byte array of plot states.
+void PlainHexPlotReads(benchmark::State& state)
+{
+    static const Fixture fixture;
+    for (auto _ : state)
+    {
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < kPositions; ++i)
+        {
+            const int32_t plot = PlainHexPlot(fixture.xs[i], fixture.ys[i]);
+            sum += plot < 0 ? 0u : fixture.plain[size_t(plot)];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPositions);
+}
+BENCHMARK(PlainHexPlotReads);
 } // namespace
 
 namespace
