@@ -189,6 +189,38 @@ void BoxFilterTenBit(const uint8_t* in, const SubresourceLayout& from, uint8_t* 
     }
 }
 
+// Four half floats a texel (the bloom chain's format).
+bool IsFourHalfFloat(DXGI_FORMAT format)
+{
+    return uint32_t(format) == 9 || uint32_t(format) == 10; // R16G16B16A16 typeless and float
+}
+
+// The box filter below for four half floats: each channel averaged in float, rounded back to a half.
+void BoxFilterFourHalf(const uint8_t* in, const SubresourceLayout& from, uint8_t* out, const SubresourceLayout& to)
+{
+    for (UINT y = 0; y < to.height; ++y)
+    {
+        const UINT ys[2] = {std::min(2 * y, from.height - 1), std::min(2 * y + 1, from.height - 1)};
+        for (UINT x = 0; x < to.width; ++x)
+        {
+            const UINT xs[2] = {std::min(2 * x, from.width - 1), std::min(2 * x + 1, from.width - 1)};
+            float sums[4] = {};
+            for (UINT j = 0; j < 2; ++j)
+                for (UINT i = 0; i < 2; ++i)
+                {
+                    uint16_t halves[4];
+                    std::memcpy(halves, in + uint64_t(ys[j]) * from.rowBytes + uint64_t(xs[i]) * 8, 8);
+                    for (UINT c = 0; c < 4; ++c)
+                        sums[c] += HalfToFloat(halves[c]);
+                }
+            uint16_t texel[4];
+            for (UINT c = 0; c < 4; ++c)
+                texel[c] = FloatToHalf(sums[c] / 4.0f);
+            std::memcpy(out + uint64_t(y) * to.rowBytes + uint64_t(x) * 8, texel, 8);
+        }
+    }
+}
+
 // Each texel of the target level averages the 2x2 texels of the source level under it (their
 // coordinates clamped to the source, so a level of width 1 reads one column twice).
 void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMip, bool linear)
@@ -210,6 +242,16 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
         if (StoredSubresource(source.GetDesc(), sourceMip, from) && StoredSubresource(target.GetDesc(), targetMip, to)
             && from.samples == 1 && to.samples == 1)
             BoxFilterTenBit(source.Bytes() + from.offset, from, target.Bytes() + to.offset, to);
+        else
+            CountRejected("mip generation: a view the reference path cannot read or write");
+        return;
+    }
+    if (IsFourHalfFloat(source.GetDesc().Format) && IsFourHalfFloat(target.GetDesc().Format))
+    {
+        SubresourceLayout from{}, to{};
+        if (StoredSubresource(source.GetDesc(), sourceMip, from) && StoredSubresource(target.GetDesc(), targetMip, to)
+            && from.samples == 1 && to.samples == 1)
+            BoxFilterFourHalf(source.Bytes() + from.offset, from, target.Bytes() + to.offset, to);
         else
             CountRejected("mip generation: a view the reference path cannot read or write");
         return;

@@ -797,6 +797,46 @@ TEST_F(TranslatorTest, GeneratedMipsOfTenBitTexturesAverageEachField)
 
 namespace
 {
+// Four half floats a texel (the leader's bloom chain): each channel of a level's texel is the
+// mean of the four under it, past 1 and below 0 as well, on both paths.
+TEST_F(TranslatorTest, GeneratedMipsOfHalfFloatTexturesAverageEachChannel)
+{
+    CommandTranslator& compute = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, 3);
+    ASSERT_TRUE(compute.CreateAllocators(Graphics::GetRenderContext().device, D3D12_COMMAND_LIST_TYPE_COMPUTE));
+    // Halves: 0, 1, 2, 4, 8, 20, -1; red (0 + 4 + 8 + 20) / 4 = 8, green (1 + 1 + 1 + 2) / 4 =
+    // 1.25, blue (-1 + 1 + 0 + 0) / 4 = 0, alpha (1 + 1 + 1 + 0) / 4 = 0.75.
+    const uint16_t level0[4][4] = {{0x0000, 0x3C00, 0xBC00, 0x3C00},
+                                   {0x4400, 0x3C00, 0x3C00, 0x3C00},
+                                   {0x4800, 0x3C00, 0x0000, 0x3C00},
+                                   {0x4D00, 0x4000, 0x0000, 0x0000}};
+    const uint16_t expected[4] = {0x4800, 0x3D00, 0x0000, 0x3A00};
+    for (uint32_t type : {uint32_t(D3D12_COMMAND_LIST_TYPE_DIRECT), uint32_t(D3D12_COMMAND_LIST_TYPE_COMPUTE)})
+    {
+        SCOPED_TRACE(type);
+        const Graphics::TextureHandle texture =
+            Graphics::Renderer::CreateRenderTexture({.width = 2, .height = 2, .mipCount = 2, .format = 10}, "Half", 0);
+        ASSERT_NE(texture, 0);
+        ASSERT_TRUE(D3D12Test::WriteResourceBytes(Texture(texture), 0, level0, sizeof level0));
+        CommandSet mips = SingleCommand(CommandKind::GenerateMips);
+        mips.mips.texture = texture;
+        CommandTranslator& translator = type == D3D12_COMMAND_LIST_TYPE_COMPUTE ? compute : *m_translator;
+        Run([&](CmdList& list) { translator.TranslateCommands(list, Root(), &mips, 1); }, type);
+        D3D12Test::TakeDrawLog();
+        const std::vector<uint8_t> level1 = Bytes(Texture(texture), sizeof level0, 8);
+        ASSERT_EQ(level1.size(), 8u);
+        uint16_t texel[4];
+        std::memcpy(texel, level1.data(), 8);
+        for (uint32_t c = 0; c < 4; ++c)
+            EXPECT_EQ(texel[c], expected[c]) << "channel " << c;
+        EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+        Graphics::Renderer::ReleaseTexture(texture);
+    }
+    compute.Shutdown();
+}
+} // namespace
+
+namespace
+{
 using ReadbackTest = TranslatorTest;
 
 TEST_F(ReadbackTest, TexturesComeBackMipByMipPerFaceAndFailuresLeaveNothing)

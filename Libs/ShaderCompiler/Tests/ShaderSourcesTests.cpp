@@ -180,6 +180,29 @@ TEST_F(ShaderSources, TerrainCacheBakePipelinesAndKernels)
     }
 }
 
+// Every number the leader scene draws with is a method of its package, and each of them draws
+// the coloured vertices on the main and additive passes' pipelines.
+TEST_F(ShaderSources, LeaderMethodsDrawOnTheMainAndAdditivePipelines)
+{
+    const auto& c = m_package->contents;
+    ASSERT_LT(AutoGen::kLeaderPackage, c.packageCount);
+    const auto& package = c.packages[AutoGen::kLeaderPackage];
+    ASSERT_EQ(uint32_t(package.methodCount), AutoGen::kLeaderMethodCount);
+    for (uint32_t m = 0; m < package.methodCount; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "method " << m);
+        const auto& method = package.methods[m];
+        std::vector<uint32_t> templates, formats;
+        for (uint32_t t = 0; t < method.templateCount; ++t)
+            templates.push_back(uint32_t(method.templates[t].value)); // packed records: by value
+        for (uint32_t f = 0; f < method.vertexFormatCount; ++f)
+            formats.push_back(uint32_t(method.vertexFormats[f].value));
+        for (uint32_t pipeline : AutoGen::kLeaderPassPipelines)
+            EXPECT_NE(std::find(templates.begin(), templates.end(), pipeline), templates.end()) << pipeline;
+        EXPECT_NE(std::find(formats.begin(), formats.end(), AutoGen::kColouredVertexFormat), formats.end());
+    }
+}
+
 TEST_F(ShaderSources, VertexFormatsMatchTheTableElementByElement)
 {
     const auto& c = m_package->contents;

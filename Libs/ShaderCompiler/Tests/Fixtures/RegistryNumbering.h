@@ -243,6 +243,13 @@ struct BakeKernels
 };
 inline constexpr BakeKernels kBakeKernels[] = {{3, 3}, {4, 4}};
 
+// The leader scene's package: a method for each number its passes draw with, each on the main
+// and additive passes' pipelines with the coloured vertices (the device's model path draws them).
+inline constexpr uint32_t kLeaderPackage = 14;
+inline constexpr uint32_t kLeaderMethodCount = 32;
+inline constexpr uint32_t kLeaderPassPipelines[] = {31, 32};
+inline constexpr uint32_t kColouredVertexFormat = 6;
+
 // Named sampler slots (the hash of the exact name); only the layered packages have them.
 struct SamplerSlot
 {

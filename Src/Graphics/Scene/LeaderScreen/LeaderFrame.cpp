@@ -177,6 +177,9 @@ void FillConstants(LeaderActor& actor, const LeaderSceneRenderer& renderer, cons
         const float grain[2] = {second * width, first * height};
         std::memcpy(set + 856, grain, sizeof grain);
     }
+    // The device's model path views the nodes through a block of the view-projection alone.
+    if (uint8_t* block = actor.viewBlock ? Graphics::Renderer::MapBuffer(actor.viewBlock) : nullptr)
+        PutRows(block, 0, actor.viewProjection);
     if (actor.screenSet != 0)
     {
         const float tanHalf =

@@ -31,13 +31,15 @@ bool ForcesTransparency(const LeaderRenderNode& node)
     return node.m_pSource != nullptr && node.m_pSource->force_transparency != 0;
 }
 
-// A failed constant allocation skips the draw.
-void DrawNode(Graphics::CommandStream& stream, uint16_t handleSet, const LeaderActor::NodeState& item,
-              uint16_t method)
+// A failed constant allocation skips the draw. The record starts with the actor transform,
+// which places the node for the device's model path.
+void DrawNode(Graphics::CommandStream& stream, uint16_t handleSet, const LeaderActor& actor,
+              const LeaderActor::NodeState& item, uint16_t method)
 {
     uint8_t* bytes = stream.AllocateConstantData(kNodeConstantBytes);
     if (bytes == nullptr)
         return;
+    std::memcpy(bytes, &actor.transform, sizeof actor.transform);
     const LeaderRenderNode& node = Node(item);
     std::memcpy(bytes + 112, &node.m_vTranslucencyColor, 12);
     std::memcpy(bytes + 124, &node.m_nBoneTransformIndex, 4);
@@ -121,13 +123,13 @@ void DepthPrePass(LeaderSceneRenderer& renderer, const LeaderActor* actor, const
     Graphics::CommandStream& stream = *renderer.stream;
     const LeaderActor::NodeList& opaque = actor->lists[LeaderActor::kOpaque];
     for (uint32_t i = opaque.count; i-- > 0;)
-        DrawNode(stream, renderer.handleSet, opaque.items[i], kDepthMethod);
+        DrawNode(stream, renderer.handleSet, *actor, opaque.items[i], kDepthMethod);
     DrawHairs(stream, renderer.handleSet, *actor, targets.drawMode == 0 ? kHairDepthMethodLow : kHairDepthMethod);
     // Transparent nodes other than glass write depth only.
     const LeaderActor::NodeList& transparent = actor->lists[LeaderActor::kTransparent];
     for (uint32_t i = 0; i < transparent.count; ++i)
         if (Node(transparent.items[i]).m_nMethod != kGlassKind)
-            DrawNode(stream, renderer.handleSet, transparent.items[i], kDepthMethod);
+            DrawNode(stream, renderer.handleSet, *actor, transparent.items[i], kDepthMethod);
     Close(stream);
 }
 
@@ -136,16 +138,19 @@ void MainPasses(LeaderSceneRenderer& renderer, const LeaderActor* actor, const T
     if (actor == nullptr || renderer.stream == nullptr)
         return;
     Graphics::CommandStream& stream = *renderer.stream;
+    // These two passes draw through the actor's view instance, whose second set is the view
+    // block the device's model path reads.
+    const uint16_t handleSet = actor->viewHandleSet != 0 ? actor->viewHandleSet : renderer.handleSet;
     if (Open(renderer, *actor, kMainPass, &targets.color, targets.depth, nullptr, "Leader Main Pass"))
     {
         const LeaderActor::NodeList& opaque = actor->lists[LeaderActor::kOpaque];
         for (uint32_t i = 0; i < opaque.count; ++i)
         {
             const LeaderRenderNode& node = Node(opaque.items[i]);
-            DrawNode(stream, renderer.handleSet, opaque.items[i],
+            DrawNode(stream, handleSet, *actor, opaque.items[i],
                      MainMethod(node.m_nMethod, ForcesTransparency(node), targets.drawMode));
         }
-        DrawHairs(stream, renderer.handleSet, *actor, targets.drawMode == 0 ? kHairMainMethodLow : kHairMainMethod);
+        DrawHairs(stream, handleSet, *actor, targets.drawMode == 0 ? kHairMainMethodLow : kHairMainMethod);
         Close(stream);
     }
     if (Open(renderer, *actor, kAdditivePass, &targets.color, targets.depth, nullptr,
@@ -154,7 +159,7 @@ void MainPasses(LeaderSceneRenderer& renderer, const LeaderActor* actor, const T
         const LeaderActor::NodeList& transparent = actor->lists[LeaderActor::kTransparent];
         for (uint32_t i = 0; i < transparent.count; ++i)
             if (Node(transparent.items[i]).m_nMethod == kGlassKind)
-                DrawNode(stream, renderer.handleSet, transparent.items[i],
+                DrawNode(stream, handleSet, *actor, transparent.items[i],
                          targets.drawMode == 0 ? kGlassMethodLow : kGlassMethod);
         Close(stream);
     }
@@ -187,7 +192,7 @@ void ShadowPass(LeaderSceneRenderer& renderer, const LeaderActor* actor, uint32_
         {
             const LeaderActor::NodeList& shadows = actor->lists[LeaderActor::kShadow];
             for (uint32_t n = shadows.count; n-- > 0;)
-                DrawNode(stream, renderer.handleSet, shadows.items[n], Node(shadows.items[n]).m_nMethod);
+                DrawNode(stream, renderer.handleSet, *actor, shadows.items[n], Node(shadows.items[n]).m_nMethod);
         }
         Close(stream);
     }
@@ -255,7 +260,7 @@ void SkinPasses(LeaderSceneRenderer& renderer, const LeaderActor* actor)
         if (!Open(renderer, *actor, pass.kind, &pass.target, 0, viewport, pass.name))
             continue;
         for (uint32_t i = unwrap.count; i-- > 0;)
-            DrawNode(*renderer.stream, renderer.handleSet, unwrap.items[i], pass.method);
+            DrawNode(*renderer.stream, renderer.handleSet, *actor, unwrap.items[i], pass.method);
         Close(*renderer.stream);
     }
 }

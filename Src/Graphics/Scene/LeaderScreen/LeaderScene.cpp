@@ -33,6 +33,7 @@ constexpr uint32_t kBoneRowBytes = 48;
 constexpr uint32_t kLightSetBytes = 864; // rows 0-3, 8-12, 14 and 22-25 are written
 constexpr uint32_t kViewSetBytes = 864;
 constexpr uint32_t kSmallSetBytes = 16;
+constexpr uint32_t kViewBlockBytes = 64;
 
 LeaderStateQuery& StateQuery()
 {
@@ -52,6 +53,24 @@ void ReleaseSet(uint16_t& set)
     if (set != 0)
         Graphics::Renderer::ReleaseConstantSet(set);
     set = 0;
+}
+
+void CreateViewHandleSet(LeaderActor& actor)
+{
+    actor.viewBlock = Graphics::Renderer::CreateConstantSet(2, kViewBlockBytes);
+    if (actor.viewSet == 0 || actor.viewBlock == 0)
+        return;
+    const uint16_t sets[2] = {actor.viewSet, actor.viewBlock};
+    for (uint16_t set : sets)
+        Graphics::Renderer::AddRefConstantSet(set);
+    actor.viewInstance = Graphics::Renderer::CreateShaderPackageInstance(sets, 2, kShaderSet);
+    if (actor.viewInstance == 0)
+    {
+        for (uint16_t set : sets)
+            Graphics::Renderer::ReleaseConstantSet(set);
+        return;
+    }
+    actor.viewHandleSet = Graphics::Renderer::CreateHandleSet(kHandleSetKind, actor.viewInstance, nullptr, 0);
 }
 
 // Render-node state block: the node's description with the scene's textures in its slots.
@@ -173,6 +192,14 @@ void ReleaseActorResources(LeaderActor& actor)
     actor.entry = nullptr;
     for (LeaderActor::NodeList& list : actor.lists)
         FreeList(list);
+    if (actor.viewHandleSet != 0)
+        Graphics::Renderer::ReleaseHandleSet(actor.viewHandleSet);
+    actor.viewHandleSet = 0;
+    // The instance's last release gives back the two references it holds.
+    if (actor.viewInstance != 0)
+        Graphics::Renderer::ReleaseShaderPackageInstance(actor.viewInstance);
+    actor.viewInstance = 0;
+    ReleaseSet(actor.viewBlock);
     ReleaseSet(actor.viewSet);
     for (uint16_t& set : actor.lightSets)
         ReleaseSet(set);
@@ -492,6 +519,7 @@ void LeaderScene_SetActor(LeaderSceneRenderer* renderer, const LeaderHeadEntry* 
     BuildNodeList(actor->lists[LeaderActor::kTransparent], *entry, LeaderHeadEntry::kTransparent, *renderer,
                   actor->boneBuffer);
     actor->viewSet = Graphics::Renderer::CreateConstantSet(2, kViewSetBytes);
+    CreateViewHandleSet(*actor);
     for (uint16_t& set : actor->lightSets)
         set = Graphics::Renderer::CreateConstantSet(2, kLightSetBytes);
     actor->screenSet = Graphics::Renderer::CreateConstantSet(2, kSmallSetBytes);

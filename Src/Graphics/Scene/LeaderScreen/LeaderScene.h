@@ -183,6 +183,12 @@ struct LeaderActor
     ZhqMatrixRow inverseProjection = ZhqMatrixRow::Identity(); // in closed form, for the occlusion
     ZhqMatrixRow viewProjection = ZhqMatrixRow::Identity();
     uint16_t viewSet = 0;
+    // The main and additive passes' sets: an instance of the scene's package holding the view
+    // set and a view block (the view-projection at its start), the block the device's model
+    // path views the nodes through; 0 when either could not be made (the scene's own set then).
+    uint16_t viewBlock = 0;
+    uint16_t viewInstance = 0;
+    uint16_t viewHandleSet = 0;
     uint16_t lightSets[LeaderLightRig::kMaxLights] = {};
     uint16_t screenSet = 0;
     uint16_t shadowSet = 0;

@@ -1,19 +1,20 @@
 // The fixture leader in three dimensions on the software device: a figure of coloured quads
-// before a background figure, seen through the entry's camera with the screen offset. What
-// the frame's main and additive passes draw (their state blocks' vertex and index buffers,
-// the view set each pass binds: the actor transform placing the model, the view-projection
-// the view) goes through the model form of the device's world path, in the order the frame
-// submits the passes, and makes the checked-in picture (Fixtures/leader_scene.png);
+// before a background figure, seen through the entry's camera with the screen offset. The
+// frame goes through the renderer as a game frame does: its main and additive passes draw the
+// scene's package, whose pixel shader names the device's model path, on the passes' pipelines
+// (31, 32); each draw's record places the node by the actor transform and the actor's view
+// block views it. The main colour target makes the checked-in picture (Fixtures/leader_scene.png);
 // Tools/PictureCheck/golden_picture_check.py (Pillow) compares them pixel by pixel within a small tolerance.
 #include "Graphics/Scene/LeaderScreen/LeaderScene.h"
 
 #include "BLP/Package/Hash.h"
+#include "Graphics/CommandStream.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/Scene/LeaderScreen/Tests/LeaderFixture.h"
 #include "Graphics/ShaderRegistry.h"
 
-#include "D3D12/WorldPictureDevice.h"
+#include "D3D12/D3D12Test.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,10 @@
 namespace LeaderPictureTests
 {
 using LeaderTest::FixtureLeader;
-using LeaderTest::RecordedSet;
 
 constexpr uint32_t kWidth = 96, kHeight = 64;
 // VF_Coloured: position, normal, two colours, one texture coordinate.
 constexpr uint32_t kVertexFormat = 6, kVertexStride = 40, kColourAt = 24;
-constexpr UINT kRecordAt = 0, kViewAt = 256, kIndicesAt = 512, kVerticesAt = 1024, kBufferBytes = 4096;
 
 struct Quad
 {
@@ -83,40 +82,6 @@ struct QuadBuffers
     }
 };
 
-// The model form of the world path over the quads' vertex layout, as the leader's passes
-// would bind it: the record (b0) places the model, the view block (b8) views it.
-ID3D12PipelineState* ModelPipeline(D3D12Test::WorldPictureDevice& device)
-{
-    static const D3D12_INPUT_ELEMENT_DESC elements[] = {
-        {"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"NORMAL", 0, DXGI_FORMAT(6), 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, kColourAt, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"COLOR", 1, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 28, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 32, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
-    D3D12ShaderBlob::Shader vertex;
-    vertex.stage = D3D12ShaderBlob::kVertex;
-    D3D12ShaderBlob::Shader pixel;
-    pixel.stage = D3D12ShaderBlob::kPixel;
-    pixel.behaviour = D3D12ShaderBlob::kWorldModel;
-    pixel.outputCount = 1;
-    const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
-    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
-    desc.pRootSignature = device.root;
-    desc.VS = {vs.data(), vs.size()};
-    desc.PS = {ps.data(), ps.size()};
-    desc.InputLayout = {elements, UINT(std::size(elements))};
-    desc.BlendState.RenderTarget[0].RenderTargetWriteMask = 0xF;
-    desc.SampleMask = 0xFFFFFFFF;
-    desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
-    desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
-    desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
-    desc.NumRenderTargets = 1;
-    desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc = {1, 0};
-    ID3D12PipelineState* pipeline = nullptr;
-    return device.device->CreateGraphicsPipelineState(&desc, &pipeline) == S_OK ? pipeline : nullptr;
-}
-
 class LeaderPictureTest : public WorldViewRendererTest
 {
 protected:
@@ -124,6 +89,7 @@ protected:
     {
         WorldViewRendererTest::SetUp();
         ASSERT_TRUE(Graphics::ShaderRegistry::InitVertexFormats());
+        ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(SCENE_GRAPHICS_SHADER_PACKAGE_DIR));
         Graphics::DepthTargetDesc shadow;
         shadow.width = shadow.height = 256;
         shadow.format = 55;
@@ -156,6 +122,8 @@ protected:
                                   renderer->skin.stream, renderer->ambientOcclusion.stream});
         LeaderScene_Destroy(renderer);
         LeaderScene_DestroySharedResources();
+        if (clears != nullptr)
+            Graphics::CommandStream::Destroy(clears);
         for (uint16_t texture : {frame.mainColor, frame.resolveTarget, frame.finalOutput, frame.mainDepthView,
                                  frame.singleDepthView, shadowTexture})
             Graphics::Renderer::ReleaseTexture(texture);
@@ -164,86 +132,43 @@ protected:
         WorldViewRendererTest::TearDown();
     }
 
-    // The colour passes of the frame just recorded, drawn on a device of their own over an
-    // opaque grey target; the target's bytes. Each pass reads the view set it binds, as the
-    // frame left it.
-    std::vector<uint8_t> DrawColourPasses(const std::vector<RecordedSet>& sets)
+    // The frame just recorded, submitted to the device; the main colour target's bytes, as the
+    // leader's main-pass draws name it.
+    std::vector<uint8_t> SubmitAndReadMainColour()
     {
         std::vector<uint8_t> pixels;
-        D3D12Test::WorldPictureDevice device;
-        EXPECT_TRUE(device.Start(kWidth, kHeight, kBufferBytes));
-        ID3D12PipelineState* pipeline = ModelPipeline(device);
-        EXPECT_NE(pipeline, nullptr);
-        if (pipeline == nullptr)
-            return pixels;
-        const D3D12_CPU_DESCRIPTOR_HANDLE target = device.targets->GetCPUDescriptorHandleForHeapStart();
-        const float grey[4] = {32 / 255.0f, 32 / 255.0f, 32 / 255.0f, 1.0f};
-        device.list->ClearRenderTargetView(target, grey, 0, nullptr);
-        Execute(device);
-        for (const RecordedSet& set : sets)
-        {
-            if (set.name != "Leader Main Pass" && set.name != "Leader Transparent Pass - Additive")
-                continue;
-            const uint16_t viewSet = set.Bound(LeaderSceneKinds::kViewSlot);
-            const uint8_t* view = viewSet ? Graphics::Renderer::MapBuffer(viewSet) : nullptr;
-            EXPECT_NE(view, nullptr) << set.name << " binds its view set";
-            if (view == nullptr)
-                continue;
-            for (const LeaderTest::RecordedDraw& draw : set.draws)
-            {
-                const std::vector<uint8_t> vertices =
-                    Graphics::Renderer::ReadVertexBufferData(draw.description.vertexBuffer);
-                const std::vector<uint8_t> indices = Graphics::Renderer::ReadIndexBufferData(draw.description.indexBuffer);
-                const UINT indexCount = 3 * draw.description.primitiveCount;
-                EXPECT_EQ(indices.size(), size_t{indexCount} * 2) << set.name;
-                if (indices.size() != size_t{indexCount} * 2 || vertices.empty() ||
-                    kVerticesAt + vertices.size() > kBufferBytes)
-                    continue;
-                // The view set's rows 0 to 3 (the actor transform) and 8 to 11 (the view-projection).
-                uint8_t* mapped = nullptr;
-                EXPECT_EQ(device.buffer->Map(0, nullptr, reinterpret_cast<void**>(&mapped)), S_OK);
-                std::memset(mapped, 0, kBufferBytes);
-                std::memcpy(mapped + kRecordAt, view, 64);
-                std::memcpy(mapped + kViewAt, view + 128, 64);
-                std::memcpy(mapped + kIndicesAt, indices.data(), indices.size());
-                std::memcpy(mapped + kVerticesAt, vertices.data(), vertices.size());
-                device.buffer->Unmap(0, nullptr);
-                const D3D12_GPU_VIRTUAL_ADDRESS base = device.buffer->GetGPUVirtualAddress();
-                device.list->OMSetRenderTargets(1, &target, 0, nullptr);
-                const D3D12_VIEWPORT viewport{0, 0, float(kWidth), float(kHeight), 0, 1};
-                device.list->RSSetViewports(1, &viewport);
-                const D3D12_RECT scissor{0, 0, int32_t(kWidth), int32_t(kHeight)};
-                device.list->RSSetScissorRects(1, &scissor);
-                device.list->SetGraphicsRootSignature(device.root);
-                device.list->SetGraphicsRootConstantBufferView(0, base + kRecordAt);
-                device.list->SetGraphicsRootConstantBufferView(1, base + kViewAt);
-                device.list->SetPipelineState(pipeline);
-                device.list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-                const D3D12_VERTEX_BUFFER_VIEW vb{base + kVerticesAt, UINT(vertices.size()), kVertexStride};
-                device.list->IASetVertexBuffers(0, 1, &vb);
-                const D3D12_INDEX_BUFFER_VIEW ib{base + kIndicesAt, UINT(indices.size()), DXGI_FORMAT_R16_UINT};
-                device.list->IASetIndexBuffer(&ib);
-                device.list->DrawIndexedInstanced(indexCount, 1, 0, 0, 0);
-                Execute(device);
-            }
-        }
-        pixels.resize(size_t{kWidth} * kHeight * 4);
-        EXPECT_TRUE(D3D12Test::ReadResourceBytes(device.target, 0, pixels.data(), pixels.size()));
-        pipeline->Release();
-        return pixels;
-    }
-    static void Execute(D3D12Test::WorldPictureDevice& device)
-    {
-        ASSERT_EQ(device.list->Close(), S_OK);
-        ID3D12CommandList* list = device.list;
-        device.queue->ExecuteCommandLists(1, &list);
+        D3D12Test::TakeDrawLog();
+        Graphics::Renderer::SubmitFrame();
+        Graphics::Renderer::IncFrame();
         D3D12Test::FlushQueues();
-        ASSERT_EQ(device.list->Reset(device.allocator, nullptr), S_OK);
+        ID3D12Resource* target = nullptr;
+        for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
+            if (target == nullptr && entry.targetCount == 1 && entry.depth != nullptr &&
+                entry.vertexBuffer.StrideInBytes == kVertexStride)
+                target = entry.targets[0];
+        EXPECT_NE(target, nullptr) << "the main pass draws the leader's nodes";
+        if (target == nullptr)
+            return pixels;
+        // The scene's back buffer holds 10 bits a channel: each channel back to 8 bits, rounded.
+        std::vector<uint32_t> texels(size_t{kWidth} * kHeight);
+        EXPECT_TRUE(D3D12Test::ReadResourceBytes(target, 0, texels.data(), texels.size() * 4));
+        pixels.reserve(texels.size() * 4);
+        for (uint32_t texel : texels)
+        {
+            for (uint32_t c = 0; c < 3; ++c)
+            {
+                const uint32_t value = (texel >> (10 * c)) & 1023u;
+                pixels.push_back(uint8_t((value * 255u + 511u) / 1023u));
+            }
+            pixels.push_back(uint8_t((texel >> 30) * 85u));
+        }
+        return pixels;
     }
 
     uint16_t shadowDepth = 0, shadowTexture = 0;
     LeaderSceneRenderer* renderer = nullptr;
     LeaderFrameRecord frame;
+    Graphics::CommandStream* clears = nullptr;
 };
 
 size_t CountColour(const std::vector<uint8_t>& pixels, const std::array<uint8_t, 4>& colour)
@@ -294,11 +219,18 @@ TEST_F(LeaderPictureTest, TheFixtureLeaderMakesTheCheckedInPicture)
     // The leader stands 16 pixels right of the centre.
     constexpr float kLeaderAt = float(kWidth) / 2.0f + 16.0f;
     LeaderScene_SetPosition(renderer, kLeaderAt, float(kHeight) / 2.0f);
+    // Opaque grey behind the figures: the UI the resolve target holds, which the frame copies
+    // into the main colour before the figures, scaled by the entry's exposure (a half).
+    const float grey[4] = {64 / 255.0f, 64 / 255.0f, 64 / 255.0f, 1.0f};
+    Graphics::CommandStreamDesc clearDesc = {};
+    clearDesc.commandSets = 1;
+    clears = Graphics::CommandStream::Create(clearDesc, 0);
+    ASSERT_NE(clears, nullptr);
+    clears->Submit(clears->ClearRT(frame.resolveTarget, grey));
     const float clear[4] = {1.3f, 0.3f, 0.3f, 1.0f};
     LeaderCamera camera;
     LeaderScene_Render(renderer, clear, frame, camera, nullptr, false, false, true, true);
-    const std::vector<RecordedSet> sets = LeaderTest::Submitted();
-    const std::vector<uint8_t> pixels = DrawColourPasses(sets);
+    const std::vector<uint8_t> pixels = SubmitAndReadMainColour();
     ASSERT_EQ(pixels.size(), size_t{kWidth} * kHeight * 4);
 
     EXPECT_EQ(CountColour(pixels, kDepthOnly), 0u) << "a transparent node other than glass only writes depth";
