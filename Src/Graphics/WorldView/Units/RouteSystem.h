@@ -107,6 +107,12 @@ private:
         return static_cast<uint8_t>((route.district ? RoutePlot::kDistrict : 0) | (route.pillaged ? RoutePlot::kPillaged : 0) |
                                     (route.bridge ? RoutePlot::kBridge : 0));
     }
+    static void SetWanted(RoutePlot& record, const RouteEventData& route)
+    {
+        record.wantedConnections = route.connections;
+        record.wantedRouteType = route.routeType;
+        record.wantedFlags = FlagsOf(route);
+    }
     // The step's part for a removed record: marks and releases it; a route added after the
     // removal keeps its wanted values and its new bit.
     void CommitRemoved(RoutePlot& record);
@@ -138,6 +144,9 @@ private:
     // Sized with the grid like the changed list.
     std::vector<RoutePlot*> m_Fading;
     uint32_t m_FadingCount = 0;
+    // Per cell, 1 while its record is new (its kNew bit): what an added route reads, so a
+    // burst of routes over a bare map writes their records without reading them first.
+    std::vector<uint8_t> m_NewCells;
     void CreateDecals();
 
     RouteGrid m_Grid;
@@ -155,10 +164,10 @@ inline void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route
     const int64_t cell = m_Grid.CellIndex(plot);
     if (cell < 0)
         return;
-    RoutePlot& record = m_Grid.PlotAt(cell);
-    if (record.listFlags & RoutePlot::kNew)
+    if (m_NewCells[static_cast<size_t>(cell)])
         return;
-    if (m_Grid.Holds(cell))
+    RoutePlot& record = m_Grid.PlotAt(cell);
+    if (m_Grid.Holds(cell)) [[unlikely]]
     {
         if (!(record.listFlags & RoutePlot::kRemoved))
             return;
@@ -166,13 +175,22 @@ inline void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route
         // ramp at rest at 0, inactive. The applied values stay the old route's until then.
         record.visibility = 0;
         record.fade = FadeValue{};
+        record.listFlags |= RoutePlot::kNew;
+        SetWanted(record, route);
+        m_NewCells[static_cast<size_t>(cell)] = 1;
+        MarkChanged(record);
+        return;
     }
-    // The description comes with the step, which takes the applied type's.
-    record.listFlags |= RoutePlot::kNew;
-    record.wantedConnections = route.connections;
-    record.wantedRouteType = route.routeType;
-    record.wantedFlags = FlagsOf(route);
-    MarkChanged(record);
+    // A cell that neither holds its record nor has a new one has it at rest, out of every list:
+    // written here, never read, as a new game's or a load's burst of routes comes. The
+    // description comes with the step, which takes the applied type's.
+    SetWanted(record, route);
+    m_NewCells[static_cast<size_t>(cell)] = 1;
+    const uint32_t at = m_ChangedCount;
+    m_ChangedCount = at + 1;
+    m_Changed[at] = &record;
+    record.listFlags = RoutePlot::kNew | RoutePlot::kInChangedList;
+    record.changedIndex = at;
 }
 
 inline void RouteSystem::OnRouteChanged(uint64_t plot, const RouteEventData& route)
