@@ -198,14 +198,18 @@ inline void RouteSystem::OnRouteChanged(uint64_t plot, const RouteEventData& rou
     RoutePlot* record = FindPlot(plot);
     if (!record)
         return;
+    // A listed record is committed at the step whatever its values: no need to compare them.
+    if (record->listFlags & RoutePlot::kInChangedList)
+    {
+        SetWanted(*record, route);
+        return;
+    }
     const uint8_t flags = FlagsOf(route);
     const bool changed = record->wantedConnections != route.connections || record->wantedRouteType != route.routeType ||
                          record->wantedFlags != flags;
     if (!changed)
         return;
-    record->wantedConnections = route.connections;
-    record->wantedRouteType = route.routeType;
-    record->wantedFlags = flags;
+    SetWanted(*record, route);
     MarkChanged(*record);
 }
 
