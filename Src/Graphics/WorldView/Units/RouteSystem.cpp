@@ -44,7 +44,7 @@ void RouteSystem::Create(int32_t width, int32_t height, bool wrapX)
     m_Grid.Create(width, height, wrapX);
     m_Changed.assign(m_Grid.CellCount(), nullptr);
     m_Fading.assign(m_Grid.CellCount(), nullptr);
-    m_NewCells.assign(m_Grid.CellCount(), 0);
+    m_CellStates.assign(m_Grid.CellCount(), 0);
     CreateDecals();
     m_BuildRequested = false;
     m_ApplyPending = false;
@@ -58,7 +58,7 @@ void RouteSystem::Shutdown()
     // with the grid's records: entry points after a shutdown still find room.
     m_ChangedCount = 0;
     m_FadingCount = 0;
-    std::fill(m_NewCells.begin(), m_NewCells.end(), uint8_t{0});
+    std::fill(m_CellStates.begin(), m_CellStates.end(), uint8_t{0});
     m_Grid.ReleaseAll();
     m_Decals.Shutdown();
     m_Grid.SetDecalSink(m_ExternalSink);
@@ -109,7 +109,7 @@ void RouteSystem::OnRouteRemoved(uint64_t plot)
     {
         // A new route has no items, blockers or visuals yet: it goes at once. The removed route
         // it replaced still goes at the step.
-        m_NewCells[static_cast<size_t>(cell)] = 0;
+        m_CellStates[static_cast<size_t>(cell)] &= static_cast<uint8_t>(~kCellNew);
         if (held)
             record.listFlags &= static_cast<uint8_t>(~RoutePlot::kNew);
         else
@@ -203,6 +203,7 @@ void RouteSystem::CommitRemoved(RoutePlot& record)
     }
     const RoutePlot added = record;
     m_Grid.ReleasePlot(&record);
+    m_CellStates[static_cast<size_t>(m_Grid.CellOf(record))] &= static_cast<uint8_t>(~kCellHeld);
     if (!(added.listFlags & RoutePlot::kNew))
         return;
     // The route added after the removal takes the cell with its own values.
@@ -278,7 +279,7 @@ void RouteSystem::RunSyncStep(float seconds)
     RoutePlot** fadingList = m_Fading.data();
     uint32_t fading = m_FadingCount;
     uint32_t noted = 0;
-    uint8_t* newCells = m_NewCells.data();
+    uint8_t* cellStates = m_CellStates.data();
     // One loop for each way of marking, so the commit tests neither per record.
     const auto commitAll = [&]<bool kSpread>() {
         for (size_t i = m_ChangedCount; i-- > 0;)
@@ -295,7 +296,7 @@ void RouteSystem::RunSyncStep(float seconds)
             const bool fadeStarted = record.listFlags & RoutePlot::kFadeStarted;
             record.listFlags = 0;
             const int64_t cell = m_Grid.CellOf(record);
-            newCells[cell] = 0;
+            cellStates[cell] = kCellHeld;
             // A changed route type takes its description now; the build reads the applied type's.
             if (record.appliedRouteType != record.wantedRouteType || !record.description)
                 record.description = descriptionOf(record.wantedRouteType);

@@ -144,9 +144,12 @@ private:
     // Sized with the grid like the changed list.
     std::vector<RoutePlot*> m_Fading;
     uint32_t m_FadingCount = 0;
-    // Per cell, 1 while its record is new (its kNew bit): what an added route reads, so a
-    // burst of routes over a bare map writes their records without reading them first.
-    std::vector<uint8_t> m_NewCells;
+    // Per cell, whether its record is new (its kNew bit) and whether the cell holds it: the one
+    // byte an added route reads, so a burst of routes over a bare map writes their records
+    // without reading them first. Main thread only, like the entry points and the step.
+    static constexpr uint8_t kCellNew = 1;
+    static constexpr uint8_t kCellHeld = 2;
+    std::vector<uint8_t> m_CellStates;
     void CreateDecals();
 
     RouteGrid m_Grid;
@@ -164,12 +167,11 @@ inline void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route
     const int64_t cell = m_Grid.CellIndex(plot);
     if (cell < 0)
         return;
-    if (m_NewCells[static_cast<size_t>(cell)])
-        return;
+    uint8_t& state = m_CellStates[static_cast<size_t>(cell)];
     RoutePlot& record = m_Grid.PlotAt(cell);
-    if (m_Grid.Holds(cell)) [[unlikely]]
+    if (state != 0) [[unlikely]]
     {
-        if (!(record.listFlags & RoutePlot::kRemoved))
+        if ((state & kCellNew) || !(record.listFlags & RoutePlot::kRemoved))
             return;
         // Replaces a removed route the step has yet to release: the new one starts hidden, its
         // ramp at rest at 0, inactive. The applied values stay the old route's until then.
@@ -177,7 +179,7 @@ inline void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route
         record.fade = FadeValue{};
         record.listFlags |= RoutePlot::kNew;
         SetWanted(record, route);
-        m_NewCells[static_cast<size_t>(cell)] = 1;
+        state = kCellHeld | kCellNew;
         MarkChanged(record);
         return;
     }
@@ -185,7 +187,7 @@ inline void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route
     // written here, never read, as a new game's or a load's burst of routes comes. The
     // description comes with the step, which takes the applied type's.
     SetWanted(record, route);
-    m_NewCells[static_cast<size_t>(cell)] = 1;
+    state = kCellNew;
     const uint32_t at = m_ChangedCount;
     m_ChangedCount = at + 1;
     m_Changed[at] = &record;
