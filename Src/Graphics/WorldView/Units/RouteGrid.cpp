@@ -258,6 +258,7 @@ void RouteGrid::SpreadMarks()
     // A plot is marked when it or one of its neighbours is noted: the neighbour relation goes
     // both ways, so each cell ORs the notes of its own neighbours. Away from the first and last
     // columns that is a fixed pattern per row parity; those two columns take the wrap rule.
+    m_RebuildRequested = true;
     const size_t width = static_cast<size_t>(m_Width);
     m_SpreadRow.assign(width, 0);
     uint8_t* __restrict beside = m_SpreadRow.data();

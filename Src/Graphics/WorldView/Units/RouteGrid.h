@@ -61,13 +61,15 @@ struct RoutePlot
 
     // What the entry points and the synchronous step touch, in 96 bytes; what the build leaves
     // is behind `built`.
+    // The wanted values and their applied copies lie in the same order, 16 bytes each, so the
+    // step copies them in one move.
     uint64_t plot = 0;
     const RouteDescription* description = nullptr;
     uint64_t wantedConnections = 0;
-    uint64_t appliedConnections = 0;
     int32_t wantedRouteType = -1;
-    int32_t appliedRouteType = -1;
     int32_t visibility = 0;
+    uint64_t appliedConnections = 0;
+    int32_t appliedRouteType = -1;
     int32_t appliedVisibility = 0;
     uint32_t changedIndex = 0; // place in the changed list while listed
     uint8_t listFlags = 0;
@@ -163,7 +165,7 @@ public:
         const int32_t y = KeyY(key);
         // Keys on the map, by far the most, take no division.
         if (static_cast<uint32_t>(x) < static_cast<uint32_t>(m_Width) && static_cast<uint32_t>(y) < static_cast<uint32_t>(m_Height))
-            return static_cast<int64_t>(y) * m_Width + x;
+            [[likely]] return static_cast<int64_t>(y) * m_Width + x;
         return NormalisedCellIndex(key);
     }
     // The record's cell (its place among the grid's records).
@@ -213,11 +215,8 @@ public:
     // The same for many held cells at once: each is noted, and SpreadMarks marks the noted
     // plots and their neighbours in one pass over the map, far cheaper than plot by plot once a
     // good share of the map changed. Marks read before SpreadMarks miss the noted plots.
-    void NoteMark(int64_t cell)
-    {
-        m_Noted[static_cast<size_t>(cell)] = 1;
-        m_RebuildRequested = true;
-    }
+    void NoteMark(int64_t cell) { m_Noted[static_cast<size_t>(cell)] = 1; }
+    // Requests the rebuild: call it after noting at least one plot.
     void SpreadMarks();
     // Whether the plot's record is marked for the next build. The marks sit in one byte per cell,
     // so marking a plot's neighbours touches no record; a cell without a record may keep a mark,

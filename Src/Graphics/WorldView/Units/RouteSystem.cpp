@@ -44,6 +44,7 @@ void RouteSystem::Create(int32_t width, int32_t height, bool wrapX)
     m_Grid.Create(width, height, wrapX);
     m_Changed.assign(m_Grid.CellCount(), nullptr);
     m_Fading.assign(m_Grid.CellCount(), nullptr);
+    m_CellStates.assign(m_Grid.CellCount(), 0);
     CreateDecals();
     m_BuildRequested = false;
     m_ApplyPending = false;
@@ -57,6 +58,7 @@ void RouteSystem::Shutdown()
     // with the grid's records: entry points after a shutdown still find room.
     m_ChangedCount = 0;
     m_FadingCount = 0;
+    std::fill(m_CellStates.begin(), m_CellStates.end(), uint8_t{0});
     m_Grid.ReleaseAll();
     m_Decals.Shutdown();
     m_Grid.SetDecalSink(m_ExternalSink);
@@ -107,6 +109,7 @@ void RouteSystem::OnRouteRemoved(uint64_t plot)
     {
         // A new route has no items, blockers or visuals yet: it goes at once. The removed route
         // it replaced still goes at the step.
+        m_CellStates[static_cast<size_t>(cell)] &= static_cast<uint8_t>(~kCellNew);
         if (held)
             record.listFlags &= static_cast<uint8_t>(~RoutePlot::kNew);
         else
@@ -200,6 +203,7 @@ void RouteSystem::CommitRemoved(RoutePlot& record)
     }
     const RoutePlot added = record;
     m_Grid.ReleasePlot(&record);
+    m_CellStates[static_cast<size_t>(m_Grid.CellOf(record))] &= static_cast<uint8_t>(~kCellHeld);
     if (!(added.listFlags & RoutePlot::kNew))
         return;
     // The route added after the removal takes the cell with its own values.
@@ -274,41 +278,54 @@ void RouteSystem::RunSyncStep(float seconds)
     RoutePlot* const* changed = m_Changed.data();
     RoutePlot** fadingList = m_Fading.data();
     uint32_t fading = m_FadingCount;
-    for (size_t i = m_ChangedCount; i-- > 0;)
-    {
-        RoutePlot& record = *changed[i];
-        if (record.listFlags & RoutePlot::kRemoved)
+    uint32_t noted = 0;
+    uint8_t* cellStates = m_CellStates.data();
+    // One loop for each way of marking, so the commit tests neither per record.
+    const auto commitAll = [&]<bool kSpread>() {
+        for (size_t i = m_ChangedCount; i-- > 0;)
         {
-            m_FadingCount = fading;
-            CommitRemoved(record);
-            fading = m_FadingCount;
-            if (!(record.listFlags & RoutePlot::kNew))
-                continue;
+            RoutePlot& record = *changed[i];
+            if (record.listFlags & RoutePlot::kRemoved) [[unlikely]]
+            {
+                m_FadingCount = fading;
+                CommitRemoved(record);
+                fading = m_FadingCount;
+                if (!(record.listFlags & RoutePlot::kNew))
+                    continue;
+            }
+            const bool fadeStarted = record.listFlags & RoutePlot::kFadeStarted;
+            record.listFlags = 0;
+            const int64_t cell = m_Grid.CellOf(record);
+            cellStates[cell] = kCellHeld;
+            // A changed route type takes its description now; the build reads the applied type's.
+            if (record.appliedRouteType != record.wantedRouteType || !record.description)
+                record.description = descriptionOf(record.wantedRouteType);
+            record.appliedConnections = record.wantedConnections;
+            record.appliedRouteType = record.wantedRouteType;
+            record.appliedVisibility = record.visibility;
+            record.appliedFlags = record.wantedFlags;
+            m_Grid.Hold(cell);
+            // Only a started fade can be running and out of the list.
+            if (fadeStarted && !record.inFadeList)
+            {
+                record.inFadeList = 1;
+                fadingList[fading++] = &record;
+            }
+            if constexpr (kSpread)
+            {
+                m_Grid.NoteMark(cell);
+                ++noted;
+            }
+            else
+                m_Grid.MarkPlotAndNeighbours(record.plot);
         }
-        const bool fadeStarted = record.listFlags & RoutePlot::kFadeStarted;
-        record.listFlags = 0;
-        // A changed route type takes its description now; the build reads the applied type's.
-        if (record.appliedRouteType != record.wantedRouteType || !record.description)
-            record.description = descriptionOf(record.wantedRouteType);
-        record.appliedConnections = record.wantedConnections;
-        record.appliedRouteType = record.wantedRouteType;
-        record.appliedFlags = record.wantedFlags;
-        record.appliedVisibility = record.visibility;
-        const int64_t cell = m_Grid.CellOf(record);
-        m_Grid.Hold(cell);
-        // Only a started fade can be running and out of the list.
-        if (fadeStarted && !record.inFadeList)
-        {
-            record.inFadeList = 1;
-            fadingList[fading++] = &record;
-        }
-        if (spread)
-            m_Grid.NoteMark(cell);
-        else
-            m_Grid.MarkPlotAndNeighbours(record.plot);
-    }
-    m_FadingCount = fading;
+    };
     if (spread)
+        commitAll.template operator()<true>();
+    else
+        commitAll.template operator()<false>();
+    m_FadingCount = fading;
+    if (noted > 0)
         m_Grid.SpreadMarks();
     m_ChangedCount = 0;
     if (m_Grid.RebuildRequested())

@@ -107,6 +107,12 @@ private:
         return static_cast<uint8_t>((route.district ? RoutePlot::kDistrict : 0) | (route.pillaged ? RoutePlot::kPillaged : 0) |
                                     (route.bridge ? RoutePlot::kBridge : 0));
     }
+    static void SetWanted(RoutePlot& record, const RouteEventData& route)
+    {
+        record.wantedConnections = route.connections;
+        record.wantedRouteType = route.routeType;
+        record.wantedFlags = FlagsOf(route);
+    }
     // The step's part for a removed record: marks and releases it; a route added after the
     // removal keeps its wanted values and its new bit.
     void CommitRemoved(RoutePlot& record);
@@ -138,6 +144,12 @@ private:
     // Sized with the grid like the changed list.
     std::vector<RoutePlot*> m_Fading;
     uint32_t m_FadingCount = 0;
+    // Per cell, whether its record is new (its kNew bit) and whether the cell holds it: the one
+    // byte an added route reads, so a burst of routes over a bare map writes their records
+    // without reading them first. Main thread only, like the entry points and the step.
+    static constexpr uint8_t kCellNew = 1;
+    static constexpr uint8_t kCellHeld = 2;
+    std::vector<uint8_t> m_CellStates;
     void CreateDecals();
 
     RouteGrid m_Grid;
@@ -155,24 +167,32 @@ inline void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route
     const int64_t cell = m_Grid.CellIndex(plot);
     if (cell < 0)
         return;
+    uint8_t& state = m_CellStates[static_cast<size_t>(cell)];
     RoutePlot& record = m_Grid.PlotAt(cell);
-    if (record.listFlags & RoutePlot::kNew)
-        return;
-    if (m_Grid.Holds(cell))
+    if (state != 0) [[unlikely]]
     {
-        if (!(record.listFlags & RoutePlot::kRemoved))
+        if ((state & kCellNew) || !(record.listFlags & RoutePlot::kRemoved))
             return;
         // Replaces a removed route the step has yet to release: the new one starts hidden, its
         // ramp at rest at 0, inactive. The applied values stay the old route's until then.
         record.visibility = 0;
         record.fade = FadeValue{};
+        record.listFlags |= RoutePlot::kNew;
+        SetWanted(record, route);
+        state = kCellHeld | kCellNew;
+        MarkChanged(record);
+        return;
     }
-    // The description comes with the step, which takes the applied type's.
-    record.listFlags |= RoutePlot::kNew;
-    record.wantedConnections = route.connections;
-    record.wantedRouteType = route.routeType;
-    record.wantedFlags = FlagsOf(route);
-    MarkChanged(record);
+    // A cell that neither holds its record nor has a new one has it at rest, out of every list:
+    // written here, never read, as a new game's or a load's burst of routes comes. The
+    // description comes with the step, which takes the applied type's.
+    SetWanted(record, route);
+    state = kCellNew;
+    const uint32_t at = m_ChangedCount;
+    m_ChangedCount = at + 1;
+    m_Changed[at] = &record;
+    record.listFlags = RoutePlot::kNew | RoutePlot::kInChangedList;
+    record.changedIndex = at;
 }
 
 inline void RouteSystem::OnRouteChanged(uint64_t plot, const RouteEventData& route)
@@ -180,14 +200,18 @@ inline void RouteSystem::OnRouteChanged(uint64_t plot, const RouteEventData& rou
     RoutePlot* record = FindPlot(plot);
     if (!record)
         return;
+    // A listed record is committed at the step whatever its values: no need to compare them.
+    if (record->listFlags & RoutePlot::kInChangedList)
+    {
+        SetWanted(*record, route);
+        return;
+    }
     const uint8_t flags = FlagsOf(route);
     const bool changed = record->wantedConnections != route.connections || record->wantedRouteType != route.routeType ||
                          record->wantedFlags != flags;
     if (!changed)
         return;
-    record->wantedConnections = route.connections;
-    record->wantedRouteType = route.routeType;
-    record->wantedFlags = flags;
+    SetWanted(*record, route);
     MarkChanged(*record);
 }
 

@@ -1,6 +1,15 @@
 // 20,000 route events on a 106 x 66 map (an add on every plot, then changes and visibility
 // events) followed by one synchronous step, against writing the same values into a flat
 // per-plot array. The grid is made anew each time, as in a new game.
+//
+// The baselines:
+// - FlatArrayWritesByPlotKey is the one RouteEventsAndStep is held to (at most twice its time).
+//   The events name their plot by key, so writing their values where they belong means finding
+//   each cell from the key: the plainest decode there is (x and y out of the key, a bounds
+//   test against sides read at run time, y * width + x) and one store per value, nothing more.
+// - FlatArrayWrites writes the same values into the cells by the event's running number, with
+//   no key read at all: the floor under both, kept to show how much of each figure the keys
+//   are.
 #include "Graphics/WorldView/Units/RouteSystem.h"
 
 #include <benchmark/benchmark.h>
@@ -138,7 +147,7 @@ void FlatArrayWrites(benchmark::State& run)
 BENCHMARK(FlatArrayWrites)->Unit(benchmark::kMicrosecond);
 
 // FlatArrayWrites with each event's cell found from its plot key, as the route events come:
-// the share of the route figures that is making and reading the keys.
+// the baseline of RouteEventsAndStep (see the top of the file).
 void FlatArrayWritesByPlotKey(benchmark::State& run)
 {
     std::vector<FlatPlot> plots(kPlots);

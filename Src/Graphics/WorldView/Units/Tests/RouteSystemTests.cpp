@@ -92,6 +92,51 @@ TEST(RouteSystem, EntryPointsAndTheSynchronousStep)
              EXPECT_EQ(r.system.Grid().Find(a)->appliedRouteType, kRail);
              EXPECT_EQ(r.system.PlotCount(), 1u);
          }},
+        {"added, removed and added again before the step: the second route takes the cell",
+         [&](Routes& r) {
+             r.system.OnRouteAdded(a, Event(kRoad));
+             r.system.OnRouteRemoved(a);
+             r.system.OnRouteAdded(a, Event(kRail, 0x9));
+         },
+         [&](Routes& r) {
+             ASSERT_NE(r.system.Grid().Find(a), nullptr);
+             EXPECT_EQ(r.system.Grid().Find(a)->appliedRouteType, kRail);
+             EXPECT_EQ(r.system.Grid().Find(a)->appliedConnections, 0x9u);
+             EXPECT_EQ(r.system.PlotCount(), 1u);
+         }},
+        {"a held route removed and added twice in one frame: the last route takes the cell",
+         [&](Routes& r) {
+             r.system.OnRouteAdded(a, Event(kRoad));
+             r.system.RunSyncStep(0.0f);
+             r.system.OnRouteRemoved(a);
+             r.system.OnRouteAdded(a, Event(kRail));
+             r.system.OnRouteRemoved(a);
+             r.system.OnRouteAdded(a, Event(kRoad, 0x9, true));
+         },
+         [&](Routes& r) {
+             ASSERT_NE(r.system.Grid().Find(a), nullptr);
+             EXPECT_EQ(r.system.Grid().Find(a)->appliedRouteType, kRoad);
+             EXPECT_EQ(r.system.Grid().Find(a)->appliedConnections, 0x9u);
+             EXPECT_EQ(r.system.Grid().Find(a)->appliedFlags, RoutePlot::kPillaged);
+             EXPECT_EQ(r.system.PlotCount(), 1u);
+         }},
+        {"a route added where one is live, new or held, changes nothing",
+         [&](Routes& r) {
+             r.system.OnRouteAdded(a, Event(kRoad));
+             r.system.OnRouteAdded(a, Event(kRail, 0x9));
+             r.system.OnRouteAdded(b, Event(kRoad));
+             r.system.RunSyncStep(0.0f);
+             r.system.OnRouteAdded(b, Event(kRail, 0x9));
+         },
+         [&](Routes& r) {
+             for (const uint64_t plot : {a, b})
+             {
+                 ASSERT_NE(r.system.Grid().Find(plot), nullptr);
+                 EXPECT_EQ(r.system.Grid().Find(plot)->appliedRouteType, kRoad);
+                 EXPECT_EQ(r.system.Grid().Find(plot)->wantedConnections, 0x5u);
+             }
+             EXPECT_EQ(r.system.PlotCount(), 2u);
+         }},
         {"same visibility starts no fade",
          [&](Routes& r) { r.system.OnRouteAdded(a, Event(kRoad)); r.system.OnRouteVisibilityChanged(a, 0, 1.0f, 0.0f); },
          [&](Routes& r) { EXPECT_TRUE(r.system.Fading().empty()); }},
