@@ -106,7 +106,7 @@ uint32_t HashName(const char* text)
 
 uint32_t NameHash(const ArtDefElement& element)
 {
-    return HashName(element.m_Name.c_str());
+    return element.m_Name.Hash();
 }
 
 void PrefetchFields(const AssetObjects::ArtDefCollection* collection)
@@ -228,16 +228,11 @@ uint32_t TagHashOf(const ValueSet& fields, const AssetObjects::Value* value)
         OfType<AssetObjects::ArtDefReferenceValue>(fields, value, AssetObjects::ValueType::ARTDEF_REF);
     if (!reference)
         return 0u;
-    // A bound element's name is shared by every reference to it and kept in the scope; an
-    // unbound reference holds a copy of its own, which would only push shared names out.
-    if (reference->m_pElement != nullptr)
-    {
-        const AssetObjects::String& name = reference->m_pElement->m_Name;
-        return name.IsEmpty() ? 0u : HashName(name.c_str());
-    }
-    // Inline: an unbound tag ("ANY" of an appeal) is a short text read for each variant.
-    const AssetObjects::String& name = reference->m_ElementName;
-    return name.IsEmpty() ? 0u : HashText(name.c_str());
+    // A bound reference's tag is its element's name, an unbound one's ("ANY" of an appeal) its
+    // own; both hashes are kept with the names, so the texts are not read.
+    const AssetObjects::String& name =
+        reference->m_pElement != nullptr ? reference->m_pElement->m_Name : reference->m_ElementName;
+    return name.IsEmpty() ? 0u : name.Hash();
 }
 
 EntryField ReadEntry(const ValueSet& fields, const char* name)
@@ -252,7 +247,7 @@ EntryField EntryOf(const AssetObjects::Value* value)
     const auto* entry = static_cast<const AssetObjects::BLPEntryValue*>(value);
     if (!entry->m_pEntry)
         return {};
-    return {entry->m_pEntry, HashText(entry->m_EntryName.c_str())};
+    return {entry->m_pEntry, entry->m_EntryName.Hash()};
 }
 
 CultureExpansion ExpandCulture(const ValueSet& fields, const char* name)
