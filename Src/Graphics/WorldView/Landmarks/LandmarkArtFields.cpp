@@ -134,7 +134,8 @@ void PrefetchFields(const AssetObjects::ArtDefCollection* const* collections, ui
     };
     // The chunks' headers and their first items, then the values' heads, then the values'
     // names and the words the readers take from them (a reference's element, an entry's
-    // pointer and name: they lie past the head), then an unbound reference's own name.
+    // pointer: at the head, but a head may straddle two lines). Tag and entry names are read
+    // by their hashes, which lie in the head too.
     for (uint32_t i = 0; i < count; ++i)
         if (chunks[i])
         {
@@ -149,21 +150,9 @@ void PrefetchFields(const AssetObjects::ArtDefCollection* const* collections, ui
             if (value.m_eType == AssetObjects::ValueType::ARTDEF_REF)
                 __builtin_prefetch(&static_cast<const AssetObjects::ArtDefReferenceValue&>(value).m_pElement);
             else if (value.m_eType == AssetObjects::ValueType::BLP_ENTRY)
-            {
-                const auto& entry = static_cast<const AssetObjects::BLPEntryValue&>(value);
-                __builtin_prefetch(&entry.m_pEntry);
-                __builtin_prefetch(entry.m_EntryName.m_pText);
-            }
+                __builtin_prefetch(&static_cast<const AssetObjects::BLPEntryValue&>(value).m_pEntry);
             else if (value.m_eType == AssetObjects::ValueType::COLLECTION)
                 __builtin_prefetch(static_cast<const AssetObjects::CollectionValue&>(value).m_Values.m_Items.first);
-        });
-    for (uint32_t i = 0; i < count; ++i)
-        values(i, [](const AssetObjects::Value& value) {
-            if (value.m_eType != AssetObjects::ValueType::ARTDEF_REF)
-                return;
-            const auto& reference = static_cast<const AssetObjects::ArtDefReferenceValue&>(value);
-            if (!reference.m_pElement)
-                __builtin_prefetch(reference.m_ElementName.m_pText);
         });
 }
 

@@ -22,8 +22,6 @@ template <size_t N> struct FieldNames
     const char* names[N];
     // Each name's length: a value whose name is longer or shorter needs no compare.
     size_t lengths[N];
-    // The longest: a value's name is measured no further.
-    size_t longest;
     // Each name's hash: a value whose name hashes otherwise is not read.
     uint32_t hashes[N];
 };
@@ -36,8 +34,7 @@ constexpr size_t NameLength(const char* name)
 }
 template <class... Names> constexpr FieldNames<sizeof...(Names)> MakeFieldNames(Names... names)
 {
-    return {{names...}, {NameLength(names)...}, std::max({NameLength(names)...}),
-            {Platform::HashStringConstexpr(names)...}};
+    return {{names...}, {NameLength(names)...}, {Platform::HashStringConstexpr(names)...}};
 }
 
 // The two texts are equal; inline, since the names compared are a few bytes long and most
