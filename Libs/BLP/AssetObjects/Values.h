@@ -160,23 +160,25 @@ class Coord3DValue : public Value
 class BLPEntryValue : public Value
 {
     ASSET_VALUE_KIND(BLPEntryValue, BLP_ENTRY)
+    // Readers take the resolved entry and its name's hash with the value's head: they lie first.
+    const void* m_pEntry = nullptr; // the package entry, once resolved
     String m_EntryName;
     String m_XLPClass;
     String m_XLPPath;
     String m_BLPPackage;
     String m_LibraryName;
-    const void* m_pEntry = nullptr; // the package entry, once resolved
 };
 
 class ArtDefReferenceValue : public Value
 {
     ASSET_VALUE_KIND(ArtDefReferenceValue, ARTDEF_REF)
+    // Readers take the element (or, unresolved, the name's hash) with the value's head.
+    ArtDefElement* m_pElement = nullptr; // once resolved
     String m_ElementName;
     String m_RootCollectionName;
     String m_ArtDefPath;
     bool m_CollectionIsLocked = false;
     String m_TemplateName;
-    ArtDefElement* m_pElement = nullptr; // once resolved
 };
 #undef ASSET_VALUE_KIND
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "AssetTestSupport.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "BLP/AssetObjects/AssetObjectReflection.h"
+#include "Platform/TextHash.h"
 #include "XMLSerialization/Serializer.h"
 
 namespace
@@ -99,6 +101,67 @@ TEST(AssetString, CopiesMovesAndModes)
     String fromNull(nullptr);
     EXPECT_EQ(fromNull.c_str(), String::EmptyText());
     EXPECT_FALSE(String("Lamp") == String("lamp"));
+}
+
+// Every way a string gets its text keeps the text's hash and length beside it: readers key
+// tables by that hash and part names by it without reading the text.
+TEST(AssetString, HashAndLengthFollowTheText)
+{
+    AssetObjects::GetArtDefSetTypeInfo();
+    const std::string longText(70000, 'x');
+    const std::string highBytes = "Tor\xC3\xA9 \xFF"; // bytes past 0x7F hash sign-extended
+    auto expect = [](const String& s, const std::string& text, const std::string& how) {
+        EXPECT_STREQ(s.c_str(), text.c_str()) << how;
+        EXPECT_EQ(s.Hash(), Platform::HashString(text.c_str())) << how;
+        EXPECT_EQ(s.ShortLength(), text.size() < String::kLongText ? text.size() : String::kLongText) << how;
+        EXPECT_EQ(s.IsEmpty(), text.empty()) << how;
+    };
+    for (const std::string& text : {std::string(), std::string("a"), std::string("Tag_HeroBuilding"), highBytes,
+                                    std::string(String::kLongText - 1, 'y'), longText})
+    {
+        const std::string shown = text.substr(0, 20);
+        String assigned(text.c_str());
+        expect(assigned, text, "assigned " + shown);
+        EXPECT_EQ(assigned.m_bOwned, !text.empty()) << shown;
+        // A borrowed text is hashed only as far as its terminator or its length.
+        String borrowed;
+        std::string withTail = text + std::string("\0tail", 5);
+        borrowed.AssignBorrowed(withTail.c_str(), static_cast<uint32_t>(withTail.size()), true);
+        expect(borrowed, text, "borrowed " + shown);
+        String cut;
+        cut.AssignBorrowed(text.c_str(), static_cast<uint32_t>(text.size() / 2), false);
+        if (!text.empty() && text.size() / 2 > 0)
+        {
+            EXPECT_EQ(cut.Hash(), Platform::HashStringN(text.c_str(), text.size() / 2)) << shown;
+            EXPECT_EQ(cut.ShortLength(), text.size() / 2 < String::kLongText ? text.size() / 2 : String::kLongText);
+        }
+        String copied(borrowed);
+        expect(copied, text, "copied " + shown);
+        String moved(std::move(copied));
+        expect(moved, text, "moved " + shown);
+        expect(copied, "", "moved from " + shown);
+        String assignedOver("previous text");
+        assignedOver = moved;
+        expect(assignedOver, text, "assigned over " + shown);
+        assignedOver.Clear();
+        expect(assignedOver, "", "cleared " + shown);
+    }
+}
+
+// A string assigned a text inside its own keeps the text (the copy is made before the old
+// text goes), and strings with equal hashes still compare their texts.
+TEST(AssetString, AssignFromItsOwnTextAndCompare)
+{
+    String name("Tag_Culture");
+    name.Assign(name.c_str() + 4);
+    EXPECT_STREQ(name.c_str(), "Culture");
+    EXPECT_EQ(name.Hash(), Platform::HashString("Culture"));
+    name.Assign(name.c_str());
+    EXPECT_STREQ(name.c_str(), "Culture");
+    EXPECT_TRUE(name == String("Culture"));
+    EXPECT_FALSE(name == String("Culturf"));
+    EXPECT_FALSE(String("") == name);
+    EXPECT_TRUE(String("") == String(nullptr));
 }
 
 TEST(AssetString, FailedArenaLeavesEmptyTextAndFailsTheRead)

@@ -106,7 +106,7 @@ uint32_t HashName(const char* text)
 
 uint32_t NameHash(const ArtDefElement& element)
 {
-    return HashName(element.m_Name.c_str());
+    return element.m_Name.Hash();
 }
 
 void PrefetchFields(const AssetObjects::ArtDefCollection* collection)
@@ -134,7 +134,8 @@ void PrefetchFields(const AssetObjects::ArtDefCollection* const* collections, ui
     };
     // The chunks' headers and their first items, then the values' heads, then the values'
     // names and the words the readers take from them (a reference's element, an entry's
-    // pointer and name: they lie past the head), then an unbound reference's own name.
+    // pointer: at the head, but a head may straddle two lines). Tag and entry names are read
+    // by their hashes, which lie in the head too.
     for (uint32_t i = 0; i < count; ++i)
         if (chunks[i])
         {
@@ -149,21 +150,9 @@ void PrefetchFields(const AssetObjects::ArtDefCollection* const* collections, ui
             if (value.m_eType == AssetObjects::ValueType::ARTDEF_REF)
                 __builtin_prefetch(&static_cast<const AssetObjects::ArtDefReferenceValue&>(value).m_pElement);
             else if (value.m_eType == AssetObjects::ValueType::BLP_ENTRY)
-            {
-                const auto& entry = static_cast<const AssetObjects::BLPEntryValue&>(value);
-                __builtin_prefetch(&entry.m_pEntry);
-                __builtin_prefetch(entry.m_EntryName.m_pText);
-            }
+                __builtin_prefetch(&static_cast<const AssetObjects::BLPEntryValue&>(value).m_pEntry);
             else if (value.m_eType == AssetObjects::ValueType::COLLECTION)
                 __builtin_prefetch(static_cast<const AssetObjects::CollectionValue&>(value).m_Values.m_Items.first);
-        });
-    for (uint32_t i = 0; i < count; ++i)
-        values(i, [](const AssetObjects::Value& value) {
-            if (value.m_eType != AssetObjects::ValueType::ARTDEF_REF)
-                return;
-            const auto& reference = static_cast<const AssetObjects::ArtDefReferenceValue&>(value);
-            if (!reference.m_pElement)
-                __builtin_prefetch(reference.m_ElementName.m_pText);
         });
 }
 
@@ -228,16 +217,11 @@ uint32_t TagHashOf(const ValueSet& fields, const AssetObjects::Value* value)
         OfType<AssetObjects::ArtDefReferenceValue>(fields, value, AssetObjects::ValueType::ARTDEF_REF);
     if (!reference)
         return 0u;
-    // A bound element's name is shared by every reference to it and kept in the scope; an
-    // unbound reference holds a copy of its own, which would only push shared names out.
-    if (reference->m_pElement != nullptr)
-    {
-        const AssetObjects::String& name = reference->m_pElement->m_Name;
-        return name.IsEmpty() ? 0u : HashName(name.c_str());
-    }
-    // Inline: an unbound tag ("ANY" of an appeal) is a short text read for each variant.
-    const AssetObjects::String& name = reference->m_ElementName;
-    return name.IsEmpty() ? 0u : HashText(name.c_str());
+    // A bound reference's tag is its element's name, an unbound one's ("ANY" of an appeal) its
+    // own; both hashes are kept with the names, so the texts are not read.
+    const AssetObjects::String& name =
+        reference->m_pElement != nullptr ? reference->m_pElement->m_Name : reference->m_ElementName;
+    return name.IsEmpty() ? 0u : name.Hash();
 }
 
 EntryField ReadEntry(const ValueSet& fields, const char* name)
@@ -252,7 +236,7 @@ EntryField EntryOf(const AssetObjects::Value* value)
     const auto* entry = static_cast<const AssetObjects::BLPEntryValue*>(value);
     if (!entry->m_pEntry)
         return {};
-    return {entry->m_pEntry, HashText(entry->m_EntryName.c_str())};
+    return {entry->m_pEntry, entry->m_EntryName.Hash()};
 }
 
 CultureExpansion ExpandCulture(const ValueSet& fields, const char* name)

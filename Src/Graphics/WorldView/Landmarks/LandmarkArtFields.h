@@ -22,8 +22,8 @@ template <size_t N> struct FieldNames
     const char* names[N];
     // Each name's length: a value whose name is longer or shorter needs no compare.
     size_t lengths[N];
-    // The longest: a value's name is measured no further.
-    size_t longest;
+    // Each name's hash: a value whose name hashes otherwise is not read.
+    uint32_t hashes[N];
 };
 constexpr size_t NameLength(const char* name)
 {
@@ -34,7 +34,7 @@ constexpr size_t NameLength(const char* name)
 }
 template <class... Names> constexpr FieldNames<sizeof...(Names)> MakeFieldNames(Names... names)
 {
-    return {{names...}, {NameLength(names)...}, std::max({NameLength(names)...})};
+    return {{names...}, {NameLength(names)...}, {Platform::HashStringConstexpr(names)...}};
 }
 
 // The two texts are equal; inline, since the names compared are a few bytes long and most
@@ -112,28 +112,28 @@ public:
             for (uint32_t start = 0, n = chunk->count; start < n; start += kBatch)
             {
                 // The values and their names lie apart in memory: their loads are issued for a
-                // batch at a time, so the misses overlap instead of following one another.
+                // batch at a time, so the misses overlap instead of following one another. A
+                // name is read only when its hash is a wanted one.
                 const uint32_t count = n - start < kBatch ? n - start : kBatch;
-                const char* texts[kBatch];
+                const AssetObjects::String* texts[kBatch];
                 for (uint32_t i = 0; i < count; ++i)
-                {
-                    texts[i] = items[start + i] ? items[start + i]->m_ParamName.m_pText : nullptr;
+                    texts[i] = items[start + i] ? &items[start + i]->m_ParamName : nullptr;
+                for (uint32_t i = 0; i < count; ++i)
                     if (texts[i])
-                        __builtin_prefetch(texts[i]);
-                }
+                        __builtin_prefetch(texts[i]->m_pText);
                 for (uint32_t i = 0; i < count; ++i, ++position)
                 {
-                    const char* text = texts[i];
+                    const AssetObjects::String* text = texts[i];
                     uint8_t slot = FieldOrder::kNone;
                     const bool ordered = position < FieldOrder::kPositions;
                     if (text && ordered && order.slots[position] < N)
                     {
                         const uint8_t guess = order.slots[position];
-                        if (IsName(text, names.names[guess], names.lengths[guess]))
+                        if (IsWanted(*text, names, guess))
                             slot = guess;
                     }
-                    if (slot == FieldOrder::kNone)
-                        slot = Match(text, names);
+                    if (slot == FieldOrder::kNone && text)
+                        slot = Match(*text, names);
                     if (ordered)
                         order.slots[position] = slot;
                     // A later value of a name taken already is not the one a search finds.
@@ -152,22 +152,21 @@ public:
     const AssetObjects::ValueSet& fields;
 
 private:
-    // The slot of the name, kNone when no wanted name is the text.
-    static uint8_t Match(const char* text, const FieldNames<N>& names)
+    // The slot of the name, kNone when no wanted name is the text: the hashes part the names,
+    // the text confirms.
+    static uint8_t Match(const AssetObjects::String& text, const FieldNames<N>& names)
     {
-        if (!text || !text[0])
-            return FieldOrder::kNone;
-        // Names of one reader mostly share a prefix ("Tag_..."): lengths part them. A name is
-        // measured only as far as the longest wanted one.
-        size_t length = 1;
-        while (length <= names.longest && text[length])
-            ++length;
-        if (length > names.longest)
-            return FieldOrder::kNone;
         for (size_t slot = 0; slot < N; ++slot)
-            if (names.lengths[slot] == length && SameBytes(text, names.names[slot], length))
+            if (IsWanted(text, names, slot))
                 return static_cast<uint8_t>(slot);
         return FieldOrder::kNone;
+    }
+    // The text is the slot's name. The wanted names are short, so a long text is none of them.
+    static bool IsWanted(const AssetObjects::String& text, const FieldNames<N>& names, size_t slot)
+    {
+        return text.m_nHash == names.hashes[slot] && text.m_nLength == names.lengths[slot] &&
+               names.lengths[slot] < AssetObjects::String::kLongText &&
+               SameBytes(text.m_pText, names.names[slot], names.lengths[slot]);
     }
 
     static constexpr uint32_t kBatch = 8;

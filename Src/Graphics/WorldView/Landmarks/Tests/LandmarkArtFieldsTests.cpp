@@ -154,6 +154,34 @@ TEST(LandmarkArtFields, OnePassFindsWhatASearchFindsWhateverOrderTheElementBefor
         }
 }
 
+TEST(LandmarkArtFields, NamesOfOneHashAreToldApartByTheirText)
+{
+    // "Tag_xAaa" and "Tag_d2Gh" have one hash and one length: a pass (by guess from the element
+    // before or by search) and a search take only the value whose text is the name.
+    static_assert(Platform::HashStringConstexpr("Tag_xAaa") == Platform::HashStringConstexpr("Tag_d2Gh"));
+    const std::string both = A::Int("Tag_xAaa", 1) + A::Int("Tag_d2Gh", 2);
+    const std::string swapped = A::Int("Tag_d2Gh", 3) + A::Int("Tag_xAaa", 4);
+    const std::string one = A::Int("Tag_xAaa", 5);
+    LandmarkArtFixture::Art art({A::Document(
+        "Test", A::Collection("Probe", A::Element("P0", both) + A::Element("P1", swapped) + A::Element("P2", one)))});
+    ASSERT_TRUE(art.Read());
+    constexpr auto kWanted = MakeFieldNames("Tag_d2Gh", "Tag_xAaa");
+    const struct
+    {
+        const char* element;
+        int32_t d2Gh, xAaa;
+    } rows[] = {{"P0", 2, 1}, {"P1", 3, 4}, {"P2", -1, 5}, {"P0", 2, 1}};
+    for (const auto& row : rows)
+    {
+        const AssetObjects::ValueSet& fields =
+            art.Set().FindCollection("Test", "Probe")->FindElement(row.element)->m_Fields;
+        const FieldPass f(fields, kWanted);
+        EXPECT_EQ(IntOf(fields, f[0], -1), row.d2Gh) << row.element;
+        EXPECT_EQ(IntOf(fields, f[1], -1), row.xAaa) << row.element;
+        EXPECT_EQ(fields.GetInt("Tag_d2Gh", -1), row.d2Gh) << row.element;
+    }
+}
+
 TEST(LandmarkArtFields, NameHashesAreTheSameWithAndWithoutAScope)
 {
     // More names than the scope keeps, read twice, so kept slots are both found and replaced.
