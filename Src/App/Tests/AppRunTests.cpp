@@ -1335,6 +1335,28 @@ TEST(UnitTurnsCheck, EmittersRestOnEveryReportedPlotInOrder)
     fs::remove_all(folder, ignored);
 }
 
+namespace
+{
+// Runs Data/Headless/check_combat_log.py over a "Combat.log" holding `log`, with `arguments`;
+// its exit status, and what it printed in `output`.
+int CheckCombatLog(const std::string& log, const std::string& arguments, std::string& output)
+{
+    char folder[] = "/tmp/combat-log-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return -1;
+    const fs::path logFile = fs::path(folder) / "Combat.log";
+    const fs::path printed = fs::path(folder) / "check.txt";
+    std::ofstream(logFile, std::ios::binary) << log;
+    const std::string script = std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_combat_log.py";
+    const int status = RunPython(Quote(script) + " " + Quote(logFile.string()) + " " + arguments + " > " +
+                                 Quote(printed.string()) + " 2>&1");
+    output = ReadFile(printed);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return status;
+}
+} // namespace
+
 // Data/Headless/check_combat_log.py, which scripts/run runs over its "Combat.log": every combat
 // fought by two sides of participants, someone attacked, and each side took what it had to.
 TEST(CombatLogCheck, CombatsMustBeFoughtToTheirResult)
@@ -1364,20 +1386,12 @@ TEST(CombatLogCheck, CombatsMustBeFoughtToTheirResult)
          "participants, 0 attacked, 0 fell, damage 0 of 0\n",
          "1", 1},
     };
-    char folder[] = "/tmp/combat-log-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const fs::path logFile = fs::path(folder) / "Combat.log";
-    const fs::path output = fs::path(folder) / "check.txt";
     for (const auto& c : kCases)
     {
-        std::ofstream(logFile, std::ios::binary) << c.log;
-        const int status =
-            RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_combat_log.py") + " " +
-                      Quote(logFile.string()) + " --combats " + c.combats + " > " + Quote(output.string()) + " 2>&1");
-        EXPECT_EQ(status, c.status) << c.name << ": " << ReadFile(output);
+        std::string output;
+        EXPECT_EQ(CheckCombatLog(c.log, std::string("--combats ") + c.combats, output), c.status)
+            << c.name << ": " << output;
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
 }
 
 // The same check over the combats' shot lines: every shot a side launched landed, and with
@@ -1403,21 +1417,12 @@ TEST(CombatLogCheck, EveryShotLaunchedLands)
         {"fewer landed than asked for", "[x]\t Combat 1 shots: side 0: 1 launched, 1 landed\n", " --shots 2", 1},
         {"an unreadable side", "[x]\t Combat 1 shots: side 0: some launched\n", "", 1},
     };
-    char folder[] = "/tmp/combat-shots-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const fs::path logFile = fs::path(folder) / "Combat.log";
-    const fs::path output = fs::path(folder) / "check.txt";
     for (const auto& c : kCases)
     {
-        std::ofstream(logFile, std::ios::binary) << fought << c.shots;
-        const int status =
-            RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_combat_log.py") + " " +
-                      Quote(logFile.string()) + " --combats 1" + c.arguments + " > " + Quote(output.string()) +
-                      " 2>&1");
-        EXPECT_EQ(status, c.status) << c.name << ": " << ReadFile(output);
+        std::string output;
+        EXPECT_EQ(CheckCombatLog(fought + c.shots, std::string("--combats 1") + c.arguments, output), c.status)
+            << c.name << ": " << output;
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
 }
 
 // The same check over each shot's own lines: its model added and its impact sent to the effects before its
@@ -1441,20 +1446,11 @@ TEST(CombatLogCheck, ShotsShowTheirModelAndImpactBeforeTheCombatEnds)
         {"a model that never landed", model + ended, 1},
         {"another shot's model", "[x]\t Combat 1 shot 4 of side 0: model 0:0 added\n" + impact + ended, 1},
     };
-    char folder[] = "/tmp/combat-shown-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const fs::path logFile = fs::path(folder) / "Combat.log";
-    const fs::path output = fs::path(folder) / "check.txt";
     for (const auto& c : kCases)
     {
-        std::ofstream(logFile, std::ios::binary) << c.log;
-        const int status =
-            RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_combat_log.py") + " " +
-                      Quote(logFile.string()) + " --combats 1 --shown 1 > " + Quote(output.string()) + " 2>&1");
-        EXPECT_EQ(status, c.status) << c.name << ": " << ReadFile(output);
+        std::string output;
+        EXPECT_EQ(CheckCombatLog(c.log, "--combats 1 --shown 1", output), c.status) << c.name << ": " << output;
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
 }
 
 // The game camera in a headless run: its configuration comes from the shipped "Camera" art
