@@ -283,6 +283,9 @@ protected:
     void SpreadBlast(CombatParticipant& killed, float blastRadius);
     // The push away from nearby living members of the side, added to the step.
     ZhqVector3 Separation(const ZhqVector3& step) const;
+    // At the goal: notes the arrival once and says whether the command's hold time has passed
+    // since (0 means "not there yet": an arrival at the scene's first instant counts from just after).
+    bool HeldAtGoal(float clock);
 
 private:
     std::deque<ParticipantCommand> m_Queue;

@@ -199,9 +199,7 @@ bool NavalParticipant::MoveStep(float clock, float step)
         m_fArrivedTime = 0.0f;
         return false;
     }
-    if (m_fArrivedTime == 0.0f)
-        m_fArrivedTime = std::max(clock, kEpsilon);
-    return clock > m_fArrivedTime + CurrentCommand().holdTime;
+    return HeldAtGoal(clock);
 }
 
 void NavalParticipant::SelectAnimation()
@@ -374,9 +372,7 @@ bool VehicleParticipant::MoveStep(float clock, float step)
         m_fArrivedTime = 0.0f;
         return false;
     }
-    if (m_fArrivedTime == 0.0f)
-        m_fArrivedTime = std::max(clock, kEpsilon);
-    return clock > m_fArrivedTime + CurrentCommand().holdTime;
+    return HeldAtGoal(clock);
 }
 
 // ---- Aircraft
@@ -487,13 +483,6 @@ void AirParticipant::Crash(float step)
     }
 }
 
-bool AirParticipant::Arrive(float clock)
-{
-    if (m_fArrivedTime == 0.0f)
-        m_fArrivedTime = std::max(clock, kEpsilon);
-    return clock > m_fArrivedTime + CurrentCommand().holdTime;
-}
-
 bool AirParticipant::MoveStep(float clock, float step)
 {
     const CombatSide* own = OwnSide();
@@ -573,7 +562,7 @@ bool AirParticipant::MoveStep(float clock, float step)
         m_fTakeOffHeight = groundBefore;
     }
     m_bRunning = !arrived || !m_bLoitering;
-    return arrived && Arrive(clock);
+    return arrived && HeldAtGoal(clock);
 }
 
 void AirParticipant::SelectAnimation()

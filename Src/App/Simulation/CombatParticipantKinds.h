@@ -83,7 +83,6 @@ public:
     float m_fTakeOffHeight = 0.0f;
 
 private:
-    bool Arrive(float clock);
     float GroundUnder() const;
     void Crash(float step);
 };

@@ -181,12 +181,16 @@ bool CombatParticipant::MoveStep(float clock, float step)
 
     if (u <= arrival && std::fabs(difference) <= std::max(m_Current.headingTolerance, kTurnFloor))
     {
-        // 0 means "not there yet": an arrival at the scene's first instant counts from just after.
-        if (m_fArrivedTime == 0.0f)
-            m_fArrivedTime = std::max(clock, Math::kCombatEpsilon);
-        return clock > m_fArrivedTime + m_Current.holdTime;
+        return HeldAtGoal(clock);
     }
     m_fArrivedTime = 0.0f;
     return false;
+}
+
+bool CombatParticipant::HeldAtGoal(float clock)
+{
+    if (m_fArrivedTime == 0.0f)
+        m_fArrivedTime = std::max(clock, Math::kCombatEpsilon);
+    return clock > m_fArrivedTime + m_Current.holdTime;
 }
 } // namespace Simulation
