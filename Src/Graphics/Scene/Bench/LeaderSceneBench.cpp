@@ -76,15 +76,7 @@ struct Scene
         frame.mainColor = Target(24);
         frame.resolveTarget = Target(24);
         frame.finalOutput = Target(28);
-        Graphics::DepthTargetDesc depth;
-        depth.width = kWidth;
-        depth.height = kHeight;
-        frame.mainDepth = Graphics::Renderer::CreateDepthTarget(depth, 0);
-        frame.singleDepth = Graphics::Renderer::CreateDepthTarget(depth, 0);
-        frame.mainDepthView = Graphics::Renderer::CreateTextureFromDepthTarget(frame.mainDepth, "depth");
-        frame.singleDepthView = Graphics::Renderer::CreateTextureFromDepthTarget(frame.singleDepth, "single");
-        frame.width = kWidth;
-        frame.height = kHeight;
+        LeaderTest::CreateFrameDepth(frame, kWidth, kHeight);
         camera.aspect = float(kWidth) / float(kHeight);
         bloom.Create(kWidth, kHeight);
         Record();

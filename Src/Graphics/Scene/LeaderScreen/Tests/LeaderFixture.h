@@ -8,6 +8,7 @@
 #include "Graphics/Libraries/LeaderHeadLibrary.h"
 #include "Graphics/Libraries/LeaderScreenLibraries.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/Scene/LeaderScreen/LeaderScene.h"
 #include "Graphics/SubmissionList.h"
 
 #include <cstring>
@@ -19,6 +20,21 @@
 
 namespace LeaderTest
 {
+// The frame's two depth targets with their texture views, and its size, one sample a pixel.
+inline void CreateFrameDepth(LeaderFrameRecord& frame, uint32_t width, uint32_t height)
+{
+    Graphics::DepthTargetDesc depth;
+    depth.width = width;
+    depth.height = height;
+    frame.mainDepth = Graphics::Renderer::CreateDepthTarget(depth, 0);
+    frame.singleDepth = Graphics::Renderer::CreateDepthTarget(depth, 0);
+    frame.mainDepthView = Graphics::Renderer::CreateTextureFromDepthTarget(frame.mainDepth, "main depth");
+    frame.singleDepthView = Graphics::Renderer::CreateTextureFromDepthTarget(frame.singleDepth, "single");
+    frame.width = width;
+    frame.height = height;
+    frame.sampleCount = 1;
+}
+
 struct FixtureNode
 {
     uint16_t kind;

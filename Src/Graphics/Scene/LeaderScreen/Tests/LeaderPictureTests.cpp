@@ -104,16 +104,7 @@ protected:
         desc.format = 24;
         for (uint16_t* target : {&frame.mainColor, &frame.resolveTarget, &frame.finalOutput})
             *target = Graphics::Renderer::CreateRenderTexture(desc, "leader picture", 0);
-        Graphics::DepthTargetDesc depth;
-        depth.width = kWidth;
-        depth.height = kHeight;
-        frame.mainDepth = Graphics::Renderer::CreateDepthTarget(depth, 0);
-        frame.singleDepth = Graphics::Renderer::CreateDepthTarget(depth, 0);
-        frame.mainDepthView = Graphics::Renderer::CreateTextureFromDepthTarget(frame.mainDepth, "main depth");
-        frame.singleDepthView = Graphics::Renderer::CreateTextureFromDepthTarget(frame.singleDepth, "single");
-        frame.width = kWidth;
-        frame.height = kHeight;
-        frame.sampleCount = 1;
+        LeaderTest::CreateFrameDepth(frame, kWidth, kHeight);
     }
     void TearDown() override
     {

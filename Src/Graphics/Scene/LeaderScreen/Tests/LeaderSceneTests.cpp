@@ -58,16 +58,7 @@ protected:
         frame.mainColor = Target("main");
         frame.resolveTarget = Target("resolve");
         frame.finalOutput = Target("final");
-        Graphics::DepthTargetDesc depth;
-        depth.width = kWidth;
-        depth.height = kHeight;
-        frame.mainDepth = Graphics::Renderer::CreateDepthTarget(depth, 0);
-        frame.singleDepth = Graphics::Renderer::CreateDepthTarget(depth, 0);
-        frame.mainDepthView = Graphics::Renderer::CreateTextureFromDepthTarget(frame.mainDepth, "main depth");
-        frame.singleDepthView = Graphics::Renderer::CreateTextureFromDepthTarget(frame.singleDepth, "single");
-        frame.width = kWidth;
-        frame.height = kHeight;
-        frame.sampleCount = 1;
+        LeaderTest::CreateFrameDepth(frame, kWidth, kHeight);
         camera.aspect = float(kWidth) / float(kHeight);
     }
     void TearDown() override
