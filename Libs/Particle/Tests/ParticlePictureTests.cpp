@@ -6,6 +6,7 @@
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
+#include "D3D12/ParticlePicturePipeline.h"
 #include "D3D12/ShaderBlob.h"
 #include "D3D12/Tests/ReferenceDrawTest.h"
 #include "Graphics/Renderer.h"
@@ -89,47 +90,8 @@ protected:
     // path, blended as the particle pipelines blend.
     ID3D12PipelineState* Pipeline()
     {
-        static const D3D12_INPUT_ELEMENT_DESC elements[] = {
-            {"TEXCOORD", 0, DXGI_FORMAT(2), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 1, DXGI_FORMAT(2), 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 2, DXGI_FORMAT(16), 0, 32, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-            {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 40, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-            {"COLOR", 1, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 44, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-            {"POSITION", 0, DXGI_FORMAT(2), 0, 48, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 3, DXGI_FORMAT(6), 0, 64, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-            {"TANGENT", 0, DXGI_FORMAT(6), 0, 76, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-            {"BINORMAL", 0, DXGI_FORMAT(6), 0, 88, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-            {"NORMAL", 0, DXGI_FORMAT(6), 0, 100, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
-        D3D12ShaderBlob::Shader vertex;
-        vertex.stage = D3D12ShaderBlob::kVertex;
-        D3D12ShaderBlob::Shader pixel;
-        pixel.stage = D3D12ShaderBlob::kPixel;
-        pixel.behaviour = D3D12ShaderBlob::kWorldParticle;
-        pixel.outputCount = 1;
-        const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
-        D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
-        desc.pRootSignature = m_root;
-        desc.VS = {vs.data(), vs.size()};
-        desc.PS = {ps.data(), ps.size()};
-        desc.InputLayout = {elements, UINT(std::size(elements))};
-        D3D12_RENDER_TARGET_BLEND_DESC& blend = desc.BlendState.RenderTarget[0];
-        blend.BlendEnable = 1;
-        blend.SrcBlend = D3D12_BLEND_SRC_ALPHA;
-        blend.DestBlend = D3D12_BLEND_INV_SRC_ALPHA;
-        blend.BlendOp = D3D12_BLEND_OP_ADD;
-        blend.SrcBlendAlpha = D3D12_BLEND_ONE;
-        blend.DestBlendAlpha = D3D12_BLEND_INV_SRC_ALPHA;
-        blend.BlendOpAlpha = D3D12_BLEND_OP_ADD;
-        blend.RenderTargetWriteMask = 0xF;
-        desc.SampleMask = 0xFFFFFFFF;
-        desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
-        desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
-        desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
-        desc.NumRenderTargets = 1;
-        desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
-        desc.SampleDesc = {1, 0};
-        ID3D12PipelineState* pipeline = nullptr;
-        EXPECT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
+        ID3D12PipelineState* pipeline = D3D12Test::CreateParticlePicturePipeline(m_device, m_root);
+        EXPECT_NE(pipeline, nullptr);
         return Keep(pipeline);
     }
     // The vertices' quads, two triangles each in the render buffer's shared pattern, through
