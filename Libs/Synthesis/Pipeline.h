@@ -31,7 +31,7 @@ struct Settings
     Int2 gridSize;
     Int2 blockSize;
     Int2 tileSize;
-    ZhqMatrixRow matrices[6]; // the fourth maps a synthesis cell to the world plane
+    ZhqMatrixRow matrices[6] = {}; // the fourth maps a synthesis cell to the world plane
     float minHeight = 0.0f;
     float maxHeight = 1.0f;
     uint64_t words[3] = {};
@@ -48,7 +48,7 @@ struct Settings
 // What the terrain context hands the passes. The parameters are carried, not read.
 struct InputParameters
 {
-    ZhqMatrixRow matrices[6];
+    ZhqMatrixRow matrices[6] = {};
     float minHeight = 0.0f;
     float maxHeight = 0.0f;
     uint64_t values[8] = {};

@@ -11,7 +11,7 @@ namespace Synthesis
 struct StructureBuildRecord
 {
     HexMap hexMap;
-    ZhqMatrixRow matrices[6];
+    ZhqMatrixRow matrices[6] = {};
 };
 
 // Hex directions 0-5 as cube steps (dq, dr); ds = -dq - dr.

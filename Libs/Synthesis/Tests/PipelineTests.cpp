@@ -342,3 +342,27 @@ TEST(SynthesisLogLinesTest, LongLinesAreKeptEmpty)
     log.Release();
 }
 } // namespace
+
+// The terrain's builders read these matrices even when a caller sets none (the map's wrap
+// width comes from one): left unset they held whatever the memory held, and a NaN there
+// became a NaN cliff clutter position.
+TEST(SynthesisPipelineTest, MatricesStartAsZeroWhateverTheMemoryHeld)
+{
+    alignas(Input) unsigned char inputBytes[sizeof(Input)];
+    alignas(Settings) unsigned char settingsBytes[sizeof(Settings)];
+    std::memset(inputBytes, 0xFF, sizeof(inputBytes)); // every float a NaN
+    std::memset(settingsBytes, 0xFF, sizeof(settingsBytes));
+    const Input* input = new (inputBytes) Input;
+    const Settings* settings = new (settingsBytes) Settings;
+    for (int m = 0; m < 6; ++m)
+    {
+        for (const ZhqMatrixRow* matrix : {&input->parameters.matrices[m], &settings->matrices[m]})
+        {
+            const float* values = &matrix->mRow0.x;
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(values[i], 0.0f) << "matrix " << m << " value " << i;
+        }
+    }
+    input->~Input();
+    settings->~Settings();
+}
