@@ -216,7 +216,8 @@ Result Win32Thread::SetPriority(int32_t priority)
     if (priority > 0 && !g_raiseNoted.exchange(true))
         Log(kSource, __LINE__, 1, "Thread priority %d is stored but not applied: raising needs a real-time scheduler",
             priority);
-    if (const int nice = NiceOf(priority); nice > 0 && ::setpriority(PRIO_PROCESS, id_t(m_threadId.load()), nice) != 0)
+    if (const int nice = NiceOf(priority);
+        nice > 0 && ::setpriority(PRIO_PROCESS, id_t(m_threadId.load()), std::min(19, m_baseNice.load() + nice)) != 0)
         return Result::FromLastError("SetThreadPriority failed");
     return Result::kOK;
 }
@@ -235,6 +236,7 @@ void* Win32Thread::Body(void* argument)
     if (!self)
         return nullptr;
     self->m_threadId.store(Platform::GetCurrentThreadId());
+    self->m_baseNice.store(::getpriority(PRIO_PROCESS, 0));
     self->m_idKnown.Set();
     self->m_gate.Wait();
     if (!self->m_released.load())

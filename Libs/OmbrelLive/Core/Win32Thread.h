@@ -74,6 +74,9 @@ private:
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_initDone{false};
     int32_t m_priority = 0;
+    // The nice value the thread started with (inherited from its creator): a lower priority is
+    // counted from it, so a thread of an already nice process is never made less nice.
+    std::atomic<int> m_baseNice{0};
     // "Created suspended": the body waits on the gate until Resume, or until the destructor
     // releases it without running anything.
     Platform::Event m_gate{true, false};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <pthread.h>
@@ -195,6 +196,41 @@ TEST(OmbrelLiveThread, OsNameStackAndPriority)
     EXPECT_EQ(nice.load(), ::getpriority(PRIO_PROCESS, 0) + 5) << "a lower priority is a nicer thread";
     EXPECT_TRUE(thread.Stop(0).ok);
     EXPECT_STREQ(thread.SetPriority(1).message, "Not Initialized");
+}
+
+// A thread started from an already nice thread (a client run under `nice`) gets its lower
+// priority on top of the nice value it inherits: an absolute value would make it less nice
+// than its creator (and, with the right to, raise it above the rest of the program).
+TEST(OmbrelLiveThread, ALowerPriorityCountsFromTheInheritedNiceValue)
+{
+    int creatorNice = -100;
+    int workerNice = -100;
+    bool ok = false;
+    std::thread creator([&] {
+        // Only this helper thread is made nicer; the test's own threads keep theirs.
+        const int start = ::getpriority(PRIO_PROCESS, 0);
+        if (::setpriority(PRIO_PROCESS, 0, std::min(19, start + 7)) != 0)
+            return;
+        creatorNice = ::getpriority(PRIO_PROCESS, 0);
+        std::atomic<bool> done{false};
+        Win32Thread thread;
+        ok = thread
+                 .Start({},
+                        [&](void*) {
+                            workerNice = ::getpriority(PRIO_PROCESS, 0);
+                            done = true;
+                            return 0;
+                        },
+                        {}, nullptr, 10, "Nice Worker", 1, 2)
+                 .ok &&
+             thread.SetPriority(-1).ok && thread.Resume().ok;
+        while (ok && !done.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        thread.Stop(0);
+    });
+    creator.join();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(workerNice, std::min(19, creatorNice + 5));
 }
 
 TEST(OmbrelLiveThread, ProcessDefaultsAndFactory)
