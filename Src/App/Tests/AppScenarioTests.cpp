@@ -3396,3 +3396,32 @@ TEST(AppScenario, TheCombatsShotsShowTheirModelAndImpactBeforeItEnds)
         Finish(code, 0);
     });
 }
+
+// The run ends while a new game is still loading: its job sets the world view up, with the
+// effects' particle definitions, which lie in the art's effect packages. The job ends before
+// the world view is shut down, so nothing of it is set up again after and nothing holds the
+// definitions when the art goes (the sanitizers see the old order's use after free at exit).
+TEST(AppScenario, TheRunEndsWhileAGameLoadsAndTheWorldViewGoesBeforeTheArt)
+{
+    SCENARIO({
+        static bool loading = false;
+        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
+            if (!loading)
+            {
+                if (Current(app) == "menu")
+                {
+                    QueueSequenceResult(2, 0);
+                    loading = true;
+                }
+                return false;
+            }
+            if (Current(app) != "load")
+                return false;
+            AppHost::RequestQuit(0);
+            return true;
+        });
+        Check(loading, "no game was started");
+        Check(!WorldView_IsLoaded() && !WorldView_IsCreated(), "the world view outlives the run");
+        Finish(code, 0);
+    });
+}
