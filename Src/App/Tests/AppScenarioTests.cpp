@@ -3340,8 +3340,8 @@ std::string FileText(const fs::path& path)
 // participants, and each shot's model is added to the effects and its impact sent before the
 // combat ends ("Combat.log": the checker scripts/run uses), which the scene tells as it posts
 // "CombatVisEnd", the script's last line ("Automation.log"), as the run ends right after it.
-// The clock steps the longest frame a combat scene takes each frame, so the combat's seconds
-// play in a few dozen frames.
+// The clock steps the longest frame a combat scene takes each frame, so the combat's ten
+// seconds play in some fifty frames.
 TEST(AppScenario, TheCombatsShotsShowTheirModelAndImpactBeforeItEnds)
 {
     SCENARIO({
@@ -3383,9 +3383,10 @@ TEST(AppScenario, TheCombatsShotsShowTheirModelAndImpactBeforeItEnds)
         unsetenv("AUREVANT_SAMPLE_OBSERVER");
         g_frameStepSeconds = 0.0;
         Check(ends == 1, std::to_string(ends) + " combat ends after " + std::to_string(gameFrames) + " frames");
+        // The defender's four members each fall to a shot of the bowmen: four shots, each shown.
         const fs::path logs = Product() / "Logs";
         const std::string check = "python3 '" + std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_combat_log.py' '" +
-                                  (logs / "Combat.log").string() + "' --combats 1 --shots 1 --shown 1 1>&2";
+                                  (logs / "Combat.log").string() + "' --combats 1 --shots 4 --shown 4 1>&2";
         Check(std::system(check.c_str()) == 0, "the combat's shots:\n" + FileText(logs / "Combat.log"));
         const std::string automation = FileText(logs / "Automation.log");
         const std::string begin = "Events.CombatVisBegin 0:1:1 1:1:0", end = "Events.CombatVisEnd 0:1:1 1:1:0";
