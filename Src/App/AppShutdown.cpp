@@ -89,6 +89,11 @@ int32_t Vlq6App::GUIShutdown()
 
 void Vlq6App::ShutdownViewStates()
 {
+    // A game still loading sets the world view up on the load state's job: the job ends first,
+    // or it would set the world view (and its effects' particle definitions, which lie in the
+    // art's packages) up again after the world view was shut down, to outlive the art.
+    if (m_pLoadGameState)
+        m_pLoadGameState->WaitForJob();
     if (m_pGameViewState)
     {
         m_pGameViewState->Shutdown();

@@ -120,7 +120,22 @@ bool CombatParticipant::TakeTransfer(const void* record)
     ZhqMatrixRow muzzle;
     ZhqMatrixRow::RotationZ(muzzle, m_fHeading);
     muzzle.mRow3 = ZhqVector4(m_Position.x, m_Position.y, m_Position.z, 1.0f);
-    return own->LaunchProjectile(m_Ref, GetTarget(), damage, trigger.effects, ProjectileModel{}, 0, muzzle);
+    const bool awaited = AwaitsShot();
+    if (!own->LaunchProjectile(m_Ref, GetTarget(), damage, trigger.effects, ProjectileModel{}, 0, muzzle))
+        return false;
+    // The shot has left: an attack that waited for it ends next step.
+    if (awaited)
+        m_Action.end = 0.01f;
+    m_Action.shotLeft = true;
+    return true;
+}
+
+bool CombatParticipant::AwaitsShot() const
+{
+    if (!m_bSendsTransfers || !IsAttackType(m_Action.type) || m_Action.triggerB == 0 || m_Action.shotLeft)
+        return false;
+    const AppSimulation::CombatAttackDef* entry = AttackEntryInUse();
+    return entry && entry->ProjectileSpeed > kEpsilon;
 }
 
 bool CombatParticipant::StartAttack(CombatParticipant* target, bool counter)

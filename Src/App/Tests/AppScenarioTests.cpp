@@ -107,6 +107,11 @@ void Check(bool ok, const std::string& what)
 // Returns true when the scenario is finished (the step has asked for the end itself).
 using Step = std::function<bool(Vlq6App& app, uint64_t step)>;
 
+// Seconds of play each frame of a scenario lasts, whatever the frame took; 0 plays by the real
+// clock. A stepped clock plays the game's seconds without waiting for them (its waits still
+// sleep, and count as played), so a scenario can watch a long scene to its end in a few frames.
+double g_frameStepSeconds = 0.0;
+
 class ScenarioClock final : public AppHost::ITimeSource
 {
 public:
@@ -125,12 +130,25 @@ public:
                 AppHost::RequestQuit(99);
             }
         }
+        if (g_frameStepSeconds > 0.0)
+        {
+            if (m_app.GetFrameNumber() != m_steppedFrame)
+            {
+                m_steppedFrame = m_app.GetFrameNumber();
+                m_steppedNow += static_cast<int64_t>(g_frameStepSeconds * 1e9);
+            }
+            return m_steppedNow;
+        }
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
     }
     int64_t GetFrequency() override { return 1000000000; }
-    void Sleep(uint32_t milliseconds) override { usleep(milliseconds * 1000); }
+    void Sleep(uint32_t milliseconds) override
+    {
+        m_steppedNow += int64_t{milliseconds} * 1000000;
+        usleep(milliseconds * 1000);
+    }
 
 private:
     Vlq6App& m_app;
@@ -138,6 +156,8 @@ private:
     uint64_t m_lastFrame = ~0ull;
     uint64_t m_steps = 0;
     bool m_done = false;
+    uint64_t m_steppedFrame = ~0ull;
+    int64_t m_steppedNow = 0;
 };
 
 fs::path g_home;
@@ -3301,6 +3321,108 @@ TEST(AppScenario, GameTelemetryReportsAGameFromStartToVictory)
                   "the game's records: " + text);
         }
         OmbrelLive::FakeOmbrelLive::Uninstall();
+        Finish(code, 0);
+    });
+}
+
+namespace
+{
+std::string FileText(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+} // namespace
+
+// The headless run's ranged attack, with the combat first: its bowmen shoot through the real
+// participants, and each shot's model is added to the effects and its impact sent before the
+// combat ends ("Combat.log": the checker scripts/run uses), which the scene tells as it posts
+// "CombatVisEnd", the script's last line ("Automation.log"), as the run ends right after it.
+// The clock steps the longest frame a combat scene takes each frame, so the combat's ten
+// seconds play in some fifty frames.
+TEST(AppScenario, TheCombatsShotsShowTheirModelAndImpactBeforeItEnds)
+{
+    SCENARIO({
+        const fs::path fixtures = fs::path(AUREVANT_SOURCE_DIR) / "Src" / "App" / "Tests" / "Fixtures";
+        setenv("AUREVANT_SAMPLE_MESSAGES", (fixtures / "combat_first_messages.txt").c_str(), 1);
+        setenv("AUREVANT_SAMPLE_OBSERVER", "0", 1);
+        g_frameStepSeconds = 0.2;
+        static LoadResults results;
+        static int ends = 0;
+        static int gameFrames = 0;
+        struct EndListener
+        {
+            static void OnEnd(const void*) { ++ends; }
+        };
+        const int code = RunApplication(
+            GameRunArguments({"-autoscript", (fixtures / "combat_vis_log.lua").string()}), [](Vlq6App& app, uint64_t) {
+                static int phase = 0;
+                switch (phase)
+                {
+                case 0:
+                case 1:
+                    return StepIntoNewGame(app, results, phase);
+                case 2:
+                    if (Current(app) != "game")
+                        return false;
+                    Events::Subscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&EndListener::OnEnd));
+                    phase = 3;
+                    return false;
+                default:
+                    // Closed at the first frame after the combat's end.
+                    if (ends == 0 && ++gameFrames < 300)
+                        return false;
+                    Events::Unsubscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&EndListener::OnEnd));
+                    QueueClose();
+                    return true;
+                }
+            });
+        unsetenv("AUREVANT_SAMPLE_MESSAGES");
+        unsetenv("AUREVANT_SAMPLE_OBSERVER");
+        g_frameStepSeconds = 0.0;
+        Check(ends == 1, std::to_string(ends) + " combat ends after " + std::to_string(gameFrames) + " frames");
+        // The defender's four members each fall to a shot of the bowmen: four shots, each shown.
+        const fs::path logs = Product() / "Logs";
+        const std::string check = "python3 '" + std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_combat_log.py' '" +
+                                  (logs / "Combat.log").string() + "' --combats 1 --shots 4 --shown 4 1>&2";
+        Check(std::system(check.c_str()) == 0, "the combat's shots:\n" + FileText(logs / "Combat.log"));
+        const std::string automation = FileText(logs / "Automation.log");
+        const std::string begin = "Events.CombatVisBegin 0:1:1 1:1:0", end = "Events.CombatVisEnd 0:1:1 1:1:0";
+        const size_t begun = automation.find(begin), ended = automation.find(end);
+        Check(begun != std::string::npos && ended != std::string::npos && begun < ended &&
+                  automation.find(end, ended + 1) == std::string::npos,
+              "the script's combat lines:\n" + automation);
+        Finish(code, 0);
+    });
+}
+
+// The run ends while a new game is still loading: its job sets the world view up, with the
+// effects' particle definitions, which lie in the art's effect packages. The job ends before
+// the world view is shut down, so nothing of it is set up again after and nothing holds the
+// definitions when the art goes (the sanitizers see the old order's use after free at exit).
+TEST(AppScenario, TheRunEndsWhileAGameLoadsAndTheWorldViewGoesBeforeTheArt)
+{
+    SCENARIO({
+        static bool loading = false;
+        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
+            if (!loading)
+            {
+                if (Current(app) == "menu")
+                {
+                    QueueSequenceResult(2, 0);
+                    loading = true;
+                }
+                return false;
+            }
+            if (Current(app) != "load")
+                return false;
+            AppHost::RequestQuit(0);
+            return true;
+        });
+        Check(loading, "no game was started");
+        Check(!WorldView_IsLoaded() && !WorldView_IsCreated(), "the world view outlives the run");
         Finish(code, 0);
     });
 }

@@ -333,4 +333,80 @@ TEST_F(ParticipantTest, AShotFiredByTheAnimationFliesAndLands)
     EXPECT_EQ(a->FindProjectile(archer->m_LastProjectile), nullptr);
     EXPECT_EQ(a->FindProjectile({}), nullptr);
 }
+
+// The visuals give no animation times, which reads as "nothing plays": a started attack ends the
+// step after it starts. A shooting attack of a member whose model sends transfers (one came
+// before) waits for its transfer instead, which launches its shot; it ends the step after.
+TEST_F(ParticipantTest, AShootingAttackWaitsForTheTransferOfAModelThatSendsThem)
+{
+    AppSimulation::MemberCombatDef bow;
+    bow.CombatAttacks[0].IsDefined = true;
+    bow.CombatAttacks[0].ProjectileSpeed = 100.0f;
+    const ComponentRef attacker = AddUnit(0, 5, 3, 2, 2);
+    const ComponentRef defender = AddUnit(1, 6, 4, 2, 2);
+    CombatSide* a = SideOf(0, attacker, 2);
+    CombatSide* d = SideOf(1, defender, 2, 30.0f, 0.0f);
+    a->m_bAtRange = true;
+    d->m_nDamageToTake = 140;
+    d->m_nMaxDamage = 200;
+    UnitSimTriggerData fire;
+    fire.unitId = Simulation::ToUnitKey(attacker);
+    fire.triggerId = CombatNames::kTriggerFire;
+    fire.transform = ZhqMatrixRow::Identity();
+    Graphics::VisualEffectSystem effects;
+    fire.effects = &effects;
+    // Member 0's model sent a transfer before any attack (nobody shoots with it); member 1's never.
+    fire.instanceIndex = 0;
+    scene.OnTransferTrigger(&fire);
+    ASSERT_TRUE(a->m_Projectiles.empty());
+    struct Shooter
+    {
+        const char* name;
+        bool sendsTransfers;
+    };
+    const Shooter kShooters[] = {{"a model that sends transfers", true}, {"a model without them", false}};
+    for (size_t i = 0; i < std::size(kShooters); ++i)
+    {
+        CombatParticipant* archer = a->GetParticipant(i);
+        archer->m_Movement.ApplyMemberCombat(bow);
+        ParticipantCommand volley;
+        volley.engage = true;
+        volley.target = d->GetParticipant(i)->m_Ref;
+        volley.attackRange = archer->AttackRange();
+        archer->StartCommand(volley);
+        EXPECT_EQ(archer->m_bSendsTransfers, kShooters[i].sendsTransfers) << kShooters[i].name;
+    }
+    auto step = [&] {
+        scene.m_fElapsed = clock;
+        for (size_t i = 0; i < std::size(kShooters); ++i)
+            a->GetParticipant(i)->Update(clock, kStep);
+        clock += kStep;
+    };
+    for (int i = 0; i < 20 && a->GetParticipant(0)->IsActionIdle(); ++i)
+        step();
+    ASSERT_EQ(a->GetParticipant(0)->CurrentAction().type, ActionType::kAttack);
+    for (int i = 0; i < 3; ++i)
+        step();
+    for (size_t i = 0; i < std::size(kShooters); ++i)
+    {
+        EXPECT_TRUE(a->GetParticipant(i)->m_bHasAttacked) << kShooters[i].name;
+        EXPECT_EQ(a->GetParticipant(i)->CurrentAction().type,
+                  kShooters[i].sendsTransfers ? ActionType::kAttack : ActionType::kNone)
+            << kShooters[i].name;
+    }
+    scene.OnTransferTrigger(&fire);
+    ASSERT_EQ(a->m_Projectiles.size(), 1u);
+    EXPECT_EQ(a->m_Projectiles[0]->m_Source.member, 0);
+    step();
+    EXPECT_EQ(a->GetParticipant(0)->CurrentAction().type, ActionType::kNone) << "its shot has left";
+    scene.m_fStep = kStep;
+    for (int i = 0; i < 40 && !a->m_Projectiles.empty(); ++i)
+    {
+        step();
+        a->Step(0);
+    }
+    EXPECT_EQ(a->m_nShotsLaunched, 1u);
+    EXPECT_EQ(a->m_nShotsLanded, 1u);
+    ExpectNoIncoming("after the volley");
+}
 } // namespace
