@@ -147,6 +147,9 @@ protected:
         UserConfiguration::Get()->ResetForTests();
         GameCoreConfiguration::Get()->Reset();
         Tuner2Listener::SetTunerActive(false);
+        // A loaded save's header (its tuner mark among them) stays the process's current one:
+        // a later save would copy it.
+        GS::SetCurrentHeader(Data::TypedVariantMap{});
         delete m_pRecorder;
         GameCoreFixture::TearDown();
     }
