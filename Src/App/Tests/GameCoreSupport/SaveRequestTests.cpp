@@ -810,7 +810,14 @@ TEST_F(SaveListTest, CloudSaveWaitsForTheListingWithReasonFour)
     GameCoreTest::StopKeyValueClient();
 }
 
-TEST_F(SaveListTest, ClosingAndMadeMetaData)
+// The made metadata entry is made once a process and kept: the case that checks it is not
+// there before the first make runs in a process of its own, whatever made it before.
+class SaveListFirstMetaDataTest : public SaveListTest
+{
+};
+AUREVANT_OWN_PROCESS_SUITE(SaveListFirstMetaDataTest);
+
+TEST_F(SaveListFirstMetaDataTest, ClosingAndMadeMetaData)
 {
     EXPECT_EQ(GS::GetQueryEntry(0, 0), nullptr);
     GS::QueueSaveListQuery({Local(SAVE_TYPE_SINGLE_PLAYER, 0)}, &OnListed, nullptr, 7);

@@ -140,6 +140,9 @@ protected:
         // A frame the test left open names sets of the view just destroyed: the next test's
         // frame end must not read them.
         Graphics::SubmissionList::RemoveEntries([](const Graphics::SubmissionEntry&) { return true; });
+        // What the case's ticks queued and never published (a cursor report of each tick) is
+        // its own: a later case counting the reports must not hear it.
+        EventSystem_LocalMachine::Discard();
         GameCoreTest::GameCoreFixture::TearDown();
     }
 
