@@ -51,8 +51,6 @@ protected:
         UserConfiguration::DeclareUserOptions(store);
         UserConfiguration::Get()->Initialize();
         UserConfiguration::Get()->LoadOptions(store);
-        // What earlier cases queued and never published (positions of their units) is theirs.
-        EventSystem_Serial::Discard();
         Heard().clear();
     }
     void TearDown() override
