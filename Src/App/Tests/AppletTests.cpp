@@ -13,6 +13,7 @@
 #include "Lighting/Lighting.h"
 #include "Platform/Crash/BugReport.h"
 #include "Platform/Crash/DebugHelper.h"
+#include "Platform/Telemetry/Telemetry.h"
 #include "Platform/Utf.h"
 #include "Window/Window.h"
 
@@ -375,6 +376,15 @@ TEST_F(TextureProviderTest, RenderOnAndOffExchangeTheApplicationFlag)
 TEST(AppStatics, RegisteredInOrderBeforeStartupAndReleasedInReverse)
 {
     ASSERT_EQ(App::Vlq6App::Get(), nullptr);
+    // Releasing the statics takes the telemetry queue away, which the cases after this one in
+    // the process (telemetry captured by an earlier case) still send through: it is put back.
+    const Telemetry::PushFunction queue = Telemetry::InstallQueue(nullptr);
+    Telemetry::InstallQueue(queue);
+    struct QueueRestored
+    {
+        Telemetry::PushFunction queue;
+        ~QueueRestored() { Telemetry::InstallQueue(queue); }
+    } restored{queue};
     App::TakeStaticsTrace();
     App::Vlq6App::RegisterStatics();
     std::vector<std::string> expected;

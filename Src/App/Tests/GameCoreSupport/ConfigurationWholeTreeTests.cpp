@@ -32,6 +32,9 @@ protected:
     {
         if (GameCoreConfiguration* live = GameCoreConfiguration::Get())
             live->Reset();
+        // A case that loaded the player colours (even from no database: the default key is set)
+        // leaves none behind.
+        PlayerColors::Shutdown();
         GameCoreFixture::TearDown();
     }
 };

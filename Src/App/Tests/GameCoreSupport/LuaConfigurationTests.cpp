@@ -438,14 +438,11 @@ struct OptionEventLog
     static OptionEventLog& Get()
     {
         static OptionEventLog log;
-        static const bool subscribed = []
-        {
-            Events::Subscribe<SerialEvent::UserOptionChanged, &OptionEventLog::On>(&log);
-            return true;
-        }();
-        (void)subscribed;
         return log;
     }
+    // Per case: the fixtures' tear-down drops every listener of the event systems, so a
+    // subscription made once for the process is gone after the first case.
+    static Events::ListenerDelegate Listener() { return Events::ListenerDelegate::Bind<&OptionEventLog::On>(&Get()); }
 };
 
 AppHost::Config* g_pOptionStore = nullptr;
@@ -466,10 +463,12 @@ protected:
         m_pUser = UserConfiguration::Get();
         m_pUser->ResetForTests();
         m_pUser->Initialize();
-        OptionEventLog::Get();
+        OptionEventLog::Get().lines.clear();
+        Events::Subscribe<SerialEvent::UserOptionChanged>(OptionEventLog::Listener());
     }
     void TearDown() override
     {
+        Events::Unsubscribe<SerialEvent::UserOptionChanged>(OptionEventLog::Listener());
         m_pUser->ResetForTests();
         UserConfiguration::SetStoreSourceForTests(nullptr);
         g_pOptionStore = nullptr;

@@ -147,6 +147,9 @@ protected:
         UserConfiguration::Get()->ResetForTests();
         GameCoreConfiguration::Get()->Reset();
         Tuner2Listener::SetTunerActive(false);
+        // A loaded save's header (its tuner mark among them) stays the process's current one:
+        // a later save would copy it.
+        GS::SetCurrentHeader(Data::TypedVariantMap{});
         delete m_pRecorder;
         GameCoreFixture::TearDown();
     }
@@ -807,7 +810,14 @@ TEST_F(SaveListTest, CloudSaveWaitsForTheListingWithReasonFour)
     GameCoreTest::StopKeyValueClient();
 }
 
-TEST_F(SaveListTest, ClosingAndMadeMetaData)
+// The made metadata entry is made once a process and kept: the case that checks it is not
+// there before the first make runs in a process of its own, whatever made it before.
+class SaveListFirstMetaDataTest : public SaveListTest
+{
+};
+AUREVANT_OWN_PROCESS_SUITE(SaveListFirstMetaDataTest);
+
+TEST_F(SaveListFirstMetaDataTest, ClosingAndMadeMetaData)
 {
     EXPECT_EQ(GS::GetQueryEntry(0, 0), nullptr);
     GS::QueueSaveListQuery({Local(SAVE_TYPE_SINGLE_PLAYER, 0)}, &OnListed, nullptr, 7);

@@ -204,6 +204,8 @@ protected:
         GameCoreConfiguration::Get()->Reset();
         App::GameCoreUIManager::SetInstance(nullptr);
         Tuner2Listener::SetTunerActive(false);
+        // The games saved and loaded here left their header as the process's current one.
+        GameCoreSerializer::SetCurrentHeader(Data::TypedVariantMap{});
         NetworkManager::Destroy();
         GameCoreFixture::TearDown();
     }

@@ -271,6 +271,8 @@ TEST_F(TurnTimerTest, TurnReadyGoesOutFromTheHostOnly)
     ASSERT_NE(session, nullptr);
     NetTestSession::SetPlayerIDs(*session, 0, 3);
     ClearTrace(); // what hosting told the library
+    // The count runs for the whole process: the messages of this case are what it adds.
+    const int32_t readyBefore = m_pController->GetTurnReadyCount();
     ASSERT_TRUE(m_pController->IsTurnStartPending());
     m_pController->SendTurnReady(true);
     EXPECT_FALSE(m_pController->IsTurnStartPending());
@@ -292,7 +294,7 @@ TEST_F(TurnTimerTest, TurnReadyGoesOutFromTheHostOnly)
     m_pController->SendTurnReady(false);
     EXPECT_EQ(Messages(), (std::vector<std::string>{"ctx 54 b186b9fb 1 0", "ctx 54 b186b9fb 1 1",
                                                     "ctx 54 b186b9fb 1 0"}));
-    EXPECT_EQ(m_pController->GetTurnReadyCount(), 3);
+    EXPECT_EQ(m_pController->GetTurnReadyCount() - readyBefore, 3);
 
     // Not initialised: nothing.
     m_pController->Shutdown();

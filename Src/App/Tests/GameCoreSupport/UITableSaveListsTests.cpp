@@ -102,7 +102,14 @@ protected:
     std::string m_Documents;
 };
 
-TEST_F(UITableSaveListsTest, QueriesSearchTheSourcesTheirOptionsNameAndCompleteInOrder)
+// Query ids count from 1 for the whole run and are never reused: the case that checks the
+// first one runs in a process of its own, whatever queried before it.
+class UITableFirstSaveListQueryTest : public UITableSaveListsTest
+{
+};
+AUREVANT_OWN_PROCESS_SUITE(UITableFirstSaveListQueryTest);
+
+TEST_F(UITableFirstSaveListQueryTest, QueriesSearchTheSourcesTheirOptionsNameAndCompleteInOrder)
 {
     Touch(Saves() + "/Single/Plain.Vlq6Save");
     Touch(Saves() + "/Single/quick/QuickSave.Vlq6Save");

@@ -124,7 +124,14 @@ TEST_F(UITableTest, ActionsGoThroughTheControllerAndTheTurnEndsOnce)
     EXPECT_EQ(Eval("select('#', UI.RequestAction(0xf14e497e))"), "0");
 }
 
-TEST_F(UITableTest, TurnFlagsAndTheOneTimeUserSetupCheck)
+// The user set-up is checked once a run, whichever context asks first: the case that sees the
+// first check runs in a process of its own, whatever asked before it.
+class UITableUserSetupCheckTest : public UITableTest
+{
+};
+AUREVANT_OWN_PROCESS_SUITE(UITableUserSetupCheckTest);
+
+TEST_F(UITableUserSetupCheckTest, TurnFlagsAndTheOneTimeUserSetupCheck)
 {
     EXPECT_EQ(Eval("table.concat({tostring(UI.CanEndTurn()), tostring(UI.IsProcessingMessages())}, ',')"),
               "true,false");

@@ -15,6 +15,7 @@
 #include "App/Graphics/StrategicView/StrategicView.h"
 #include "App/Graphics/Minimap/Minimap.h"
 #include "App/Simulation/SimUnitSystem.h"
+#include "App/Simulation/UnitCombatArt.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/Simulation/SimulationHost.h"
 #include "App/UIPreview.h"
@@ -42,6 +43,7 @@
 #include "Graphics/Scene/Sky.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
+#include "Graphics/WorldView/Units/UnitArtDefinitions.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/CommandRecords.h"
@@ -138,6 +140,9 @@ protected:
         // A frame the test left open names sets of the view just destroyed: the next test's
         // frame end must not read them.
         Graphics::SubmissionList::RemoveEntries([](const Graphics::SubmissionEntry&) { return true; });
+        // What the case's ticks queued and never published (a cursor report of each tick) is
+        // its own: a later case counting the reports must not hear it.
+        EventSystem_LocalMachine::Discard();
         GameCoreTest::GameCoreFixture::TearDown();
     }
 
@@ -1363,6 +1368,18 @@ TEST_F(GameViewSetupTest, UnitVisualsAnswerTheSimulationWhileTheWorldViewHoldsAG
     provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(units)});
     ArtDefManager* art = ArtDefManager::Get();
     art->SetProvider(&provider);
+    // The "Units" art read here fills the process's unit and combat tables, which outlive the
+    // manager: later games (the headless run's ranged combat among them) start without any.
+    struct UnitsArtRestored
+    {
+        ArtDefManager* art;
+        ~UnitsArtRestored()
+        {
+            art->SetProvider(nullptr);
+            UnitArtDefinitions::Get().Clear();
+            AppSimulation::UnitCombatArt::Get().Clear();
+        }
+    } restored{art};
     for (const int32_t flags : {0, static_cast<int32_t>(App::GameViewState::kSetupWorldViewDisabled)})
     {
         SCOPED_TRACE(flags);
@@ -1388,6 +1405,5 @@ TEST_F(GameViewSetupTest, UnitVisualsAnswerTheSimulationWhileTheWorldViewHoldsAG
         EXPECT_TRUE(Sim::Handlers().empty());
         EXPECT_EQ(Sim::GetMemberCount(0, 0x51), 0u);
     }
-    art->SetProvider(nullptr);
 }
 } // namespace GameViewStateTests

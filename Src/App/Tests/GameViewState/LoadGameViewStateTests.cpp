@@ -355,7 +355,9 @@ TEST_F(LoadGameTest, AbortDuringThePostLoadPhaseStillTimesItAndReportsZero)
     TickUntilDone();
     EXPECT_EQ(m_Done.results, std::vector<int32_t>{0});
     EXPECT_EQ(m_pState->GetStep(), App::LoadGameViewState::kAbandoned);
-    EXPECT_EQ(TimingNames().back(), "PostLoad");
+    const std::vector<std::string> timings = TimingNames();
+    ASSERT_FALSE(timings.empty()) << "no timing was sent";
+    EXPECT_EQ(timings.back(), "PostLoad");
     EXPECT_NE(ReadLog("LoadGameViewState.log").find(" PostLoadTime: "), std::string::npos);
     // A late PostLoadBegin for the abandoned load starts nothing.
     m_pState->OnPostLoadBegin(nullptr);

@@ -57,6 +57,8 @@ protected:
     {
         m_pView.reset();
         WorldView_Unload();
+        // Its units stay in the process's simulation otherwise, for the next game to tick.
+        AppSimulation::SimUnitSystem::Shutdown();
         PlotVisibilityMap::Get().Release();
         unsetenv("AUREVANT_SAMPLE_MESSAGES");
         unsetenv("AUREVANT_SAMPLE_OBSERVER");

@@ -6,6 +6,7 @@
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/Simulation/SimUnitSystem.h"
 #include "AppHost/Config.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
@@ -38,6 +39,9 @@ protected:
     {
         m_pView.reset();
         WorldView_Unload();
+        // The simulation's units of the played game are the process's: a later game would tick
+        // them and post their positions.
+        AppSimulation::SimUnitSystem::Shutdown();
         PlotVisibilityMap::Get().Release();
         unsetenv("AUREVANT_SAMPLE_MESSAGES");
         UserConfiguration::Get()->ResetForTests();

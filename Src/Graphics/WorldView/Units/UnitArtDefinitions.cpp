@@ -184,6 +184,21 @@ void UnitArtDefinitions::Configure(AssetObjects::ArtDefSet& art)
                         m_Activities.size());
 }
 
+void UnitArtDefinitions::Clear()
+{
+    m_AttachmentBins.clear();
+    m_MemberTypes.clear();
+    m_UnitTypes.clear();
+    m_EraTags.clear();
+    m_TintTypes.clear();
+    m_FadingDistricts.clear();
+    m_Activities.clear();
+    m_Modifiers.clear();
+    m_Random.Seed(kGeneratorSeed);
+    m_Formations = UnitFormationTypeTable{};
+    m_Movements = UnitMovementTypeTable{};
+}
+
 void UnitArtDefinitions::ReadTintTypes(const ArtDefCollection* tints)
 {
     if (tints != nullptr)

@@ -43,6 +43,10 @@ public:
     // Rebuilds the tables. Era tags and activities are rebuilt only when their art is there;
     // modifiers are never dropped. Ends with one line in "ArtDef.log" naming what was read.
     void Configure(AssetObjects::ArtDefSet& art) override;
+    // Back to no art, as constructed: every table empty and the generator at its seed (the
+    // model library stays, registered or not). For an owner whose art manager went away: the
+    // tables are the process's, and the next manager may never configure them.
+    void Clear();
 
     const std::vector<UnitArtType>& UnitTypes() const { return m_UnitTypes; }
     const std::vector<UnitMemberType>& MemberTypes() const { return m_MemberTypes; }

@@ -418,6 +418,46 @@ TEST(UnitArtDefinitions, AReloadRebuildsTheTablesButKeepsModifiersErasAndActivit
     EXPECT_EQ(art.Activities().size(), 2u) << "no UnitActivities art: the activities stay";
 }
 
+// What a reload keeps, Clear drops: the tables, the formations' layout settings and the
+// generator are as a new object's, and the same art configures them as it did the first time.
+TEST(UnitArtDefinitions, ClearLeavesTheTablesAsANewObjectHasThem)
+{
+    UnitArtDefinitions art;
+    const uint32_t firstDraw = art.Random().NextUInt();
+    const ModelLibrary* models = &art.Models();
+    AssetObjects::ArtDefSet set;
+    ASSERT_TRUE(ArtTest::MergeDocuments(FixtureDocuments(), set));
+    art.Configure(set);
+    art.Formations().SetLayoutSeed(7);
+    art.Clear();
+
+    EXPECT_TRUE(art.UnitTypes().empty());
+    EXPECT_TRUE(art.MemberTypes().empty());
+    EXPECT_TRUE(art.AttachmentBins().empty());
+    EXPECT_TRUE(art.TintTypes().empty()) << "not even the default tint";
+    EXPECT_TRUE(art.EraTags().empty());
+    EXPECT_TRUE(art.FadingDistricts().empty());
+    EXPECT_TRUE(art.Activities().empty());
+    EXPECT_TRUE(art.Modifiers().empty());
+    EXPECT_EQ(art.Formations().Count(), 0u);
+    EXPECT_EQ(art.Formations().GetLayoutSeed(), -1);
+    EXPECT_EQ(art.Movements().Count(), 0u);
+    EXPECT_EQ(art.FindUnitType(H("UNIT_TROOP")), nullptr);
+    EXPECT_EQ(art.Random().NextUInt(), firstDraw) << "the generator starts again from its seed";
+    EXPECT_EQ(&art.Models(), models);
+
+    art.Configure(set);
+    const auto fresh = Configured(FixtureDocuments());
+    ASSERT_EQ(art.UnitTypes().size(), fresh->UnitTypes().size());
+    EXPECT_EQ(art.TintTypes().size(), fresh->TintTypes().size());
+    const UnitArtType* troop = art.FindUnitType(H("UNIT_TROOP"));
+    ASSERT_NE(troop, nullptr);
+    EXPECT_EQ(troop->formation, art.Formations().Find(H("FORM_BLOCK")));
+    ASSERT_NE(troop->formation, nullptr);
+    ASSERT_NE(troop->memberTypes[0], nullptr);
+    EXPECT_EQ(troop->memberTypes[0]->movement, art.Movements().Find(H("MOVE_MARCH")));
+}
+
 TEST(UnitArtDefinitions, TheBaseArtLoadsWithoutMistypedReads)
 {
     const std::string base =
