@@ -85,17 +85,24 @@ class LanDiscovery : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_port = FreeUdpPort();
         setenv("AUREVANT_NET_BIND", "127.0.0.1", 1);
         setenv("AUREVANT_NET_BROADCAST", "127.0.0.1", 1);
-        setenv("AUREVANT_NET_DISCOVERY_PORT", std::to_string(m_port).c_str(), 1);
-        Netlace::ReloadTransportSettings();
         m_hostSession = m_manager.CreateSession(new NetTest::RecordingCallbacks());
         ASSERT_EQ(m_manager.FindNetSession(m_hostSession)->Host(0), 1);
         m_hostLobby = m_manager.CreateLobby(new RecordingLobbyCallbacks(4242), 1);
         HostLobby()->SetGameName("Loop Game");
         HostLobby()->SetMaxMembers(6);
-        ASSERT_TRUE(HostLobby()->HostGame(m_hostSession));
+        // The free port is only free when probed: a test running beside this one may take it
+        // before the lobby binds it, so a few fresh ports are tried.
+        bool hosting = false;
+        for (int attempt = 0; attempt < 5 && !hosting; ++attempt)
+        {
+            m_port = FreeUdpPort();
+            setenv("AUREVANT_NET_DISCOVERY_PORT", std::to_string(m_port).c_str(), 1);
+            Netlace::ReloadTransportSettings();
+            hosting = HostLobby()->HostGame(m_hostSession);
+        }
+        ASSERT_TRUE(hosting);
     }
     void TearDown() override
     {
