@@ -94,10 +94,11 @@ SKY_ART = os.path.join(HERE, "..", "..", "Src", "Graphics", "Scene", "Tests", "F
 # (world units: a hex), so the terrain's hex-row edge is not read as sky.
 SKY_STEP = 16
 EDGE_BAND = 64.0
-# The clear colour shows nowhere in the free camera's view: the terrain's mesh reaches the map
-# rectangle's south edge in every column and a little past it (its first row's notches are
-# covered), its grid ends at or past the north edge, the wrapping copies meet without a crack,
-# and the sky is drawn all around the rectangle, so the two overlap at every edge.
+# The clear colour shows nowhere in the free camera's view: the terrain's mesh reaches past the
+# map rectangle's south edge in every column by half a coarsest row, 9.2 units (its first
+# row's notches are covered, and the edge's heights seen along the ground leave no gap), its
+# grid ends at or past the north edge, the wrapping copies meet without a crack, and the sky
+# is drawn all around the rectangle, so the two overlap at every edge.
 # The run tree's forest art (cmake/AurevantRunTree.cmake, "ArtPackageWriter cones"): two cones,
 # each shading from its base colour to 0x20 lighter at its tip, drawn by the model passes and lit
 # as the ground is. The sample's forest stands on every third column (Sdk/GameCore/Sample); the

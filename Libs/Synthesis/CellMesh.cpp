@@ -155,18 +155,15 @@ struct CellBuilder
         return Point{column, 2 * r + column};
     }
 
-    // The lattice point as far below the grid's first row as this one lies above it (level
-    // 0; the point itself when it lies on that row); false when it cannot be had.
-    bool Mirror(uint16_t number, uint16_t& mirrored)
+    // The level-0 lattice point of the same column `depth` rows below the grid's first row
+    // (half a row more in odd columns, whose rows sit half a row up); false when it cannot be
+    // had.
+    bool Below(uint16_t number, int32_t depth, uint16_t& below)
     {
-        const Point p = PointOf(number);
-        if (p.twiceRow == 0)
-        {
-            mirrored = number;
-            return true;
-        }
+        const int32_t column = PointOf(number).column;
+        const int32_t twiceRow = -2 * depth - (column & 1);
         const uint32_t dropped = result.droppedVertices;
-        mirrored = Vertex(p.column, (-p.twiceRow - p.column) / 2, 0);
+        below = Vertex(column, (twiceRow - column) / 2, 0);
         return result.droppedVertices == dropped;
     }
 
@@ -192,10 +189,11 @@ struct CellBuilder
     }
 
     // The lattice triangles of the grid's first rows zigzag above its edge, up to half a row of
-    // the coarsest level they are whole at. Below every stretch of the mesh's lower boundary
-    // in the cell's columns goes its mirror image across the first row, joined to it: the
-    // mesh then reaches the edge in every column and a little past it, never over itself.
-    void CoverSouthEdge()
+    // the coarsest level they are whole at. Every stretch of the mesh's lower boundary in the
+    // cell's columns is joined to the points `depth` rows below the edge in its end columns:
+    // the mesh then reaches past the edge by that much in every column (so a view along the
+    // ground sees no gap where the edge's heights stand above it), never over itself.
+    void CoverSouthEdge(int32_t depth)
     {
         // The cell's columns: from its own first one to the easternmost its triangles reach.
         const int32_t first = region.inner[0].x0;
@@ -271,13 +269,11 @@ struct CellBuilder
                                                        PointOf(static_cast<uint16_t>(east)).twiceRow) <= kSouthReach)
                 {
                     const auto w = static_cast<uint16_t>(west), x = static_cast<uint16_t>(east);
-                    uint16_t wm = 0, xm = 0;
-                    if (Mirror(w, wm) && Mirror(x, xm))
+                    uint16_t wb = 0, xb = 0;
+                    if (Below(w, depth, wb) && Below(x, depth, xb))
                     {
-                        if (wm != w)
-                            Emit(w, xm, wm);
-                        if (xm != x)
-                            Emit(w, x, xm);
+                        Emit(w, xb, wb);
+                        Emit(w, x, xb);
                     }
                 }
             }
@@ -286,7 +282,7 @@ struct CellBuilder
     }
 
     // Twice the deepest notch the coarsest level leaves, in rows, with room for the odd
-    // columns' half row; the mirrored points stay inside the vertex map's margin.
+    // columns' half row.
     static constexpr int32_t kSouthReach = int32_t{1} << kMaxRegionLevels;
 };
 } // namespace
@@ -356,11 +352,14 @@ MeshBuildResult BuildMeshes(JobContext&, MeshSet& mesh, const CellOffsets* offse
             mesh.levelCounts[static_cast<uint64_t>(i) * kLevelCountsPerCell + static_cast<uint32_t>(LevelOfCount(k))] =
                 builder.vertexCount;
         }
-        // A cell on the grid's first row (the tile's levels start there too, no rows below);
-        // the points it adds are level-0 ones.
+        // A cell on the grid's first row (the tile's levels start there too, no rows below):
+        // its cover reaches half a row of the coarsest level past the edge, as deep as that
+        // level's notches, and stays inside the vertex map's margin. The points it adds are
+        // level-0 ones.
         if (southEdge == SouthEdge::Covered && region.cellY == 0 && region.inner[0].y0 == 0)
         {
-            builder.CoverSouthEdge();
+            const uint32_t top = std::min({region.levelCount, map.levelCount, kMaxRegionLevels});
+            builder.CoverSouthEdge(top >= 2 ? int32_t{1} << (top - 2) : 1);
             mesh.levelCounts[static_cast<uint64_t>(i) * kLevelCountsPerCell] = builder.vertexCount;
         }
         mesh.triangleCounts[i] = builder.triangleCount;

@@ -96,9 +96,9 @@ struct MeshBuildResult
     uint32_t droppedTriangles = 0; // patterns left out at a cell's triangle limit
 };
 
-// Whether the cells on the grid's first row get the cover that takes their mesh down to the
-// grid's south edge (and a little past it) in every column: the lattice triangles alone leave
-// notches up to half a coarsest row deep there. The drawn (geometry) meshes get it.
+// Whether the cells on the grid's first row get the cover that takes their mesh past the
+// grid's south edge, by half a row of the coarsest level, in every column: the lattice
+// triangles alone leave notches up to that deep there. The drawn (geometry) meshes get it.
 enum class SouthEdge : uint8_t
 {
     Lattice,

@@ -513,9 +513,10 @@ TEST(CellMeshTest, MeshesCoverTheGridFromItsSouthEdgeToItsNorthEdge)
 {
     // The sky shows wherever the terrain leaves the map rectangle open, and the map's south
     // edge is the grid's first row. Whole coarse triangles along it zigzag between row 0 and
-    // half a coarse row up; the mesh must still reach row 0 in every column (reaching past it
-    // is fine), up to the grid's last row, with no triangle over another. A core above the
-    // grid's first row has the cells of the tile below it there: its mesh stays above.
+    // half a coarse row up; the mesh must still reach past row 0 in every column, by half a
+    // coarsest (level-3) row, up to the grid's last row, with no triangle over another. A core
+    // above the grid's first row has the cells of the tile below it there: its mesh stays
+    // above.
     struct Case
     {
         const char* what;
@@ -538,20 +539,22 @@ TEST(CellMeshTest, MeshesCoverTheGridFromItsSouthEdgeToItsNorthEdge)
         const MeshBuildResult result =
             BuildGeometryMeshes(context, kernels, f.buffers, TileFixture::Levels(0, 3, 0.995f), 1.0f, f.data);
         EXPECT_EQ(result.droppedVertices + result.droppedTriangles, 0u);
-        const float south = static_cast<float>(f.tile.core.y0), north = static_cast<float>(f.tile.core.y1);
+        const bool onTheEdge = f.tile.core.y0 == 0;
+        const float south = onTheEdge ? -4.0f : static_cast<float>(f.tile.core.y0);
+        const float north = static_cast<float>(f.tile.core.y1);
         float lowest = 0.0f;
         const Coverage coverage = CoverageOf(f, south, north, lowest);
         for (int32_t j = 0; j < coverage.rows; ++j)
             for (int32_t i = 0; i < coverage.columns; ++i)
             {
                 const uint8_t count = coverage.At(i, j);
-                if (f.tile.core.y0 == 0)
+                if (onTheEdge)
                     ASSERT_EQ(count, 1u) << "at column " << coverage.X(i) << ", row " << coverage.Y(j);
                 else
                     ASSERT_LE(count, 1u) << "at column " << coverage.X(i) << ", row " << coverage.Y(j);
             }
-        // Whatever reaches past the edge stays within the deepest notch (half a level-3 row).
-        EXPECT_GE(lowest, f.tile.core.y0 == 0 ? -4.0f : south);
+        // No further than that (odd columns' points sit half a row lower).
+        EXPECT_GE(lowest, onTheEdge ? -4.5f : south);
 
         // The cover only adds: the lattice's own triangles and points come first, as they are
         // without it.
@@ -586,6 +589,6 @@ TEST(CellMeshTest, MeshesCoverTheGridFromItsSouthEdgeToItsNorthEdge)
             }
             added += static_cast<uint32_t>(coveredIndices[i].size() / 3) - mesh.triangleCounts[i];
         }
-        EXPECT_EQ(added > 0, f.tile.core.y0 == 0) << "only cells on the grid's first row are covered";
+        EXPECT_EQ(added > 0, onTheEdge) << "only cells on the grid's first row are covered";
     }
 }
