@@ -467,13 +467,16 @@ struct Coverage
     }
 };
 
-// Every geometry triangle of the tile's cells, in fine columns and rows of the padded grid.
-Coverage CoverageOf(const TileFixture& f, float bottom, float top, float& lowest)
+// Every geometry triangle of the tile's cells, in fine columns and rows of the padded grid;
+// also the lowest point and how many triangles turn the other way round (the lattice's turn
+// clockwise, and a renderer that culls by winding would drop the others).
+Coverage CoverageOf(const TileFixture& f, float bottom, float top, float& lowest, uint32_t& anticlockwise)
 {
     const Rect& core = f.tile.core;
     Coverage coverage(static_cast<float>(core.x0), bottom, static_cast<float>(core.x1), top);
     const MeshSet& mesh = f.buffers.geometry;
     lowest = INFINITY;
+    anticlockwise = 0;
     for (uint32_t i = 0; i < f.buffers.regions.count; ++i)
     {
         const CellRegion& region = f.buffers.regions.regions[i];
@@ -490,6 +493,8 @@ Coverage CoverageOf(const TileFixture& f, float bottom, float top, float& lowest
                 p[c][1] = static_cast<float>(r) + 0.5f * static_cast<float>(column);
                 lowest = std::min(lowest, p[c][1]);
             }
+            const float turn = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+            anticlockwise += turn >= 0.0f ? 1u : 0u;
             coverage.AddTriangle(p);
         }
     }
@@ -543,7 +548,9 @@ TEST(CellMeshTest, MeshesCoverTheGridFromItsSouthEdgeToItsNorthEdge)
         const float south = onTheEdge ? -4.0f : static_cast<float>(f.tile.core.y0);
         const float north = static_cast<float>(f.tile.core.y1);
         float lowest = 0.0f;
-        const Coverage coverage = CoverageOf(f, south, north, lowest);
+        uint32_t anticlockwise = 0;
+        const Coverage coverage = CoverageOf(f, south, north, lowest, anticlockwise);
+        EXPECT_EQ(anticlockwise, 0u);
         for (int32_t j = 0; j < coverage.rows; ++j)
             for (int32_t i = 0; i < coverage.columns; ++i)
             {
