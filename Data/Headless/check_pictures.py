@@ -108,6 +108,11 @@ CONES = ((0x2E, 0x7D, 0x32), (0x1B, 0x5E, 0x20))
 CONE_TIP_STEP = 0x20
 FOREST_EVERY = 3
 CONE_PLOTS = 3
+# The run tree's unit art (cmake/AurevantRunTree.cmake, "ArtPackageWriter units"): the bowman's
+# body, a cone of its colour whose tip is that colour with 0x20 set in each channel, drawn by
+# the model passes and lit as the ground is; the game view's camera starts over the units, so
+# it stands in the menu's box of the world's frames.
+UNIT_CONES = ((0x8D, 0x4E, 0x2A),)
 # Read inside this share of a hex's inner radius, on a grid of this many pixels, in every this
 # many game-view frames.
 HEX_READ_SHARE, HEX_READ_STEP, CONE_FRAME_EVERY = 0.8, 2, 10
@@ -188,6 +193,19 @@ def cone_colours(lights):
     """Every colour a cone's pixel may have under one of the lights, within the tolerance."""
     exact = {lit(tuple(c + step for c in base), light)
              for base in CONES for step in range(CONE_TIP_STEP + 1) for light in lights}
+    near = range(-COLOUR_TOLERANCE, COLOUR_TOLERANCE + 1)
+    return {(r + a, g + b, bl + c) for r, g, bl in exact for a in near for b in near for c in near}
+
+
+def unit_colours(lights):
+    """Every colour a unit cone's pixel may have under one of the lights, within the tolerance:
+    the base colour shading to the tip's along the cone."""
+    exact = set()
+    for base in UNIT_CONES:
+        tip = tuple(c | 0x20 for c in base)
+        for step in range(CONE_TIP_STEP + 1):
+            shade = tuple(int(b + (t - b) * step / CONE_TIP_STEP + 0.5) for b, t in zip(base, tip))
+            exact |= {lit(shade, light) for light in lights}
     near = range(-COLOUR_TOLERANCE, COLOUR_TOLERANCE + 1)
     return {(r + a, g + b, bl + c) for r, g, bl in exact for a in near for b in near for c in near}
 
@@ -555,6 +573,8 @@ def main():
         world_colours.add(sky)
     cones = cone_colours(lights) if view else set()
     world_colours |= cones
+    if view:
+        world_colours |= unit_colours(lights)
     hexes, forest_frames, cones_over_water = None, [], []
     for path in frames:
         image = Image.open(path).convert("RGB")
