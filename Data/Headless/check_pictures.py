@@ -21,9 +21,9 @@
   sky's colour (the run tree's "SkyBox" texture, Src/Graphics/Scene/Tests/Fixtures/
   SkyArtPackage.h) on a grid of points whose ground lies beyond the map rectangle or which look
   above the horizon, the terrain's lit colours at plot centres projected through it, and the
-  clear colour nowhere in the world area but in the terrain's notches along the map
-  rectangle's south and north edges (under a sixth of a row step deep), none at the seam where
-  the wrapping map's copies meet; such frames are not held to the first view;
+  clear colour nowhere in the world area (the terrain covers the map rectangle to its edges
+  and the wrapping copies' seam, the sky all around it); such frames are not held to the
+  first view;
 - with --world too, some game-view frame shows the run tree's forest (its two cones, from
   cmake/AurevantRunTree.cmake, drawn by the model passes and lit like the ground) inside the
   hexes of at least three forest plots, and none shows them inside a water plot's hex (every
@@ -94,13 +94,11 @@ SKY_ART = os.path.join(HERE, "..", "..", "Src", "Graphics", "Scene", "Tests", "F
 # (world units: a hex), so the terrain's hex-row edge is not read as sky.
 SKY_STEP = 16
 EDGE_BAND = 64.0
-# Where the clear colour may show in the free camera's view (world units on the ground). The
-# terrain's synthesis grid starts at the map rectangle's south edge and, for this map, ends a
-# quarter hex past its north edge; its coarsest triangles (16 lattice steps at either detail)
-# leave notches along a grid row of up to a sixth of a row step, 9.2 units. A ground point is
-# read at a pixel's centre: up to half a pixel more (about 3 units in that view). The map's
-# wrapping copies meet without a crack (the terrain is a map width of hex sizes wide).
-CLEAR_ROW_BAND = HEX_SIZE * 0.866 / 6.0 + 4.0
+# The clear colour shows nowhere in the free camera's view: the terrain's mesh reaches past the
+# map rectangle's south edge in every column by half a coarsest row, 9.2 units (its first
+# row's notches are covered, and the edge's heights seen along the ground leave no gap), its
+# grid ends at or past the north edge, the wrapping copies meet without a crack, and the sky
+# is drawn all around the rectangle, so the two overlap at every edge.
 # The run tree's forest art (cmake/AurevantRunTree.cmake, "ArtPackageWriter cones"): two cones,
 # each shading from its base colour to 0x20 lighter at its tip, drawn by the model passes and lit
 # as the ground is. The sample's forest stands on every third column (Sdk/GameCore/Sample); the
@@ -110,6 +108,11 @@ CONES = ((0x2E, 0x7D, 0x32), (0x1B, 0x5E, 0x20))
 CONE_TIP_STEP = 0x20
 FOREST_EVERY = 3
 CONE_PLOTS = 3
+# The run tree's unit art (cmake/AurevantRunTree.cmake, "ArtPackageWriter units"): the bowman's
+# body, a cone of its colour whose tip is that colour with 0x20 set in each channel, drawn by
+# the model passes and lit as the ground is; the game view's camera starts over the units, so
+# it stands in the menu's box of the world's frames.
+UNIT_CONES = ((0x8D, 0x4E, 0x2A),)
 # Read inside this share of a hex's inner radius, on a grid of this many pixels, in every this
 # many game-view frames.
 HEX_READ_SHARE, HEX_READ_STEP, CONE_FRAME_EVERY = 0.8, 2, 10
@@ -190,6 +193,19 @@ def cone_colours(lights):
     """Every colour a cone's pixel may have under one of the lights, within the tolerance."""
     exact = {lit(tuple(c + step for c in base), light)
              for base in CONES for step in range(CONE_TIP_STEP + 1) for light in lights}
+    near = range(-COLOUR_TOLERANCE, COLOUR_TOLERANCE + 1)
+    return {(r + a, g + b, bl + c) for r, g, bl in exact for a in near for b in near for c in near}
+
+
+def unit_colours(lights):
+    """Every colour a unit cone's pixel may have under one of the lights, within the tolerance:
+    the base colour shading to the tip's along the cone."""
+    exact = set()
+    for base in UNIT_CONES:
+        tip = tuple(c | 0x20 for c in base)
+        for step in range(CONE_TIP_STEP + 1):
+            shade = tuple(int(b + (t - b) * step / CONE_TIP_STEP + 0.5) for b, t in zip(base, tip))
+            exact |= {lit(shade, light) for light in lights}
     near = range(-COLOUR_TOLERANCE, COLOUR_TOLERANCE + 1)
     return {(r + a, g + b, bl + c) for r, g, bl in exact for a in near for b in near for c in near}
 
@@ -305,12 +321,6 @@ def ground_under(px, py, width, height, inverse_view_projection):
     return [near[i] + t * (far[i] - near[i]) for i in range(2)]
 
 
-def near_map_edge(point, grid):
-    """Whether a ground point lies where the terrain may leave the clear colour: within the
-    coarsest triangles' notches of the map rectangle's south and north edges."""
-    return min(abs(point[1] - grid.min[1]), abs(point[1] - grid.max[1])) < CLEAR_ROW_BAND
-
-
 def clear_pixels(image):
     """The (x, y) of every pixel in the clear colour, found through a mask of them."""
     brightest = ImageChops.lighter(ImageChops.lighter(*image.split()[:2]), image.split()[2])
@@ -324,17 +334,16 @@ def clear_pixels(image):
 
 def sky_misses(image, view, lights, sky):
     """Why the frame is not the free camera's view past the map's edge: the sampled sky points
-    not in the sky's colour, the plot centres not in their lit colours, clear pixels away from
-    the map's edges; empty when it is. Also the counts (sky points, plot centres, clear pixels at
-    the edges)."""
+    not in the sky's colour, the plot centres not in their lit colours, clear pixels in the
+    world area; empty when it is. Also the counts (sky points, plot centres)."""
     ref = world_view_reference()
     width, height, view_projection = view
     if image.size != (width, height):
-        return ["%d x %d, the view %d x %d" % (image.size + (width, height))], 0, 0, 0
+        return ["%d x %d, the view %d x %d" % (image.size + (width, height))], 0, 0
     grid = ref.Grid(MAP_COLUMNS, MAP_ROWS, HEX_SIZE)
     inverse = ref.inverse(view_projection)
     px = image.load()
-    misses, sky_points, edge_clear = [], 0, 0
+    misses, sky_points = [], 0
     for y in range(TOP_PANEL_HEIGHT + EDGE_MARGIN, height - EDGE_MARGIN, SKY_STEP):
         for x in range(EDGE_MARGIN, width - EDGE_MARGIN, SKY_STEP):
             point = ground_under(x, y, width, height, inverse)
@@ -347,16 +356,13 @@ def sky_misses(image, view, lights, sky):
              if ref.transform4(grid.plot_centre(*p[3]) + [0.0, 1.0], view_projection)[3] > 0.0]
     misses += world_misses(image, plots, lights)
     for x, y in clear_pixels(image):
-        if y < TOP_PANEL_HEIGHT:
-            continue
-        point = ground_under(x, y, width, height, inverse)
-        if point is not None and near_map_edge(point, grid):
-            edge_clear += 1
-        else:
-            misses.append("(%d, %d) has the clear colour, away from the map's edges" % (x, y))
+        if y >= TOP_PANEL_HEIGHT:
+            point = ground_under(x, y, width, height, inverse)
+            where = "ground (%.1f, %.1f)" % tuple(point) if point is not None else "above the horizon"
+            misses.append("(%d, %d) has the clear colour, %s" % (x, y, where))
     if sky_points == 0:
         misses.append("no sampled point looks past the map's edge")
-    return misses, sky_points, len(plots), edge_clear
+    return misses, sky_points, len(plots)
 
 
 def plot_pixels(width, height, view_projection):
@@ -567,6 +573,8 @@ def main():
         world_colours.add(sky)
     cones = cone_colours(lights) if view else set()
     world_colours |= cones
+    if view:
+        world_colours |= unit_colours(lights)
     hexes, forest_frames, cones_over_water = None, [], []
     for path in frames:
         image = Image.open(path).convert("RGB")
@@ -592,9 +600,9 @@ def main():
                 misses = world_misses(image, pixels, lights)
                 # A frame of the free camera is held to its own view instead.
                 for index, sky_view in enumerate(skies if misses else []):
-                    sky_reasons, sky_points, plots, edge_clear = sky_misses(image, sky_view, lights, sky)
+                    sky_reasons, sky_points, plots = sky_misses(image, sky_view, lights, sky)
                     if not sky_reasons:
-                        sky_frames.append((index, os.path.basename(path), sky_points, plots, edge_clear))
+                        sky_frames.append((index, os.path.basename(path), sky_points, plots))
                         misses = []
                         break
                     sky_unseen.append("%s (%s)" % (os.path.basename(path), sky_reasons[0]))
@@ -637,10 +645,10 @@ def main():
                             "in Renderer.log, first miss %s" % (index + 1, len(skies),
                                                                 sky_unseen[0] if sky_unseen else "none"))
             continue
-        _, name, sky_points, plots, edge_clear = seen[0]
+        _, name, sky_points, plots = seen[0]
         print("the sky past the map's edge in %d game-view frames of free camera view %d, first %s: %d points in "
-              "the sky's colour %s, the terrain at %d plot centres, %d clear pixels, all in the terrain's notches "
-              "along the map's south and north edges" % (len(seen), index + 1, name, sky_points, sky, plots, edge_clear))
+              "the sky's colour %s, the terrain at %d plot centres, no clear pixel in the world area" %
+              (len(seen), index + 1, name, sky_points, sky, plots))
     if view and game_views and not forest_frames:
         failures.append("no game-view frame shows the forest's cones inside the hexes of %d forest plots" % CONE_PLOTS)
     elif view and game_views:

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace Synthesis
 {
@@ -137,6 +139,151 @@ struct CellBuilder
             }
         }
     }
+
+    // A vertex's lattice point in level-0 columns of the padded grid and twice its height in
+    // rows (row r of column c lies at r + (c & 1) / 2): integers, so edges compare exactly.
+    struct Point
+    {
+        int32_t column;
+        int32_t twiceRow;
+    };
+    Point PointOf(uint16_t number) const
+    {
+        const MeshVertex& v = mesh.vertices[static_cast<uint64_t>(cell.vertexBase) + number];
+        const int32_t column = region.origin[0] + v.x * (1 << v.level);
+        const int32_t r = region.origin[1] + v.y * (1 << v.level);
+        return Point{column, 2 * r + column};
+    }
+
+    // The level-0 lattice point of the same column `depth` rows below the grid's first row
+    // (half a row more in odd columns, whose rows sit half a row up); false when it cannot be
+    // had.
+    bool Below(uint16_t number, int32_t depth, uint16_t& below)
+    {
+        const int32_t column = PointOf(number).column;
+        const int32_t twiceRow = -2 * depth - (column & 1);
+        const uint32_t dropped = result.droppedVertices;
+        below = Vertex(column, (twiceRow - column) / 2, 0);
+        return result.droppedVertices == dropped;
+    }
+
+    void Emit(uint16_t a, uint16_t b, uint16_t c)
+    {
+        if (triangleCount + 1 > mesh.trianglesPerCell)
+        {
+            ++result.droppedTriangles;
+            return;
+        }
+        // Clockwise on the ground plane, as the lattice triangles are.
+        const Point pa = PointOf(a), pb = PointOf(b), pc = PointOf(c);
+        const int64_t turn = int64_t{pb.column - pa.column} * (pc.twiceRow - pa.twiceRow) -
+                             int64_t{pb.twiceRow - pa.twiceRow} * (pc.column - pa.column);
+        if (turn == 0)
+            return;
+        if (turn > 0)
+            std::swap(b, c);
+        mesh.SetIndex(cell, 3 * triangleCount, a);
+        mesh.SetIndex(cell, 3 * triangleCount + 1, b);
+        mesh.SetIndex(cell, 3 * triangleCount + 2, c);
+        ++triangleCount;
+    }
+
+    // The lattice triangles of the grid's first rows zigzag above its edge, up to half a row of
+    // the coarsest level they are whole at. Every stretch of the mesh's lower boundary in the
+    // cell's columns is joined to the points `depth` rows below the edge in its end columns:
+    // the mesh then reaches past the edge by that much in every column (so a view along the
+    // ground sees no gap where the edge's heights stand above it), never over itself.
+    void CoverSouthEdge(int32_t depth)
+    {
+        // The cell's columns: from its own first one to the easternmost its triangles reach.
+        const int32_t first = region.inner[0].x0;
+        int32_t end = first;
+        for (uint32_t n = 0; n < 3 * triangleCount; ++n)
+            end = std::max(end, PointOf(mesh.IndexAt(cell, n)).column);
+        if (end <= first)
+            return;
+        // Per level-0 column strip, the lowest triangle edge over it.
+        struct Edge
+        {
+            uint16_t from, to; // from the western end
+            Point west, east;
+            bool found;
+        };
+        std::vector<Edge> lowest(static_cast<size_t>(end - first), Edge{0, 0, {}, {}, false});
+        const auto heightAt = [](const Edge& e, int32_t strip)
+        {
+            // Twice the edge's height at the strip's middle, times twice its width.
+            const int64_t width = e.east.column - e.west.column;
+            return int64_t{e.west.twiceRow} * 2 * width +
+                   int64_t{e.east.twiceRow - e.west.twiceRow} * (2 * (strip - e.west.column) + 1);
+        };
+        for (uint32_t t = 0; t < triangleCount; ++t)
+        {
+            const uint16_t corners[3] = {mesh.IndexAt(cell, 3 * t), mesh.IndexAt(cell, 3 * t + 1),
+                                         mesh.IndexAt(cell, 3 * t + 2)};
+            for (uint32_t n = 0; n < 3; ++n)
+            {
+                Edge e{corners[n], corners[(n + 1) % 3], PointOf(corners[n]), PointOf(corners[(n + 1) % 3]), true};
+                if (e.west.column == e.east.column)
+                    continue;
+                if (e.west.column > e.east.column)
+                {
+                    std::swap(e.from, e.to);
+                    std::swap(e.west, e.east);
+                }
+                const int64_t width = e.east.column - e.west.column;
+                for (int32_t strip = std::max(e.west.column, first); strip < std::min(e.east.column, end); ++strip)
+                {
+                    Edge& low = lowest[static_cast<size_t>(strip - first)];
+                    const int64_t lowWidth = low.east.column - low.west.column;
+                    if (!low.found || heightAt(e, strip) * lowWidth < heightAt(low, strip) * width)
+                        low = e;
+                }
+            }
+        }
+        // Runs of strips under one edge: each run's ends are its edge's ends or the neighbour
+        // run's, lattice points on the boundary.
+        for (int32_t strip = first; strip < end;)
+        {
+            const Edge& e = lowest[static_cast<size_t>(strip - first)];
+            int32_t next = strip + 1;
+            while (next < end && lowest[static_cast<size_t>(next - first)].found && e.found &&
+                   lowest[static_cast<size_t>(next - first)].from == e.from &&
+                   lowest[static_cast<size_t>(next - first)].to == e.to)
+                ++next;
+            if (e.found)
+            {
+                const Edge* before = strip > first ? &lowest[static_cast<size_t>(strip - 1 - first)] : nullptr;
+                const Edge* after = next < end ? &lowest[static_cast<size_t>(next - first)] : nullptr;
+                int32_t west = -1, east = -1;
+                if (e.west.column == strip)
+                    west = e.from;
+                else if (before && before->found && before->east.column == strip)
+                    west = before->to;
+                if (e.east.column == next)
+                    east = e.to;
+                else if (after && after->found && after->west.column == next)
+                    east = after->from;
+                // Only a boundary near the edge: a hole higher up is not the edge's to fill.
+                if (west >= 0 && east >= 0 && std::max(PointOf(static_cast<uint16_t>(west)).twiceRow,
+                                                       PointOf(static_cast<uint16_t>(east)).twiceRow) <= kSouthReach)
+                {
+                    const auto w = static_cast<uint16_t>(west), x = static_cast<uint16_t>(east);
+                    uint16_t wb = 0, xb = 0;
+                    if (Below(w, depth, wb) && Below(x, depth, xb))
+                    {
+                        Emit(w, xb, wb);
+                        Emit(w, x, xb);
+                    }
+                }
+            }
+            strip = next;
+        }
+    }
+
+    // Twice the deepest notch the coarsest level leaves, in rows, with room for the odd
+    // columns' half row.
+    static constexpr int32_t kSouthReach = int32_t{1} << kMaxRegionLevels;
 };
 } // namespace
 
@@ -159,7 +306,7 @@ Int2 PatternPoint(uint32_t pattern, bool odd, uint32_t index, uint32_t corner)
 }
 
 MeshBuildResult BuildMeshes(JobContext&, MeshSet& mesh, const CellOffsets* offsets, const CellRegionList& regions,
-                            const GridPyramid& map, Grid& vertexMap)
+                            const GridPyramid& map, Grid& vertexMap, SouthEdge southEdge)
 {
     MeshBuildResult total;
     const uint32_t cells = std::min(regions.count, mesh.cellCount);
@@ -205,6 +352,16 @@ MeshBuildResult BuildMeshes(JobContext&, MeshSet& mesh, const CellOffsets* offse
             mesh.levelCounts[static_cast<uint64_t>(i) * kLevelCountsPerCell + static_cast<uint32_t>(LevelOfCount(k))] =
                 builder.vertexCount;
         }
+        // A cell on the grid's first row (the tile's levels start there too, no rows below):
+        // its cover reaches half a row of the coarsest level past the edge, as deep as that
+        // level's notches, and stays inside the vertex map's margin. The points it adds are
+        // level-0 ones.
+        if (southEdge == SouthEdge::Covered && region.cellY == 0 && region.inner[0].y0 == 0)
+        {
+            const uint32_t top = std::min({region.levelCount, map.levelCount, kMaxRegionLevels});
+            builder.CoverSouthEdge(top >= 2 ? int32_t{1} << (top - 2) : 1);
+            mesh.levelCounts[static_cast<uint64_t>(i) * kLevelCountsPerCell] = builder.vertexCount;
+        }
         mesh.triangleCounts[i] = builder.triangleCount;
         total.droppedVertices += builder.result.droppedVertices;
         total.droppedTriangles += builder.result.droppedTriangles;
@@ -241,7 +398,10 @@ void JobContext::ComputeVertexSlopes(MeshSet& mesh, const CellOffsets* offsets, 
                 const uint64_t index = static_cast<uint64_t>(offsets[i].vertexBase) + v;
                 const MeshVertex& vertex = mesh.vertices[index];
                 const int32_t x = (s > 0 ? 2 * vertex.x : vertex.x) + (region.origin[0] >> m);
-                const int32_t y = (s > 0 ? 2 * vertex.y : vertex.y) + (region.origin[1] >> m);
+                int32_t y = (s > 0 ? 2 * vertex.y : vertex.y) + (region.origin[1] >> m);
+                // A point below the grid's first row (the south edge's cover) slopes as the
+                // first row's point of its column does, as it takes that point's height.
+                y = std::max(y, -(x >> 1));
                 Float2 slope{0.0f, 0.0f};
                 for (uint32_t t = 0; t < kernels.countA; ++t)
                 {
@@ -372,7 +532,8 @@ MeshBuildResult BuildGeometryMeshes(JobContext& context, const HexGradientKernel
         context.TessMapComplete(regions, i, map);
         context.TessMapDerive(regions, i + 1, levels.endLevel, map);
     }
-    const MeshBuildResult result = BuildMeshes(context, buffers.geometry, buffers.offsets, regions, map, buffers.border);
+    const MeshBuildResult result =
+        BuildMeshes(context, buffers.geometry, buffers.offsets, regions, map, buffers.border, SouthEdge::Covered);
     context.ComputeVertexSlopes(buffers.geometry, buffers.offsets, regions, kernels, scale, data.pyramid0);
     PackGeometryVertices(context, buffers.geometry, buffers.offsets, regions, data.pyramid0);
     return result;

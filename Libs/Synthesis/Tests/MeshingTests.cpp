@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <tuple>
@@ -424,3 +425,177 @@ TEST(CellMeshTest, MaterialWeightsTakeTheCentreAndTheLowestCommonest)
     EXPECT_EQ(mixed.weight1, static_cast<uint8_t>(2.0f / 7.0f * 255.0f));
 }
 } // namespace
+
+namespace
+{
+// How often each point of a sample grid over the tile's columns lies inside a cell's geometry
+// triangle. The points sit off every lattice line (a quarter step apart, shifted off the
+// vertical and both slanted edge directions), so a count above one is an overlap, not a
+// shared edge. Rows are measured along a column: row r of column c lies at r + (c & 1) / 2.
+struct Coverage
+{
+    static constexpr float kStep = 0.25f, kShiftX = 0.1f, kShiftY = 0.07f;
+    float x0, y0;
+    int32_t columns, rows;
+    std::vector<uint8_t> counts;
+
+    Coverage(float left, float bottom, float right, float top)
+        : x0(left), y0(bottom), columns(static_cast<int32_t>((right - left) / kStep)),
+          rows(static_cast<int32_t>((top - bottom) / kStep)), counts(static_cast<size_t>(columns * rows), 0)
+    {
+    }
+    float X(int32_t i) const { return x0 + static_cast<float>(i) * kStep + kShiftX; }
+    float Y(int32_t j) const { return y0 + static_cast<float>(j) * kStep + kShiftY; }
+    uint8_t At(int32_t i, int32_t j) const { return counts[static_cast<size_t>(j * columns + i)]; }
+
+    void AddTriangle(const float (&p)[3][2])
+    {
+        const auto side = [](const float* a, const float* b, float x, float y)
+        { return (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]); };
+        const float lowX = std::min({p[0][0], p[1][0], p[2][0]}), highX = std::max({p[0][0], p[1][0], p[2][0]});
+        const float lowY = std::min({p[0][1], p[1][1], p[2][1]}), highY = std::max({p[0][1], p[1][1], p[2][1]});
+        const int32_t i0 = std::max(0, static_cast<int32_t>(std::floor((lowX - x0 - kShiftX) / kStep)));
+        const int32_t j0 = std::max(0, static_cast<int32_t>(std::floor((lowY - y0 - kShiftY) / kStep)));
+        for (int32_t j = j0; j < rows && Y(j) <= highY; ++j)
+            for (int32_t i = i0; i < columns && X(i) <= highX; ++i)
+            {
+                const float a = side(p[0], p[1], X(i), Y(j)), b = side(p[1], p[2], X(i), Y(j)),
+                            c = side(p[2], p[0], X(i), Y(j));
+                if ((a > 0 && b > 0 && c > 0) || (a < 0 && b < 0 && c < 0))
+                    ++counts[static_cast<size_t>(j * columns + i)];
+            }
+    }
+};
+
+// Every geometry triangle of the tile's cells, in fine columns and rows of the padded grid;
+// also the lowest point and how many triangles turn the other way round (the lattice's turn
+// clockwise, and a renderer that culls by winding would drop the others).
+Coverage CoverageOf(const TileFixture& f, float bottom, float top, float& lowest, uint32_t& anticlockwise)
+{
+    const Rect& core = f.tile.core;
+    Coverage coverage(static_cast<float>(core.x0), bottom, static_cast<float>(core.x1), top);
+    const MeshSet& mesh = f.buffers.geometry;
+    lowest = INFINITY;
+    anticlockwise = 0;
+    for (uint32_t i = 0; i < f.buffers.regions.count; ++i)
+    {
+        const CellRegion& region = f.buffers.regions.regions[i];
+        const CellOffsets& cell = f.buffers.offsets[i];
+        for (uint32_t t = 0; t < mesh.triangleCounts[i]; ++t)
+        {
+            float p[3][2];
+            for (uint32_t c = 0; c < 3; ++c)
+            {
+                const MeshVertex& v = mesh.vertices[cell.vertexBase + mesh.IndexAt(cell, 3 * t + c)];
+                const int32_t column = region.origin[0] + (v.x << v.level);
+                const int32_t r = region.origin[1] + (v.y << v.level);
+                p[c][0] = static_cast<float>(column);
+                p[c][1] = static_cast<float>(r) + 0.5f * static_cast<float>(column);
+                lowest = std::min(lowest, p[c][1]);
+            }
+            const float turn = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+            anticlockwise += turn >= 0.0f ? 1u : 0u;
+            coverage.AddTriangle(p);
+        }
+    }
+    return coverage;
+}
+
+// Two bumps on flat ground by the south edge, one steep and one gentle: fine, middle and
+// coarse triangles all meet the edge.
+float BumpsByTheSouthEdge(int32_t x, int32_t y)
+{
+    const auto bump = [&](float cx, float cy, float spread)
+    {
+        const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+        return std::exp(-(dx * dx + dy * dy) / spread);
+    };
+    return 6.0f * bump(8.0f, 2.0f, 8.0f) + 1.5f * bump(36.0f, 4.0f, 24.0f);
+}
+} // namespace
+
+TEST(CellMeshTest, MeshesCoverTheGridFromItsSouthEdgeToItsNorthEdge)
+{
+    // The sky shows wherever the terrain leaves the map rectangle open, and the map's south
+    // edge is the grid's first row. Whole coarse triangles along it zigzag between row 0 and
+    // half a coarse row up; the mesh must still reach past row 0 in every column, by half a
+    // coarsest (level-3) row, up to the grid's last row, with no triangle over another. A core
+    // above the grid's first row has the cells of the tile below it there: its mesh stays
+    // above.
+    struct Case
+    {
+        const char* what;
+        float (*height)(int32_t, int32_t);
+        Int2 size;
+        Rect core;
+    } cases[] = {
+        {"flat: the coarsest triangles alone", &Flat, {64, 64}, Rect{}},
+        {"bumps: every level meets the edge somewhere", &BumpsByTheSouthEdge, {64, 64}, Rect{}},
+        {"a core above the grid's first row", &Flat, {64, 96}, Rect{0, 32, 64, 96}},
+    };
+    HexGradientKernels kernels;
+    kernels.Build();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TileFixture f(c.size, 4, {32, 32}, c.core);
+        f.FillHeights(c.height);
+        JobContext context;
+        const MeshBuildResult result =
+            BuildGeometryMeshes(context, kernels, f.buffers, TileFixture::Levels(0, 3, 0.995f), 1.0f, f.data);
+        EXPECT_EQ(result.droppedVertices + result.droppedTriangles, 0u);
+        const bool onTheEdge = f.tile.core.y0 == 0;
+        const float south = onTheEdge ? -4.0f : static_cast<float>(f.tile.core.y0);
+        const float north = static_cast<float>(f.tile.core.y1);
+        float lowest = 0.0f;
+        uint32_t anticlockwise = 0;
+        const Coverage coverage = CoverageOf(f, south, north, lowest, anticlockwise);
+        EXPECT_EQ(anticlockwise, 0u);
+        for (int32_t j = 0; j < coverage.rows; ++j)
+            for (int32_t i = 0; i < coverage.columns; ++i)
+            {
+                const uint8_t count = coverage.At(i, j);
+                if (onTheEdge)
+                    ASSERT_EQ(count, 1u) << "at column " << coverage.X(i) << ", row " << coverage.Y(j);
+                else
+                    ASSERT_LE(count, 1u) << "at column " << coverage.X(i) << ", row " << coverage.Y(j);
+            }
+        // No further than that (odd columns' points sit half a row lower).
+        EXPECT_GE(lowest, onTheEdge ? -4.5f : south);
+
+        // The cover only adds: the lattice's own triangles and points come first, as they are
+        // without it.
+        const MeshSet& mesh = f.buffers.geometry;
+        std::vector<std::vector<uint16_t>> coveredIndices(f.buffers.regions.count);
+        std::vector<std::vector<std::tuple<int32_t, int32_t, int32_t>>> coveredPoints(f.buffers.regions.count);
+        for (uint32_t i = 0; i < f.buffers.regions.count; ++i)
+        {
+            const CellOffsets& cell = f.buffers.offsets[i];
+            for (uint32_t n = 0; n < 3 * mesh.triangleCounts[i]; ++n)
+                coveredIndices[i].push_back(mesh.IndexAt(cell, n));
+            for (uint32_t v = 0; v < mesh.levelCounts[i * kLevelCountsPerCell]; ++v)
+            {
+                const MeshVertex& vertex = mesh.vertices[cell.vertexBase + v];
+                coveredPoints[i].emplace_back(vertex.x, vertex.y, vertex.level);
+            }
+        }
+        BuildMeshes(context, f.buffers.geometry, f.buffers.offsets, f.buffers.regions, f.data.pyramid1,
+                    f.buffers.border, SouthEdge::Lattice);
+        uint32_t added = 0;
+        for (uint32_t i = 0; i < f.buffers.regions.count; ++i)
+        {
+            const CellOffsets& cell = f.buffers.offsets[i];
+            ASSERT_LE(3 * mesh.triangleCounts[i], coveredIndices[i].size());
+            ASSERT_LE(mesh.levelCounts[i * kLevelCountsPerCell], coveredPoints[i].size());
+            for (uint32_t n = 0; n < 3 * mesh.triangleCounts[i]; ++n)
+                ASSERT_EQ(mesh.IndexAt(cell, n), coveredIndices[i][n]) << "cell " << i;
+            for (uint32_t v = 0; v < mesh.levelCounts[i * kLevelCountsPerCell]; ++v)
+            {
+                const MeshVertex& vertex = mesh.vertices[cell.vertexBase + v];
+                ASSERT_EQ(std::make_tuple(vertex.x, vertex.y, vertex.level), coveredPoints[i][v]) << "cell " << i;
+            }
+            added += static_cast<uint32_t>(coveredIndices[i].size() / 3) - mesh.triangleCounts[i];
+        }
+        EXPECT_EQ(added > 0, onTheEdge) << "only cells on the grid's first row are covered";
+    }
+}
