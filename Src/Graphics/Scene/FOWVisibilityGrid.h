@@ -3,6 +3,8 @@
 // the world-to-hex matrix, the wrap and a 256 x 256 noise image that roughens the edge of the
 // visible area. Written on the main thread; the world view's jobs read it without a lock, and
 // only between writes.
+#include "Graphics/Scene/FOWNoiseRange.h"
+#include "Graphics/Scene/FOWVisibilityBlend.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cmath>
@@ -36,6 +38,8 @@ inline constexpr auto kRhombusCells = [] {
         table.cell[code] = RhombusCell(code);
     return table;
 }();
+inline constexpr RhombusHexes kRhombusHexes = MakeRhombusHexes(kRhombusCells);
+static_assert(kRhombusHexes.count == 8, "a rhombus blends eight hexes");
 } // namespace FOWVisibilityDetail
 
 class FOWVisibilityGrid
@@ -65,32 +69,32 @@ public:
     // The state of the hex holding the position; 0 outside or for a position that is not finite.
     uint8_t GetStateAtPosition(float x, float y) const;
     // The state dominating around the position over four blended hexes, the visible weight
-    // shaped by the noise; 0 for a position that is not finite. Where the four hexes hold one
-    // state (inside an area of one state, say) that state, without the weights. Inline: that
-    // common answer takes the position's unit rhombus of hex coordinates (its hex is one of
-    // the rhombus's corners, chosen with its sector by four line tests) and a table of the
-    // rhombus's answers per corner and sector, without the cube rounding or the cell's wrap.
+    // shaped by the noise; 0 for a position that is not finite. Inline: most positions read
+    // their answer from the table of settled answers, a piece of a sixteenth of a hex unit each
+    // way of the position's unit rhombus of hex coordinates, found by flooring the coordinates
+    // (see kFineSide); the rest take the rhombus's line tests and the blend.
     uint8_t ClassifyPosition(float x, float y) const
     {
         const float hx = x * m_WorldToHex.mRow0.x + y * m_WorldToHex.mRow1.x + m_WorldToHex.mRow3.x;
         const float hy = x * m_WorldToHex.mRow0.y + y * m_WorldToHex.mRow1.y + m_WorldToHex.mRow3.y;
-        RhombusPoint point;
-        if (InRhombus(hx, hy, point))
+        // Sixteenths of hex units, floored: the rhombus (a, b) above 4 bits, the piece below.
+        // Past the grid (and for positions not finite, or too far out to count in sixteenths)
+        // the column or the row is out of range.
+        const int32_t sixteenthsQ = FloorToSixteenths(hx), sixteenthsR = FloorToSixteenths(hy);
+        const int32_t a = sixteenthsQ >> 4, b = sixteenthsR >> 4;
+        const auto column = static_cast<uint32_t>(a + (b >> 1)), row = static_cast<uint32_t>(b);
+        if (column < m_uFineWidth && row < static_cast<uint32_t>(m_iHeight))
         {
-            const auto column = static_cast<uint32_t>(point.a + (point.b >> 1)), row = static_cast<uint32_t>(point.b);
-            if (column < static_cast<uint32_t>(m_iWidth) && row < static_cast<uint32_t>(m_iHeight))
-            {
-                const uint32_t slot = point.corner * 12u + 2u * point.sector;
-                const auto answer = static_cast<uint32_t>(m_Rhombi[column + row * static_cast<uint32_t>(m_iWidth)] >> slot) & 3u;
-                if (answer != kRhombusMixed)
-                    return static_cast<uint8_t>(answer);
-                const int32_t q = point.a + static_cast<int32_t>(point.corner & 1);
-                const int32_t r = point.b + static_cast<int32_t>(point.corner >> 1);
-                return BlendNear(x, y, q, r, hx - static_cast<float>(q), hy - static_cast<float>(r), point.sector);
-            }
+            const auto i = static_cast<uint32_t>(sixteenthsQ) & 15u, j = static_cast<uint32_t>(sixteenthsR) & 15u;
+            const uint64_t word = m_Fine[(column + row * m_uFineWidth) * kFineWords + (j >> 1)];
+            const auto answer = static_cast<uint32_t>(word >> (((j & 1u) << 4 | i) << 1)) & 3u;
+            if (answer != kFineUnsettled)
+                return static_cast<uint8_t>(answer);
         }
-        return ClassifyPositionOfHex(x, y);
+        return ClassifyUnsettled(x, y);
     }
+    // The answer the table of settled answers holds for the position, or kFineUnsettled.
+    uint8_t SettledAnswer(float x, float y) const;
     // The same rule always through the blend, never the shortcut.
     uint8_t ClassifyPositionBlended(float x, float y) const;
 
@@ -118,11 +122,30 @@ public:
     static constexpr float kRhombusLimit = 4096.0f;
     // Closer than this to a line between hexes, a point's hex is left to the cube rounding.
     static constexpr float kRhombusMargin = 1.0f / 256.0f;
+    // value * 16 rounded towards minus infinity; far out of any grid (below -2^27 or from 2^27
+    // on, or not a number) some value out of the grid's range.
+    static int32_t FloorToSixteenths(float value)
+    {
+        const float scaled = value * float(kFineSide);
+        if (!(std::fabs(scaled) < 1073741824.0f))
+            return INT32_MIN / 2;
+        const auto whole = static_cast<int32_t>(scaled);
+        return whole - static_cast<int32_t>(scaled < static_cast<float>(whole));
+    }
     // value rounded towards minus infinity, for |value| < 2^23.
     static int32_t FloorToInt(float value)
     {
         const auto whole = static_cast<int32_t>(value);
         return whole - static_cast<int32_t>(value < static_cast<float>(whole));
+    }
+    // The noise texel column (or row) of a scaled world coordinate under 2^23 in size: its
+    // fraction (value less floor) times 256, rounded half up, 256 wrapping to 0.
+    static uint32_t NoiseTexelNear(float scaled)
+    {
+        const float texel = (scaled - static_cast<float>(FloorToInt(scaled))) * static_cast<float>(kNoiseSize);
+        const auto whole = static_cast<int32_t>(texel);
+        return static_cast<uint32_t>(whole + static_cast<int32_t>(texel - static_cast<float>(whole) >= 0.5f)) &
+               (kNoiseSize - 1);
     }
     // A point of hex coordinates in the unit rhombus of (a, b), at (a + u, b + v), the corner
     // (a + (corner & 1), b + (corner >> 1)) whose hex holds it and the sector of that hex it
@@ -174,7 +197,20 @@ public:
         return clear && std::fabs(u - v) >= kRhombusMargin;
     }
 
+    // The table of settled answers: each unit rhombus of hex coordinates in kFineSide x
+    // kFineSide pieces; a piece holds the answer every position in it gets (two bits, piece
+    // j * kFineSide + i of the rhombus for u in [i, i + 1] / kFineSide and v likewise), or
+    // kFineUnsettled. Maps past kFineMaxCells plots have none.
+    static constexpr uint32_t kFineSide = 16, kFineWords = kFineSide * kFineSide * 2 / 64, kFineUnsettled = 3;
+    static constexpr size_t kFineMaxCells = size_t(1) << 20;
+
 private:
+    // The answer of piece (i, j) of the rhombus whose first corner is hex (q, r) and whose word
+    // of answers and states is `rhombus`, or kFineUnsettled.
+    uint8_t SettlePiece(uint32_t i, uint32_t j, int64_t q, int64_t r, uint64_t rhombus) const;
+    // ClassifyPosition for a position whose piece is unsettled: the rhombus's line tests and
+    // answers, the blend near the lines.
+    [[gnu::noinline]] uint8_t ClassifyUnsettled(float x, float y) const;
     // ClassifyPosition past the rhombus table: the hex, its cell's record, the blend.
     uint8_t ClassifyPositionOfHex(float x, float y) const;
     // The blend of a position whose hex (q, r) and sector are known, the rhombus table's
@@ -198,6 +234,14 @@ private:
     void RefreshRhombus(int64_t column, int64_t row);
     void RefreshAround(int64_t column, int64_t row);
     void RefreshAllRecords();
+    // The answer a mixed slot of the rhombus gives over a piece, where bounds on the four
+    // weights over the piece and on the noise under it decide it, else kFineUnsettled; clear
+    // says the piece lies in that one slot.
+    uint8_t SettleMixedPiece(uint32_t i, uint32_t j, uint32_t slot, bool clear, int64_t q, int64_t r,
+                             uint64_t rhombus) const;
+    // The noise under a box of hex coordinates: the smallest and largest texel.
+    void NoiseUnder(double hx0, double hy0, double hx1, double hy1, uint8_t& low, uint8_t& high) const;
+    void RefreshNoiseRange();
 
     int32_t m_iWidth = 0;
     int32_t m_iHeight = 0;
@@ -216,9 +260,20 @@ private:
     // Per cell, the rhombus whose corner 0 is the cell's hex (q, r): two bits for each corner
     // (bits 12 * corner on) and each sector of that corner's hex (2 * sector on), the state
     // when the four hexes a position there blends hold that one state of 0, 1 or 2 (outside
-    // the grid hidden), else kRhombusMixed.
+    // the grid hidden), else kRhombusMixed; from bit 48, two bits for each of the eight hexes
+    // the rhombus blends (FOWVisibilityDetail::kRhombusHexes), its state code as the records
+    // keep it, so a mixed answer blends without reading the cells.
     static constexpr uint32_t kRhombusMixed = 3;
+    static constexpr uint32_t kRhombusStatesShift = 48;
     std::vector<uint64_t> m_Rhombi;
+    std::vector<uint64_t> m_Fine;
+    // The width when the table of settled answers is there, else 0.
+    uint32_t m_uFineWidth = 0;
+    // World = m_HexToWorld applied to hex coordinates (x = [0] hx + [1] hy + [2], y = [3] hx +
+    // [4] hy + [5]), when the matrix can be inverted.
+    double m_HexToWorld[6] = {};
+    bool m_bHexToWorld = false;
+    FOWNoiseRange m_NoiseRange;
     ZhqMatrixRow m_WorldToHex = ZhqMatrixRow::Identity();
     uint8_t m_uFlags = 0;
     std::vector<uint8_t> m_Noise = std::vector<uint8_t>(kNoiseSize * kNoiseSize, 0);
