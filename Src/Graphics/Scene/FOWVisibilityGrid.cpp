@@ -263,7 +263,8 @@ void FOWVisibilityGrid::Create(int32_t width, int32_t height, int32_t wrapMode, 
         for (const double value : m_HexToWorld)
             m_bHexToWorld = m_bHexToWorld && std::isfinite(value);
     }
-    RefreshAllRecords();
+    // The noise's ranges by the size of a piece, then every record and answer.
+    RefreshNoiseRange();
 }
 
 void FOWVisibilityGrid::Destroy()
@@ -317,7 +318,8 @@ void FOWVisibilityGrid::SetPlotState(uint8_t state, uint64_t plotKey)
     const auto x = static_cast<int32_t>(plotKey & 0xFFFFFFFFu);
     const auto y = static_cast<int32_t>(plotKey >> 32);
     const int64_t index = CellIndex(x, y);
-    if (index < 0)
+    // An unchanged state changes nothing round it.
+    if (index < 0 || m_Cells[static_cast<size_t>(index)] == state)
         return;
     m_Cells[static_cast<size_t>(index)] = state;
     RefreshAround(index % m_iWidth, index / m_iWidth);
@@ -343,7 +345,7 @@ void FOWVisibilityGrid::RefreshCell(int64_t column, int64_t row)
     m_Records[static_cast<size_t>(index)] = record;
 }
 
-void FOWVisibilityGrid::RefreshRhombus(int64_t column, int64_t row)
+void FOWVisibilityGrid::RefreshRhombus(int64_t column, int64_t row, bool all)
 {
     const int64_t index = CellIndex(column, row);
     if (index < 0)
@@ -377,21 +379,10 @@ void FOWVisibilityGrid::RefreshRhombus(int64_t column, int64_t row)
         const uint32_t shift = kRhombusStatesShift + 2u * static_cast<uint32_t>(k);
         answers = (answers & ~(uint64_t(3) << shift)) | uint64_t(StateCode(StateOfHex(Column(hq, hr), hr))) << shift;
     }
+    const uint64_t before = m_Rhombi[static_cast<size_t>(index)];
     m_Rhombi[static_cast<size_t>(index)] = answers;
-    if (m_Fine.empty())
-        return;
-    // The settled answers of the rhombus's pieces.
-    uint64_t* pieces = &m_Fine[static_cast<size_t>(index) * kFineWords];
-    for (uint32_t word = 0; word < kFineWords; ++word)
-    {
-        uint64_t bits = 0;
-        for (uint32_t k = 0; k < 32; ++k)
-        {
-            const uint32_t piece = word * 32 + k;
-            bits |= uint64_t(SettlePiece(piece % kFineSide, piece / kFineSide, q, row, answers)) << (2 * k);
-        }
-        pieces[word] = bits;
-    }
+    if (!m_Fine.empty())
+        RefreshPieces(static_cast<size_t>(index), q, row, answers, all ? ~uint64_t(0) : before ^ answers);
 }
 
 void FOWVisibilityGrid::RefreshAround(int64_t column, int64_t row)
@@ -403,7 +394,7 @@ void FOWVisibilityGrid::RefreshAround(int64_t column, int64_t row)
     for (const auto& d : kNeighbours)
         RefreshCell(Column(q + d[0], row + d[1]), row + d[1]);
     for (const auto& anchor : kRhombiAround)
-        RefreshRhombus(Column(q + anchor[0], row + anchor[1]), row + anchor[1]);
+        RefreshRhombus(Column(q + anchor[0], row + anchor[1]), row + anchor[1], false);
 }
 
 void FOWVisibilityGrid::RefreshAllRecords()
@@ -413,7 +404,7 @@ void FOWVisibilityGrid::RefreshAllRecords()
             RefreshCell(column, row);
     for (int64_t row = 0; row < m_iHeight; ++row)
         for (int64_t column = 0; column < m_iWidth; ++column)
-            RefreshRhombus(column, row);
+            RefreshRhombus(column, row, true);
 }
 
 uint8_t FOWVisibilityGrid::GetPlotState(int32_t x, int32_t y) const

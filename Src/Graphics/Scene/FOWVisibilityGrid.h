@@ -120,6 +120,10 @@ public:
 
     // Hex coordinates past this size take the cube rounding and never the rhombus table.
     static constexpr float kRhombusLimit = 4096.0f;
+    // The hex kernel changes by at most this much per hex unit along either axis of hex
+    // coordinates (4/3 at its steepest): the settled answers' bounds on the weights over a
+    // piece rest on it.
+    static constexpr double kKernelSlope = 1.5;
     // Closer than this to a line between hexes, a point's hex is left to the cube rounding.
     static constexpr float kRhombusMargin = 1.0f / 256.0f;
     // value * 16 rounded towards minus infinity; far out of any grid (below -2^27 or from 2^27
@@ -231,14 +235,25 @@ private:
     // the answers of the rhombus whose first corner is that cell; all of the records and
     // answers a plot write changes; every record and answer.
     void RefreshCell(int64_t column, int64_t row);
-    void RefreshRhombus(int64_t column, int64_t row);
+    // `all` refreshes every settled answer of the rhombus, else those its changed states reach.
+    void RefreshRhombus(int64_t column, int64_t row, bool all);
+    // The settled answers of the rhombus at cell `index` whose first corner is hex (q, r), for
+    // the pieces whose slots read a hex whose bits differ in `changed` (the old word against
+    // the new; all bits set for every piece).
+    void RefreshPieces(size_t index, int64_t q, int64_t r, uint64_t rhombus, uint64_t changed);
     void RefreshAround(int64_t column, int64_t row);
     void RefreshAllRecords();
     // The answer a mixed slot of the rhombus gives over a piece, where bounds on the four
     // weights over the piece and on the noise under it decide it, else kFineUnsettled; clear
     // says the piece lies in that one slot.
+    // The smallest and largest noise texel under a piece, once looked up.
+    struct PieceNoise
+    {
+        bool known = false;
+        uint8_t low = 0, high = 255;
+    };
     uint8_t SettleMixedPiece(uint32_t i, uint32_t j, uint32_t slot, bool clear, int64_t q, int64_t r,
-                             uint64_t rhombus) const;
+                             uint64_t rhombus, PieceNoise& noise) const;
     // The noise under a box of hex coordinates: the smallest and largest texel.
     void NoiseUnder(double hx0, double hy0, double hx1, double hy1, uint8_t& low, uint8_t& high) const;
     void RefreshNoiseRange();

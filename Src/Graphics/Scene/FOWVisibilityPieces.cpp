@@ -74,21 +74,60 @@ constexpr PieceSlots MakePieceSlots()
 }
 constexpr PieceSlots kPieceSlots = MakePieceSlots();
 
-// The kernel changes by at most this much per hex unit along either axis (4/3 at its
-// steepest; the tests check the bound).
-constexpr double kKernelSlope = 1.5;
-// Samples a piece's weights on a 5 x 5 grid: every position is within this of one along each
+constexpr double kKernelSlope = FOWVisibilityGrid::kKernelSlope;
+// Samples a piece's weights on a 9 x 9 grid: every position is within this of one along each
 // axis, in hex units.
-constexpr uint32_t kSamples = 5;
+constexpr uint32_t kSamples = 9;
 constexpr double kSampleReach = 1.0 / (2.0 * (kSamples - 1) * kSide);
-// Noise rectangles up to this many texels are read texel by texel.
-constexpr uint32_t kExactTexels = 32 * 32;
+// Room round a piece's box of hex coordinates for the float rounding of the world-to-hex
+// transform, and round its texel coordinates: a little absolute room, and the rounding of the
+// scaled world coordinate (one float product) relative to its size.
+constexpr double kHexRoom = 1.0 / 512.0;
+constexpr double kTexelRoom = 1.0e-3, kScaledRoom = 2.4e-7;
 // Room for the float rounding of the weights, their sums and the noisy edge.
 constexpr double kRoundingRoom = 1.0e-4;
 // The weight a slot's four hexes can miss at a position the cube rounding gives the slot from
-// outside it: the rounding errs by under 1/512 hex units below the rhombus size, and the fifth
-// hex's kernel grows from 0 there at most kKernelSlope per unit each way.
-constexpr double kOutsideRoom = 4.0 * kKernelSlope * (1.0 / 512.0);
+// outside it: the rounding errs by under kHexRoom below the rhombus size, and the fifth hex's
+// kernel grows from 0 there at most kKernelSlope per unit each way.
+constexpr double kOutsideRoom = 4.0 * kKernelSlope * kHexRoom;
+
+// Per hex a rhombus blends (FOWVisibilityDetail::kRhombusHexes) and per piece, the range of the
+// hex's kernel weight over the piece: samples on a grid, widened by how far the kernel can move
+// between a position and its nearest sample, and by the float rounding. Alike for every
+// rhombus; made on first use.
+struct PieceKernels
+{
+    float low[8][kSide * kSide];
+    float high[8][kSide * kSide];
+};
+
+const PieceKernels& Kernels()
+{
+    static const PieceKernels table = [] {
+        PieceKernels kernels{};
+        const double reach = 2.0 * kKernelSlope * kSampleReach + kRoundingRoom;
+        for (uint32_t hex = 0; hex < 8; ++hex)
+            for (uint32_t piece = 0; piece < kSide * kSide; ++piece)
+            {
+                const uint32_t i = piece % kSide, j = piece / kSide;
+                double low = 2.0, high = -2.0;
+                for (uint32_t t = 0; t < kSamples; ++t)
+                    for (uint32_t s = 0; s < kSamples; ++s)
+                    {
+                        const double u = (double(i) + double(s) / double(kSamples - 1)) / kSide;
+                        const double v = (double(j) + double(t) / double(kSamples - 1)) / kSide;
+                        const double w = Synthesis::HexKernel(float(u - FOWVisibilityDetail::kRhombusHexes.offsets[hex][0]),
+                                                              float(v - FOWVisibilityDetail::kRhombusHexes.offsets[hex][1]));
+                        low = std::min(low, w);
+                        high = std::max(high, w);
+                    }
+                kernels.low[hex][piece] = float(std::max(0.0, low - reach));
+                kernels.high[hex][piece] = float(high + reach);
+            }
+        return kernels;
+    }();
+    return table;
+}
 
 // The visible weight after the noisy edge, as the blend shapes it.
 double Shaped(double visible, uint8_t n)
@@ -99,6 +138,13 @@ double Shaped(double visible, uint8_t n)
     return visible * (3.0 - 2.0 * t) * t * t;
 }
 
+// value rounded down, for |value| < 2^52.
+int64_t FloorOf(double value)
+{
+    const auto whole = static_cast<int64_t>(value);
+    return whole - int64_t(value < double(whole));
+}
+
 // Which of "a > b" can hold for values in the ranges [aLow, aHigh] and [bLow, bHigh]: bit 0
 // false, bit 1 true.
 uint32_t Greater(double aLow, double aHigh, double bLow, double bHigh)
@@ -107,9 +153,45 @@ uint32_t Greater(double aLow, double aHigh, double bLow, double bHigh)
 }
 } // namespace
 
+void FOWVisibilityGrid::RefreshPieces(size_t index, int64_t q, int64_t r, uint64_t rhombus, uint64_t changed)
+{
+    // The slots whose answers or hexes changed: those of a changed answer, and those reading a
+    // hex whose state changed.
+    uint32_t slots = 0;
+    for (uint32_t slot = 0; slot < 24; ++slot)
+    {
+        bool touched = (changed >> (2 * slot) & 3u) != 0;
+        for (int k = 0; k < 4; ++k)
+            touched = touched || (changed >> (kRhombusStatesShift + 2 * FOWVisibilityDetail::kRhombusHexes.slotHex[slot][k]) & 3u) != 0;
+        slots |= uint32_t(touched) << slot;
+    }
+    if (slots == 0)
+        return;
+    uint64_t* words = &m_Fine[index * kFineWords];
+    for (uint32_t piece = 0; piece < kSide * kSide; ++piece)
+    {
+        if ((kPieceSlots.slots[piece] & slots) == 0 && changed != ~uint64_t(0))
+            continue;
+        const uint64_t answer = SettlePiece(piece % kSide, piece / kSide, q, r, rhombus);
+        const uint32_t shift = 2 * (piece & 31u);
+        words[piece >> 5] = (words[piece >> 5] & ~(uint64_t(3) << shift)) | answer << shift;
+    }
+}
+
 void FOWVisibilityGrid::RefreshNoiseRange()
 {
     m_NoiseRange.Build(m_Noise.data());
+    // Every piece's box of hex coordinates covers texel rectangles of one size at most: its
+    // world extent each way, in texels, with the room either side.
+    const double side = 1.0 / kSide + 2.0 * kHexRoom, scale = std::fabs(double(m_fNoiseScale)) * kNoiseSize;
+    const double extentX = (std::fabs(m_HexToWorld[0]) + std::fabs(m_HexToWorld[1])) * side * scale;
+    const double extentY = (std::fabs(m_HexToWorld[3]) + std::fabs(m_HexToWorld[4])) * side * scale;
+    const auto window = [](double extent) {
+        return extent < double(FOWNoiseRange::kMaxWindow) ? static_cast<uint32_t>(std::ceil(extent + 2.0 * kTexelRoom)) + 2u
+                                                          : FOWNoiseRange::kMaxWindow + 1;
+    };
+    if (m_bHexToWorld)
+        m_NoiseRange.BuildWindows(m_Noise.data(), window(extentX), window(extentY));
     RefreshAllRecords();
 }
 
@@ -120,81 +202,79 @@ uint8_t FOWVisibilityGrid::SettlePiece(uint32_t i, uint32_t j, int64_t q, int64_
     if (slots == 0)
         return kFineUnsettled;
     // A position may take any of these slots (near the lines through the rhombus's tests or
-    // through the cube rounding): settled when all of them give one answer there.
-    uint32_t common = kFineUnsettled;
-    for (uint32_t slot = 0; slot < 24; ++slot)
-        if (slots >> slot & 1u)
-        {
-            auto answer = static_cast<uint32_t>(rhombus >> (2 * slot) & 3u);
-            if (answer == kRhombusMixed)
-                answer = SettleMixedPiece(i, j, slot, kPieceSlots.clear[piece], q, r, rhombus);
-            if (answer == kFineUnsettled || (common != kFineUnsettled && common != answer))
-                return kFineUnsettled;
+    // through the cube rounding): settled when all of them give one answer there. The slots of
+    // one state first, then the mixed ones, the noise under the piece looked up once.
+    uint32_t common = kFineUnsettled, mixed = 0;
+    for (uint32_t bits = slots; bits != 0; bits &= bits - 1)
+    {
+        const auto slot = static_cast<uint32_t>(__builtin_ctz(bits));
+        const auto answer = static_cast<uint32_t>(rhombus >> (2 * slot) & 3u);
+        if (answer == kRhombusMixed)
+            mixed |= 1u << slot;
+        else if (common != kFineUnsettled && common != answer)
+            return kFineUnsettled;
+        else
             common = answer;
-        }
+    }
+    PieceNoise noise;
+    for (uint32_t bits = mixed; bits != 0; bits &= bits - 1)
+    {
+        const auto slot = static_cast<uint32_t>(__builtin_ctz(bits));
+        const uint32_t answer = SettleMixedPiece(i, j, slot, kPieceSlots.clear[piece], q, r, rhombus, noise);
+        if (answer == kFineUnsettled || (common != kFineUnsettled && common != answer))
+            return kFineUnsettled;
+        common = answer;
+    }
     return static_cast<uint8_t>(common);
 }
 
 uint8_t FOWVisibilityGrid::SettleMixedPiece(uint32_t i, uint32_t j, uint32_t slot, bool clear, int64_t q, int64_t r,
-                                            uint64_t rhombus) const
+                                            uint64_t rhombus, PieceNoise& noise) const
 {
     if (!m_bHexToWorld)
         return kFineUnsettled;
-    const uint32_t corner = slot / 6, sector = slot % 6;
-    const Synthesis::Detail::HexSector& hexes = Synthesis::Detail::kHexSectors.row[sector];
     const auto around = static_cast<uint32_t>(rhombus >> kRhombusStatesShift);
-    uint32_t states[4];
+    // Each of the four weights' range over the piece, and each state's summed weight: its
+    // hexes' ranges, narrowed by the other hexes' (the four weights sum to 1 in the slot; a
+    // position near the slot but outside it, which the cube rounding may still give the slot,
+    // has a little weight on a fifth hex).
+    const PieceKernels& kernels = Kernels();
+    const uint32_t piece = j * kSide + i;
+    double ownLow[4] = {}, ownHigh[4] = {}, totalLow = 0.0, totalHigh = 0.0;
+    uint32_t present = 0; // bit per state with a hex
     for (int k = 0; k < 4; ++k)
-        states[k] = around >> (2 * FOWVisibilityDetail::kRhombusHexes.slotHex[slot][k]) & 3u;
-
-    // Each weight's range over the piece: its samples, widened by how far the kernel can move
-    // between a position and its nearest sample.
-    double low[4] = {2, 2, 2, 2}, high[4] = {-2, -2, -2, -2};
-    for (uint32_t t = 0; t < kSamples; ++t)
-        for (uint32_t s = 0; s < kSamples; ++s)
-        {
-            const float fracQ = (float(i) + float(s) / float(kSamples - 1)) / float(kSide) - float(corner & 1u);
-            const float fracR = (float(j) + float(t) / float(kSamples - 1)) / float(kSide) - float(corner >> 1);
-            for (int k = 0; k < 4; ++k)
-            {
-                const double w = Synthesis::HexKernel(fracQ - hexes.dx[k], fracR - hexes.dy[k]);
-                low[k] = std::min(low[k], w);
-                high[k] = std::max(high[k], w);
-            }
-        }
-    const double reach = 2.0 * kKernelSlope * kSampleReach + kRoundingRoom;
-    // Each state's summed weight: its hexes' ranges, narrowed by the other hexes' (the four
-    // weights sum to 1 in the slot; a position near the slot but outside it, which the cube
-    // rounding may still give the slot, has a little weight on a fifth hex).
-    const double outside = clear ? 0.0 : kOutsideRoom;
-    double sumLow[4] = {}, sumHigh[4] = {};
-    for (uint32_t state = 0; state < 4; ++state)
     {
-        double ownLow = 0, ownHigh = 0, otherLow = 0, otherHigh = 0;
-        for (int k = 0; k < 4; ++k)
-        {
-            const double kLow = std::max(0.0, low[k] - reach), kHigh = high[k] + reach;
-            (states[k] == state ? ownLow : otherLow) += kLow;
-            (states[k] == state ? ownHigh : otherHigh) += kHigh;
-        }
+        const uint32_t hex = FOWVisibilityDetail::kRhombusHexes.slotHex[slot][k];
+        const uint32_t state = around >> (2 * hex) & 3u;
+        const double low = kernels.low[hex][piece], high = kernels.high[hex][piece];
+        ownLow[state] += low;
+        ownHigh[state] += high;
+        totalLow += low;
+        totalHigh += high;
+        present |= 1u << state;
+    }
+    const double outside = clear ? 0.0 : kOutsideRoom;
+    double sumLow[3] = {}, sumHigh[3] = {};
+    for (uint32_t state = 0; state < 3; ++state)
+    {
         // No hex of the state: the blend's sum is 0 exactly.
-        const bool any = states[0] == state || states[1] == state || states[2] == state || states[3] == state;
-        sumLow[state] = any ? std::max(ownLow, 1.0 - otherHigh - outside) - kRoundingRoom : 0.0;
-        sumHigh[state] = any ? std::min(ownHigh, 1.0 - otherLow) + kRoundingRoom : 0.0;
+        if ((present >> state & 1u) == 0)
+            continue;
+        sumLow[state] = std::max(ownLow[state], 1.0 - (totalHigh - ownHigh[state]) - outside) - kRoundingRoom;
+        sumHigh[state] = std::min(ownHigh[state], 1.0 - (totalLow - ownLow[state])) + kRoundingRoom;
     }
 
     // The shaped visible weight grows with the weight and with the noise texel; with no
     // visible hex it is 0.
     double shapedLow = 0.0, shapedHigh = 0.0;
-    if (states[0] == 2 || states[1] == 2 || states[2] == 2 || states[3] == 2)
+    if (present & 4u)
     {
-        const double hexLow = double(q) + double(i) / kSide, hexHigh = double(q) + double(i + 1) / kSide;
-        const double rowLow = double(r) + double(j) / kSide, rowHigh = double(r) + double(j + 1) / kSide;
-        uint8_t noiseLow = 0, noiseHigh = 255;
-        NoiseUnder(hexLow, rowLow, hexHigh, rowHigh, noiseLow, noiseHigh);
-
-        shapedLow = Shaped(std::max(0.0, sumLow[2]), noiseLow) - kRoundingRoom;
-        shapedHigh = Shaped(sumHigh[2], noiseHigh) + kRoundingRoom;
+        if (!noise.known)
+            NoiseUnder(double(q) + double(i) / kSide, double(r) + double(j) / kSide, double(q) + double(i + 1) / kSide,
+                       double(r) + double(j + 1) / kSide, noise.low, noise.high);
+        noise.known = true;
+        shapedLow = Shaped(std::max(0.0, sumLow[2]), noise.low) - kRoundingRoom;
+        shapedHigh = Shaped(sumHigh[2], noise.high) + kRoundingRoom;
     }
 
     // The dominant state as the blend decides it (revealed over hidden, then against the
@@ -218,12 +298,10 @@ void FOWVisibilityGrid::NoiseUnder(double hx0, double hy0, double hx1, double hy
 {
     low = 0;
     high = 255;
-    // Hex coordinates are computed in floats from the world position: a little room round the box.
-    constexpr double room = 1.0 / 512.0;
-    hx0 -= room;
-    hy0 -= room;
-    hx1 += room;
-    hy1 += room;
+    hx0 -= kHexRoom;
+    hy0 -= kHexRoom;
+    hx1 += kHexRoom;
+    hy1 += kHexRoom;
     double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
     for (int k = 0; k < 4; ++k)
     {
@@ -244,8 +322,8 @@ void FOWVisibilityGrid::NoiseUnder(double hx0, double hy0, double hx1, double hy
             std::swap(a, b);
         if (!(b - a < double(kNoiseSize) - 4.0) || !(std::fabs(a) < 1e12) || !(std::fabs(b) < 1e12))
             return false;
-        const auto start = static_cast<int64_t>(std::floor(a + 0.5 - 1e-3 - std::fabs(a) * 1e-6));
-        const auto end = static_cast<int64_t>(std::floor(b + 0.5 + 1e-3 + std::fabs(b) * 1e-6));
+        const int64_t start = FloorOf(a + 0.5 - kTexelRoom - std::fabs(a) * kScaledRoom);
+        const int64_t end = FloorOf(b + 0.5 + kTexelRoom + std::fabs(b) * kScaledRoom);
         count = static_cast<uint32_t>(end - start + 1);
         first = static_cast<uint32_t>(start & int64_t(kNoiseSize - 1));
         return count <= kNoiseSize;
@@ -253,21 +331,7 @@ void FOWVisibilityGrid::NoiseUnder(double hx0, double hy0, double hx1, double hy
     uint32_t u0 = 0, width = 0, v0 = 0, height = 0;
     if (!texels(x0, x1, u0, width) || !texels(y0, y1, v0, height))
         return;
-    // Small rectangles texel by texel, larger ones by blocks.
-    if (width * height > kExactTexels)
-    {
-        m_NoiseRange.Query(u0, width, v0, height, low, high);
-        return;
-    }
-    low = 255;
-    high = 0;
-    for (uint32_t v = 0; v < height; ++v)
-        for (uint32_t u = 0; u < width; ++u)
-        {
-            const uint8_t texel = m_Noise[((u0 + u) & (kNoiseSize - 1)) + ((v0 + v) & (kNoiseSize - 1)) * kNoiseSize];
-            low = std::min(low, texel);
-            high = std::max(high, texel);
-        }
+    m_NoiseRange.Query(u0, width, v0, height, low, high);
 }
 
 uint8_t FOWVisibilityGrid::SettledAnswer(float x, float y) const
