@@ -20,8 +20,9 @@ constexpr uint32_t kSide = 16;
 constexpr double kLineMargin = 1.0 / 256.0 + 1.0 / 65536.0;
 
 // Per piece, the slots (bit corner * 6 + sector) any of its positions can take, and whether
-// it lies in one slot clear of every line. The pieces at the rhombus's corners (hex centres,
-// where lines of hexes outside the rhombus meet it) are left empty.
+// it lies in one slot clear of every line. At the rhombus's corners (hex centres) the sectors
+// its positions can take are those the lines through the corner part; the sector lines of a
+// corner hex that meet the rhombus only there bound no position inside it.
 struct PieceSlots
 {
     uint32_t slots[kSide * kSide];
@@ -35,8 +36,6 @@ constexpr PieceSlots MakePieceSlots()
         for (uint32_t i = 0; i < kSide; ++i)
         {
             const uint32_t piece = j * kSide + i;
-            if ((i == 0 || i == kSide - 1) && (j == 0 || j == kSide - 1))
-                continue;
             // Line values at the piece's corners; lines are straight, so these bound them.
             double low[5] = {1e9, 1e9, 1e9, 1e9, 1e9}, high[5] = {-1e9, -1e9, -1e9, -1e9, -1e9};
             for (uint32_t k = 0; k < 4; ++k)

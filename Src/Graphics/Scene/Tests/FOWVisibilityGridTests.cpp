@@ -481,8 +481,8 @@ TEST(FOWVisibilityGrid, SettledAnswersAgreeWithTheBlendAfterEveryWrite)
 }
 
 // The table is there to be read: inside an area of one state, and inside a visible hex whose
-// noise leaves no partial visible weight, positions are settled; at a hex's centre (the corner
-// of the rhombi round it, where hexes outside the rhombus meet it) they are left to the blend.
+// noise leaves no partial visible weight (its centre too, a corner of the rhombi round it),
+// positions are settled; off the map they are not.
 TEST(FOWVisibilityGrid, AreasOfOneStateAndClearHexInteriorsAreSettled)
 {
     FOWVisibilityGrid grid = Grid(9, 7, 0);
@@ -493,8 +493,11 @@ TEST(FOWVisibilityGrid, AreasOfOneStateAndClearHexInteriorsAreSettled)
     // Column 4, row 3: axial (3, 3); a visible hex among revealed ones.
     grid.SetPlotState(2, Key(4, 3));
     EXPECT_EQ(grid.SettledAnswer(3.1f, 3.05f), 2);
-    EXPECT_EQ(grid.SettledAnswer(3.01f, 3.01f), 3) << "a hex centre's piece is left to the blend";
-    EXPECT_EQ(grid.ClassifyPosition(3.01f, 3.01f), 2);
+    EXPECT_EQ(grid.SettledAnswer(3.01f, 3.01f), 2);
+    EXPECT_EQ(grid.SettledAnswer(3.0f, 3.0f), 2);
+    // Across its edge with a revealed neighbour, settled or not, the blend's answers.
+    for (float x : {3.3f, 3.49f, 3.4999f, 3.5f, 3.5001f, 3.51f, 3.7f})
+        EXPECT_EQ(grid.ClassifyPosition(x, 3.0f), grid.ClassifyPositionBlended(x, 3.0f)) << x;
     EXPECT_EQ(grid.SettledAnswer(-20.0f, 3.0f), 3) << "off the map";
 }
 } // namespace FOWVisibilityGridTests
