@@ -244,8 +244,8 @@ void FOWVisibilityGrid::Create(int32_t width, int32_t height, int32_t wrapMode, 
     m_Cells.assign(static_cast<size_t>(m_iWidth) * static_cast<size_t>(m_iHeight), 0);
     m_Records.assign(m_Cells.size(), 0);
     m_Rhombi.assign(m_Cells.size(), 0);
-    m_Fine.assign(m_Cells.size() <= kFineMaxCells ? m_Cells.size() * kFineWords : 0, ~uint64_t(0));
-    m_uFineWidth = m_Fine.empty() ? 0 : static_cast<uint32_t>(m_iWidth);
+    m_Pieces.assign(m_Cells.size() <= kMaxSettledCells ? m_Cells.size() * kPieceWords : 0, ~uint64_t(0));
+    m_uPiecesWidth = m_Pieces.empty() ? 0 : static_cast<uint32_t>(m_iWidth);
     m_uWrapX = wrapMode == 1 ? 1 : 0;
     // Hex coordinates back to world positions, for the noise under a piece of a hex.
     const double m00 = worldToHex.mRow0.x, m10 = worldToHex.mRow1.x, m01 = worldToHex.mRow0.y, m11 = worldToHex.mRow1.y;
@@ -276,9 +276,9 @@ void FOWVisibilityGrid::Destroy()
     m_Records.shrink_to_fit();
     m_Rhombi.clear();
     m_Rhombi.shrink_to_fit();
-    m_Fine.clear();
-    m_Fine.shrink_to_fit();
-    m_uFineWidth = 0;
+    m_Pieces.clear();
+    m_Pieces.shrink_to_fit();
+    m_uPiecesWidth = 0;
     m_iWidth = m_iHeight = 0;
 }
 
@@ -381,7 +381,7 @@ void FOWVisibilityGrid::RefreshRhombus(int64_t column, int64_t row, bool all)
     }
     const uint64_t before = m_Rhombi[static_cast<size_t>(index)];
     m_Rhombi[static_cast<size_t>(index)] = answers;
-    if (!m_Fine.empty())
+    if (!m_Pieces.empty())
         RefreshPieces(static_cast<size_t>(index), q, row, answers, all ? ~uint64_t(0) : before ^ answers);
 }
 

@@ -72,7 +72,7 @@ public:
     // shaped by the noise; 0 for a position that is not finite. Inline: most positions read
     // their answer from the table of settled answers, a piece of a sixteenth of a hex unit each
     // way of the position's unit rhombus of hex coordinates, found by flooring the coordinates
-    // (see kFineSide); the rest take the rhombus's line tests and the blend.
+    // (see kPieceSide); the rest take the rhombus's line tests and the blend.
     uint8_t ClassifyPosition(float x, float y) const
     {
         const float hx = x * m_WorldToHex.mRow0.x + y * m_WorldToHex.mRow1.x + m_WorldToHex.mRow3.x;
@@ -83,17 +83,17 @@ public:
         const int32_t sixteenthsQ = FloorToSixteenths(hx), sixteenthsR = FloorToSixteenths(hy);
         const int32_t a = sixteenthsQ >> 4, b = sixteenthsR >> 4;
         const auto column = static_cast<uint32_t>(a + (b >> 1)), row = static_cast<uint32_t>(b);
-        if (column < m_uFineWidth && row < static_cast<uint32_t>(m_iHeight))
+        if (column < m_uPiecesWidth && row < static_cast<uint32_t>(m_iHeight))
         {
             const auto i = static_cast<uint32_t>(sixteenthsQ) & 15u, j = static_cast<uint32_t>(sixteenthsR) & 15u;
-            const uint64_t word = m_Fine[(column + row * m_uFineWidth) * kFineWords + (j >> 1)];
+            const uint64_t word = m_Pieces[(column + row * m_uPiecesWidth) * kPieceWords + (j >> 1)];
             const auto answer = static_cast<uint32_t>(word >> (((j & 1u) << 4 | i) << 1)) & 3u;
-            if (answer != kFineUnsettled)
+            if (answer != kUnsettled)
                 return static_cast<uint8_t>(answer);
         }
         return ClassifyUnsettled(x, y);
     }
-    // The answer the table of settled answers holds for the position, or kFineUnsettled.
+    // The answer the table of settled answers holds for the position, or kUnsettled.
     uint8_t SettledAnswer(float x, float y) const;
     // The same rule always through the blend, never the shortcut.
     uint8_t ClassifyPositionBlended(float x, float y) const;
@@ -126,11 +126,11 @@ public:
     static constexpr double kKernelSlope = 1.5;
     // Closer than this to a line between hexes, a point's hex is left to the cube rounding.
     static constexpr float kRhombusMargin = 1.0f / 256.0f;
-    // value * 16 rounded towards minus infinity; far out of any grid (below -2^27 or from 2^27
-    // on, or not a number) some value out of the grid's range.
+    // value * 16 rounded towards minus infinity, for |value| under 2^26; past that, or for a
+    // value that is not a number, a value far below any grid.
     static int32_t FloorToSixteenths(float value)
     {
-        const float scaled = value * float(kFineSide);
+        const float scaled = value * float(kPieceSide);
         if (!(std::fabs(scaled) < 1073741824.0f))
             return INT32_MIN / 2;
         const auto whole = static_cast<int32_t>(scaled);
@@ -201,16 +201,16 @@ public:
         return clear && std::fabs(u - v) >= kRhombusMargin;
     }
 
-    // The table of settled answers: each unit rhombus of hex coordinates in kFineSide x
-    // kFineSide pieces; a piece holds the answer every position in it gets (two bits, piece
-    // j * kFineSide + i of the rhombus for u in [i, i + 1] / kFineSide and v likewise), or
-    // kFineUnsettled. Maps past kFineMaxCells plots have none.
-    static constexpr uint32_t kFineSide = 16, kFineWords = kFineSide * kFineSide * 2 / 64, kFineUnsettled = 3;
-    static constexpr size_t kFineMaxCells = size_t(1) << 20;
+    // The table of settled answers: each unit rhombus of hex coordinates in kPieceSide x
+    // kPieceSide pieces; a piece holds the answer every position in it gets (two bits, piece
+    // j * kPieceSide + i of the rhombus for u in [i, i + 1] / kPieceSide and v likewise), or
+    // kUnsettled. Maps past kMaxSettledCells plots have none.
+    static constexpr uint32_t kPieceSide = 16, kPieceWords = kPieceSide * kPieceSide * 2 / 64, kUnsettled = 3;
+    static constexpr size_t kMaxSettledCells = size_t(1) << 20;
 
 private:
     // The answer of piece (i, j) of the rhombus whose first corner is hex (q, r) and whose word
-    // of answers and states is `rhombus`, or kFineUnsettled.
+    // of answers and states is `rhombus`, or kUnsettled.
     uint8_t SettlePiece(uint32_t i, uint32_t j, int64_t q, int64_t r, uint64_t rhombus) const;
     // ClassifyPosition for a position whose piece is unsettled: the rhombus's line tests and
     // answers, the blend near the lines.
@@ -243,19 +243,20 @@ private:
     void RefreshPieces(size_t index, int64_t q, int64_t r, uint64_t rhombus, uint64_t changed);
     void RefreshAround(int64_t column, int64_t row);
     void RefreshAllRecords();
-    // The answer a mixed slot of the rhombus gives over a piece, where bounds on the four
-    // weights over the piece and on the noise under it decide it, else kFineUnsettled; clear
-    // says the piece lies in that one slot.
     // The smallest and largest noise texel under a piece, once looked up.
     struct PieceNoise
     {
         bool known = false;
         uint8_t low = 0, high = 255;
     };
+    // The answer a mixed slot of the rhombus gives over a piece, where bounds on the four
+    // weights over the piece and on the noise under it decide it, else kUnsettled; clear
+    // says the piece lies in that one slot.
     uint8_t SettleMixedPiece(uint32_t i, uint32_t j, uint32_t slot, bool clear, int64_t q, int64_t r,
                              uint64_t rhombus, PieceNoise& noise) const;
     // The noise under a box of hex coordinates: the smallest and largest texel.
     void NoiseUnder(double hx0, double hy0, double hx1, double hy1, uint8_t& low, uint8_t& high) const;
+    // The noise's ranges (by blocks, and by the size of a piece), then every record and answer.
     void RefreshNoiseRange();
 
     int32_t m_iWidth = 0;
@@ -281,9 +282,10 @@ private:
     static constexpr uint32_t kRhombusMixed = 3;
     static constexpr uint32_t kRhombusStatesShift = 48;
     std::vector<uint64_t> m_Rhombi;
-    std::vector<uint64_t> m_Fine;
+    // Per cell, the settled answers of its rhombus's pieces (kPieceWords words).
+    std::vector<uint64_t> m_Pieces;
     // The width when the table of settled answers is there, else 0.
-    uint32_t m_uFineWidth = 0;
+    uint32_t m_uPiecesWidth = 0;
     // World = m_HexToWorld applied to hex coordinates (x = [0] hx + [1] hy + [2], y = [3] hx +
     // [4] hy + [5]), when the matrix can be inverted.
     double m_HexToWorld[6] = {};

@@ -14,7 +14,9 @@
 
 namespace
 {
-constexpr uint32_t kSide = 16;
+constexpr uint32_t kSide = FOWVisibilityGrid::kPieceSide;
+static_assert(kSide == 16 && FOWVisibilityGrid::kPieceWords * 32 == kSide * kSide,
+              "ClassifyPosition reads the piece from the low four bits of sixteenths");
 // A piece's positions have their line tests settled when each line is further than the
 // rhombus margin from the whole piece (and a float's rounding of the line values).
 constexpr double kLineMargin = 1.0 / 256.0 + 1.0 / 65536.0;
@@ -166,7 +168,7 @@ void FOWVisibilityGrid::RefreshPieces(size_t index, int64_t q, int64_t r, uint64
     }
     if (slots == 0)
         return;
-    uint64_t* words = &m_Fine[index * kFineWords];
+    uint64_t* words = &m_Pieces[index * kPieceWords];
     for (uint32_t piece = 0; piece < kSide * kSide; ++piece)
     {
         if ((kPieceSlots.slots[piece] & slots) == 0 && changed != ~uint64_t(0))
@@ -199,19 +201,19 @@ uint8_t FOWVisibilityGrid::SettlePiece(uint32_t i, uint32_t j, int64_t q, int64_
     const uint32_t piece = j * kSide + i;
     const uint32_t slots = kPieceSlots.slots[piece];
     if (slots == 0)
-        return kFineUnsettled;
+        return kUnsettled;
     // A position may take any of these slots (near the lines through the rhombus's tests or
     // through the cube rounding): settled when all of them give one answer there. The slots of
     // one state first, then the mixed ones, the noise under the piece looked up once.
-    uint32_t common = kFineUnsettled, mixed = 0;
+    uint32_t common = kUnsettled, mixed = 0;
     for (uint32_t bits = slots; bits != 0; bits &= bits - 1)
     {
         const auto slot = static_cast<uint32_t>(__builtin_ctz(bits));
         const auto answer = static_cast<uint32_t>(rhombus >> (2 * slot) & 3u);
         if (answer == kRhombusMixed)
             mixed |= 1u << slot;
-        else if (common != kFineUnsettled && common != answer)
-            return kFineUnsettled;
+        else if (common != kUnsettled && common != answer)
+            return kUnsettled;
         else
             common = answer;
     }
@@ -220,8 +222,8 @@ uint8_t FOWVisibilityGrid::SettlePiece(uint32_t i, uint32_t j, int64_t q, int64_
     {
         const auto slot = static_cast<uint32_t>(__builtin_ctz(bits));
         const uint32_t answer = SettleMixedPiece(i, j, slot, kPieceSlots.clear[piece], q, r, rhombus, noise);
-        if (answer == kFineUnsettled || (common != kFineUnsettled && common != answer))
-            return kFineUnsettled;
+        if (answer == kUnsettled || (common != kUnsettled && common != answer))
+            return kUnsettled;
         common = answer;
     }
     return static_cast<uint8_t>(common);
@@ -231,7 +233,7 @@ uint8_t FOWVisibilityGrid::SettleMixedPiece(uint32_t i, uint32_t j, uint32_t slo
                                             uint64_t rhombus, PieceNoise& noise) const
 {
     if (!m_bHexToWorld)
-        return kFineUnsettled;
+        return kUnsettled;
     const auto around = static_cast<uint32_t>(rhombus >> kRhombusStatesShift);
     // Each of the four weights' range over the piece, and each state's summed weight: its
     // hexes' ranges, narrowed by the other hexes' (the four weights sum to 1 in the slot; a
@@ -290,7 +292,7 @@ uint8_t FOWVisibilityGrid::SettleMixedPiece(uint32_t i, uint32_t j, uint32_t slo
         const uint32_t hiddenOver = Greater(sumLow[0], sumHigh[0], shapedLow, shapedHigh);
         answers |= (hiddenOver & 2u ? 1u << 0 : 0u) | (hiddenOver & 1u ? 1u << 2 : 0u);
     }
-    return answers == 1u ? 0 : answers == 2u ? 1 : answers == 4u ? 2 : kFineUnsettled;
+    return answers == 1u ? 0 : answers == 2u ? 1 : answers == 4u ? 2 : kUnsettled;
 }
 
 void FOWVisibilityGrid::NoiseUnder(double hx0, double hy0, double hx1, double hy1, uint8_t& low, uint8_t& high) const
@@ -301,17 +303,15 @@ void FOWVisibilityGrid::NoiseUnder(double hx0, double hy0, double hx1, double hy
     hy0 -= kHexRoom;
     hx1 += kHexRoom;
     hy1 += kHexRoom;
-    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-    for (int k = 0; k < 4; ++k)
-    {
-        const double hx = (k & 1) ? hx1 : hx0, hy = (k & 2) ? hy1 : hy0;
-        const double x = m_HexToWorld[0] * hx + m_HexToWorld[1] * hy + m_HexToWorld[2];
-        const double y = m_HexToWorld[3] * hx + m_HexToWorld[4] * hy + m_HexToWorld[5];
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x);
-        y0 = std::min(y0, y);
-        y1 = std::max(y1, y);
-    }
+    // The box's world extent each way: each matrix term at the end of its range that makes
+    // it smallest, and largest.
+    const auto extent = [hx0, hy0, hx1, hy1](const double* row, double& from, double& to) {
+        from = row[2] + row[0] * (row[0] < 0.0 ? hx1 : hx0) + row[1] * (row[1] < 0.0 ? hy1 : hy0);
+        to = row[2] + row[0] * (row[0] < 0.0 ? hx0 : hx1) + row[1] * (row[1] < 0.0 ? hy0 : hy1);
+    };
+    double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
+    extent(m_HexToWorld, x0, x1);
+    extent(m_HexToWorld + 3, y0, y1);
     // The texels under a range of world coordinates along one axis: those of the scaled
     // coordinate times 256, rounded, with room for the float rounding of the scaled value.
     const double scale = m_fNoiseScale;
@@ -337,15 +337,15 @@ uint8_t FOWVisibilityGrid::SettledAnswer(float x, float y) const
 {
     const float hx = x * m_WorldToHex.mRow0.x + y * m_WorldToHex.mRow1.x + m_WorldToHex.mRow3.x;
     const float hy = x * m_WorldToHex.mRow0.y + y * m_WorldToHex.mRow1.y + m_WorldToHex.mRow3.y;
-    if (!(std::fabs(hx) < kRhombusLimit) || !(std::fabs(hy) < kRhombusLimit) || m_Fine.empty())
-        return kFineUnsettled;
+    if (!(std::fabs(hx) < kRhombusLimit) || !(std::fabs(hy) < kRhombusLimit) || m_Pieces.empty())
+        return kUnsettled;
     const int32_t a = FloorToInt(hx), b = FloorToInt(hy);
     const auto column = static_cast<uint32_t>(a + (b >> 1)), row = static_cast<uint32_t>(b);
     if (column >= static_cast<uint32_t>(m_iWidth) || row >= static_cast<uint32_t>(m_iHeight))
-        return kFineUnsettled;
+        return kUnsettled;
     const uint32_t i = std::min(static_cast<uint32_t>((hx - static_cast<float>(a)) * float(kSide)), kSide - 1);
     const uint32_t j = std::min(static_cast<uint32_t>((hy - static_cast<float>(b)) * float(kSide)), kSide - 1);
     const uint32_t piece = j * kSide + i;
-    const uint64_t word = m_Fine[(column + row * static_cast<uint32_t>(m_iWidth)) * size_t(kFineWords) + (piece >> 5)];
+    const uint64_t word = m_Pieces[(column + row * static_cast<uint32_t>(m_iWidth)) * size_t(kPieceWords) + (piece >> 5)];
     return static_cast<uint8_t>(word >> ((piece & 31u) << 1) & 3u);
 }
