@@ -209,9 +209,12 @@ public:
     static constexpr size_t kMaxSettledCells = size_t(1) << 20;
 
 private:
-    // The answer of piece (i, j) of the rhombus whose first corner is hex (q, r) and whose word
-    // of answers and states is `rhombus`, or kUnsettled.
-    uint8_t SettlePiece(uint32_t i, uint32_t j, int64_t q, int64_t r, uint64_t rhombus) const;
+    // The answer of the box of size x size pieces from piece (i0, j0) of the rhombus whose first
+    // corner is hex (q, r) and whose word of answers and states is `rhombus`, or kUnsettled:
+    // `slots` those its positions can take, `clear` when that is one slot clear of its lines,
+    // low and high the ranges of the eight blended hexes' weights over it.
+    uint8_t SettleBox(uint32_t slots, bool clear, const float* low, const float* high, int64_t q, int64_t r, uint32_t i0,
+                      uint32_t j0, uint32_t size, uint64_t rhombus) const;
     // ClassifyPosition for a position whose piece is unsettled: the rhombus's line tests and
     // answers, the blend near the lines.
     [[gnu::noinline]] uint8_t ClassifyUnsettled(float x, float y) const;
@@ -249,11 +252,16 @@ private:
         bool known = false;
         uint8_t low = 0, high = 255;
     };
-    // The answer a mixed slot of the rhombus gives over a piece, where bounds on the four
-    // weights over the piece and on the noise under it decide it, else kUnsettled; clear
-    // says the piece lies in that one slot.
-    uint8_t SettleMixedPiece(uint32_t i, uint32_t j, uint32_t slot, bool clear, int64_t q, int64_t r,
-                             uint64_t rhombus, PieceNoise& noise) const;
+    // A box of hex coordinates.
+    struct BoxOfHexes
+    {
+        double hx0, hy0, hx1, hy1;
+    };
+    // The answer a mixed slot of the rhombus gives over a box, where bounds on the four
+    // weights over it and on the noise under it decide it, else kUnsettled; clear says the box
+    // lies in that one slot.
+    uint8_t SettleMixed(uint32_t slot, bool clear, const float* kernelLow, const float* kernelHigh, const BoxOfHexes& box,
+                        uint64_t rhombus, PieceNoise& noise) const;
     // The noise under a box of hex coordinates: the smallest and largest texel.
     void NoiseUnder(double hx0, double hy0, double hx1, double hy1, uint8_t& low, uint8_t& high) const;
     // The noise's ranges (by blocks, and by the size of a piece), then every record and answer.

@@ -21,65 +21,80 @@ static_assert(kSide == 16 && FOWVisibilityGrid::kPieceWords * 32 == kSide * kSid
 // rhombus margin from the whole piece (and a float's rounding of the line values).
 constexpr double kLineMargin = 1.0 / 256.0 + 1.0 / 65536.0;
 
-// Per piece, the slots (bit corner * 6 + sector) any of its positions can take, and whether
-// it lies in one slot clear of every line. At the rhombus's corners (hex centres) the sectors
-// its positions can take are those the lines through the corner part; the sector lines of a
-// corner hex that meet the rhombus only there bound no position inside it.
-struct PieceSlots
+// Per box of pieces, the slots (bit corner * 6 + sector) any of its positions can take, and
+// whether it lies in one slot clear of every line. At the rhombus's corners (hex centres) the
+// sectors its positions can take are those the lines through the corner part; the sector
+// lines of a corner hex that meet the rhombus only there bound no position inside it.
+struct BoxSlots
 {
-    uint32_t slots[kSide * kSide];
-    bool clear[kSide * kSide];
+    uint32_t slots;
+    bool clear;
 };
 
-constexpr PieceSlots MakePieceSlots()
+// The box of size x size pieces from piece (i0, j0).
+constexpr BoxSlots SlotsOfBox(uint32_t i0, uint32_t j0, uint32_t size)
 {
-    PieceSlots table{};
-    for (uint32_t j = 0; j < kSide; ++j)
-        for (uint32_t i = 0; i < kSide; ++i)
+    BoxSlots box{};
+    // Line values at the box's corners; lines are straight, so these bound them.
+    double low[5] = {1e9, 1e9, 1e9, 1e9, 1e9}, high[5] = {-1e9, -1e9, -1e9, -1e9, -1e9};
+    for (uint32_t k = 0; k < 4; ++k)
+    {
+        const double u = double(i0 + size * (k & 1)) / kSide, v = double(j0 + size * (k >> 1)) / kSide;
+        const double lines[5] = {2 * u + v - 1, 2 * u + v - 2, u + 2 * v - 1, u + 2 * v - 2, v - u};
+        for (int l = 0; l < 5; ++l)
         {
-            const uint32_t piece = j * kSide + i;
-            // Line values at the piece's corners; lines are straight, so these bound them.
-            double low[5] = {1e9, 1e9, 1e9, 1e9, 1e9}, high[5] = {-1e9, -1e9, -1e9, -1e9, -1e9};
-            for (uint32_t k = 0; k < 4; ++k)
-            {
-                const double u = double(i + (k & 1)) / kSide, v = double(j + (k >> 1)) / kSide;
-                const double lines[5] = {2 * u + v - 1, 2 * u + v - 2, u + 2 * v - 1, u + 2 * v - 2, v - u};
-                for (int l = 0; l < 5; ++l)
-                {
-                    low[l] = lines[l] < low[l] ? lines[l] : low[l];
-                    high[l] = lines[l] > high[l] ? lines[l] : high[l];
-                }
-            }
-            // Per line test bit (bits 0-3: the value below 0; bit 4: above), 1 certain, 0
-            // certain, or either.
-            uint32_t certainOne = 0, certainZero = 0;
-            for (int l = 0; l < 5; ++l)
-            {
-                const bool below = high[l] < -kLineMargin, above = low[l] > kLineMargin;
-                const bool one = l < 4 ? below : above, zero = l < 4 ? above : below;
-                certainOne |= uint32_t(one) << l;
-                certainZero |= uint32_t(zero) << l;
-            }
-            table.clear[piece] = (certainOne | certainZero) == 31u;
-            for (uint32_t code = 0; code < 32; ++code)
-            {
-                if ((code & certainZero) != 0 || (code & certainOne) != certainOne)
-                    continue;
-                if (((code & 1u) && !(code & 2u)) || ((code & 4u) && !(code & 8u)))
-                    continue; // 2u + v < 1 holds only below 2, and so for u + 2v
-                const uint8_t cell = FOWVisibilityDetail::kRhombusCells.cell[code];
-                table.slots[piece] |= 1u << ((cell & 3u) * 6 + (cell >> 2));
-            }
+            low[l] = lines[l] < low[l] ? lines[l] : low[l];
+            high[l] = lines[l] > high[l] ? lines[l] : high[l];
         }
+    }
+    // Per line test bit (bits 0-3: the value below 0; bit 4: above), 1 certain, 0 certain, or
+    // either.
+    uint32_t certainOne = 0, certainZero = 0;
+    for (int l = 0; l < 5; ++l)
+    {
+        const bool below = high[l] < -kLineMargin, above = low[l] > kLineMargin;
+        const bool one = l < 4 ? below : above, zero = l < 4 ? above : below;
+        certainOne |= uint32_t(one) << l;
+        certainZero |= uint32_t(zero) << l;
+    }
+    box.clear = (certainOne | certainZero) == 31u;
+    for (uint32_t code = 0; code < 32; ++code)
+    {
+        if ((code & certainZero) != 0 || (code & certainOne) != certainOne)
+            continue;
+        if (((code & 1u) && !(code & 2u)) || ((code & 4u) && !(code & 8u)))
+            continue; // 2u + v < 1 holds only below 2, and so for u + 2v
+        const uint8_t cell = FOWVisibilityDetail::kRhombusCells.cell[code];
+        box.slots |= 1u << ((cell & 3u) * 6 + (cell >> 2));
+    }
+    return box;
+}
+
+// Pieces (one piece a side) and blocks of 4 x 4 pieces, row by row. A write settles a block
+// at once where it can, and its pieces where it cannot.
+template <uint32_t Size>
+struct BoxTable
+{
+    static constexpr uint32_t kPerSide = kSide / Size, kCount = kPerSide * kPerSide;
+    BoxSlots box[kCount];
+};
+template <uint32_t Size>
+constexpr BoxTable<Size> MakeBoxSlots()
+{
+    BoxTable<Size> table{};
+    for (uint32_t b = 0; b < BoxTable<Size>::kCount; ++b)
+        table.box[b] = SlotsOfBox((b % BoxTable<Size>::kPerSide) * Size, (b / BoxTable<Size>::kPerSide) * Size, Size);
     return table;
 }
-constexpr PieceSlots kPieceSlots = MakePieceSlots();
+constexpr uint32_t kBlock = 4;
+constexpr BoxTable<1> kPieceSlots = MakeBoxSlots<1>();
+constexpr BoxTable<kBlock> kBlockSlots = MakeBoxSlots<kBlock>();
 
 constexpr double kKernelSlope = FOWVisibilityGrid::kKernelSlope;
-// Samples a piece's weights on a 9 x 9 grid: every position is within this of one along each
-// axis, in hex units.
-constexpr uint32_t kSamples = 9;
-constexpr double kSampleReach = 1.0 / (2.0 * (kSamples - 1) * kSide);
+// Samples a box's weights 1/128 hex units apart: every position is within this of one along
+// each axis, in hex units.
+constexpr uint32_t kSamplesPerPiece = 8;
+constexpr double kSampleReach = 1.0 / (2.0 * kSamplesPerPiece * kSide);
 // Room round a piece's box of hex coordinates for the float rounding of the world-to-hex
 // transform, and round its texel coordinates: a little absolute room, and the rounding of the
 // scaled world coordinate (one float product) relative to its size.
@@ -92,38 +107,41 @@ constexpr double kRoundingRoom = 1.0e-4;
 // kernel grows from 0 there at most kKernelSlope per unit each way.
 constexpr double kOutsideRoom = 4.0 * kKernelSlope * kHexRoom;
 
-// Per hex a rhombus blends (FOWVisibilityDetail::kRhombusHexes) and per piece, the range of the
-// hex's kernel weight over the piece: samples on a grid, widened by how far the kernel can move
-// between a position and its nearest sample, and by the float rounding. Alike for every
-// rhombus; made on first use.
-struct PieceKernels
+// Per box (of BoxTable<Size>) and per hex a rhombus blends (FOWVisibilityDetail::kRhombusHexes),
+// the range of the hex's kernel weight over the box: samples on a grid, widened by how far the
+// kernel can move between a position and its nearest sample, and by the float rounding. Alike
+// for every rhombus; made on first use.
+template <uint32_t Size>
+struct BoxKernels
 {
-    float low[8][kSide * kSide];
-    float high[8][kSide * kSide];
+    float low[BoxTable<Size>::kCount][8];
+    float high[BoxTable<Size>::kCount][8];
 };
 
-const PieceKernels& Kernels()
+template <uint32_t Size>
+const BoxKernels<Size>& Kernels()
 {
-    static const PieceKernels table = [] {
-        PieceKernels kernels{};
+    static const BoxKernels<Size> table = [] {
+        BoxKernels<Size> kernels{};
         const double reach = 2.0 * kKernelSlope * kSampleReach + kRoundingRoom;
-        for (uint32_t hex = 0; hex < 8; ++hex)
-            for (uint32_t piece = 0; piece < kSide * kSide; ++piece)
+        constexpr uint32_t samples = kSamplesPerPiece * Size + 1;
+        for (uint32_t b = 0; b < BoxTable<Size>::kCount; ++b)
+            for (uint32_t hex = 0; hex < 8; ++hex)
             {
-                const uint32_t i = piece % kSide, j = piece / kSide;
+                const uint32_t i0 = (b % BoxTable<Size>::kPerSide) * Size, j0 = (b / BoxTable<Size>::kPerSide) * Size;
                 double low = 2.0, high = -2.0;
-                for (uint32_t t = 0; t < kSamples; ++t)
-                    for (uint32_t s = 0; s < kSamples; ++s)
+                for (uint32_t t = 0; t < samples; ++t)
+                    for (uint32_t s = 0; s < samples; ++s)
                     {
-                        const double u = (double(i) + double(s) / double(kSamples - 1)) / kSide;
-                        const double v = (double(j) + double(t) / double(kSamples - 1)) / kSide;
+                        const double u = (double(i0) + double(s * Size) / double(samples - 1)) / kSide;
+                        const double v = (double(j0) + double(t * Size) / double(samples - 1)) / kSide;
                         const double w = Synthesis::HexKernel(float(u - FOWVisibilityDetail::kRhombusHexes.offsets[hex][0]),
                                                               float(v - FOWVisibilityDetail::kRhombusHexes.offsets[hex][1]));
                         low = std::min(low, w);
                         high = std::max(high, w);
                     }
-                kernels.low[hex][piece] = float(std::max(0.0, low - reach));
-                kernels.high[hex][piece] = float(high + reach);
+                kernels.low[b][hex] = float(std::max(0.0, low - reach));
+                kernels.high[b][hex] = float(high + reach);
             }
         return kernels;
     }();
@@ -169,13 +187,30 @@ void FOWVisibilityGrid::RefreshPieces(size_t index, int64_t q, int64_t r, uint64
     if (slots == 0)
         return;
     uint64_t* words = &m_Pieces[index * kPieceWords];
-    for (uint32_t piece = 0; piece < kSide * kSide; ++piece)
-    {
-        if ((kPieceSlots.slots[piece] & slots) == 0 && changed != ~uint64_t(0))
-            continue;
-        const uint64_t answer = SettlePiece(piece % kSide, piece / kSide, q, r, rhombus);
+    const auto write = [words](uint32_t piece, uint64_t answer) {
         const uint32_t shift = 2 * (piece & 31u);
         words[piece >> 5] = (words[piece >> 5] & ~(uint64_t(3) << shift)) | answer << shift;
+    };
+    const bool all = changed == ~uint64_t(0);
+    const BoxKernels<kBlock>& blockKernels = Kernels<kBlock>();
+    const BoxKernels<1>& pieceKernels = Kernels<1>();
+    for (uint32_t block = 0; block < BoxTable<kBlock>::kCount; ++block)
+    {
+        const BoxSlots& blockSlots = kBlockSlots.box[block];
+        if (!all && (blockSlots.slots & slots) == 0)
+            continue;
+        const uint32_t i0 = (block % BoxTable<kBlock>::kPerSide) * kBlock, j0 = (block / BoxTable<kBlock>::kPerSide) * kBlock;
+        const uint8_t blockAnswer = SettleBox(blockSlots.slots, blockSlots.clear, blockKernels.low[block],
+                                              blockKernels.high[block], q, r, i0, j0, kBlock, rhombus);
+        for (uint32_t piece = j0 * kSide + i0, k = 0; k < kBlock * kBlock; ++k)
+        {
+            const uint32_t p = piece + (k / kBlock) * kSide + k % kBlock;
+            if (blockAnswer != kUnsettled)
+                write(p, blockAnswer);
+            else if (all || (kPieceSlots.box[p].slots & slots) != 0)
+                write(p, SettleBox(kPieceSlots.box[p].slots, kPieceSlots.box[p].clear, pieceKernels.low[p],
+                                   pieceKernels.high[p], q, r, p % kSide, p / kSide, 1, rhombus));
+        }
     }
 }
 
@@ -196,15 +231,12 @@ void FOWVisibilityGrid::RefreshNoiseRange()
     RefreshAllRecords();
 }
 
-uint8_t FOWVisibilityGrid::SettlePiece(uint32_t i, uint32_t j, int64_t q, int64_t r, uint64_t rhombus) const
+uint8_t FOWVisibilityGrid::SettleBox(uint32_t slots, bool clear, const float* low, const float* high, int64_t q,
+                                     int64_t r, uint32_t i0, uint32_t j0, uint32_t size, uint64_t rhombus) const
 {
-    const uint32_t piece = j * kSide + i;
-    const uint32_t slots = kPieceSlots.slots[piece];
-    if (slots == 0)
-        return kUnsettled;
     // A position may take any of these slots (near the lines through the rhombus's tests or
     // through the cube rounding): settled when all of them give one answer there. The slots of
-    // one state first, then the mixed ones, the noise under the piece looked up once.
+    // one state first, then the mixed ones, the noise under the box looked up once.
     uint32_t common = kUnsettled, mixed = 0;
     for (uint32_t bits = slots; bits != 0; bits &= bits - 1)
     {
@@ -217,11 +249,13 @@ uint8_t FOWVisibilityGrid::SettlePiece(uint32_t i, uint32_t j, int64_t q, int64_
         else
             common = answer;
     }
+    const BoxOfHexes box{double(q) + double(i0) / kSide, double(r) + double(j0) / kSide,
+                         double(q) + double(i0 + size) / kSide, double(r) + double(j0 + size) / kSide};
     PieceNoise noise;
     for (uint32_t bits = mixed; bits != 0; bits &= bits - 1)
     {
         const auto slot = static_cast<uint32_t>(__builtin_ctz(bits));
-        const uint32_t answer = SettleMixedPiece(i, j, slot, kPieceSlots.clear[piece], q, r, rhombus, noise);
+        const uint32_t answer = SettleMixed(slot, clear, low, high, box, rhombus, noise);
         if (answer == kUnsettled || (common != kUnsettled && common != answer))
             return kUnsettled;
         common = answer;
@@ -229,8 +263,8 @@ uint8_t FOWVisibilityGrid::SettlePiece(uint32_t i, uint32_t j, int64_t q, int64_
     return static_cast<uint8_t>(common);
 }
 
-uint8_t FOWVisibilityGrid::SettleMixedPiece(uint32_t i, uint32_t j, uint32_t slot, bool clear, int64_t q, int64_t r,
-                                            uint64_t rhombus, PieceNoise& noise) const
+uint8_t FOWVisibilityGrid::SettleMixed(uint32_t slot, bool clear, const float* kernelLow, const float* kernelHigh,
+                                       const BoxOfHexes& box, uint64_t rhombus, PieceNoise& noise) const
 {
     if (!m_bHexToWorld)
         return kUnsettled;
@@ -239,15 +273,13 @@ uint8_t FOWVisibilityGrid::SettleMixedPiece(uint32_t i, uint32_t j, uint32_t slo
     // hexes' ranges, narrowed by the other hexes' (the four weights sum to 1 in the slot; a
     // position near the slot but outside it, which the cube rounding may still give the slot,
     // has a little weight on a fifth hex).
-    const PieceKernels& kernels = Kernels();
-    const uint32_t piece = j * kSide + i;
     double ownLow[4] = {}, ownHigh[4] = {}, totalLow = 0.0, totalHigh = 0.0;
     uint32_t present = 0; // bit per state with a hex
     for (int k = 0; k < 4; ++k)
     {
         const uint32_t hex = FOWVisibilityDetail::kRhombusHexes.slotHex[slot][k];
         const uint32_t state = around >> (2 * hex) & 3u;
-        const double low = kernels.low[hex][piece], high = kernels.high[hex][piece];
+        const double low = kernelLow[hex], high = kernelHigh[hex];
         ownLow[state] += low;
         ownHigh[state] += high;
         totalLow += low;
@@ -271,8 +303,7 @@ uint8_t FOWVisibilityGrid::SettleMixedPiece(uint32_t i, uint32_t j, uint32_t slo
     if (present & 4u)
     {
         if (!noise.known)
-            NoiseUnder(double(q) + double(i) / kSide, double(r) + double(j) / kSide, double(q) + double(i + 1) / kSide,
-                       double(r) + double(j + 1) / kSide, noise.low, noise.high);
+            NoiseUnder(box.hx0, box.hy0, box.hx1, box.hy1, noise.low, noise.high);
         noise.known = true;
         shapedLow = Shaped(std::max(0.0, sumLow[2]), noise.low) - kRoundingRoom;
         shapedHigh = Shaped(sumHigh[2], noise.high) + kRoundingRoom;
