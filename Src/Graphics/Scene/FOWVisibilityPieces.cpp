@@ -1,10 +1,10 @@
 // The table of settled answers of FOWVisibilityGrid: which answer every position in a piece of
 // a unit rhombus of hex coordinates gets, decided when a plot is written so that most lookups
 // read two bits. A piece is settled only where that answer is certain for every position the
-// lookup can map into it: where each slot (corner hex and sector) its positions can take has
-// one state on all four blended hexes and the slots agree, or where the piece lies in one slot
-// clear of its lines and bounds on the four weights over the piece and on the noise under it
-// decide the dominant state.
+// lookup can map into it: each slot (corner hex and sector) such a position can take, through
+// the rhombus's line tests or through the cube rounding near the lines, must give it. A slot
+// whose four blended hexes hold one state gives that state; a mixed slot gives the state that
+// bounds on its four weights over the piece and on the noise under it decide, if they do.
 #include "Graphics/Scene/FOWVisibilityGrid.h"
 
 #include "Synthesis/HexKernel.h"
