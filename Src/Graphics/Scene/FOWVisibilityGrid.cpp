@@ -278,6 +278,8 @@ void FOWVisibilityGrid::Destroy()
     m_Rhombi.shrink_to_fit();
     m_Pieces.clear();
     m_Pieces.shrink_to_fit();
+    m_PieceNoises.clear();
+    m_PieceNoises.shrink_to_fit();
     m_uPiecesWidth = 0;
     m_iWidth = m_iHeight = 0;
 }
@@ -285,6 +287,14 @@ void FOWVisibilityGrid::Destroy()
 void FOWVisibilityGrid::SetAll(uint8_t state)
 {
     std::memset(m_Cells.data(), state, m_Cells.size());
+    RefreshAllRecords();
+}
+
+void FOWVisibilityGrid::SetPlotStates(const uint8_t* states)
+{
+    if (states == nullptr || m_Cells.empty())
+        return;
+    std::memcpy(m_Cells.data(), states, m_Cells.size());
     RefreshAllRecords();
 }
 

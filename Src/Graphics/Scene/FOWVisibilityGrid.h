@@ -64,6 +64,9 @@ public:
     void SetAll(uint8_t state);
     // Plots outside the grid (after the wrap) are ignored.
     void SetPlotState(uint8_t state, uint64_t plotKey);
+    // Every plot's state at once, row by row (width x height of them): the same grid as writing
+    // each plot, the records and settled answers made in one pass instead of write by write.
+    void SetPlotStates(const uint8_t* states);
     // No wrap: 0 outside the grid.
     uint8_t GetPlotState(int32_t x, int32_t y) const;
     // The state of the hex holding the position; 0 outside or for a position that is not finite.
@@ -213,8 +216,9 @@ private:
     // corner is hex (q, r) and whose word of answers and states is `rhombus`, or kUnsettled:
     // `slots` those its positions can take, `clear` when that is one slot clear of its lines,
     // low and high the ranges of the eight blended hexes' weights over it.
+    // `pieceNoises`, where there are any, the rhombus's kept noise ranges of its pieces.
     uint8_t SettleBox(uint32_t slots, bool clear, const float* low, const float* high, int64_t q, int64_t r, uint32_t i0,
-                      uint32_t j0, uint32_t size, uint64_t rhombus) const;
+                      uint32_t j0, uint32_t size, uint64_t rhombus, uint16_t* pieceNoises) const;
     // ClassifyPosition for a position whose piece is unsettled: the rhombus's line tests and
     // answers, the blend near the lines.
     [[gnu::noinline]] uint8_t ClassifyUnsettled(float x, float y) const;
@@ -292,6 +296,12 @@ private:
     std::vector<uint64_t> m_Rhombi;
     // Per cell, the settled answers of its rhombus's pieces (kPieceWords words).
     std::vector<uint64_t> m_Pieces;
+    // Per cell on maps of up to kMaxNoiseKeptCells plots, the noise range under each piece of
+    // its rhombus (low | high << 8) once a write has looked it up, else kNoiseUnknown; a new
+    // noise image or a new map forgets them.
+    static constexpr size_t kMaxNoiseKeptCells = size_t(1) << 16;
+    static constexpr uint16_t kNoiseUnknown = 0x00FF;
+    std::vector<uint16_t> m_PieceNoises;
     // The width when the table of settled answers is there, else 0.
     uint32_t m_uPiecesWidth = 0;
     // World = m_HexToWorld applied to hex coordinates (x = [0] hx + [1] hy + [2], y = [3] hx +

@@ -10,6 +10,7 @@
 #include "Synthesis/HexKernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -70,8 +71,8 @@ constexpr BoxSlots SlotsOfBox(uint32_t i0, uint32_t j0, uint32_t size)
     return box;
 }
 
-// Pieces (one piece a side) and blocks of 4 x 4 pieces, row by row. A write settles a block
-// at once where it can, and its pieces where it cannot.
+// Pieces (one piece a side), quarters of 2 x 2 pieces and blocks of 4 x 4, row by row. A write
+// settles a block at once where it can, else its quarters, else their pieces.
 template <uint32_t Size>
 struct BoxTable
 {
@@ -86,8 +87,9 @@ constexpr BoxTable<Size> MakeBoxSlots()
         table.box[b] = SlotsOfBox((b % BoxTable<Size>::kPerSide) * Size, (b / BoxTable<Size>::kPerSide) * Size, Size);
     return table;
 }
-constexpr uint32_t kBlock = 4;
+constexpr uint32_t kBlock = 4, kQuarter = 2;
 constexpr BoxTable<1> kPieceSlots = MakeBoxSlots<1>();
+constexpr BoxTable<kQuarter> kQuarterSlots = MakeBoxSlots<kQuarter>();
 constexpr BoxTable<kBlock> kBlockSlots = MakeBoxSlots<kBlock>();
 
 constexpr double kKernelSlope = FOWVisibilityGrid::kKernelSlope;
@@ -148,6 +150,43 @@ const BoxKernels<Size>& Kernels()
     return table;
 }
 
+// The boxes a write settles, by number: the pieces, the quarters, then the blocks.
+constexpr uint32_t kQuarterBoxes = BoxTable<1>::kCount, kBlockBoxes = kQuarterBoxes + BoxTable<kQuarter>::kCount;
+constexpr uint32_t kBoxes = kBlockBoxes + BoxTable<kBlock>::kCount, kDecisionPatterns = 256;
+constexpr uint32_t BoxNumber(uint32_t i0, uint32_t j0, uint32_t size)
+{
+    return size == 1 ? j0 * kSide + i0
+                     : size == kQuarter ? kQuarterBoxes + (j0 / kQuarter) * BoxTable<kQuarter>::kPerSide + i0 / kQuarter
+                                        : kBlockBoxes + (j0 / kBlock) * BoxTable<kBlock>::kPerSide + i0 / kBlock;
+}
+constexpr uint32_t SlotsOfBoxNumber(uint32_t box)
+{
+    return box < kQuarterBoxes ? kPieceSlots.box[box].slots
+                               : box < kBlockBoxes ? kQuarterSlots.box[box - kQuarterBoxes].slots
+                                                   : kBlockSlots.box[box - kBlockBoxes].slots;
+}
+// By slot, then by pattern, the boxes that can take the slot side by side: a write's pieces of
+// one rhombus read neighbouring entries.
+constexpr auto kDecisionStarts = [] {
+    struct Starts
+    {
+        uint32_t slotStart[24], slotBoxes[24];
+        uint32_t rank[kBoxes][24];
+        uint32_t count;
+    } starts{};
+    for (uint32_t slot = 0; slot < 24; ++slot)
+    {
+        starts.slotStart[slot] = starts.count;
+        for (uint32_t box = 0; box < kBoxes; ++box)
+            if (SlotsOfBoxNumber(box) >> slot & 1u)
+                starts.rank[box][slot] = starts.slotBoxes[slot]++;
+        starts.count += starts.slotBoxes[slot] * kDecisionPatterns;
+    }
+    return starts;
+}();
+// Shared by every grid; an entry two writers make at once is the same word either way.
+std::atomic<uint64_t> g_Decisions[kDecisionStarts.count];
+
 // The visible weight after the noisy edge, as the blend shapes it.
 double Shaped(double visible, uint8_t n)
 {
@@ -170,6 +209,129 @@ uint32_t Greater(double aLow, double aHigh, double bLow, double bHigh)
 {
     return uint32_t(aHigh > bLow) << 1 | uint32_t(!(aLow > bHigh));
 }
+
+// A mixed slot's summed weights over a box, by state, and which states have a hex there: its
+// hexes' kernel ranges, narrowed by the other hexes' (the four weights sum to 1 in the slot; a
+// position near the slot but outside it, which the cube rounding may still give the slot, has
+// a little weight on a fifth hex). `states` holds the four hexes' state codes, two bits each.
+struct MixedSums
+{
+    double low[3], high[3];
+    uint32_t present; // bit per state with a hex
+};
+
+MixedSums SumsOfSlot(uint32_t slot, bool clear, const float* kernelLow, const float* kernelHigh, uint32_t states)
+{
+    double ownLow[4] = {}, ownHigh[4] = {}, totalLow = 0.0, totalHigh = 0.0;
+    MixedSums sums{};
+    for (uint32_t k = 0; k < 4; ++k)
+    {
+        const uint32_t hex = FOWVisibilityDetail::kRhombusHexes.slotHex[slot][k];
+        const uint32_t state = states >> (2 * k) & 3u;
+        const double low = kernelLow[hex], high = kernelHigh[hex];
+        ownLow[state] += low;
+        ownHigh[state] += high;
+        totalLow += low;
+        totalHigh += high;
+        sums.present |= 1u << state;
+    }
+    const double outside = clear ? 0.0 : kOutsideRoom;
+    for (uint32_t state = 0; state < 3; ++state)
+    {
+        // No hex of the state: the blend's sum is 0 exactly.
+        if ((sums.present >> state & 1u) == 0)
+            continue;
+        sums.low[state] = std::max(ownLow[state], 1.0 - (totalHigh - ownHigh[state]) - outside) - kRoundingRoom;
+        sums.high[state] = std::min(ownHigh[state], 1.0 - (totalLow - ownLow[state])) + kRoundingRoom;
+    }
+    return sums;
+}
+
+// The shaped visible weight's bounds over noise texels from noiseLow to noiseHigh: it grows
+// with the weight and with the texel; with no visible hex it is 0.
+double ShapedLow(const MixedSums& sums, uint8_t noiseLow)
+{
+    return (sums.present & 4u) ? Shaped(std::max(0.0, sums.low[2]), noiseLow) - kRoundingRoom : 0.0;
+}
+double ShapedHigh(const MixedSums& sums, uint8_t noiseHigh)
+{
+    return (sums.present & 4u) ? Shaped(sums.high[2], noiseHigh) + kRoundingRoom : 0.0;
+}
+
+// The tests the dominant state rests on: revealed over hidden (bits 0-1 of `revealedOverHidden`
+// as Greater gives them), then revealed, or hidden, against the shaped visible weight: whether
+// each can be greater (the shaped weight's low bound) and whether each can be no greater (its
+// high bound). The one state every outcome they allow gives, else kUnsettled.
+uint32_t AnswerOfTests(uint32_t revealedOverHidden, bool revealedAbove, bool revealedNotAbove, bool hiddenAbove,
+                       bool hiddenNotAbove)
+{
+    uint32_t answers = 0; // bit per state
+    if (revealedOverHidden & 2u)
+        answers |= (revealedAbove ? 1u << 1 : 0u) | (revealedNotAbove ? 1u << 2 : 0u);
+    if (revealedOverHidden & 1u)
+        answers |= (hiddenAbove ? 1u << 0 : 0u) | (hiddenNotAbove ? 1u << 2 : 0u);
+    return answers == 1u ? 0 : answers == 2u ? 1 : answers == 4u ? 2 : FOWVisibilityGrid::kUnsettled;
+}
+
+// The dominant state as the blend decides it, over every outcome the ranges allow.
+uint32_t AnswerOfSums(const MixedSums& sums, double shapedLow, double shapedHigh)
+{
+    return AnswerOfTests(Greater(sums.low[1], sums.high[1], sums.low[0], sums.high[0]), sums.high[1] > shapedLow,
+                         !(sums.low[1] > shapedHigh), sums.high[0] > shapedLow, !(sums.low[0] > shapedHigh));
+}
+
+// A mixed slot's answer over a box for each pattern of its four hexes' states, worked out on
+// first use and kept for every grid: the sums need no noise, and each test against the shaped
+// visible weight changes once at most as the noise texel grows (the shaped weight grows with
+// it), at a texel found by trying all 256. One 64-bit word per entry:
+// - bit 63 set once made; bits 0-1 the kind: kFixed, the answer in bits 2-3, whatever the
+//   noise; kByNoise, bits 4-5 the revealed-over-hidden test, and from bit 8, nine bits each,
+//   the first low texel at which revealed is no longer above the shaped weight, the same for
+//   hidden, the first high texel at which revealed is no longer above it, the same for hidden
+//   (256: none); kDirect, the tests do not change once, so the box takes the full work.
+constexpr uint64_t kDecisionMade = uint64_t(1) << 63;
+constexpr uint32_t kFixed = 0, kByNoise = 1, kDirect = 2;
+
+// The answer of a kByNoise decision for noise texels from noiseLow to noiseHigh.
+uint32_t AnswerByNoise(uint64_t decision, uint8_t noiseLow, uint8_t noiseHigh)
+{
+    const auto threshold = [decision](uint32_t k) { return static_cast<uint32_t>(decision >> (8 + 9 * k)) & 511u; };
+    return AnswerOfTests(static_cast<uint32_t>(decision >> 4) & 3u, noiseLow < threshold(0), noiseHigh >= threshold(2),
+                         noiseLow < threshold(1), noiseHigh >= threshold(3));
+}
+uint64_t MakeDecision(const MixedSums& sums)
+{
+    if ((sums.present & 4u) == 0)
+        return kDecisionMade | kFixed | uint64_t(AnswerOfSums(sums, 0.0, 0.0)) << 2;
+    // Per test, the texels at which it holds, and where it first stops (or starts) holding.
+    uint32_t first[4] = {256, 256, 256, 256};
+    bool once = true;
+    for (uint32_t n = 0; n < 256; ++n)
+    {
+        const double low = ShapedLow(sums, static_cast<uint8_t>(n)), high = ShapedHigh(sums, static_cast<uint8_t>(n));
+        // Held below the threshold: revealed above the low bound, hidden above it; held from
+        // it on: revealed not above the high bound, hidden not above it.
+        const bool holds[4] = {sums.high[1] > low, sums.high[0] > low, !(sums.low[1] > high), !(sums.low[0] > high)};
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            const bool before = k < 2 ? !holds[k] : holds[k];
+            if (before && first[k] == 256)
+                first[k] = n;
+            once = once && (before || first[k] == 256);
+        }
+    }
+    if (!once)
+        return kDecisionMade | kDirect;
+    uint64_t word = kDecisionMade | kByNoise | uint64_t(Greater(sums.low[1], sums.high[1], sums.low[0], sums.high[0])) << 4;
+    bool fixed = true;
+    for (uint32_t k = 0; k < 4; ++k)
+    {
+        word |= uint64_t(first[k]) << (8 + 9 * k);
+        fixed = fixed && (first[k] == 0 || first[k] == 256);
+    }
+    return fixed ? kDecisionMade | kFixed | uint64_t(AnswerByNoise(word, 0, 0)) << 2 : word;
+}
+
 } // namespace
 
 void FOWVisibilityGrid::RefreshPieces(size_t index, int64_t q, int64_t r, uint64_t rhombus, uint64_t changed)
@@ -192,24 +354,43 @@ void FOWVisibilityGrid::RefreshPieces(size_t index, int64_t q, int64_t r, uint64
         words[piece >> 5] = (words[piece >> 5] & ~(uint64_t(3) << shift)) | answer << shift;
     };
     const bool all = changed == ~uint64_t(0);
+    uint16_t* noises = m_PieceNoises.empty() ? nullptr : &m_PieceNoises[index * kSide * kSide];
     const BoxKernels<kBlock>& blockKernels = Kernels<kBlock>();
+    const BoxKernels<kQuarter>& quarterKernels = Kernels<kQuarter>();
     const BoxKernels<1>& pieceKernels = Kernels<1>();
+    // Each box that reads a touched slot (every box for `all`) settled whole where its bounds
+    // decide it; a block that is not, by its quarters, and a quarter that is not, by its pieces.
+    const auto touches = [all, slots](const BoxSlots& box) { return all || (box.slots & slots) != 0; };
     for (uint32_t block = 0; block < BoxTable<kBlock>::kCount; ++block)
     {
         const BoxSlots& blockSlots = kBlockSlots.box[block];
-        if (!all && (blockSlots.slots & slots) == 0)
+        if (!touches(blockSlots))
             continue;
         const uint32_t i0 = (block % BoxTable<kBlock>::kPerSide) * kBlock, j0 = (block / BoxTable<kBlock>::kPerSide) * kBlock;
         const uint8_t blockAnswer = SettleBox(blockSlots.slots, blockSlots.clear, blockKernels.low[block],
-                                              blockKernels.high[block], q, r, i0, j0, kBlock, rhombus);
-        for (uint32_t piece = j0 * kSide + i0, k = 0; k < kBlock * kBlock; ++k)
+                                              blockKernels.high[block], q, r, i0, j0, kBlock, rhombus, noises);
+        for (uint32_t k = 0; k < 4; ++k)
         {
-            const uint32_t p = piece + (k / kBlock) * kSide + k % kBlock;
-            if (blockAnswer != kUnsettled)
-                write(p, blockAnswer);
-            else if (all || (kPieceSlots.box[p].slots & slots) != 0)
-                write(p, SettleBox(kPieceSlots.box[p].slots, kPieceSlots.box[p].clear, pieceKernels.low[p],
-                                   pieceKernels.high[p], q, r, p % kSide, p / kSide, 1, rhombus));
+            const uint32_t qi = i0 + (k & 1u) * kQuarter, qj = j0 + (k >> 1) * kQuarter;
+            const uint32_t quarter = (qj / kQuarter) * BoxTable<kQuarter>::kPerSide + qi / kQuarter;
+            const BoxSlots& quarterSlots = kQuarterSlots.box[quarter];
+            uint8_t quarterAnswer = static_cast<uint8_t>(blockAnswer);
+            if (quarterAnswer == kUnsettled)
+            {
+                if (!touches(quarterSlots))
+                    continue;
+                quarterAnswer = SettleBox(quarterSlots.slots, quarterSlots.clear, quarterKernels.low[quarter],
+                                          quarterKernels.high[quarter], q, r, qi, qj, kQuarter, rhombus, noises);
+            }
+            for (uint32_t m = 0; m < kQuarter * kQuarter; ++m)
+            {
+                const uint32_t p = (qj + m / kQuarter) * kSide + qi + m % kQuarter;
+                if (quarterAnswer != kUnsettled)
+                    write(p, quarterAnswer);
+                else if (touches(kPieceSlots.box[p]))
+                    write(p, SettleBox(kPieceSlots.box[p].slots, kPieceSlots.box[p].clear, pieceKernels.low[p],
+                                       pieceKernels.high[p], q, r, p % kSide, p / kSide, 1, rhombus, noises));
+            }
         }
     }
 }
@@ -228,11 +409,14 @@ void FOWVisibilityGrid::RefreshNoiseRange()
     };
     if (m_bHexToWorld)
         m_NoiseRange.BuildWindows(m_Noise.data(), window(extentX), window(extentY));
+    const bool keepNoises = !m_Pieces.empty() && m_Cells.size() <= kMaxNoiseKeptCells;
+    m_PieceNoises.assign(keepNoises ? m_Cells.size() * kSide * kSide : 0, kNoiseUnknown);
     RefreshAllRecords();
 }
 
 uint8_t FOWVisibilityGrid::SettleBox(uint32_t slots, bool clear, const float* low, const float* high, int64_t q,
-                                     int64_t r, uint32_t i0, uint32_t j0, uint32_t size, uint64_t rhombus) const
+                                     int64_t r, uint32_t i0, uint32_t j0, uint32_t size, uint64_t rhombus,
+                                     uint16_t* pieceNoises) const
 {
     // A position may take any of these slots (near the lines through the rhombus's tests or
     // through the cube rounding): settled when all of them give one answer there. The slots of
@@ -249,13 +433,74 @@ uint8_t FOWVisibilityGrid::SettleBox(uint32_t slots, bool clear, const float* lo
         else
             common = answer;
     }
+    if (mixed == 0)
+        return static_cast<uint8_t>(common);
+    if (!m_bHexToWorld)
+        return kUnsettled;
     const BoxOfHexes box{double(q) + double(i0) / kSide, double(r) + double(j0) / kSide,
                          double(q) + double(i0 + size) / kSide, double(r) + double(j0 + size) / kSide};
+    const uint32_t number = BoxNumber(i0, j0, size);
+    const auto around = static_cast<uint32_t>(rhombus >> kRhombusStatesShift);
     PieceNoise noise;
+    // The noise under the box: where the rhombus keeps its pieces' ranges, those of the box's
+    // pieces together (every position of the box is in one of them), each looked up once.
+    const auto lookUpNoise = [this, &box, &noise, pieceNoises, q, r, i0, j0, size] {
+        if (noise.known)
+            return;
+        noise.known = true;
+        if (pieceNoises == nullptr)
+        {
+            NoiseUnder(box.hx0, box.hy0, box.hx1, box.hy1, noise.low, noise.high);
+            return;
+        }
+        noise.low = 255;
+        noise.high = 0;
+        for (uint32_t j = j0; j < j0 + size; ++j)
+            for (uint32_t i = i0; i < i0 + size; ++i)
+            {
+                uint16_t& kept = pieceNoises[j * kSide + i];
+                if (kept == kNoiseUnknown)
+                {
+                    uint8_t low = 0, high = 255;
+                    NoiseUnder(double(q) + double(i) / kSide, double(r) + double(j) / kSide, double(q) + double(i + 1) / kSide,
+                               double(r) + double(j + 1) / kSide, low, high);
+                    kept = static_cast<uint16_t>(low | high << 8);
+                }
+                noise.low = std::min(noise.low, static_cast<uint8_t>(kept & 0xFFu));
+                noise.high = std::max(noise.high, static_cast<uint8_t>(kept >> 8));
+            }
+    };
     for (uint32_t bits = mixed; bits != 0; bits &= bits - 1)
     {
         const auto slot = static_cast<uint32_t>(__builtin_ctz(bits));
-        const uint32_t answer = SettleMixed(slot, clear, low, high, box, rhombus, noise);
+        // The slot's four states, and the decision made for them over this box.
+        const uint8_t* hexes = FOWVisibilityDetail::kRhombusHexes.slotHex[slot];
+        const uint32_t states = (around >> (2u * hexes[0]) & 3u) | (around >> (2u * hexes[1]) & 3u) << 2 |
+                                (around >> (2u * hexes[2]) & 3u) << 4 | (around >> (2u * hexes[3]) & 3u) << 6;
+        const uint32_t entry = kDecisionStarts.slotStart[slot] + states * kDecisionStarts.slotBoxes[slot] +
+                               kDecisionStarts.rank[number][slot];
+        uint64_t decision = g_Decisions[entry].load(std::memory_order_relaxed);
+        if ((decision & kDecisionMade) == 0)
+        {
+            decision = MakeDecision(SumsOfSlot(slot, clear, low, high, states));
+            g_Decisions[entry].store(decision, std::memory_order_relaxed);
+        }
+        uint32_t answer = kUnsettled;
+        switch (static_cast<uint32_t>(decision & 3u))
+        {
+        case kFixed:
+            answer = static_cast<uint32_t>(decision >> 2) & 3u;
+            break;
+        case kByNoise:
+            lookUpNoise();
+            answer = AnswerByNoise(decision, noise.low, noise.high);
+            break;
+        default:
+            // Only a slot with a visible hex gets here: SettleMixed reads the noise too.
+            lookUpNoise();
+            answer = SettleMixed(slot, clear, low, high, box, rhombus, noise);
+            break;
+        }
         if (answer == kUnsettled || (common != kUnsettled && common != answer))
             return kUnsettled;
         common = answer;
@@ -269,61 +514,16 @@ uint8_t FOWVisibilityGrid::SettleMixed(uint32_t slot, bool clear, const float* k
     if (!m_bHexToWorld)
         return kUnsettled;
     const auto around = static_cast<uint32_t>(rhombus >> kRhombusStatesShift);
-    // Each of the four weights' range over the piece, and each state's summed weight: its
-    // hexes' ranges, narrowed by the other hexes' (the four weights sum to 1 in the slot; a
-    // position near the slot but outside it, which the cube rounding may still give the slot,
-    // has a little weight on a fifth hex).
-    double ownLow[4] = {}, ownHigh[4] = {}, totalLow = 0.0, totalHigh = 0.0;
-    uint32_t present = 0; // bit per state with a hex
-    for (int k = 0; k < 4; ++k)
+    const uint8_t* hexes = FOWVisibilityDetail::kRhombusHexes.slotHex[slot];
+    const uint32_t states = (around >> (2u * hexes[0]) & 3u) | (around >> (2u * hexes[1]) & 3u) << 2 |
+                            (around >> (2u * hexes[2]) & 3u) << 4 | (around >> (2u * hexes[3]) & 3u) << 6;
+    const MixedSums sums = SumsOfSlot(slot, clear, kernelLow, kernelHigh, states);
+    if ((sums.present & 4u) && !noise.known)
     {
-        const uint32_t hex = FOWVisibilityDetail::kRhombusHexes.slotHex[slot][k];
-        const uint32_t state = around >> (2 * hex) & 3u;
-        const double low = kernelLow[hex], high = kernelHigh[hex];
-        ownLow[state] += low;
-        ownHigh[state] += high;
-        totalLow += low;
-        totalHigh += high;
-        present |= 1u << state;
-    }
-    const double outside = clear ? 0.0 : kOutsideRoom;
-    double sumLow[3] = {}, sumHigh[3] = {};
-    for (uint32_t state = 0; state < 3; ++state)
-    {
-        // No hex of the state: the blend's sum is 0 exactly.
-        if ((present >> state & 1u) == 0)
-            continue;
-        sumLow[state] = std::max(ownLow[state], 1.0 - (totalHigh - ownHigh[state]) - outside) - kRoundingRoom;
-        sumHigh[state] = std::min(ownHigh[state], 1.0 - (totalLow - ownLow[state])) + kRoundingRoom;
-    }
-
-    // The shaped visible weight grows with the weight and with the noise texel; with no
-    // visible hex it is 0.
-    double shapedLow = 0.0, shapedHigh = 0.0;
-    if (present & 4u)
-    {
-        if (!noise.known)
-            NoiseUnder(box.hx0, box.hy0, box.hx1, box.hy1, noise.low, noise.high);
+        NoiseUnder(box.hx0, box.hy0, box.hx1, box.hy1, noise.low, noise.high);
         noise.known = true;
-        shapedLow = Shaped(std::max(0.0, sumLow[2]), noise.low) - kRoundingRoom;
-        shapedHigh = Shaped(sumHigh[2], noise.high) + kRoundingRoom;
     }
-
-    // The dominant state as the blend decides it (revealed over hidden, then against the
-    // shaped visible weight), over every outcome the ranges allow.
-    uint32_t answers = 0; // bit per state
-    const uint32_t revealedOverHidden = Greater(sumLow[1], sumHigh[1], sumLow[0], sumHigh[0]);
-    if (revealedOverHidden & 2u)
-    {
-        const uint32_t revealedOver = Greater(sumLow[1], sumHigh[1], shapedLow, shapedHigh);
-        answers |= (revealedOver & 2u ? 1u << 1 : 0u) | (revealedOver & 1u ? 1u << 2 : 0u);
-    }
-    if (revealedOverHidden & 1u)
-    {
-        const uint32_t hiddenOver = Greater(sumLow[0], sumHigh[0], shapedLow, shapedHigh);
-        answers |= (hiddenOver & 2u ? 1u << 0 : 0u) | (hiddenOver & 1u ? 1u << 2 : 0u);
-    }
-    return answers == 1u ? 0 : answers == 2u ? 1 : answers == 4u ? 2 : kUnsettled;
+    return static_cast<uint8_t>(AnswerOfSums(sums, ShapedLow(sums, noise.low), ShapedHigh(sums, noise.high)));
 }
 
 void FOWVisibilityGrid::NoiseUnder(double hx0, double hy0, double hx1, double hy1, uint8_t& low, uint8_t& high) const

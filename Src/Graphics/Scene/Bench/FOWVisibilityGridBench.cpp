@@ -189,7 +189,7 @@ void PlotWrites(benchmark::State& state)
 }
 BENCHMARK(PlotWrites);
 
-// The world view's fill at creation: every plot written once into a fresh grid.
+// A fill of a fresh grid plot by plot: every plot written once.
 void CreateAndFill(benchmark::State& state)
 {
     for (auto _ : state)
@@ -204,4 +204,22 @@ void CreateAndFill(benchmark::State& state)
     }
 }
 BENCHMARK(CreateAndFill)->Unit(benchmark::kMillisecond);
+
+// The world view's fill at creation as it is made: every plot's state handed over at once.
+void CreateAndFillInOnePass(benchmark::State& state)
+{
+    std::vector<uint8_t> states(size_t(kWidth) * kHeight);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            states[size_t(x + y * kWidth)] = static_cast<uint8_t>((x / 7 + y / 5) % 3);
+    for (auto _ : state)
+    {
+        FOWVisibilityGrid grid;
+        grid.LoadNoise(0.25f);
+        grid.Create(kWidth, kHeight, 1, ZhqMatrixRow::Identity());
+        grid.SetPlotStates(states.data());
+        benchmark::DoNotOptimize(grid.GetPlotState(1, 1));
+    }
+}
+BENCHMARK(CreateAndFillInOnePass)->Unit(benchmark::kMillisecond);
 } // namespace
