@@ -98,6 +98,10 @@ public:
     }
     // The answer the table of settled answers holds for the position, or kUnsettled.
     uint8_t SettledAnswer(float x, float y) const;
+    // The decisions a write settles a mixed slot by, made afresh for every box, slot and
+    // pattern of states (every boxStep-th box), against the bounds worked out in full for noise
+    // ranges at and either side of each texel where a decision changes: how many differ.
+    static uint32_t MixedDecisionsDisagreeing(uint32_t boxStep);
     // The same rule always through the blend, never the shortcut.
     uint8_t ClassifyPositionBlended(float x, float y) const;
 

@@ -508,6 +508,53 @@ uint8_t FOWVisibilityGrid::SettleBox(uint32_t slots, bool clear, const float* lo
     return static_cast<uint8_t>(common);
 }
 
+uint32_t FOWVisibilityGrid::MixedDecisionsDisagreeing(uint32_t boxStep)
+{
+    uint32_t disagreeing = 0;
+    for (uint32_t number = 0; number < kBoxes; number += std::max(boxStep, 1u))
+    {
+        const bool piece = number < kQuarterBoxes, quarter = !piece && number < kBlockBoxes;
+        const BoxSlots& box = piece ? kPieceSlots.box[number]
+                                    : quarter ? kQuarterSlots.box[number - kQuarterBoxes] : kBlockSlots.box[number - kBlockBoxes];
+        const float* low = piece ? Kernels<1>().low[number]
+                                 : quarter ? Kernels<kQuarter>().low[number - kQuarterBoxes] : Kernels<kBlock>().low[number - kBlockBoxes];
+        const float* high = piece ? Kernels<1>().high[number]
+                                  : quarter ? Kernels<kQuarter>().high[number - kQuarterBoxes]
+                                            : Kernels<kBlock>().high[number - kBlockBoxes];
+        for (uint32_t bits = box.slots; bits != 0; bits &= bits - 1)
+            for (uint32_t states = 0; states < kDecisionPatterns; ++states)
+            {
+                const auto slot = static_cast<uint32_t>(__builtin_ctz(bits));
+                const MixedSums sums = SumsOfSlot(slot, box.clear, low, high, states);
+                const uint64_t decision = MakeDecision(sums);
+                // The texels where the tests may change, and their neighbours.
+                uint32_t texels[14] = {0, 255}, count = 2;
+                for (uint32_t k = 0; k < 4 && (decision & 3u) == kByNoise; ++k)
+                {
+                    const auto at = static_cast<int32_t>(decision >> (8 + 9 * k) & 511u);
+                    for (int32_t d = -1; d <= 1; ++d)
+                        if (at + d >= 0 && at + d <= 255)
+                            texels[count++] = static_cast<uint32_t>(at + d);
+                }
+                for (uint32_t a = 0; a < count; ++a)
+                    for (uint32_t b = 0; b < count; ++b)
+                    {
+                        const auto noiseLow = static_cast<uint8_t>(texels[a]), noiseHigh = static_cast<uint8_t>(texels[b]);
+                        if (noiseLow > noiseHigh)
+                            continue;
+                        const uint32_t full = AnswerOfSums(sums, ShapedLow(sums, noiseLow), ShapedHigh(sums, noiseHigh));
+                        uint32_t made = full;
+                        if ((decision & 3u) == kFixed)
+                            made = static_cast<uint32_t>(decision >> 2) & 3u;
+                        else if ((decision & 3u) == kByNoise)
+                            made = AnswerByNoise(decision, noiseLow, noiseHigh);
+                        disagreeing += made != full ? 1u : 0u;
+                    }
+            }
+    }
+    return disagreeing;
+}
+
 uint8_t FOWVisibilityGrid::SettleMixed(uint32_t slot, bool clear, const float* kernelLow, const float* kernelHigh,
                                        const BoxOfHexes& box, uint64_t rhombus, PieceNoise& noise) const
 {

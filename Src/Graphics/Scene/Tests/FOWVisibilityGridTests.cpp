@@ -477,7 +477,47 @@ TEST(FOWVisibilityGrid, SettledAnswersAgreeWithTheBlendAfterEveryWrite)
         grid.SetPlotState(0, Key(c.width / 2 + 1, c.height / 2));
         sampleMap(3000);
         EXPECT_EQ(mismatches, 0u) << "after a whole-map set and two writes";
+
+        // Every plot at once (a state past 2 among them): the same cells, settled answers and
+        // classes as a grid written plot by plot, and the table agrees with the blend.
+        FOWVisibilityGrid byPlot;
+        byPlot.Create(c.width, c.height, c.wrapMode, c.worldToHex);
+        ASSERT_TRUE(byPlot.LoadNoiseImage(image.data(), 256, 256, c.noiseScale));
+        std::vector<uint8_t> states(size_t(c.width) * size_t(c.height));
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+            {
+                const uint8_t state = (x * 5 + y * 3) % 11 == 4 ? 7 : uint8_t((x / 2 + y / 3) % 3);
+                states[size_t(x) + size_t(y) * size_t(c.width)] = state;
+                byPlot.SetPlotState(state, Key(x, y));
+            }
+        grid.SetPlotStates(states.data());
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+                ASSERT_EQ(grid.GetPlotState(x, y), byPlot.GetPlotState(x, y)) << x << ", " << y;
+        for (int n = 0; n < 4000; ++n)
+        {
+            float x = 0.0f, y = 0.0f;
+            const double r = next() * (c.height + 2) - 1.0;
+            worldOf(next() * (c.width + 2) - 1.0 - std::floor(r) / 2.0, r, x, y);
+            if ((grid.SettledAnswer(x, y) != byPlot.SettledAnswer(x, y) ||
+                 grid.ClassifyPosition(x, y) != byPlot.ClassifyPosition(x, y)) &&
+                ++mismatches <= 5)
+                ADD_FAILURE() << "world (" << x << ", " << y << "): at once " << int(grid.SettledAnswer(x, y)) << "/"
+                              << int(grid.ClassifyPosition(x, y)) << ", plot by plot " << int(byPlot.SettledAnswer(x, y))
+                              << "/" << int(byPlot.ClassifyPosition(x, y));
+        }
+        sampleMap(3000);
+        EXPECT_EQ(mismatches, 0u) << "after every plot at once";
     }
+}
+
+// A write settles a mixed slot from a decision made once for its box and the pattern of its
+// four states: it must give what the full bounds give at every noise range, the texels where
+// it changes most of all.
+TEST(FOWVisibilityGrid, MixedSlotDecisionsAgreeWithTheFullBounds)
+{
+    EXPECT_EQ(FOWVisibilityGrid::MixedDecisionsDisagreeing(5), 0u);
 }
 
 // The table is there to be read: inside an area of one state, and inside a visible hex whose
