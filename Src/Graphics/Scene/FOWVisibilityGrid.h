@@ -220,9 +220,9 @@ private:
     // corner is hex (q, r) and whose word of answers and states is `rhombus`, or kUnsettled:
     // `slots` those its positions can take, `clear` when that is one slot clear of its lines,
     // low and high the ranges of the eight blended hexes' weights over it.
-    // `pieceNoises`, where there are any, the rhombus's kept noise ranges of its pieces.
+    // `boxNoises`, where there are any, the rhombus's kept noise ranges of its boxes.
     uint8_t SettleBox(uint32_t slots, bool clear, const float* low, const float* high, int64_t q, int64_t r, uint32_t i0,
-                      uint32_t j0, uint32_t size, uint64_t rhombus, uint16_t* pieceNoises) const;
+                      uint32_t j0, uint32_t size, uint64_t rhombus, uint16_t* boxNoises) const;
     // ClassifyPosition for a position whose piece is unsettled: the rhombus's line tests and
     // answers, the blend near the lines.
     [[gnu::noinline]] uint8_t ClassifyUnsettled(float x, float y) const;
@@ -300,9 +300,10 @@ private:
     std::vector<uint64_t> m_Rhombi;
     // Per cell, the settled answers of its rhombus's pieces (kPieceWords words).
     std::vector<uint64_t> m_Pieces;
-    // Per cell on maps of up to kMaxNoiseKeptCells plots, the noise range under each piece of
-    // its rhombus (low | high << 8) once a write has looked it up, else kNoiseUnknown; a new
-    // noise image or a new map forgets them.
+    // Per cell on maps of up to kMaxNoiseKeptCells plots, the noise range under each box a
+    // write settles in its rhombus (its pieces, then their quarters of 2 x 2, then blocks of
+    // 4 x 4; low | high << 8) once looked up, else kNoiseUnknown; a new noise image or a new
+    // map forgets them.
     static constexpr size_t kMaxNoiseKeptCells = size_t(1) << 16;
     static constexpr uint16_t kNoiseUnknown = 0x00FF;
     std::vector<uint16_t> m_PieceNoises;

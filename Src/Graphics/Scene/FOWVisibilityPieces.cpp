@@ -354,7 +354,7 @@ void FOWVisibilityGrid::RefreshPieces(size_t index, int64_t q, int64_t r, uint64
         words[piece >> 5] = (words[piece >> 5] & ~(uint64_t(3) << shift)) | answer << shift;
     };
     const bool all = changed == ~uint64_t(0);
-    uint16_t* noises = m_PieceNoises.empty() ? nullptr : &m_PieceNoises[index * kSide * kSide];
+    uint16_t* noises = m_PieceNoises.empty() ? nullptr : &m_PieceNoises[index * kBoxes];
     const BoxKernels<kBlock>& blockKernels = Kernels<kBlock>();
     const BoxKernels<kQuarter>& quarterKernels = Kernels<kQuarter>();
     const BoxKernels<1>& pieceKernels = Kernels<1>();
@@ -410,13 +410,13 @@ void FOWVisibilityGrid::RefreshNoiseRange()
     if (m_bHexToWorld)
         m_NoiseRange.BuildWindows(m_Noise.data(), window(extentX), window(extentY));
     const bool keepNoises = !m_Pieces.empty() && m_Cells.size() <= kMaxNoiseKeptCells;
-    m_PieceNoises.assign(keepNoises ? m_Cells.size() * kSide * kSide : 0, kNoiseUnknown);
+    m_PieceNoises.assign(keepNoises ? m_Cells.size() * kBoxes : 0, kNoiseUnknown);
     RefreshAllRecords();
 }
 
 uint8_t FOWVisibilityGrid::SettleBox(uint32_t slots, bool clear, const float* low, const float* high, int64_t q,
                                      int64_t r, uint32_t i0, uint32_t j0, uint32_t size, uint64_t rhombus,
-                                     uint16_t* pieceNoises) const
+                                     uint16_t* boxNoises) const
 {
     // A position may take any of these slots (near the lines through the rhombus's tests or
     // through the cube rounding): settled when all of them give one answer there. The slots of
@@ -442,15 +442,24 @@ uint8_t FOWVisibilityGrid::SettleBox(uint32_t slots, bool clear, const float* lo
     const uint32_t number = BoxNumber(i0, j0, size);
     const auto around = static_cast<uint32_t>(rhombus >> kRhombusStatesShift);
     PieceNoise noise;
-    // The noise under the box: where the rhombus keeps its pieces' ranges, those of the box's
+    // The noise under the box: where the rhombus keeps its boxes' ranges, those of the box's
     // pieces together (every position of the box is in one of them), each looked up once.
-    const auto lookUpNoise = [this, &box, &noise, pieceNoises, q, r, i0, j0, size] {
+    const auto lookUpNoise = [this, &box, &noise, boxNoises, number, q, r, i0, j0, size] {
         if (noise.known)
             return;
         noise.known = true;
-        if (pieceNoises == nullptr)
+        if (boxNoises == nullptr)
         {
             NoiseUnder(box.hx0, box.hy0, box.hx1, box.hy1, noise.low, noise.high);
+            return;
+        }
+        const auto keptRange = [](uint16_t kept, uint8_t& low, uint8_t& high) {
+            low = static_cast<uint8_t>(kept & 0xFFu);
+            high = static_cast<uint8_t>(kept >> 8);
+        };
+        if (boxNoises[number] != kNoiseUnknown)
+        {
+            keptRange(boxNoises[number], noise.low, noise.high);
             return;
         }
         noise.low = 255;
@@ -458,7 +467,7 @@ uint8_t FOWVisibilityGrid::SettleBox(uint32_t slots, bool clear, const float* lo
         for (uint32_t j = j0; j < j0 + size; ++j)
             for (uint32_t i = i0; i < i0 + size; ++i)
             {
-                uint16_t& kept = pieceNoises[j * kSide + i];
+                uint16_t& kept = boxNoises[j * kSide + i];
                 if (kept == kNoiseUnknown)
                 {
                     uint8_t low = 0, high = 255;
@@ -466,9 +475,12 @@ uint8_t FOWVisibilityGrid::SettleBox(uint32_t slots, bool clear, const float* lo
                                double(r) + double(j + 1) / kSide, low, high);
                     kept = static_cast<uint16_t>(low | high << 8);
                 }
-                noise.low = std::min(noise.low, static_cast<uint8_t>(kept & 0xFFu));
-                noise.high = std::max(noise.high, static_cast<uint8_t>(kept >> 8));
+                uint8_t low = 0, high = 255;
+                keptRange(kept, low, high);
+                noise.low = std::min(noise.low, low);
+                noise.high = std::max(noise.high, high);
             }
+        boxNoises[number] = static_cast<uint16_t>(noise.low | noise.high << 8);
     };
     for (uint32_t bits = mixed; bits != 0; bits &= bits - 1)
     {
