@@ -520,6 +520,39 @@ TEST(FOWVisibilityGrid, MixedSlotDecisionsAgreeWithTheFullBounds)
     EXPECT_EQ(FOWVisibilityGrid::MixedDecisionsDisagreeing(5), 0u);
 }
 
+// A map too large for the grid to keep its noise ranges settles its pieces with the noise
+// looked up each time: a mixed patch written plot by plot, then new noise, agree with the blend.
+TEST(FOWVisibilityGrid, SettledAnswersAgreeWithTheBlendOnAMapThatKeepsNoNoiseRanges)
+{
+    FOWVisibilityGrid grid;
+    grid.Create(260, 256, 1, ZhqMatrixRow::Identity());
+    ASSERT_GT(size_t(grid.GetWidth()) * size_t(grid.GetHeight()), size_t(1) << 16);
+    grid.LoadNoise(0.25f);
+    grid.SetAll(1);
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 12; ++x)
+            grid.SetPlotState(uint8_t((x / 3 + y / 2) % 3), Key(x, y));
+    uint32_t seed = 77;
+    auto next = [&seed] { return float((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+    uint32_t mismatches = 0;
+    auto sample = [&] {
+        for (int n = 0; n < 6000; ++n)
+        {
+            const float y = next() * 11.0f - 1.0f, x = next() * 14.0f - 1.0f - std::floor(y) / 2.0f;
+            if (grid.ClassifyPosition(x, y) != grid.ClassifyPositionBlended(x, y) && ++mismatches <= 5)
+                ADD_FAILURE() << "(" << x << ", " << y << "): " << int(grid.ClassifyPosition(x, y)) << " not "
+                              << int(grid.ClassifyPositionBlended(x, y));
+        }
+    };
+    sample();
+    std::vector<uint8_t> image(256 * 256);
+    for (size_t k = 0; k < image.size(); ++k)
+        image[k] = ((k / 5 + k / 256 / 3) & 1) ? 250 : 20;
+    ASSERT_TRUE(grid.LoadNoiseImage(image.data(), 256, 256, 0.25f));
+    sample();
+    EXPECT_EQ(mismatches, 0u);
+}
+
 // The table is there to be read: inside an area of one state, and inside a visible hex whose
 // noise leaves no partial visible weight (its centre too, a corner of the rhombi round it),
 // positions are settled; off the map they are not.
