@@ -278,8 +278,8 @@ void FOWVisibilityGrid::Destroy()
     m_Rhombi.shrink_to_fit();
     m_Pieces.clear();
     m_Pieces.shrink_to_fit();
-    m_PieceNoises.clear();
-    m_PieceNoises.shrink_to_fit();
+    m_BoxNoises.clear();
+    m_BoxNoises.shrink_to_fit();
     m_uPiecesWidth = 0;
     m_iWidth = m_iHeight = 0;
 }

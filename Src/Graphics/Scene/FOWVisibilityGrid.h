@@ -306,7 +306,7 @@ private:
     // map forgets them.
     static constexpr size_t kMaxNoiseKeptCells = size_t(1) << 16;
     static constexpr uint16_t kNoiseUnknown = 0x00FF;
-    std::vector<uint16_t> m_PieceNoises;
+    std::vector<uint16_t> m_BoxNoises;
     // The width when the table of settled answers is there, else 0.
     uint32_t m_uPiecesWidth = 0;
     // World = m_HexToWorld applied to hex coordinates (x = [0] hx + [1] hy + [2], y = [3] hx +

@@ -354,7 +354,7 @@ void FOWVisibilityGrid::RefreshPieces(size_t index, int64_t q, int64_t r, uint64
         words[piece >> 5] = (words[piece >> 5] & ~(uint64_t(3) << shift)) | answer << shift;
     };
     const bool all = changed == ~uint64_t(0);
-    uint16_t* noises = m_PieceNoises.empty() ? nullptr : &m_PieceNoises[index * kBoxes];
+    uint16_t* noises = m_BoxNoises.empty() ? nullptr : &m_BoxNoises[index * kBoxes];
     const BoxKernels<kBlock>& blockKernels = Kernels<kBlock>();
     const BoxKernels<kQuarter>& quarterKernels = Kernels<kQuarter>();
     const BoxKernels<1>& pieceKernels = Kernels<1>();
@@ -410,7 +410,7 @@ void FOWVisibilityGrid::RefreshNoiseRange()
     if (m_bHexToWorld)
         m_NoiseRange.BuildWindows(m_Noise.data(), window(extentX), window(extentY));
     const bool keepNoises = !m_Pieces.empty() && m_Cells.size() <= kMaxNoiseKeptCells;
-    m_PieceNoises.assign(keepNoises ? m_Cells.size() * kBoxes : 0, kNoiseUnknown);
+    m_BoxNoises.assign(keepNoises ? m_Cells.size() * kBoxes : 0, kNoiseUnknown);
     RefreshAllRecords();
 }
 
