@@ -190,6 +190,20 @@ constexpr auto kRhombiAround = [] {
     return table;
 }();
 static_assert(kRhombiAround.count == 8, "eight rhombi read a hex");
+// A write refreshes the rhombi whose blended hexes hold it: each of them is one of the eight
+// around the written hex.
+static_assert([] {
+    for (const auto& anchor : kRhombiAround)
+    {
+        bool held = false;
+        for (int k = 0; k < FOWVisibilityDetail::kRhombusHexes.count; ++k)
+            held = held || (FOWVisibilityDetail::kRhombusHexes.offsets[k][0] == -anchor[0] &&
+                            FOWVisibilityDetail::kRhombusHexes.offsets[k][1] == -anchor[1]);
+        if (!held)
+            return false;
+    }
+    return true;
+}(), "the rhombi around a hex are those that blend it");
 } // namespace
 
 
@@ -205,6 +219,7 @@ void FOWVisibilityGrid::LoadNoise(float noiseScale)
     Texture::ImageDesc image{};
     image.Init(m_Noise.data(), 0, kNoiseFormat, kNoiseSize, kNoiseSize, 1, 1);
     image.FillNoise(kNoiseOctaves, kNoiseFrequency);
+    RefreshNoiseRange();
 }
 
 bool FOWVisibilityGrid::LoadNoiseImage(const uint8_t* pixels, uint32_t width, uint32_t height, float noiseScale)
@@ -215,6 +230,7 @@ bool FOWVisibilityGrid::LoadNoiseImage(const uint8_t* pixels, uint32_t width, ui
         std::memcpy(&m_Noise[v * kNoiseSize], pixels + static_cast<size_t>(v) * width, kNoiseSize);
     m_uFlags |= kFlagNoiseLoaded;
     m_fNoiseScale = noiseScale;
+    RefreshNoiseRange();
     return true;
 }
 
@@ -228,8 +244,27 @@ void FOWVisibilityGrid::Create(int32_t width, int32_t height, int32_t wrapMode, 
     m_Cells.assign(static_cast<size_t>(m_iWidth) * static_cast<size_t>(m_iHeight), 0);
     m_Records.assign(m_Cells.size(), 0);
     m_Rhombi.assign(m_Cells.size(), 0);
+    m_Pieces.assign(m_Cells.size() <= kMaxSettledCells ? m_Cells.size() * kPieceWords : 0, ~uint64_t(0));
+    m_uPiecesWidth = m_Pieces.empty() ? 0 : static_cast<uint32_t>(m_iWidth);
     m_uWrapX = wrapMode == 1 ? 1 : 0;
-    RefreshAllRecords();
+    // Hex coordinates back to world positions, for the noise under a piece of a hex.
+    const double m00 = worldToHex.mRow0.x, m10 = worldToHex.mRow1.x, m01 = worldToHex.mRow0.y, m11 = worldToHex.mRow1.y;
+    const double det = m00 * m11 - m10 * m01;
+    m_bHexToWorld = std::isfinite(det) && std::fabs(det) > 1e-12;
+    if (m_bHexToWorld)
+    {
+        const double t0 = worldToHex.mRow3.x, t1 = worldToHex.mRow3.y;
+        m_HexToWorld[0] = m11 / det;
+        m_HexToWorld[1] = -m10 / det;
+        m_HexToWorld[3] = -m01 / det;
+        m_HexToWorld[4] = m00 / det;
+        m_HexToWorld[2] = -(m_HexToWorld[0] * t0 + m_HexToWorld[1] * t1);
+        m_HexToWorld[5] = -(m_HexToWorld[3] * t0 + m_HexToWorld[4] * t1);
+        for (const double value : m_HexToWorld)
+            m_bHexToWorld = m_bHexToWorld && std::isfinite(value);
+    }
+    // The noise's ranges by the size of a piece, then every record and answer.
+    RefreshNoiseRange();
 }
 
 void FOWVisibilityGrid::Destroy()
@@ -241,12 +276,25 @@ void FOWVisibilityGrid::Destroy()
     m_Records.shrink_to_fit();
     m_Rhombi.clear();
     m_Rhombi.shrink_to_fit();
+    m_Pieces.clear();
+    m_Pieces.shrink_to_fit();
+    m_BoxNoises.clear();
+    m_BoxNoises.shrink_to_fit();
+    m_uPiecesWidth = 0;
     m_iWidth = m_iHeight = 0;
 }
 
 void FOWVisibilityGrid::SetAll(uint8_t state)
 {
     std::memset(m_Cells.data(), state, m_Cells.size());
+    RefreshAllRecords();
+}
+
+void FOWVisibilityGrid::SetPlotStates(const uint8_t* states)
+{
+    if (states == nullptr || m_Cells.empty())
+        return;
+    std::memcpy(m_Cells.data(), states, m_Cells.size());
     RefreshAllRecords();
 }
 
@@ -280,7 +328,8 @@ void FOWVisibilityGrid::SetPlotState(uint8_t state, uint64_t plotKey)
     const auto x = static_cast<int32_t>(plotKey & 0xFFFFFFFFu);
     const auto y = static_cast<int32_t>(plotKey >> 32);
     const int64_t index = CellIndex(x, y);
-    if (index < 0)
+    // An unchanged state changes nothing round it.
+    if (index < 0 || m_Cells[static_cast<size_t>(index)] == state)
         return;
     m_Cells[static_cast<size_t>(index)] = state;
     RefreshAround(index % m_iWidth, index / m_iWidth);
@@ -306,7 +355,7 @@ void FOWVisibilityGrid::RefreshCell(int64_t column, int64_t row)
     m_Records[static_cast<size_t>(index)] = record;
 }
 
-void FOWVisibilityGrid::RefreshRhombus(int64_t column, int64_t row)
+void FOWVisibilityGrid::RefreshRhombus(int64_t column, int64_t row, bool all)
 {
     const int64_t index = CellIndex(column, row);
     if (index < 0)
@@ -332,7 +381,18 @@ void FOWVisibilityGrid::RefreshRhombus(int64_t column, int64_t row)
             const uint32_t shift = corner * 12 + sector * 2;
             answers = (answers & ~(uint64_t(3) << shift)) | uint64_t(one ? states[0] : kRhombusMixed) << shift;
         }
+    // The states of the hexes the rhombus blends, for the blend of its mixed answers.
+    for (int k = 0; k < FOWVisibilityDetail::kRhombusHexes.count; ++k)
+    {
+        const int64_t hq = q + FOWVisibilityDetail::kRhombusHexes.offsets[k][0];
+        const int64_t hr = row + FOWVisibilityDetail::kRhombusHexes.offsets[k][1];
+        const uint32_t shift = kRhombusStatesShift + 2u * static_cast<uint32_t>(k);
+        answers = (answers & ~(uint64_t(3) << shift)) | uint64_t(StateCode(StateOfHex(Column(hq, hr), hr))) << shift;
+    }
+    const uint64_t before = m_Rhombi[static_cast<size_t>(index)];
     m_Rhombi[static_cast<size_t>(index)] = answers;
+    if (!m_Pieces.empty())
+        RefreshPieces(static_cast<size_t>(index), q, row, answers, all ? ~uint64_t(0) : before ^ answers);
 }
 
 void FOWVisibilityGrid::RefreshAround(int64_t column, int64_t row)
@@ -344,7 +404,7 @@ void FOWVisibilityGrid::RefreshAround(int64_t column, int64_t row)
     for (const auto& d : kNeighbours)
         RefreshCell(Column(q + d[0], row + d[1]), row + d[1]);
     for (const auto& anchor : kRhombiAround)
-        RefreshRhombus(Column(q + anchor[0], row + anchor[1]), row + anchor[1]);
+        RefreshRhombus(Column(q + anchor[0], row + anchor[1]), row + anchor[1], false);
 }
 
 void FOWVisibilityGrid::RefreshAllRecords()
@@ -354,7 +414,7 @@ void FOWVisibilityGrid::RefreshAllRecords()
             RefreshCell(column, row);
     for (int64_t row = 0; row < m_iHeight; ++row)
         for (int64_t column = 0; column < m_iWidth; ++column)
-            RefreshRhombus(column, row);
+            RefreshRhombus(column, row, true);
 }
 
 uint8_t FOWVisibilityGrid::GetPlotState(int32_t x, int32_t y) const
@@ -370,6 +430,42 @@ uint8_t FOWVisibilityGrid::GetStateAtPosition(float x, float y) const
     if (!HexOf(m_WorldToHex, x, y, hex))
         return 0;
     return StateOfHex(Column(hex.q, hex.r), hex.r);
+}
+
+uint8_t FOWVisibilityGrid::ClassifyUnsettled(float x, float y) const
+{
+    const float hx = x * m_WorldToHex.mRow0.x + y * m_WorldToHex.mRow1.x + m_WorldToHex.mRow3.x;
+    const float hy = x * m_WorldToHex.mRow0.y + y * m_WorldToHex.mRow1.y + m_WorldToHex.mRow3.y;
+    RhombusPoint point;
+    if (InRhombus(hx, hy, point))
+    {
+        const auto column = static_cast<uint32_t>(point.a + (point.b >> 1)), row = static_cast<uint32_t>(point.b);
+        if (column < static_cast<uint32_t>(m_iWidth) && row < static_cast<uint32_t>(m_iHeight))
+        {
+            const uint64_t rhombus = m_Rhombi[column + row * static_cast<uint32_t>(m_iWidth)];
+            const uint32_t slot = point.corner * 6u + point.sector;
+            const auto answer = static_cast<uint32_t>(rhombus >> (2u * slot)) & 3u;
+            if (answer != kRhombusMixed)
+                return static_cast<uint8_t>(answer);
+            const int32_t q = point.a + static_cast<int32_t>(point.corner & 1);
+            const int32_t r = point.b + static_cast<int32_t>(point.corner >> 1);
+            const float fracQ = hx - static_cast<float>(q), fracR = hy - static_cast<float>(r);
+#if defined(__SSE2__)
+            const float cx = x * m_fNoiseScale, cy = y * m_fNoiseScale;
+            if (std::fabs(cx) < 8388608.0f && std::fabs(cy) < 8388608.0f)
+            {
+                const uint8_t* hexes = FOWVisibilityDetail::kRhombusHexes.slotHex[slot];
+                const auto around = static_cast<uint32_t>(rhombus >> kRhombusStatesShift);
+                const uint32_t states = (around >> (2u * hexes[0]) & 3u) | (around >> (2u * hexes[1]) & 3u) << 2 |
+                                        (around >> (2u * hexes[2]) & 3u) << 4 | (around >> (2u * hexes[3]) & 3u) << 6;
+                return FOWVisibilityDetail::BlendKnownHexes(fracQ, fracR, point.sector, states,
+                                                            m_Noise[NoiseTexelNear(cx) + NoiseTexelNear(cy) * kNoiseSize]);
+            }
+#endif
+            return BlendNear(x, y, q, r, fracQ, fracR, point.sector);
+        }
+    }
+    return ClassifyPositionOfHex(x, y);
 }
 
 uint8_t FOWVisibilityGrid::ClassifyPositionOfHex(float x, float y) const

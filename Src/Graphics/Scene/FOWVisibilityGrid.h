@@ -3,6 +3,8 @@
 // the world-to-hex matrix, the wrap and a 256 x 256 noise image that roughens the edge of the
 // visible area. Written on the main thread; the world view's jobs read it without a lock, and
 // only between writes.
+#include "Graphics/Scene/FOWNoiseRange.h"
+#include "Graphics/Scene/FOWVisibilityBlend.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cmath>
@@ -36,6 +38,8 @@ inline constexpr auto kRhombusCells = [] {
         table.cell[code] = RhombusCell(code);
     return table;
 }();
+inline constexpr RhombusHexes kRhombusHexes = MakeRhombusHexes(kRhombusCells);
+static_assert(kRhombusHexes.count == 8, "a rhombus blends eight hexes");
 } // namespace FOWVisibilityDetail
 
 class FOWVisibilityGrid
@@ -60,37 +64,44 @@ public:
     void SetAll(uint8_t state);
     // Plots outside the grid (after the wrap) are ignored.
     void SetPlotState(uint8_t state, uint64_t plotKey);
+    // Every plot's state at once, row by row (width x height of them): the same grid as writing
+    // each plot, the records and settled answers made in one pass instead of write by write.
+    void SetPlotStates(const uint8_t* states);
     // No wrap: 0 outside the grid.
     uint8_t GetPlotState(int32_t x, int32_t y) const;
     // The state of the hex holding the position; 0 outside or for a position that is not finite.
     uint8_t GetStateAtPosition(float x, float y) const;
     // The state dominating around the position over four blended hexes, the visible weight
-    // shaped by the noise; 0 for a position that is not finite. Where the four hexes hold one
-    // state (inside an area of one state, say) that state, without the weights. Inline: that
-    // common answer takes the position's unit rhombus of hex coordinates (its hex is one of
-    // the rhombus's corners, chosen with its sector by four line tests) and a table of the
-    // rhombus's answers per corner and sector, without the cube rounding or the cell's wrap.
+    // shaped by the noise; 0 for a position that is not finite. Inline: most positions read
+    // their answer from the table of settled answers, a piece of a sixteenth of a hex unit each
+    // way of the position's unit rhombus of hex coordinates, found by flooring the coordinates
+    // (see kPieceSide); the rest take the rhombus's line tests and the blend.
     uint8_t ClassifyPosition(float x, float y) const
     {
         const float hx = x * m_WorldToHex.mRow0.x + y * m_WorldToHex.mRow1.x + m_WorldToHex.mRow3.x;
         const float hy = x * m_WorldToHex.mRow0.y + y * m_WorldToHex.mRow1.y + m_WorldToHex.mRow3.y;
-        RhombusPoint point;
-        if (InRhombus(hx, hy, point))
+        // Sixteenths of hex units, floored: the rhombus (a, b) above 4 bits, the piece below.
+        // Past the grid (and for positions not finite, or too far out to count in sixteenths)
+        // the column or the row is out of range.
+        const int32_t sixteenthsQ = FloorToSixteenths(hx), sixteenthsR = FloorToSixteenths(hy);
+        const int32_t a = sixteenthsQ >> 4, b = sixteenthsR >> 4;
+        const auto column = static_cast<uint32_t>(a + (b >> 1)), row = static_cast<uint32_t>(b);
+        if (column < m_uPiecesWidth && row < static_cast<uint32_t>(m_iHeight))
         {
-            const auto column = static_cast<uint32_t>(point.a + (point.b >> 1)), row = static_cast<uint32_t>(point.b);
-            if (column < static_cast<uint32_t>(m_iWidth) && row < static_cast<uint32_t>(m_iHeight))
-            {
-                const uint32_t slot = point.corner * 12u + 2u * point.sector;
-                const auto answer = static_cast<uint32_t>(m_Rhombi[column + row * static_cast<uint32_t>(m_iWidth)] >> slot) & 3u;
-                if (answer != kRhombusMixed)
-                    return static_cast<uint8_t>(answer);
-                const int32_t q = point.a + static_cast<int32_t>(point.corner & 1);
-                const int32_t r = point.b + static_cast<int32_t>(point.corner >> 1);
-                return BlendNear(x, y, q, r, hx - static_cast<float>(q), hy - static_cast<float>(r), point.sector);
-            }
+            const auto i = static_cast<uint32_t>(sixteenthsQ) & 15u, j = static_cast<uint32_t>(sixteenthsR) & 15u;
+            const uint64_t word = m_Pieces[(column + row * m_uPiecesWidth) * kPieceWords + (j >> 1)];
+            const auto answer = static_cast<uint32_t>(word >> (((j & 1u) << 4 | i) << 1)) & 3u;
+            if (answer != kUnsettled)
+                return static_cast<uint8_t>(answer);
         }
-        return ClassifyPositionOfHex(x, y);
+        return ClassifyUnsettled(x, y);
     }
+    // The answer the table of settled answers holds for the position, or kUnsettled.
+    uint8_t SettledAnswer(float x, float y) const;
+    // The decisions a write settles a mixed slot by, made afresh for every box, slot and
+    // pattern of states (every boxStep-th box), against the bounds worked out in full for noise
+    // ranges at and either side of each texel where a decision changes: how many differ.
+    static uint32_t MixedDecisionsDisagreeing(uint32_t boxStep);
     // The same rule always through the blend, never the shortcut.
     uint8_t ClassifyPositionBlended(float x, float y) const;
 
@@ -116,13 +127,36 @@ public:
 
     // Hex coordinates past this size take the cube rounding and never the rhombus table.
     static constexpr float kRhombusLimit = 4096.0f;
+    // The hex kernel changes by at most this much per hex unit along either axis of hex
+    // coordinates (4/3 at its steepest): the settled answers' bounds on the weights over a
+    // piece rest on it.
+    static constexpr double kKernelSlope = 1.5;
     // Closer than this to a line between hexes, a point's hex is left to the cube rounding.
     static constexpr float kRhombusMargin = 1.0f / 256.0f;
+    // value * 16 rounded towards minus infinity, for |value| under 2^26; past that, or for a
+    // value that is not a number, a value far below any grid.
+    static int32_t FloorToSixteenths(float value)
+    {
+        const float scaled = value * float(kPieceSide);
+        if (!(std::fabs(scaled) < 1073741824.0f))
+            return INT32_MIN / 2;
+        const auto whole = static_cast<int32_t>(scaled);
+        return whole - static_cast<int32_t>(scaled < static_cast<float>(whole));
+    }
     // value rounded towards minus infinity, for |value| < 2^23.
     static int32_t FloorToInt(float value)
     {
         const auto whole = static_cast<int32_t>(value);
         return whole - static_cast<int32_t>(value < static_cast<float>(whole));
+    }
+    // The noise texel column (or row) of a scaled world coordinate under 2^23 in size: its
+    // fraction (value less floor) times 256, rounded half up, 256 wrapping to 0.
+    static uint32_t NoiseTexelNear(float scaled)
+    {
+        const float texel = (scaled - static_cast<float>(FloorToInt(scaled))) * static_cast<float>(kNoiseSize);
+        const auto whole = static_cast<int32_t>(texel);
+        return static_cast<uint32_t>(whole + static_cast<int32_t>(texel - static_cast<float>(whole) >= 0.5f)) &
+               (kNoiseSize - 1);
     }
     // A point of hex coordinates in the unit rhombus of (a, b), at (a + u, b + v), the corner
     // (a + (corner & 1), b + (corner >> 1)) whose hex holds it and the sector of that hex it
@@ -174,7 +208,24 @@ public:
         return clear && std::fabs(u - v) >= kRhombusMargin;
     }
 
+    // The table of settled answers: each unit rhombus of hex coordinates in kPieceSide x
+    // kPieceSide pieces; a piece holds the answer every position in it gets (two bits, piece
+    // j * kPieceSide + i of the rhombus for u in [i, i + 1] / kPieceSide and v likewise), or
+    // kUnsettled. Maps past kMaxSettledCells plots have none.
+    static constexpr uint32_t kPieceSide = 16, kPieceWords = kPieceSide * kPieceSide * 2 / 64, kUnsettled = 3;
+    static constexpr size_t kMaxSettledCells = size_t(1) << 20;
+
 private:
+    // The answer of the box of size x size pieces from piece (i0, j0) of the rhombus whose first
+    // corner is hex (q, r) and whose word of answers and states is `rhombus`, or kUnsettled:
+    // `slots` those its positions can take, `clear` when that is one slot clear of its lines,
+    // low and high the ranges of the eight blended hexes' weights over it.
+    // `boxNoises`, where there are any, the rhombus's kept noise ranges of its boxes.
+    uint8_t SettleBox(uint32_t slots, bool clear, const float* low, const float* high, int64_t q, int64_t r, uint32_t i0,
+                      uint32_t j0, uint32_t size, uint64_t rhombus, uint16_t* boxNoises) const;
+    // ClassifyPosition for a position whose piece is unsettled: the rhombus's line tests and
+    // answers, the blend near the lines.
+    [[gnu::noinline]] uint8_t ClassifyUnsettled(float x, float y) const;
     // ClassifyPosition past the rhombus table: the hex, its cell's record, the blend.
     uint8_t ClassifyPositionOfHex(float x, float y) const;
     // The blend of a position whose hex (q, r) and sector are known, the rhombus table's
@@ -195,9 +246,34 @@ private:
     // the answers of the rhombus whose first corner is that cell; all of the records and
     // answers a plot write changes; every record and answer.
     void RefreshCell(int64_t column, int64_t row);
-    void RefreshRhombus(int64_t column, int64_t row);
+    // `all` refreshes every settled answer of the rhombus, else those its changed states reach.
+    void RefreshRhombus(int64_t column, int64_t row, bool all);
+    // The settled answers of the rhombus at cell `index` whose first corner is hex (q, r), for
+    // the pieces whose slots read a hex whose bits differ in `changed` (the old word against
+    // the new; all bits set for every piece).
+    void RefreshPieces(size_t index, int64_t q, int64_t r, uint64_t rhombus, uint64_t changed);
     void RefreshAround(int64_t column, int64_t row);
     void RefreshAllRecords();
+    // The smallest and largest noise texel under a piece, once looked up.
+    struct PieceNoise
+    {
+        bool known = false;
+        uint8_t low = 0, high = 255;
+    };
+    // A box of hex coordinates.
+    struct BoxOfHexes
+    {
+        double hx0, hy0, hx1, hy1;
+    };
+    // The answer a mixed slot of the rhombus gives over a box, where bounds on the four
+    // weights over it and on the noise under it decide it, else kUnsettled; clear says the box
+    // lies in that one slot.
+    uint8_t SettleMixed(uint32_t slot, bool clear, const float* kernelLow, const float* kernelHigh, const BoxOfHexes& box,
+                        uint64_t rhombus, PieceNoise& noise) const;
+    // The noise under a box of hex coordinates: the smallest and largest texel.
+    void NoiseUnder(double hx0, double hy0, double hx1, double hy1, uint8_t& low, uint8_t& high) const;
+    // The noise's ranges (by blocks, and by the size of a piece), then every record and answer.
+    void RefreshNoiseRange();
 
     int32_t m_iWidth = 0;
     int32_t m_iHeight = 0;
@@ -216,9 +292,28 @@ private:
     // Per cell, the rhombus whose corner 0 is the cell's hex (q, r): two bits for each corner
     // (bits 12 * corner on) and each sector of that corner's hex (2 * sector on), the state
     // when the four hexes a position there blends hold that one state of 0, 1 or 2 (outside
-    // the grid hidden), else kRhombusMixed.
+    // the grid hidden), else kRhombusMixed; from bit 48, two bits for each of the eight hexes
+    // the rhombus blends (FOWVisibilityDetail::kRhombusHexes), its state code as the records
+    // keep it, so a mixed answer blends without reading the cells.
     static constexpr uint32_t kRhombusMixed = 3;
+    static constexpr uint32_t kRhombusStatesShift = 48;
     std::vector<uint64_t> m_Rhombi;
+    // Per cell, the settled answers of its rhombus's pieces (kPieceWords words).
+    std::vector<uint64_t> m_Pieces;
+    // Per cell on maps of up to kMaxNoiseKeptCells plots, the noise range under each box a
+    // write settles in its rhombus (its pieces, then their quarters of 2 x 2, then blocks of
+    // 4 x 4; low | high << 8) once looked up, else kNoiseUnknown; a new noise image or a new
+    // map forgets them.
+    static constexpr size_t kMaxNoiseKeptCells = size_t(1) << 16;
+    static constexpr uint16_t kNoiseUnknown = 0x00FF;
+    std::vector<uint16_t> m_BoxNoises;
+    // The width when the table of settled answers is there, else 0.
+    uint32_t m_uPiecesWidth = 0;
+    // World = m_HexToWorld applied to hex coordinates (x = [0] hx + [1] hy + [2], y = [3] hx +
+    // [4] hy + [5]), when the matrix can be inverted.
+    double m_HexToWorld[6] = {};
+    bool m_bHexToWorld = false;
+    FOWNoiseRange m_NoiseRange;
     ZhqMatrixRow m_WorldToHex = ZhqMatrixRow::Identity();
     uint8_t m_uFlags = 0;
     std::vector<uint8_t> m_Noise = std::vector<uint8_t>(kNoiseSize * kNoiseSize, 0);

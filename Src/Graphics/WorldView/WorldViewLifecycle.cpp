@@ -459,14 +459,17 @@ void CreateVisibilityGrid(WorldViewState& state, const WorldViewCreateInfo& info
     grid.Create(info.mapWidth, info.mapHeight, info.mode, info.grid.worldToHex);
     const WorldViewHost& host = WorldView_GetHost();
     uint32_t counts[3] = {};
+    // Handed over at once: the grid settles its answers in one pass, not plot by plot.
+    std::vector<uint8_t> codes(static_cast<size_t>(grid.GetWidth()) * static_cast<size_t>(grid.GetHeight()));
     for (int32_t y = 0; y < grid.GetHeight(); ++y)
         for (int32_t x = 0; x < grid.GetWidth(); ++x)
         {
             const int32_t seen = host.GetPlotVisibility(x, y);
             const uint8_t code = seen == 1 || seen == 2 ? static_cast<uint8_t>(seen) : 0;
-            grid.SetPlotState(code, uint64_t{static_cast<uint32_t>(y)} << 32 | static_cast<uint32_t>(x));
+            codes[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(grid.GetWidth())] = code;
             ++counts[code];
         }
+    grid.SetPlotStates(codes.data());
     Platform::LogLinePrintf(u"Renderer.log", " World view: visibility grid %d x %d, %u plots visible, %u revealed\r\n",
                             grid.GetWidth(), grid.GetHeight(), counts[2], counts[1]);
 }

@@ -2,7 +2,8 @@
 // and the noise) against plain per-plot array reads of the same positions, in the same run:
 // the position's hex plot found by a plain cube rounding written here (the honest plain read
 // of a hex map), the plot found through the grid's own rounding, and the floor of the
-// coordinates taken as the plot (no hex at all).
+// coordinates taken as the plot (no hex at all). Then what the grid's writes cost now that a
+// write settles the answers around the plot: one write, and the world view's fill of a map.
 #include "Graphics/Scene/FOWVisibilityGrid.h"
 
 #include <benchmark/benchmark.h>
@@ -167,4 +168,58 @@ void StateAtPositionReads(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kPositions);
 }
 BENCHMARK(StateAtPositionReads);
+} // namespace
+
+namespace
+{
+// One plot write on the bench map (at a block edge, so its answers around are mixed), the
+// state flipped each time: the cell, its records and the settled answers around it refreshed.
+void PlotWrites(benchmark::State& state)
+{
+    Fixture fixture;
+    const uint64_t key = (uint64_t(10) << 32) | 7u;
+    uint8_t value = 0;
+    for (auto _ : state)
+    {
+        fixture.grid.SetPlotState(value, key);
+        value = static_cast<uint8_t>((value + 1) % 3);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(PlotWrites);
+
+// A fill of a fresh grid plot by plot: every plot written once.
+void CreateAndFill(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        FOWVisibilityGrid grid;
+        grid.LoadNoise(0.25f);
+        grid.Create(kWidth, kHeight, 1, ZhqMatrixRow::Identity());
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                grid.SetPlotState(static_cast<uint8_t>((x / 7 + y / 5) % 3), (uint64_t(uint32_t(y)) << 32) | uint32_t(x));
+        benchmark::DoNotOptimize(grid.GetPlotState(1, 1));
+    }
+}
+BENCHMARK(CreateAndFill)->Unit(benchmark::kMillisecond);
+
+// The world view's fill at creation as it is made: every plot's state handed over at once.
+void CreateAndFillInOnePass(benchmark::State& state)
+{
+    std::vector<uint8_t> states(size_t(kWidth) * kHeight);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            states[size_t(x + y * kWidth)] = static_cast<uint8_t>((x / 7 + y / 5) % 3);
+    for (auto _ : state)
+    {
+        FOWVisibilityGrid grid;
+        grid.LoadNoise(0.25f);
+        grid.Create(kWidth, kHeight, 1, ZhqMatrixRow::Identity());
+        grid.SetPlotStates(states.data());
+        benchmark::DoNotOptimize(grid.GetPlotState(1, 1));
+    }
+}
+BENCHMARK(CreateAndFillInOnePass)->Unit(benchmark::kMillisecond);
 } // namespace

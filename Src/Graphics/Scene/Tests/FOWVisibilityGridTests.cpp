@@ -2,6 +2,9 @@
 
 #include "Synthesis/HexKernel.h"
 #include "Synthesis/HexSampling.h"
+#include "Types/Math/Hex.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -288,6 +291,287 @@ TEST(FOWVisibilityGrid, ClassifyAgreesWithTheBlendEverywhere)
         grid.SetPlotState(1, Key(c.width / 2, c.height / 2));
         expectAgreement("a revealed plot in a visible map, no partial visible weight");
     }
+}
+
+// The hex kernel's bounds that the table of settled answers rests on: along either axis of hex
+// coordinates it changes by at most kKernelSlope per unit, and a point's four blended weights
+// sum to 1.
+TEST(FOWVisibilityGrid, KernelBoundsTheSettledAnswersRestOn)
+{
+    uint32_t seed = 7;
+    auto next = [&seed] { return float((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+    double steepest = 0.0, worstSum = 0.0;
+    for (int n = 0; n < 40000; ++n)
+    {
+        const float x = (next() - 0.5f) * 5.0f, y = (next() - 0.5f) * 5.0f, h = 1.0f / 1024.0f;
+        const double k = Synthesis::HexKernel(x, y);
+        steepest = std::max({steepest, std::fabs(Synthesis::HexKernel(x + h, y) - k) / h,
+                             std::fabs(Synthesis::HexKernel(x, y + h) - k) / h});
+        Synthesis::HexWeights4Result blend;
+        const Synthesis::HexCoord hex = Synthesis::RoundHex(x, y, -x - y);
+        Synthesis::HexWeights4(x - float(hex.q), y - float(hex.r), blend);
+        worstSum = std::max(worstSum, std::fabs(double(blend.weights[0]) + blend.weights[1] + blend.weights[2] +
+                                                blend.weights[3] - 1.0));
+    }
+    EXPECT_LE(steepest, FOWVisibilityGrid::kKernelSlope);
+    EXPECT_GT(steepest, 1.3) << "the bound is near the kernel's own steepness";
+    EXPECT_LT(worstSum, 1e-5);
+}
+
+// The noise ranges over wrapped rectangles hold every texel of the rectangle, by blocks and by
+// the windows of one size.
+TEST(FOWVisibilityGrid, NoiseRangesHoldTheirRectangles)
+{
+    std::vector<uint8_t> noise(256 * 256);
+    uint32_t seed = 3;
+    for (uint8_t& texel : noise)
+        texel = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    FOWNoiseRange range;
+    range.Build(noise.data());
+    range.BuildWindows(noise.data(), 5, 7);
+    struct Case
+    {
+        uint32_t u0, width, v0, height;
+    };
+    const Case cases[] = {{0, 1, 0, 1},    {10, 5, 20, 7},   {253, 5, 254, 7}, // a window, wrapping both ways
+                          {3, 4, 3, 4},    {250, 9, 100, 2}, {0, 256, 0, 256}, {17, 40, 200, 64}};
+    for (const Case& c : cases)
+    {
+        uint8_t low = 255, high = 0;
+        for (uint32_t v = 0; v < c.height; ++v)
+            for (uint32_t u = 0; u < c.width; ++u)
+            {
+                const uint8_t texel = noise[((c.u0 + u) & 255) + ((c.v0 + v) & 255) * 256];
+                low = std::min(low, texel);
+                high = std::max(high, texel);
+            }
+        uint8_t gotLow = 0, gotHigh = 0;
+        range.Query(c.u0, c.width, c.v0, c.height, gotLow, gotHigh);
+        EXPECT_LE(gotLow, low) << c.u0 << "+" << c.width << ", " << c.v0 << "+" << c.height;
+        EXPECT_GE(gotHigh, high) << c.u0 << "+" << c.width << ", " << c.v0 << "+" << c.height;
+        if (c.width <= 5 && c.height <= 7)
+        {
+            uint8_t windowLow = 255, windowHigh = 0; // the window is the 5 x 7 rectangle from u0, v0
+            for (uint32_t v = 0; v < 7; ++v)
+                for (uint32_t u = 0; u < 5; ++u)
+                {
+                    windowLow = std::min(windowLow, noise[((c.u0 + u) & 255) + ((c.v0 + v) & 255) * 256]);
+                    windowHigh = std::max(windowHigh, noise[((c.u0 + u) & 255) + ((c.v0 + v) & 255) * 256]);
+                }
+            EXPECT_EQ(gotLow, windowLow);
+            EXPECT_EQ(gotHigh, windowHigh);
+        }
+    }
+}
+
+// The table of settled answers gives what the blend gives, wherever it settles: over maps whose
+// world positions reach the hexes through several matrices and noise scales, wrapping and not,
+// after the fill, after single writes anywhere (edges, corners, past the wrap), after new noise
+// and after whole-map sets; sampled all over, on the pieces' edges and densely round each write.
+TEST(FOWVisibilityGrid, SettledAnswersAgreeWithTheBlendAfterEveryWrite)
+{
+    ZhqMatrixRow unskewed = ZhqMatrixRow::Identity();
+    unskewed.mRow1.x = -0.5f;
+    // Hexes of the game's shape, 7 world units apart, the map shifted off the origin.
+    ZhqMatrixRow world = Math::Hex::WorldToAxialMatrix();
+    for (float* value : {&world.mRow0.x, &world.mRow0.y, &world.mRow1.x, &world.mRow1.y})
+        *value /= 7.0f;
+    world.mRow3.x = -3.25f;
+    world.mRow3.y = 1.5f;
+    struct Case
+    {
+        const char* what;
+        int32_t width, height, wrapMode;
+        ZhqMatrixRow worldToHex;
+        float noiseScale;
+    };
+    const Case cases[] = {
+        {"identity, wrapping", 12, 9, 1, ZhqMatrixRow::Identity(), 0.25f},
+        {"unskewed, fixed", 12, 9, 0, unskewed, 1.0f / 3.0f},
+        {"game hexes, shifted, wrapping", 10, 8, 1, world, 1.0f / 40.0f},
+        {"small wrapping map", 2, 3, 1, ZhqMatrixRow::Identity(), -0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FOWVisibilityGrid grid;
+        grid.Create(c.width, c.height, c.wrapMode, c.worldToHex);
+        grid.LoadNoise(c.noiseScale);
+        // Hex coordinates to world positions, for sampling in hex space.
+        const double m00 = c.worldToHex.mRow0.x, m10 = c.worldToHex.mRow1.x, m01 = c.worldToHex.mRow0.y,
+                     m11 = c.worldToHex.mRow1.y, det = m00 * m11 - m10 * m01;
+        auto worldOf = [&](double hx, double hy, float& x, float& y) {
+            hx -= c.worldToHex.mRow3.x;
+            hy -= c.worldToHex.mRow3.y;
+            x = float((m11 * hx - m10 * hy) / det);
+            y = float((-m01 * hx + m00 * hy) / det);
+        };
+        uint32_t seed = 2024;
+        auto next = [&seed] { return double((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0; };
+        uint32_t mismatches = 0;
+        auto compare = [&](double hx, double hy) {
+            float x = 0.0f, y = 0.0f;
+            worldOf(hx, hy, x, y);
+            if (grid.ClassifyPosition(x, y) != grid.ClassifyPositionBlended(x, y) && ++mismatches <= 5)
+                ADD_FAILURE() << "hex (" << hx << ", " << hy << ") world (" << x << ", " << y << "): "
+                              << int(grid.ClassifyPosition(x, y)) << " not " << int(grid.ClassifyPositionBlended(x, y));
+        };
+        // Anywhere over the map and a hex past it; on the edges of pieces (sixteenths) and a
+        // hair either side of them.
+        auto sampleMap = [&](int count) {
+            for (int n = 0; n < count; ++n)
+            {
+                const double r = next() * (c.height + 2) - 1.0;
+                const double q = next() * (c.width + 2) - 1.0 - std::floor(r) / 2.0;
+                compare(q, r);
+                const double edgeQ = std::floor(q * 16.0) / 16.0, hair = (next() - 0.5) * 1e-5;
+                compare(edgeQ + hair, r);
+                compare(q, std::floor(r * 16.0) / 16.0 + hair);
+            }
+        };
+        auto sampleAround = [&](int32_t column, int32_t row) {
+            const double q = column - (row >> 1);
+            for (int n = 0; n < 1500; ++n)
+                compare(q + (next() - 0.5) * 5.0, row + (next() - 0.5) * 5.0);
+        };
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+                grid.SetPlotState(uint8_t((x / 3 + y / 2) % 3), Key(x, y));
+        sampleMap(6000);
+        EXPECT_EQ(mismatches, 0u) << "after the fill";
+
+        struct Write
+        {
+            int32_t x, y;
+            uint8_t state;
+        };
+        const Write writes[] = {{0, 0, 2},   {c.width - 1, 0, 1}, {0, c.height - 1, 2}, {c.width - 1, c.height - 1, 0},
+                                {-1, 1, 2},  {c.width, 2, 1},     {c.width / 2, c.height / 2, 7},
+                                {c.width / 2, c.height / 2, 1}, {1, 1, 1}, {1, 1, 2}, {2, 1, 0}};
+        for (const Write& w : writes)
+        {
+            grid.SetPlotState(w.state, Key(w.x, w.y));
+            sampleAround(w.x, w.y);
+        }
+        for (int n = 0; n < 10; ++n)
+        {
+            const auto x = int32_t(next() * c.width), y = int32_t(next() * c.height);
+            grid.SetPlotState(uint8_t(next() * 3.0), Key(x, y));
+            sampleAround(x, y);
+        }
+        EXPECT_EQ(mismatches, 0u) << "after single writes";
+
+        // New noise settles anew: flat, so that the visible edge sits at one weight, then an
+        // image of two values.
+        std::vector<uint8_t> image(256 * 256, 128);
+        ASSERT_TRUE(grid.LoadNoiseImage(image.data(), 256, 256, c.noiseScale));
+        sampleMap(3000);
+        for (size_t k = 0; k < image.size(); ++k)
+            image[k] = ((k / 5 + k / 256 / 3) & 1) ? 250 : 20;
+        ASSERT_TRUE(grid.LoadNoiseImage(image.data(), 256, 256, c.noiseScale));
+        sampleMap(3000);
+        EXPECT_EQ(mismatches, 0u) << "after new noise";
+
+        grid.SetAll(1);
+        grid.SetPlotState(2, Key(c.width / 2, c.height / 2));
+        grid.SetPlotState(0, Key(c.width / 2 + 1, c.height / 2));
+        sampleMap(3000);
+        EXPECT_EQ(mismatches, 0u) << "after a whole-map set and two writes";
+
+        // Every plot at once (a state past 2 among them): the same cells, settled answers and
+        // classes as a grid written plot by plot, and the table agrees with the blend.
+        FOWVisibilityGrid byPlot;
+        byPlot.Create(c.width, c.height, c.wrapMode, c.worldToHex);
+        ASSERT_TRUE(byPlot.LoadNoiseImage(image.data(), 256, 256, c.noiseScale));
+        std::vector<uint8_t> states(size_t(c.width) * size_t(c.height));
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+            {
+                const uint8_t state = (x * 5 + y * 3) % 11 == 4 ? 7 : uint8_t((x / 2 + y / 3) % 3);
+                states[size_t(x) + size_t(y) * size_t(c.width)] = state;
+                byPlot.SetPlotState(state, Key(x, y));
+            }
+        grid.SetPlotStates(states.data());
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+                ASSERT_EQ(grid.GetPlotState(x, y), byPlot.GetPlotState(x, y)) << x << ", " << y;
+        for (int n = 0; n < 4000; ++n)
+        {
+            float x = 0.0f, y = 0.0f;
+            const double r = next() * (c.height + 2) - 1.0;
+            worldOf(next() * (c.width + 2) - 1.0 - std::floor(r) / 2.0, r, x, y);
+            if ((grid.SettledAnswer(x, y) != byPlot.SettledAnswer(x, y) ||
+                 grid.ClassifyPosition(x, y) != byPlot.ClassifyPosition(x, y)) &&
+                ++mismatches <= 5)
+                ADD_FAILURE() << "world (" << x << ", " << y << "): at once " << int(grid.SettledAnswer(x, y)) << "/"
+                              << int(grid.ClassifyPosition(x, y)) << ", plot by plot " << int(byPlot.SettledAnswer(x, y))
+                              << "/" << int(byPlot.ClassifyPosition(x, y));
+        }
+        sampleMap(3000);
+        EXPECT_EQ(mismatches, 0u) << "after every plot at once";
+    }
+}
+
+// A write settles a mixed slot from a decision made once for its box and the pattern of its
+// four states: it must give what the full bounds give at every noise range, the texels where
+// it changes most of all.
+TEST(FOWVisibilityGrid, MixedSlotDecisionsAgreeWithTheFullBounds)
+{
+    EXPECT_EQ(FOWVisibilityGrid::MixedDecisionsDisagreeing(5), 0u);
+}
+
+// A map too large for the grid to keep its noise ranges settles its pieces with the noise
+// looked up each time: a mixed patch written plot by plot, then new noise, agree with the blend.
+TEST(FOWVisibilityGrid, SettledAnswersAgreeWithTheBlendOnAMapThatKeepsNoNoiseRanges)
+{
+    FOWVisibilityGrid grid;
+    grid.Create(260, 256, 1, ZhqMatrixRow::Identity());
+    ASSERT_GT(size_t(grid.GetWidth()) * size_t(grid.GetHeight()), size_t(1) << 16);
+    grid.LoadNoise(0.25f);
+    grid.SetAll(1);
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 12; ++x)
+            grid.SetPlotState(uint8_t((x / 3 + y / 2) % 3), Key(x, y));
+    uint32_t seed = 77;
+    auto next = [&seed] { return float((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+    uint32_t mismatches = 0;
+    auto sample = [&] {
+        for (int n = 0; n < 6000; ++n)
+        {
+            const float y = next() * 11.0f - 1.0f, x = next() * 14.0f - 1.0f - std::floor(y) / 2.0f;
+            if (grid.ClassifyPosition(x, y) != grid.ClassifyPositionBlended(x, y) && ++mismatches <= 5)
+                ADD_FAILURE() << "(" << x << ", " << y << "): " << int(grid.ClassifyPosition(x, y)) << " not "
+                              << int(grid.ClassifyPositionBlended(x, y));
+        }
+    };
+    sample();
+    std::vector<uint8_t> image(256 * 256);
+    for (size_t k = 0; k < image.size(); ++k)
+        image[k] = ((k / 5 + k / 256 / 3) & 1) ? 250 : 20;
+    ASSERT_TRUE(grid.LoadNoiseImage(image.data(), 256, 256, 0.25f));
+    sample();
+    EXPECT_EQ(mismatches, 0u);
+}
+
+// The table is there to be read: inside an area of one state, and inside a visible hex whose
+// noise leaves no partial visible weight (its centre too, a corner of the rhombi round it),
+// positions are settled; off the map they are not.
+TEST(FOWVisibilityGrid, AreasOfOneStateAndClearHexInteriorsAreSettled)
+{
+    FOWVisibilityGrid grid = Grid(9, 7, 0);
+    std::vector<uint8_t> image(256 * 256, 255);
+    ASSERT_TRUE(grid.LoadNoiseImage(image.data(), 256, 256, 1.0f));
+    grid.SetAll(1);
+    EXPECT_EQ(grid.SettledAnswer(2.3f, 3.4f), 1);
+    // Column 4, row 3: axial (3, 3); a visible hex among revealed ones.
+    grid.SetPlotState(2, Key(4, 3));
+    EXPECT_EQ(grid.SettledAnswer(3.1f, 3.05f), 2);
+    EXPECT_EQ(grid.SettledAnswer(3.01f, 3.01f), 2);
+    EXPECT_EQ(grid.SettledAnswer(3.0f, 3.0f), 2);
+    // Across its edge with a revealed neighbour, settled or not, the blend's answers.
+    for (float x : {3.3f, 3.49f, 3.4999f, 3.5f, 3.5001f, 3.51f, 3.7f})
+        EXPECT_EQ(grid.ClassifyPosition(x, 3.0f), grid.ClassifyPositionBlended(x, 3.0f)) << x;
+    EXPECT_EQ(grid.SettledAnswer(-20.0f, 3.0f), 3) << "off the map";
 }
 } // namespace FOWVisibilityGridTests
 
