@@ -24,6 +24,11 @@
   clear colour nowhere in the world area (the terrain covers the map rectangle to its edges
   and the wrapping copies' seam, the sky all around it); such frames are not held to the
   first view;
+- with --world, a free camera's view that sees nothing past the map's edge is the console's
+  view over the sea's eastern shore: its frames show the terrain's lit colours at plot centres
+  (or the crash particles over them) and no clear colour, and some frame of it shows the run
+  tree's crash effect ("WAVES_CRASHING", Data/Base/Effects: its particle colour, blended over
+  the lit ground by the particles' alpha) within a hex of coast plot centres;
 - with --world too, some game-view frame shows the run tree's forest (its two cones, from
   cmake/AurevantRunTree.cmake, drawn by the model passes and lit like the ground) inside the
   hexes of at least three forest plots, and none shows them inside a water plot's hex (every
@@ -365,6 +370,111 @@ def sky_misses(image, view, lights, sky):
     return misses, sky_points, len(plots)
 
 
+# The crash effect the sea's cliffs spawn (the run tree's "WAVES_CRASHING", Data/Base/Effects): its
+# particles keep the colour of its first colour key, unlit, and blend over the world by their
+# alpha. A frame of the console's free camera over the shore has at least PARTICLE_PIXELS
+# pixels of that blend within NEAR_COAST hex sizes of coast plot centres (read every
+# PARTICLE_STEP pixels).
+CRASH_EFFECT = os.path.join(HERE, "..", "Base", "Effects", "WAVES_CRASHING.json")
+NEAR_COAST, PARTICLE_STEP, PARTICLE_PIXELS = 1.0, 2, 20
+
+
+def crash_colour(effect=CRASH_EFFECT):
+    """The crash effect's particle colour as the particle vertices hold it (8 bits); None when
+    the effect cannot be read."""
+    import json
+    try:
+        with open(effect, encoding="utf-8") as f:
+            key = json.load(f)["chunks"][0]["emitter"]["parameter0"]
+        return tuple(int(float(v) * 255.0) for v in key[:3])
+    except (OSError, ValueError, KeyError, IndexError, TypeError):
+        return None
+
+
+def particle_colours(colour, lights):
+    """Every colour of the particle colour blended over the lit ground by some alpha (particles
+    over particles of one colour stay on the same line), within the tolerance; not the ground's own."""
+    grounds = {lit(c, light) for c in (LAND, WATER) for light in lights}
+    near = range(-COLOUR_TOLERANCE, COLOUR_TOLERANCE + 1)
+    blends = set()
+    for ground in grounds:
+        for alpha in range(8, 256):
+            a = alpha / 255.0
+            r, g, b = (int(q + a * (c - q) + 0.5) for c, q in zip(colour, ground))
+            blends |= {(r + i, g + j, b + k) for i in near for j in near for k in near}
+    return blends - grounds
+
+
+def looks_past_edge(view):
+    """Whether some point of the sky's sample grid, seen through the view, lies past the map's
+    edge or above the horizon (a view of the sky), else it is a view of the map alone."""
+    ref = world_view_reference()
+    width, height, view_projection = view
+    grid = ref.Grid(MAP_COLUMNS, MAP_ROWS, HEX_SIZE)
+    inverse = ref.inverse(view_projection)
+    for y in range(TOP_PANEL_HEIGHT + EDGE_MARGIN, height - EDGE_MARGIN, SKY_STEP):
+        for x in range(EDGE_MARGIN, width - EDGE_MARGIN, SKY_STEP):
+            point = ground_under(x, y, width, height, inverse)
+            if point is None or point[1] < grid.min[1] - EDGE_BAND or point[1] > grid.max[1] + EDGE_BAND:
+                return True
+    return False
+
+
+def shore_misses(image, view, lights, particles):
+    """Why the frame is not the free camera's view over the shore: plot centres neither in their
+    lit colours nor under the crash effect's particles, pixels in the clear colour; empty when it is."""
+    ref = world_view_reference()
+    width, height, view_projection = view
+    if image.size != (width, height):
+        return ["%d x %d, the view %d x %d" % (image.size + (width, height))]
+    grid = ref.Grid(MAP_COLUMNS, MAP_ROWS, HEX_SIZE)
+    plots = [p for p in plot_pixels(width, height, view_projection)
+             if ref.transform4(grid.plot_centre(*p[3]) + [0.0, 1.0], view_projection)[3] > 0.0]
+    misses = world_misses(image, [p for p in plots if image.getpixel(p[:2]) not in particles], lights)
+    if not plots:
+        misses.append("no plot centre in view")
+    for x, y in clear_pixels(image):
+        if y >= TOP_PANEL_HEIGHT:
+            misses.append("(%d, %d) has the clear colour" % (x, y))
+            break
+    return misses
+
+
+def coast_plot(column, row):
+    """Whether the plot is one of the sea's coast plots, its outer ring."""
+    return (column in SEA_COLUMNS and row in SEA_ROWS and
+            (column in (SEA_COLUMNS[0], SEA_COLUMNS[-1]) or row in (SEA_ROWS[0], SEA_ROWS[-1])))
+
+
+def particles_near_coast(image, view, particles):
+    """(the coast plots with the crash effect's particles near their centres, the particle
+    pixels read near them) in a frame of the view."""
+    ref = world_view_reference()
+    width, height, view_projection = view
+    grid = ref.Grid(MAP_COLUMNS, MAP_ROWS, HEX_SIZE)
+    px = image.load()
+    plots, seen = [], set()
+    for column in SEA_COLUMNS:
+        for row in SEA_ROWS:
+            if not coast_plot(column, row):
+                continue
+            centre = grid.plot_centre(column, row)
+            if ref.transform4(centre + [0.0, 1.0], view_projection)[3] <= 0.0:
+                continue
+            x, y, _ = ref.project([centre[0], centre[1], 0.0], view_projection)
+            ex, ey, _ = ref.project([centre[0] + HEX_SIZE * NEAR_COAST, centre[1], 0.0], view_projection)
+            cx, cy = int((x + 1) / 2 * width), int((1 - y) / 2 * height)
+            reach = int(math.hypot((ex - x) / 2 * width, (ey - y) / 2 * height))
+            found = {(cx + dx, cy + dy) for dy in range(-reach, reach + 1, PARTICLE_STEP)
+                     for dx in range(-reach, reach + 1, PARTICLE_STEP)
+                     if dx * dx + dy * dy <= reach * reach and 0 <= cx + dx < width and
+                     TOP_PANEL_HEIGHT <= cy + dy < height and px[cx + dx, cy + dy] in particles}
+            if found:
+                plots.append((column, row))
+                seen |= found
+    return plots, len(seen)
+
+
 def plot_pixels(width, height, view_projection):
     """(pixel x, pixel y, expected colour, plot) of the plots read: of each kind, the PLOTS_EACH
     whose centres, projected through the view, fall nearest the frame's centre."""
@@ -564,6 +674,14 @@ def main():
     if isinstance(skies, str):
         failures.append(skies)
         skies = []
+    # A free camera's view that sees nothing past the map's edge is the console's view over the shore.
+    shores = [v for v in skies if not looks_past_edge(v)]
+    skies = [v for v in skies if v not in shores]
+    shore_frames = []
+    crash = crash_colour() if shores else None
+    if shores and crash is None:
+        failures.append("no particle colour in %s" % CRASH_EFFECT)
+    particles = particle_colours(crash, lights) if crash else set()
     sky = sky_colour() if skies else None
     if skies and sky is None:
         failures.append("no sky colour in %s" % SKY_ART)
@@ -575,6 +693,7 @@ def main():
     world_colours |= cones
     if view:
         world_colours |= unit_colours(lights)
+    world_colours |= particles
     hexes, forest_frames, cones_over_water = None, [], []
     for path in frames:
         image = Image.open(path).convert("RGB")
@@ -606,6 +725,11 @@ def main():
                         misses = []
                         break
                     sky_unseen.append("%s (%s)" % (os.path.basename(path), sky_reasons[0]))
+                for index, shore_view in enumerate(shores if misses and particles else []):
+                    if not shore_misses(image, shore_view, lights, particles):
+                        shore_frames.append((index, os.path.basename(path)) + particles_near_coast(image, shore_view, particles))
+                        misses = []
+                        break
                 if misses:
                     unseen.append("%s (%s)" % (os.path.basename(path), misses[0]))
                 hexes = hexes or hex_plots(*view)
@@ -649,6 +773,18 @@ def main():
         print("the sky past the map's edge in %d game-view frames of free camera view %d, first %s: %d points in "
               "the sky's colour %s, the terrain at %d plot centres, no clear pixel in the world area" %
               (len(seen), index + 1, name, sky_points, sky, plots))
+    for index in range(len(shores) if particles else 0):
+        seen = [frame for frame in shore_frames if frame[0] == index]
+        showing = [frame for frame in seen if frame[3] >= PARTICLE_PIXELS]
+        if not showing:
+            failures.append("no game-view frame of free camera view %d over the shore shows %d pixels of the crash "
+                            "effect's particles %s near coast plots (%d frames of that view)" %
+                            (index + 1, PARTICLE_PIXELS, crash, len(seen)))
+            continue
+        _, name, plots, pixels_seen = showing[0]
+        print("the crash effect's particles in %d of %d game-view frames of the free camera over the shore, first %s: "
+              "%d pixels in their colour %s blended over the world near %d coast plots" %
+              (len(showing), len(seen), name, pixels_seen, crash, len(plots)))
     if view and game_views and not forest_frames:
         failures.append("no game-view frame shows the forest's cones inside the hexes of %d forest plots" % CONE_PLOTS)
     elif view and game_views:

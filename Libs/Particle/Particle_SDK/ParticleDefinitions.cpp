@@ -171,13 +171,13 @@ uint32_t ParticleSystem::RegisterExternalResource(const char* name, bool reload)
 
 void ParticleSystem::ReleaseExternalResource(const char*) {}
 
-uint32_t ParticleSystem::MakeVariant(uint32_t kind, const uint8_t* shaderBlock)
+uint32_t ParticleSystem::MakeVariant(uint32_t kind, const uint8_t* shaderBlock, uint32_t blockBytes)
 {
     const uint32_t index = m_variants.Take();
     ParticleShaderVariant& variant = m_variants[index];
     for (int32_t& binding : variant.bindings)
         binding = -1;
-    m_factory(kind, shaderBlock, variant);
+    m_factory(kind, shaderBlock, shaderBlock != nullptr ? blockBytes : 0, variant);
     return index;
 }
 
@@ -196,7 +196,7 @@ void ParticleSystem::OnEmitterDefinitionLoaded(const char*, ParticleKit::Emitter
             continue;
         if (shader.kind != kShaderFakeVolume)
         {
-            slot = MakeVariant(shader.kind, block);
+            slot = MakeVariant(shader.kind, block, blockSize);
             break;
         }
         const uint32_t index = m_variants.Take();

@@ -21,7 +21,7 @@ std::recursive_mutex& KitMemoryLock()
     return lock;
 }
 
-void NoVariantWords(uint32_t, const uint8_t*, ParticleShaderVariant&)
+void NoVariantWords(uint32_t, const uint8_t*, uint32_t, ParticleShaderVariant&)
 {
 }
 uint16_t NoViewValue(uint32_t, uint32_t, uint8_t)
@@ -165,8 +165,8 @@ bool ParticleSystem::Initialize(const ParticleSystemSettings& settings, uint32_t
     m_emitterRecords.Reserve(settings.maxEmitters);
     m_effectRecords.Reserve(settings.maxEffects);
     m_variants.Reserve(16);
-    MakeVariant(kShaderDefault, nullptr);
-    MakeVariant(kShaderFakeVolume, nullptr);
+    MakeVariant(kShaderDefault, nullptr, 0);
+    MakeVariant(kShaderFakeVolume, nullptr, 0);
     ParticleKit::SetGlobalVector(m_kitSystem, settings.globalVector);
     return true;
 }

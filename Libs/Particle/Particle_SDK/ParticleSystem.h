@@ -42,7 +42,8 @@ struct ParticleSystemSettings
 {
     using PerViewResourceQuery = uint32_t (*)(uint32_t renderSlot, uint32_t viewIndex);
     using ViewQuery = uint16_t (*)(uint32_t renderSlot, uint32_t viewIndex, uint8_t definitionByte);
-    using ShaderVariantFactory = void (*)(uint32_t kind, const uint8_t* shaderBlock,
+    // The block is the emitter's shader block of blockBytes (null and 0 for the base variants).
+    using ShaderVariantFactory = void (*)(uint32_t kind, const uint8_t* shaderBlock, uint32_t blockBytes,
                                           ParticleShaderVariant& variant);
 
     PerViewResourceQuery perViewResourceQuery = nullptr;
@@ -345,7 +346,7 @@ protected:
 
     bool SetUpKitMemory(const ParticleSystemSettings& settings);
     void ReleaseKitMemory();
-    uint32_t MakeVariant(uint32_t kind, const uint8_t* shaderBlock);
+    uint32_t MakeVariant(uint32_t kind, const uint8_t* shaderBlock, uint32_t blockBytes);
     void RegisterReferences(ParticleKit::EmitterDefinition* emitter, int depth);
     void ForgetReferences(ParticleKit::EmitterDefinition* emitter, int depth);
     ParticleEffectRecord* LiveEffect(int32_t index);

@@ -17,7 +17,7 @@ using Particle::ParticleBatchKey;
 using Particle::ParticleDraw;
 using Particle::ParticleRenderBuffer;
 
-void DrawingFactory(uint32_t kind, const uint8_t*, Particle::ParticleShaderVariant& variant)
+void DrawingFactory(uint32_t kind, const uint8_t*, uint32_t, Particle::ParticleShaderVariant& variant)
 {
     variant.wordA = 100 + kind;
     variant.wordB = 7;       // the state handle set of every draw

@@ -126,6 +126,12 @@ const Case kCases[] = {
          EXPECT_GE(second, 2u);
          EXPECT_NE(first, second);
          EXPECT_EQ(Counters::factoryCalls[Particle::kShaderMask], 2);
+         // The factory is told how long the emitter's shader block is (it copies the mask's four values).
+         uint32_t blockBytes = 0;
+         ASSERT_NE(ParticleKit::FindPropertyBlock(EmitterAt(h.blobs[1], "E"), 10, &blockBytes), nullptr);
+         EXPECT_GT(blockBytes, 0u);
+         EXPECT_EQ(Counters::blockBytes[Particle::kShaderMask], blockBytes);
+         EXPECT_EQ(Counters::blockBytes[Particle::kShaderDefault], 0u) << "the base variants have no block";
          EXPECT_EQ(h.system.ShaderVariants()[uint32_t(second)].wordA, 103u);
          h.system.OnEmitterDefinitionReleased(EmitterAt(h.blobs[1], "E"));
          EXPECT_FALSE(h.system.ShaderVariants().InUse(int64_t(second)));

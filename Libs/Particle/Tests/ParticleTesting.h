@@ -22,6 +22,7 @@ struct Counters
 {
     static inline int imageLoads = 0;
     static inline int factoryCalls[5] = {};
+    static inline uint32_t blockBytes[5] = {}; // of the last call of each kind
     static inline std::vector<int32_t> released;
     static inline std::vector<std::string> logLines;
 
@@ -30,6 +31,8 @@ struct Counters
         imageLoads = 0;
         for (int& calls : factoryCalls)
             calls = 0;
+        for (uint32_t& bytes : blockBytes)
+            bytes = 0;
         released.clear();
         logLines.clear();
     }
@@ -42,9 +45,10 @@ inline const void* LoadImage(void*, const char*, Texture::ImageDesc& image)
     image.Init(pixels, Texture::kImage2D, 28, 4, 4, 1, 1);
     return pixels;
 }
-inline void Factory(uint32_t kind, const uint8_t*, Particle::ParticleShaderVariant& variant)
+inline void Factory(uint32_t kind, const uint8_t*, uint32_t blockBytes, Particle::ParticleShaderVariant& variant)
 {
     ++Counters::factoryCalls[kind <= 4 ? kind : 0];
+    Counters::blockBytes[kind <= 4 ? kind : 0] = blockBytes;
     variant.wordA = 100 + kind;
 }
 inline void Released(void*, int32_t index)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -201,6 +202,33 @@ TEST_F(ShaderSources, LeaderMethodsDrawOnTheMainAndAdditivePipelines)
             EXPECT_NE(std::find(templates.begin(), templates.end(), pipeline), templates.end()) << pipeline;
         EXPECT_NE(std::find(formats.begin(), formats.end(), AutoGen::kColouredVertexFormat), formats.end());
     }
+}
+
+// Every state value the particle views draw with is a method of the effects' particle package,
+// on exactly the pipelines of those views, with the particle vertices.
+TEST_F(ShaderSources, ParticleMethodsDrawOnTheirViewsPipelines)
+{
+    const auto& c = m_package->contents;
+    ASSERT_LT(AutoGen::kParticlePackage, c.packageCount);
+    const auto& package = c.packages[AutoGen::kParticlePackage];
+    // The previewer's are the last.
+    ASSERT_EQ(uint32_t(package.methodCount), std::end(AutoGen::kParticleMethods)[-1].lastState + 1);
+    for (const AutoGen::ParticleMethod& row : AutoGen::kParticleMethods)
+        for (uint32_t m = row.firstState; m <= row.lastState; ++m)
+        {
+            SCOPED_TRACE(testing::Message() << "method " << m);
+            ASSERT_LT(m, uint32_t(package.methodCount));
+            const auto& method = package.methods[m];
+            std::vector<uint32_t> templates, wanted;
+            for (uint32_t t = 0; t < method.templateCount; ++t)
+                templates.push_back(uint32_t(method.templates[t].value)); // packed records: by value
+            for (uint32_t p = 0; p < row.pipelineCount; ++p)
+                wanted.push_back(row.firstPipeline + 2 * p);
+            std::sort(templates.begin(), templates.end());
+            EXPECT_EQ(templates, wanted);
+            ASSERT_EQ(uint32_t(method.vertexFormatCount), 1u);
+            EXPECT_EQ(uint32_t(method.vertexFormats[0].value), AutoGen::kParticleVertexFormat);
+        }
 }
 
 TEST_F(ShaderSources, VertexFormatsMatchTheTableElementByElement)

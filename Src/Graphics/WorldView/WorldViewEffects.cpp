@@ -2,6 +2,7 @@
 // lights and the sound switches it reaches through the host, and its figures in the log.
 #include "Graphics/Scene/VisualEffectSystem/VFXLibraryRegistry.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
+#include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/Log.h"
 
@@ -53,6 +54,8 @@ void ConfigureEffects(WorldViewState& state)
     const Graphics::VFXSettings settings = Graphics::VFXSettingsForDetailLevel(state.options.vfxDetailLevel);
     state.particleEffects.SetStartSource(nullptr, &LoadedDefinitions);
     state.particleEffects.SetRender(&state.effectRender);
+    // The particles' draws read the view block the frame writes, as the models' do.
+    state.particleEffects.SetViewConstants(WorldView_GetRenderTargets().viewConstants);
     state.effectRender.SetParticleSystem(&state.particles);
     state.effectRender.SetEffectModels(&state.effectModels);
     state.effectModels.SetResolver(&state, &EffectModelOf);

@@ -250,6 +250,25 @@ inline constexpr uint32_t kLeaderMethodCount = 32;
 inline constexpr uint32_t kLeaderPassPipelines[] = {31, 32};
 inline constexpr uint32_t kColouredVertexFormat = 6;
 
+// The effects' particle package: a method for each state value the particle views draw with
+// (definition state bytes 0 to 2), on the pipelines the views' pipeline query gives for pipeline
+// bytes 0 to 7, with the particle vertices.
+inline constexpr uint32_t kParticlePackage = 9;
+inline constexpr uint32_t kParticleVertexFormat = 17;
+struct ParticleMethod
+{
+    uint32_t firstState;
+    uint32_t lastState;
+    uint32_t firstPipeline; // then every second one
+    uint32_t pipelineCount;
+};
+inline constexpr ParticleMethod kParticleMethods[] = {
+    {0, 0, 18, 1}, // shadow views
+    {1, 3, 2, 8},  // camera views
+    {4, 6, 3, 8},  // overlay views
+    {7, 9, 2, 8},  // the previewer's camera views
+};
+
 // Named sampler slots (the hash of the exact name); only the layered packages have them.
 struct SamplerSlot
 {

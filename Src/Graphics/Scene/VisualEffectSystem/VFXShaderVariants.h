@@ -11,6 +11,11 @@
 //   others with the fork's glow, brightness, mask and fake-volume sets.
 // - Word A (resource 4 of a draw) stays 0: no set of ours reads a fifth resource.
 // - A binding name is looked up among the package's textures, then its samplers.
+// - Given the view's constant set, a variant's draws name an instance of the set's package
+//   holding the set's first mutable (or the view's) and the view's, so the device finds the
+//   view block beside the kind's constants; every view draws with that one block, as the
+//   world's other passes do.
+// - A kind's constants are copied only from a block that holds them all.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -37,9 +42,13 @@ public:
 
     // Fills the variant's words, constants and bindings; a kind without a set, or a set the
     // renderer refuses, leaves the variant as it is (its draws are not recorded).
-    void Make(uint32_t kind, const uint8_t* shaderBlock, Particle::ParticleShaderVariant& variant);
+    void Make(uint32_t kind, const uint8_t* shaderBlock, uint32_t blockBytes, Particle::ParticleShaderVariant& variant);
     void Release();
     size_t Count() const { return m_Made.size(); }
+    // The view's constant set for the variants made from now on; 0: their draws name the sets'
+    // own instances.
+    void SetViewConstants(uint16_t viewConstants) { m_uView = viewConstants; }
+    uint16_t GetViewConstants() const { return m_uView; }
 
     // The particle system's factory takes no owner: the sets being filled are named for the
     // span of a start (on the thread that starts it).
@@ -54,13 +63,16 @@ public:
     private:
         VFXShaderVariantSets* m_pPrevious;
     };
-    static void Factory(uint32_t kind, const uint8_t* shaderBlock, Particle::ParticleShaderVariant& variant);
+    static void Factory(uint32_t kind, const uint8_t* shaderBlock, uint32_t blockBytes,
+                        Particle::ParticleShaderVariant& variant);
 
 private:
     struct Made
     {
         ShaderRegistry::ShaderPackageInstanceView set;
+        uint16_t viewInstance = 0; // with the view's constants; 0 none
     };
     std::vector<Made> m_Made;
+    uint16_t m_uView = 0;
 };
 } // namespace Graphics

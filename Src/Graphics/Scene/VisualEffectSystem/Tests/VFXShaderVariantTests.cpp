@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,35 +143,118 @@ TEST_F(VFXShaderVariantTest, KindsWithoutASetLeaveTheVariantAlone)
 {
     VFXShaderVariantSets sets;
     Particle::ParticleShaderVariant variant;
-    sets.Make(5, nullptr, variant);
-    sets.Make(0xFFFFFFFFu, nullptr, variant);
+    sets.Make(5, nullptr, 0, variant);
+    sets.Make(0xFFFFFFFFu, nullptr, 0, variant);
     EXPECT_EQ(variant.wordB, 0u);
     EXPECT_EQ(sets.Count(), 0u);
 
 
     // A glow variant takes the block's first value; one without a block writes nothing.
     const uint8_t block[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    sets.Make(Particle::kShaderGlow, block, variant);
-    sets.Make(Particle::kShaderBrightness, nullptr, variant);
+    sets.Make(Particle::kShaderGlow, block, sizeof block, variant);
+    sets.Make(Particle::kShaderBrightness, nullptr, 0, variant);
     EXPECT_EQ(sets.Count(), 2u);
     EXPECT_NE(variant.wordB, 0u);
     // The factory outside a start fills nothing.
     Particle::ParticleShaderVariant outside;
-    VFXShaderVariantSets::Factory(Particle::kShaderDefault, nullptr, outside);
+    VFXShaderVariantSets::Factory(Particle::kShaderDefault, nullptr, 0, outside);
     EXPECT_EQ(outside.wordB, 0u);
     sets.Release();
     EXPECT_EQ(sets.Count(), 0u);
 }
 
-// Looking down on the origin from 100 units up, one map copy.
-RenderView DownView()
+// The first constant set of the instance a variant's draws name, and how many it holds.
+const uint8_t* FirstSetBytes(const Particle::ParticleShaderVariant& variant, uint32_t& count)
+{
+    uint32_t package = 0;
+    uint16_t sets[4] = {};
+    count = 0;
+    if (!Renderer::GetShaderPackageInstanceInfo(uint16_t(variant.wordB & 0xFFFF), package, sets, count) || count == 0)
+        return nullptr;
+    return Renderer::MapBuffer(sets[0]);
+}
+
+TEST_F(VFXShaderVariantTest, AKindsConstantsAreCopiedOnlyFromABlockThatHoldsThemAll)
+{
+    struct Case
+    {
+        uint32_t kind;
+        uint32_t blockBytes;
+        uint32_t copied; // bytes of the block in the set's constants; 0 none
+    };
+    const Case cases[] = {
+        {Particle::kShaderMask, 16, 16},
+        {Particle::kShaderMask, 40, 16},
+        {Particle::kShaderMask, 15, 0},
+        {Particle::kShaderMask, 4, 0},
+        {Particle::kShaderGlow, 4, 4},
+        {Particle::kShaderGlow, 3, 0},
+        {Particle::kShaderBrightness, 0, 0},
+    };
+    const uint8_t block[40] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", a block of " << c.blockBytes);
+        VFXShaderVariantSets sets;
+        Particle::ParticleShaderVariant variant;
+        sets.Make(c.kind, block, c.blockBytes, variant);
+        uint32_t count = 0;
+        const uint8_t* constants = FirstSetBytes(variant, count);
+        ASSERT_NE(constants, nullptr);
+        for (uint32_t i = 0; i < 16; ++i)
+            EXPECT_EQ(constants[i], i < c.copied ? block[i] : 0) << "byte " << i;
+        sets.Release();
+    }
+}
+
+TEST_F(VFXShaderVariantTest, GivenTheViewsConstantsAVariantsDrawsReadThemBesideItsOwn)
+{
+    const uint16_t view = Renderer::CreateConstantSet(3, 256);
+    ASSERT_NE(view, 0);
+    const ResourceList& instances = ResourceList::Get(ResourceKind::ShaderInstance);
+    const ResourceList& constantSets = ResourceList::Get(ResourceKind::ConstantSet);
+    struct Case
+    {
+        uint32_t kind;
+        const char* set;
+        bool ownConstants; // the first set is the kind's, else the view's
+    };
+    const Case cases[] = {
+        {Particle::kShaderDefault, "EffectParticle", false},
+        {Particle::kShaderGlow, "Vlq6ForkGlowShader", true},
+        {Particle::kShaderMask, "Vlq6ForkMaskShader", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.set);
+        VFXShaderVariantSets sets;
+        sets.SetViewConstants(view);
+        Particle::ParticleShaderVariant variant;
+        sets.Make(c.kind, nullptr, 0, variant);
+        uint32_t package = 0, count = 0;
+        uint16_t handles[4] = {};
+        ASSERT_TRUE(Renderer::GetShaderPackageInstanceInfo(uint16_t(variant.wordB), package, handles, count));
+        EXPECT_EQ(package, PackageOf(c.set));
+        ASSERT_EQ(count, 2u);
+        EXPECT_EQ(handles[1], view) << "the device reads the view block from the second set";
+        EXPECT_EQ(handles[0] != view, c.ownConstants);
+        sets.Release();
+        EXPECT_FALSE(instances.IsLive(variant.wordB));
+        EXPECT_TRUE(constantSets.IsLive(view)) << "the view's set outlives the variants";
+    }
+    Renderer::ReleaseConstantSet(view);
+}
+
+// Looking down on the origin from 100 units up, one map copy; world x and y times the scale
+// are clip x and y.
+RenderView DownView(float clipPerUnit = 0.01f)
 {
     RenderView view;
     ZhqMatrixRow::Translation(view.camera, 0.0f, 0.0f, 100.0f);
     ZhqMatrixRow::Translation(view.view, 0.0f, 0.0f, -100.0f);
     ZhqMatrixRow scale = ZhqMatrixRow::Identity();
-    scale.mRow0.x = 0.01f;
-    scale.mRow1.y = 0.01f;
+    scale.mRow0.x = clipPerUnit;
+    scale.mRow1.y = clipPerUnit;
     scale.mRow2.z = -0.005f;
     view.viewProjection = ZhqMatrixRow::Multiply(view.view, scale);
     view.lightMatrix = view.viewProjection;
@@ -232,5 +316,148 @@ TEST_F(VFXShaderVariantTest, AStartedSystemsBatchesRecordTheirDraws)
     EXPECT_EQ(surface.depthTarget, 22u);
     effects.Release();
     effects.SetParticles(nullptr);
+}
+// A started system's camera-view particles on the software device: drawn by the particle
+// package's method of their state value on their view's pipeline, placed through the view block
+// their instance holds, blended in the emitter's colour into the pass's target.
+class VFXParticlePictureTest : public VFXShaderVariantTest
+{
+protected:
+    static constexpr uint32_t kSide = 32;
+    static constexpr uint32_t kClear = 0xFF000000u;
+
+    void SetUp() override
+    {
+        VFXShaderVariantTest::SetUp();
+        RenderTextureDesc colourDesc;
+        colourDesc.width = colourDesc.height = kSide;
+        colour = Renderer::CreateRenderTexture(colourDesc, "Particles", 0);
+        DepthTargetDesc depthDesc;
+        depthDesc.width = depthDesc.height = kSide;
+        depth = Renderer::CreateDepthTarget(depthDesc, 0);
+        CommandStreamDesc clearDesc = {};
+        clearDesc.commandSets = 4;
+        clears = CommandStream::Create(clearDesc, 0);
+        viewConstants = Renderer::CreateConstantSet(3, 256);
+        ASSERT_TRUE(colour != 0 && depth != 0 && clears != nullptr && viewConstants != 0);
+    }
+    void TearDown() override
+    {
+        SubmissionList::EndFrame();
+        if (clears)
+            CommandStream::Destroy(clears);
+        Renderer::ReleaseConstantSet(viewConstants);
+        Renderer::ReleaseTexture(colour);
+        VFXShaderVariantTest::TearDown();
+    }
+
+    // The target's texels after the effect's particles of a few frames are submitted for the
+    // camera view; the particles' draws name instances with the given view block (0 none).
+    std::vector<uint32_t> Draw(uint16_t viewBlock)
+    {
+        Particle::ParticleSystem particles;
+        ParticleSystemEffects start(particles);
+        VisualEffectSystem effects;
+        VFXRender render(effects);
+        start.SetStartSource(nullptr, &Definitions);
+        start.SetRender(&render);
+        start.SetViewConstants(viewBlock);
+        effects.SetParticles(&start);
+        render.SetParticleSystem(&particles);
+        effects.Configure(VFXSettingsForDetailLevel(0));
+        EXPECT_TRUE(render.ParticlesReady());
+        Particle::ParticleEffectParams params;
+        params.assetKey = kKey;
+        int32_t index = -1;
+        particles.CreateEffect(params, index);
+        EXPECT_GE(index, 0);
+
+        VFXViewSetup setup;
+        RenderView view = DownView(0.05f);
+        view.target.width = view.target.height = kSide;
+        BuildViewSetup(view, setup);
+        // The frame's view block: the camera view's view-projection first.
+        if (uint8_t* bytes = Renderer::MapBuffer(viewConstants))
+            std::memcpy(bytes, setup.matrixB[0], sizeof setup.matrixB[0]);
+        for (int frame = 0; frame < 3; ++frame)
+            render.SetupRender(0, setup, VFXTextureRecord{}, VFXTextureRecord{}, 0, 0);
+        static constexpr float kBlack[4] = {0, 0, 0, 1};
+        D3D12Test::TakeDrawLog();
+        clears->Submit(clears->ClearRT(colour, kBlack));
+        clears->Submit(clears->ClearDS(depth, 1.0f, 0));
+        const uint16_t handles[2] = {colour, depth};
+        EXPECT_EQ(render.SubmitParticles(0, 0, handles, setup.copyCount, -1, nullptr, 0), 1u);
+        Renderer::SubmitFrame();
+        Renderer::IncFrame();
+        D3D12Test::FlushQueues();
+        const std::vector<D3D12Test::DrawLogEntry> log = D3D12Test::TakeDrawLog();
+        effects.Release();
+        effects.SetParticles(nullptr);
+        std::vector<uint32_t> texels(kSide * kSide, kClear);
+        for (const D3D12Test::DrawLogEntry& entry : log)
+            if (entry.targetCount == 1)
+            {
+                EXPECT_TRUE(D3D12Test::ReadResourceBytes(entry.targets[0], 0, texels.data(), texels.size() * 4));
+                break;
+            }
+        drawn = log.size();
+        return texels;
+    }
+
+    uint16_t colour = 0, depth = 0, viewConstants = 0;
+    CommandStream* clears = nullptr;
+    size_t drawn = 0;
+};
+
+// Within two steps per channel of (r, g, b) and opaque.
+bool Near(uint32_t texel, const uint8_t rgb[3])
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int((texel >> (8 * c)) & 0xFF) - int(rgb[c])) > 2)
+            return false;
+    return (texel >> 24) == 0xFF;
+}
+
+TEST_F(VFXParticlePictureTest, CameraViewParticlesRasteriseInTheirColourWhereTheViewBlockPlacesThem)
+{
+    // A burst of opaque particles standing at the origin, one colour over their long life.
+    const char* emitter = R"({"burst": 8, "renderType": 1, "extents": [8, 8, 0, 0], "colour": [1, 1, 1, 1],)"
+                          R"( "parameter0": [1, 0.5, 0.25, 1], "parameter1": [1, 0.5, 0.25, 1],)"
+                          R"( "parameter2": [1, 0.5, 0.25, 1], "parameter3": [1, 0.5, 0.25, 1],)"
+                          R"( "floats": {"108": 100}})";
+    ASSERT_TRUE(Use(std::string(R"({"chunks": [{"type": 0, "name": "E", "emitter": )") + emitter + "}]}"));
+    const uint8_t particle[3] = {0xFF, 0x80, 0x40};
+    struct Case
+    {
+        const char* name;
+        bool viewBlock;
+    };
+    for (const Case& c : {Case{"with the frame's view block", true}, Case{"without a view block", false}})
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> texels = Draw(c.viewBlock ? viewConstants : 0);
+        EXPECT_GT(drawn, 0u) << "the particles' draws reach the device";
+        uint32_t coloured = 0, elsewhere = 0;
+        for (uint32_t y = 0; y < kSide; ++y)
+            for (uint32_t x = 0; x < kSide; ++x)
+            {
+                const uint32_t texel = texels[y * kSide + x];
+                if (Near(texel, particle))
+                    ++coloured;
+                else if (texel != kClear)
+                    ++elsewhere;
+            }
+        EXPECT_EQ(elsewhere, 0u) << "only the particles' colour over the clear colour";
+        if (!c.viewBlock)
+        {
+            EXPECT_EQ(coloured, 0u) << "a draw without its view block draws nothing";
+            continue;
+        }
+        // At the origin, the frame's centre; not at its corners.
+        EXPECT_TRUE(Near(texels[(kSide / 2) * kSide + kSide / 2], particle)) << std::hex << texels[(kSide / 2) * kSide + kSide / 2];
+        EXPECT_EQ(texels[0], kClear);
+        EXPECT_EQ(texels[kSide * kSide - 1], kClear);
+        EXPECT_GT(coloured, 4u);
+    }
 }
 } // namespace VFXShaderVariantTests
