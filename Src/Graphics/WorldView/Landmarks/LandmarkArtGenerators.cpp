@@ -107,7 +107,9 @@ struct EraWeight
 class GeneratorReader
 {
 public:
-    GeneratorReader(const ArtDefElement& generator, CityBlockReader blocks) : m_Generator(generator), m_Blocks(blocks)
+    GeneratorReader(const ArtDefElement& generator, CityBlockReader blocks)
+        : m_Generator(generator), m_Blocks(blocks), m_BlockOrder(FieldOrderOf(&kBlockFields)),
+          m_TargetOrder(FieldOrderOf(&kTargetFields))
     {
         FindChildCollections(generator, kChildren, m_Children);
         PrefetchFields(m_Children, static_cast<uint32_t>(std::size(kChildren)));
@@ -135,6 +137,9 @@ private:
 
     const ArtDefElement& m_Generator;
     CityBlockReader m_Blocks;
+    // The orders of the fields of the elements read by the dozen.
+    FieldOrder& m_BlockOrder;
+    FieldOrder& m_TargetOrder;
     const ArtDefCollection* m_Children[std::size(kChildren)];
 };
 
@@ -164,7 +169,7 @@ bool GeneratorReader::ReadCityBlocks(std::vector<CityBlockDef>& defs) const
     defs.reserve(2 * size_t(blocks->Count()));
     blocks->ForEachElement([&](const ArtDefElement& element) {
         const ValueSet& fields = element.m_Fields;
-        const FieldPass pass(fields, kBlockFields);
+        const FieldPass pass(fields, kBlockFields, m_BlockOrder);
         const EntryField entry = EntryOf(pass[0]);
         CityBlockDef def;
         def.era = TagHashOf(fields, pass[1]);
@@ -238,7 +243,7 @@ void GeneratorReader::ReadEraDistribution(std::vector<EraWeight>& out) const
             targets->ForEachElement([&](const ArtDefElement& target) {
                 EraWeight weight;
                 weight.entry.cityEra = cityEra;
-                const FieldPass pass(target.m_Fields, kTargetFields);
+                const FieldPass pass(target.m_Fields, kTargetFields, m_TargetOrder);
                 weight.entry.targetEra = TagHashOf(target.m_Fields, pass[0]);
                 weight.entry.cumulativeWeight = FloatOf(target.m_Fields, pass[1], 0.0f);
                 weight.order = IntOf(target.m_Fields, pass[2], 0);
@@ -409,17 +414,41 @@ void BuildGroupRun(const std::vector<CityBlockDef>& defs, size_t begin, size_t e
     }
 }
 
+// Stable order by (first, era, kind): the small keys are sorted, then the blocks moved once.
+void SortByGroupAndKind(std::vector<CityBlockDef>& defs)
+{
+    struct SortKey
+    {
+        uint64_t group; // first, then era
+        int32_t kind;
+        uint32_t index;
+    };
+    thread_local std::vector<SortKey> keys;
+    thread_local std::vector<CityBlockDef> sorted;
+    keys.resize(defs.size());
+    bool ordered = true;
+    for (size_t i = 0; i < defs.size(); ++i)
+    {
+        keys[i] = {uint64_t(defs[i].first) << 32 | defs[i].era, defs[i].kind, static_cast<uint32_t>(i)};
+        ordered = ordered && (i == 0 || keys[i - 1].group < keys[i].group ||
+                              (keys[i - 1].group == keys[i].group && keys[i - 1].kind <= keys[i].kind));
+    }
+    if (ordered)
+        return;
+    StableSortSmall(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        return a.group != b.group ? a.group < b.group : a.kind < b.kind;
+    });
+    sorted.resize(defs.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        sorted[i] = defs[keys[i].index];
+    defs.swap(sorted);
+}
+
 // Sizes, allocates and fills the packed buffer; false (the record unusable) without memory or
 // when the counts exceed what a shape index holds.
 bool BuildBlockGroups(std::vector<CityBlockDef>& defs, const std::vector<EraWeight>& weights, CityGeneratorArt& art)
 {
-    StableSortSmall(defs.begin(), defs.end(), [](const CityBlockDef& a, const CityBlockDef& b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        if (a.era != b.era)
-            return a.era < b.era;
-        return a.kind < b.kind;
-    });
+    SortByGroupAndKind(defs);
     const uint64_t cornerRuns = CountGroups(defs, art);
     uint64_t shapes = 0, blocks = 0;
     for (uint32_t g = 0; g < art.blockGroups.Count(); ++g)
