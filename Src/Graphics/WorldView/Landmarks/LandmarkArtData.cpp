@@ -40,6 +40,15 @@ const CityGeneratorArt* LandmarkArtData::FindGenerator(uint32_t hash) const
     return FindIn(generators, hash);
 }
 
+namespace
+{
+// Entry name hashes of one art set share their low bits often enough: the bits are mixed first.
+size_t StartOf(uint32_t hash, size_t mask)
+{
+    return static_cast<size_t>((hash * 0x9E3779B1u) >> 7) & mask;
+}
+} // namespace
+
 void AssetPositionTable::clear()
 {
     std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
@@ -54,7 +63,7 @@ void AssetPositionTable::emplace(uint32_t hash, uint32_t position)
     if (2 * (m_Count + 1) > m_Slots.size())
         Grow();
     const size_t mask = m_Slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask)
+    for (size_t i = StartOf(hash, mask);; i = (i + 1) & mask)
     {
         Slot& slot = m_Slots[i];
         if (slot.position == kEmpty)
@@ -73,7 +82,7 @@ const uint32_t* AssetPositionTable::Find(uint32_t hash) const
     if (m_Slots.empty())
         return nullptr;
     const size_t mask = m_Slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask)
+    for (size_t i = StartOf(hash, mask);; i = (i + 1) & mask)
     {
         const Slot& slot = m_Slots[i];
         if (slot.position == kEmpty)
@@ -88,7 +97,7 @@ const uint32_t* AssetPositionTable::FindForTake(uint32_t hash)
     if (2 * (m_Count + 1) > m_Slots.size())
         Grow();
     const size_t mask = m_Slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask)
+    for (size_t i = StartOf(hash, mask);; i = (i + 1) & mask)
     {
         const Slot& slot = m_Slots[i];
         if (slot.position == kEmpty)

@@ -304,14 +304,33 @@ size_t AlignUp(size_t value, size_t alignment)
     return (value + alignment - 1) / alignment * alignment;
 }
 
-// Places of one group in the packed buffer, filled as its runs are built.
+// Places of one group in the packed buffer, filled as its runs are built, and the corner codes
+// of its shapes while all of them are standard outlines.
 struct GroupSlots
 {
     BlockShape* shapes = nullptr;
     CityBlockRef* blocks = nullptr;
     uint16_t nextShape = 0;
     uint32_t nextBlock = 0;
+    uint64_t cornerCodes[2] = {0, 0};
+    bool ownOutlines = false; // a shape of the blocks' own outline or rectangle
 };
+
+// The corner codes of each kind's standard outline, found once: every generator has them.
+struct KindCornerCodes
+{
+    uint64_t bits[CityBlockKinds::kLast + 1][2] = {};
+    KindCornerCodes()
+    {
+        for (int32_t kind = 1; kind < CityBlockKinds::kFiller; ++kind)
+            BlockPlacer::CornerCodeBits(kKinds[kind].outline, kKinds[kind].vertexCount, bits[kind]);
+    }
+};
+const KindCornerCodes& CornerCodesOfKinds()
+{
+    static const KindCornerCodes codes;
+    return codes;
+}
 
 // The FILLER_0 to FILLER_7 rectangle around every block of a run, centred on their bounds.
 uint8_t FillerRectangle(const CityBlockDef* begin, const CityBlockDef* end, ZhqVector2* corners)
@@ -376,7 +395,15 @@ void BuildGroupRun(const std::vector<CityBlockDef>& defs, size_t begin, size_t e
         const size_t runEnd = KindEnd(defs, run, end);
         const int32_t kind = defs[run].kind;
         const CityBlockKindInfo& info = kKinds[kind];
+        const KindCornerCodes& kindCodes = CornerCodesOfKinds();
         auto addShape = [&](const ZhqVector2* points, uint32_t count, uint8_t symmetry) {
+            if (kind < CityBlockKinds::kFiller && points == info.outline)
+            {
+                slots.cornerCodes[0] |= kindCodes.bits[kind][0];
+                slots.cornerCodes[1] |= kindCodes.bits[kind][1];
+            }
+            else
+                slots.ownOutlines = true;
             BlockShape& shape = slots.shapes[slots.nextShape];
             shape.points = points;
             shape.vertexCount = static_cast<uint16_t>(count);
@@ -492,7 +519,8 @@ bool BuildBlockGroups(std::vector<CityBlockDef>& defs, const std::vector<EraWeig
         group.shapes = shapeCursor;
         group.blocks = blockCursor;
         group.shapeSet.Reserve(group.shapeCount);
-        slots[g] = {shapeCursor, blockCursor, 0, 0};
+        slots[g].shapes = shapeCursor;
+        slots[g].blocks = blockCursor;
         shapeCursor += group.shapeCount;
         blockCursor += group.blockCount;
     }
@@ -508,7 +536,13 @@ bool BuildBlockGroups(std::vector<CityBlockDef>& defs, const std::vector<EraWeig
         begin = end;
     }
     for (uint32_t g = 0; g < art.blockGroups.Count(); ++g)
-        art.blockGroups.ValueAt(g).shapeSet.CollectCornerCodes();
+    {
+        BlockPlacer& shapeSet = art.blockGroups.ValueAt(g).shapeSet;
+        if (slots[g].ownOutlines)
+            shapeSet.CollectCornerCodes();
+        else
+            shapeSet.SetCornerCodes(slots[g].cornerCodes);
+    }
     art.packedUsed = static_cast<size_t>(reinterpret_cast<uint8_t*>(corners) - base);
     return true;
 }

@@ -190,6 +190,15 @@ void BlockPlacer::CollectCornerCodes()
     m_cornerCodes[1] = seen[1];
 }
 
+void BlockPlacer::CornerCodeBits(const ZhqVector2* points, uint32_t count, uint64_t (&bits)[2])
+{
+    bits[0] = bits[1] = 0;
+    std::vector<uint32_t> codes(count);
+    OutlineCodes(points, count, codes.data());
+    for (const uint32_t code : codes)
+        bits[code >> 6 & 1] |= uint64_t(1) << (code & 63);
+}
+
 uint32_t BlockPlacer::SlotCount(uint8_t mask) const
 {
     uint32_t sum = 0;
