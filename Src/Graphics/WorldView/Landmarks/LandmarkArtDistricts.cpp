@@ -8,7 +8,6 @@
 #include "Types/Math/ZhqVector.h"
 
 #include <cstdio>
-#include <iterator>
 
 using AssetObjects::ArtDefCollection;
 using AssetObjects::ArtDefElement;
@@ -96,9 +95,9 @@ HeroTag ReadHeroTag(const ArtDefElement* tag, bool& typed)
 class HeroTagCache
 {
 public:
-    HeroTag Read(const ArtDefElement* tag)
+    // `serial` is the thread scope's (NameHashScope::CurrentSerial), asked for once a district.
+    HeroTag Read(const ArtDefElement* tag, uint64_t serial)
     {
-        const uint64_t serial = NameHashScope::CurrentSerial();
         bool typed = true;
         if (!tag || serial == 0)
             return ReadHeroTag(tag, typed);
@@ -156,11 +155,11 @@ class DistrictReader
 public:
     DistrictReader(const ArtDefElement& district, LandmarkArtData& data)
         : m_District(district), m_Data(data), m_VariantOrder(FieldOrderOf(&kVariantFields)),
-          m_Buildings(t_Scratch.buildings), m_Bases(t_Scratch.bases)
+          m_Serial(NameHashScope::CurrentSerial()), m_Buildings(t_Scratch.buildings), m_Bases(t_Scratch.bases)
     {
         FindChildCollections(district, kChildren, m_Children);
         // The three collections are read one after the other: their memory is asked for at once.
-        PrefetchFields(m_Children, static_cast<uint32_t>(std::size(kChildren)));
+        PrefetchFields(m_Children, static_cast<uint32_t>(kChildren.kCount));
         m_Buildings.clear();
         m_Bases.clear();
     }
@@ -191,7 +190,7 @@ private:
         return uint64_t(1) << (mixed >> 58);
     }
 
-    static constexpr const char* kChildren[] = {"BuildingVariants", "BuildingSets", "BaseVariants"};
+    static constexpr auto kChildren = MakeFieldNames("BuildingVariants", "BuildingSets", "BaseVariants");
     enum Child
     {
         kBuildingVariants,
@@ -202,7 +201,8 @@ private:
     const ArtDefElement& m_District;
     LandmarkArtData& m_Data;
     FieldOrder& m_VariantOrder; // building and base variants list their fields alike
-    const ArtDefCollection* m_Children[std::size(kChildren)];
+    const uint64_t m_Serial;
+    const ArtDefCollection* m_Children[kChildren.kCount];
     // The working lists of every district read on this thread, kept so that a load of many
     // districts does not allocate them for each.
     struct Scratch
@@ -319,7 +319,7 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
         if (!building.set.AddVariant(entry.first, entry.era, entry.appeal, entry.asset))
             continue;
         building.set.nameHash = entry.key;
-        const HeroTag parsed = t_Scratch.heroTags.Read(entry.heroBuilding);
+        const HeroTag parsed = t_Scratch.heroTags.Read(entry.heroBuilding, m_Serial);
         building.placement = parsed.placement;
         building.affectsDistrictLayout = parsed.affectsDistrictLayout;
         building.follow = parsed.follow;

@@ -181,17 +181,20 @@ template <size_t N> FieldPass(const AssetObjects::ValueSet&, const FieldNames<N>
 
 // The element's child collections of the given names, each the first so named (as
 // FindChildCollection finds it), in one walk over the children; null where none is so named.
+// The names' hashes and lengths part them; the text confirms.
 template <size_t N>
-void FindChildCollections(const AssetObjects::ArtDefElement& element, const char* const (&names)[N],
+void FindChildCollections(const AssetObjects::ArtDefElement& element, const FieldNames<N>& names,
                           const AssetObjects::ArtDefCollection* (&found)[N])
 {
     for (size_t slot = 0; slot < N; ++slot)
         found[slot] = nullptr;
     size_t missing = N;
     element.m_ChildCollections.FindIf([&](const AssetObjects::ArtDefCollection& child) {
-        const char* name = child.m_CollectionName.c_str();
+        const AssetObjects::String& name = child.m_CollectionName;
         for (size_t slot = 0; slot < N; ++slot)
-            if (!found[slot] && SameText(name, names[slot]))
+            if (!found[slot] && name.m_nHash == names.hashes[slot] && name.m_nLength == names.lengths[slot] &&
+                names.lengths[slot] < AssetObjects::String::kLongText &&
+                SameBytes(name.m_pText, names.names[slot], names.lengths[slot]))
             {
                 found[slot] = &child;
                 --missing;
@@ -248,7 +251,19 @@ uint32_t HashName(const char* text);
 uint32_t NameHash(const AssetObjects::ArtDefElement& element);
 // The hash of the element a reference names; 0 when absent.
 uint32_t TagHash(const AssetObjects::ValueSet& fields, const char* name);
-uint32_t TagHashOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value);
+// Inline: the readers take thousands of tags a load.
+inline uint32_t TagHashOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value)
+{
+    const auto* reference =
+        OfType<AssetObjects::ArtDefReferenceValue>(fields, value, AssetObjects::ValueType::ARTDEF_REF);
+    if (!reference)
+        return 0u;
+    // A bound reference's tag is its element's name, an unbound one's ("ANY" of an appeal) its
+    // own; both hashes are kept with the names, so the texts are not read.
+    const AssetObjects::String& name =
+        reference->m_pElement != nullptr ? reference->m_pElement->m_Name : reference->m_ElementName;
+    return name.IsEmpty() ? 0u : name.Hash();
+}
 
 struct EntryField
 {
@@ -257,7 +272,15 @@ struct EntryField
 };
 // A resolved package entry and its entry name's hash; an unresolved one reads as absent.
 EntryField ReadEntry(const AssetObjects::ValueSet& fields, const char* name);
-EntryField EntryOf(const AssetObjects::Value* value);
+inline EntryField EntryOf(const AssetObjects::Value* value)
+{
+    if (!value || value->m_eType != AssetObjects::ValueType::BLP_ENTRY)
+        return {};
+    const auto* entry = static_cast<const AssetObjects::BLPEntryValue*>(value);
+    if (!entry->m_pEntry)
+        return {};
+    return {entry->m_pEntry, entry->m_EntryName.Hash()};
+}
 
 // The first hashes a culture tag stands for: when the culture's element lists aurevants
 // ("Aurevants" with at least one value), each resolved aurevant once, in order ("Unknown Vlq

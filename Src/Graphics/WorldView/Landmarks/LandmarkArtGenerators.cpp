@@ -112,7 +112,7 @@ public:
           m_TargetOrder(FieldOrderOf(&kTargetFields))
     {
         FindChildCollections(generator, kChildren, m_Children);
-        PrefetchFields(m_Children, static_cast<uint32_t>(std::size(kChildren)));
+        PrefetchFields(m_Children, static_cast<uint32_t>(kChildren.kCount));
     }
 
     bool ReadCityBlocks(std::vector<CityBlockDef>& defs) const;
@@ -127,7 +127,7 @@ private:
     // False when the entry is no usable block (reported by the caller).
     bool ReadBlock(const void* entry, CityBlockDef& def) const;
 
-    static constexpr const char* kChildren[] = {"Block", "GrowthStage", "EraDistribution"};
+    static constexpr auto kChildren = MakeFieldNames("Block", "GrowthStage", "EraDistribution");
     enum Child
     {
         kBlocks,
@@ -140,7 +140,7 @@ private:
     // The orders of the fields of the elements read by the dozen.
     FieldOrder& m_BlockOrder;
     FieldOrder& m_TargetOrder;
-    const ArtDefCollection* m_Children[std::size(kChildren)];
+    const ArtDefCollection* m_Children[kChildren.kCount];
 };
 
 bool GeneratorReader::ReadBlock(const void* entry, CityBlockDef& def) const
@@ -234,7 +234,7 @@ void GeneratorReader::ReadEraDistribution(std::vector<EraWeight>& out) const
             return Report("InvalidCityGenDistribution-%s", generator, 4, items);
         }
         const size_t begin = out.size();
-        static constexpr const char* kTargets[] = {"Distribution"};
+        static constexpr auto kTargets = MakeFieldNames("Distribution");
         const ArtDefCollection* found[1];
         FindChildCollections(element, kTargets, found);
         const ArtDefCollection* targets = found[0];
