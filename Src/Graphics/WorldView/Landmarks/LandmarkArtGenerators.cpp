@@ -316,20 +316,25 @@ struct GroupSlots
     bool ownOutlines = false; // a shape of the blocks' own outline or rectangle
 };
 
-// The corner codes of each kind's standard outline, found once: every generator has them.
-struct KindCornerCodes
+// The corner codes and area of each kind's standard outline, found once: every generator has
+// them.
+struct KindOutlines
 {
     uint64_t bits[CityBlockKinds::kLast + 1][2] = {};
-    KindCornerCodes()
+    float area[CityBlockKinds::kLast + 1] = {};
+    KindOutlines()
     {
         for (int32_t kind = 1; kind < CityBlockKinds::kFiller; ++kind)
+        {
             BlockPlacer::CornerCodeBits(kKinds[kind].outline, kKinds[kind].vertexCount, bits[kind]);
+            area[kind] = BlockPlacer::ShapeArea(kKinds[kind].outline, kKinds[kind].vertexCount);
+        }
     }
 };
-const KindCornerCodes& CornerCodesOfKinds()
+const KindOutlines& StandardOutlines()
 {
-    static const KindCornerCodes codes;
-    return codes;
+    static const KindOutlines outlines;
+    return outlines;
 }
 
 // The FILLER_0 to FILLER_7 rectangle around every block of a run, centred on their bounds.
@@ -395,12 +400,13 @@ void BuildGroupRun(const std::vector<CityBlockDef>& defs, size_t begin, size_t e
         const size_t runEnd = KindEnd(defs, run, end);
         const int32_t kind = defs[run].kind;
         const CityBlockKindInfo& info = kKinds[kind];
-        const KindCornerCodes& kindCodes = CornerCodesOfKinds();
+        const KindOutlines& standard = StandardOutlines();
         auto addShape = [&](const ZhqVector2* points, uint32_t count, uint8_t symmetry) {
-            if (kind < CityBlockKinds::kFiller && points == info.outline)
+            const bool isStandard = kind < CityBlockKinds::kFiller && points == info.outline;
+            if (isStandard)
             {
-                slots.cornerCodes[0] |= kindCodes.bits[kind][0];
-                slots.cornerCodes[1] |= kindCodes.bits[kind][1];
+                slots.cornerCodes[0] |= standard.bits[kind][0];
+                slots.cornerCodes[1] |= standard.bits[kind][1];
             }
             else
                 slots.ownOutlines = true;
@@ -410,7 +416,10 @@ void BuildGroupRun(const std::vector<CityBlockDef>& defs, size_t begin, size_t e
             shape.variantIndex = slots.nextShape;
             shape.symmetry = symmetry;
             shape.flags = kind == CityBlockKinds::kWedgeRight || kind == CityBlockKinds::kTriangleRight ? 1 : 0;
-            group.shapeSet.AddShape(&shape, info.shapeClass);
+            if (isStandard)
+                group.shapeSet.AddShape(&shape, info.shapeClass, standard.area[kind]);
+            else
+                group.shapeSet.AddShape(&shape, info.shapeClass);
             group.shapeClasses |= info.shapeClass;
             return slots.nextShape++;
         };

@@ -136,9 +136,18 @@ void Fill(PlacementResult& result, const PolygonPlacement& placement, const Bloc
 }
 } // namespace
 
+float BlockPlacer::ShapeArea(const ZhqVector2* points, uint32_t count)
+{
+    return std::fabs(Math::PolygonArea2D(points, points + count));
+}
+
 void BlockPlacer::AddShape(const BlockShape* shape, uint8_t slotMask)
 {
-    const float area = std::fabs(Math::PolygonArea2D(shape->points, shape->points + shape->vertexCount));
+    AddShape(shape, slotMask, ShapeArea(shape->points, shape->vertexCount));
+}
+
+void BlockPlacer::AddShape(const BlockShape* shape, uint8_t slotMask, float area)
+{
     const PlacerEntry entry{shape, area, static_cast<uint16_t>(m_count), slotMask};
     if (m_count < kInPlace)
         m_inPlace[m_count] = entry;

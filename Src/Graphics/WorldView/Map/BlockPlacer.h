@@ -84,6 +84,11 @@ public:
     }
 
     void AddShape(const BlockShape* shape, uint8_t slotMask);
+    // The same with the shape's area (|PolygonArea2D| of its points) found by the caller, for
+    // shapes of a few fixed outlines.
+    void AddShape(const BlockShape* shape, uint8_t slotMask, float area);
+    // The area AddShape takes for a shape of these points.
+    static float ShapeArea(const ZhqVector2* points, uint32_t count);
     // Room for this many shapes, for a caller that knows how many it adds.
     void Reserve(uint32_t shapes);
     void CollectCornerCodes();
