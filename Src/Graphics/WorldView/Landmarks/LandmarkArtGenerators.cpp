@@ -109,6 +109,7 @@ class GeneratorReader
 public:
     GeneratorReader(const ArtDefElement& generator, CityBlockReader blocks)
         : m_Generator(generator), m_Blocks(blocks), m_BlockOrder(FieldOrderOf(&kBlockFields)),
+          m_StageOrder(FieldOrderOf(&kStageFields)), m_EraOrder(FieldOrderOf(&kEraFields)),
           m_TargetOrder(FieldOrderOf(&kTargetFields))
     {
         FindChildCollections(generator, kChildren, m_Children);
@@ -139,6 +140,8 @@ private:
     CityBlockReader m_Blocks;
     // The orders of the fields of the elements read by the dozen.
     FieldOrder& m_BlockOrder;
+    FieldOrder& m_StageOrder;
+    FieldOrder& m_EraOrder;
     FieldOrder& m_TargetOrder;
     const ArtDefCollection* m_Children[kChildren.kCount];
 };
@@ -204,7 +207,7 @@ bool GeneratorReader::ReadGrowthStages(CityGeneratorArt& art) const
     stages->ForEachElement([&](const ArtDefElement& element) {
         GrowthStageArt& stage = art.growthStages[count++];
         const ValueSet& fields = element.m_Fields;
-        const FieldPass pass(fields, kStageFields);
+        const FieldPass pass(fields, kStageFields, m_StageOrder);
         stage.population = IntOf(fields, pass[0], 0);
         stage.cityArea = FloatOf(fields, pass[1], 0.0f);
         stage.fillerRatio = FloatOf(fields, pass[2], 0.0f);
@@ -227,7 +230,7 @@ void GeneratorReader::ReadEraDistribution(std::vector<EraWeight>& out) const
         return;
     const char* generator = m_Generator.m_Name.c_str();
     distribution->ForEachElement([&](const ArtDefElement& element) {
-        const uint32_t cityEra = TagHashOf(element.m_Fields, FieldPass(element.m_Fields, kEraFields)[0]);
+        const uint32_t cityEra = TagHashOf(element.m_Fields, FieldPass(element.m_Fields, kEraFields, m_EraOrder)[0]);
         if (!cityEra)
         {
             const char* items[] = {"Generator", generator, "EraDistribution", element.m_Name.c_str()};
