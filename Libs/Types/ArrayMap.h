@@ -76,7 +76,9 @@ public:
     // Appends without searching: for a caller that knows the key is absent.
     Value& Append(const Key& key)
     {
-        Reserve(m_Count + 1);
+        // The growth stays out of line; most appends only check the room.
+        if (m_Count == Capacity())
+            Reserve(m_Count + 1);
         Keys()[m_Count] = key;
         Value& value = Values()[m_Count++];
         value = Value{};

@@ -209,7 +209,8 @@ const char* EntryName(const LandmarkEntry* model)
 const LandmarkArtDefinitions::AssetContext kNoContext{};
 
 // The table's record of the hash through the positions beside it, which are rebuilt when the
-// table was filled without them (the error asset, a test's own records).
+// table was filled without them (the error asset, a test's own records); a hash without one
+// is kept for the position table's Take.
 const LandmarkAsset* FindAsset(LandmarkArtData& data, uint32_t hash)
 {
     if (data.assetPositions.size() != data.assets.Count())
@@ -218,7 +219,7 @@ const LandmarkAsset* FindAsset(LandmarkArtData& data, uint32_t hash)
         for (uint32_t i = 0; i < data.assets.Count(); ++i)
             data.assetPositions.emplace(data.assets.KeyAt(i), i);
     }
-    const uint32_t* position = data.assetPositions.Find(hash);
+    const uint32_t* position = data.assetPositions.FindForTake(hash);
     return position ? data.assets.ValueAt(*position).get() : nullptr;
 }
 } // namespace
@@ -283,7 +284,7 @@ const LandmarkAsset* BuildLandmarkAsset(LandmarkArtData& data, uint32_t entryNam
         data.replacedErrorAssets.push_back(std::move(asset));
     else
     {
-        data.assetPositions.emplace(entryNameHash, data.assets.Count());
+        data.assetPositions.Take(data.assets.Count());
         data.assets.Append(entryNameHash) = std::move(asset);
     }
     return made;

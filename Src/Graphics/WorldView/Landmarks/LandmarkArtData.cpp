@@ -40,10 +40,20 @@ const CityGeneratorArt* LandmarkArtData::FindGenerator(uint32_t hash) const
     return FindIn(generators, hash);
 }
 
+namespace
+{
+// Entry name hashes of one art set share their low bits often enough: the bits are mixed first.
+size_t StartOf(uint32_t hash, size_t mask)
+{
+    return static_cast<size_t>((hash * 0x9E3779B1u) >> 7) & mask;
+}
+} // namespace
+
 void AssetPositionTable::clear()
 {
     std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
     m_Count = 0;
+    m_TakeSlots = 0;
 }
 
 void AssetPositionTable::emplace(uint32_t hash, uint32_t position)
@@ -53,7 +63,7 @@ void AssetPositionTable::emplace(uint32_t hash, uint32_t position)
     if (2 * (m_Count + 1) > m_Slots.size())
         Grow();
     const size_t mask = m_Slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask)
+    for (size_t i = StartOf(hash, mask);; i = (i + 1) & mask)
     {
         Slot& slot = m_Slots[i];
         if (slot.position == kEmpty)
@@ -72,7 +82,7 @@ const uint32_t* AssetPositionTable::Find(uint32_t hash) const
     if (m_Slots.empty())
         return nullptr;
     const size_t mask = m_Slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask)
+    for (size_t i = StartOf(hash, mask);; i = (i + 1) & mask)
     {
         const Slot& slot = m_Slots[i];
         if (slot.position == kEmpty)
@@ -80,6 +90,37 @@ const uint32_t* AssetPositionTable::Find(uint32_t hash) const
         if (slot.hash == hash)
             return &slot.position;
     }
+}
+
+const uint32_t* AssetPositionTable::FindForTake(uint32_t hash)
+{
+    if (2 * (m_Count + 1) > m_Slots.size())
+        Grow();
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t i = StartOf(hash, mask);; i = (i + 1) & mask)
+    {
+        const Slot& slot = m_Slots[i];
+        if (slot.position == kEmpty)
+        {
+            m_TakeSlot = i;
+            m_TakeSlots = m_Slots.size();
+            m_TakeHash = hash;
+            return nullptr;
+        }
+        if (slot.hash == hash)
+            return &slot.position;
+    }
+}
+
+void AssetPositionTable::Take(uint32_t position)
+{
+    if (position == kEmpty)
+        return;
+    if (m_TakeSlots != m_Slots.size() || m_Slots[m_TakeSlot].position != kEmpty)
+        return emplace(m_TakeHash, position);
+    m_Slots[m_TakeSlot] = {m_TakeHash, position};
+    ++m_Count;
+    m_TakeSlots = 0;
 }
 
 void AssetPositionTable::Grow()

@@ -61,7 +61,7 @@ struct LandmarkAsset
 
 // The assets of one variant key, in order. Most keys hold one or two: those stay in place, so
 // a load of thousands of variants does not allocate a list for each; past two, all of them
-// move to one heap array. 24 bytes, as district buildings hold eight in place.
+// move to one heap array. 24 bytes, as variant sets hold a few in place.
 class LandmarkAssetList
 {
 public:
@@ -152,7 +152,7 @@ static_assert(sizeof(LandmarkAssetList) == 24, "asset lists are three words");
 // appeal tag hashes).
 struct LandmarkVariantSet
 {
-    Types::ArrayMap<uint32_t, LandmarkAssetList, 8> variants;
+    Types::ArrayMap<uint32_t, LandmarkAssetList, 2> variants;
     uint32_t nameHash = 0;
 
     // Files the asset under a ^ b ^ c (a new key at the end of the table); false when that
@@ -292,9 +292,9 @@ struct DistrictArt
     const DistrictBuildingArt* errorBuilding = nullptr; // the art data's
     const GroundingMaterialTable* grounding = nullptr;  // the art data's, may be null
     float tint[3] = {0.0f, 0.0f, 0.0f};                 // 0 to 1
-    Types::ArrayMap<uint32_t, ArtRecordPtr<DistrictBuildingArt>, 16> buildings;
+    Types::ArrayMap<uint32_t, ArtRecordPtr<DistrictBuildingArt>, 8> buildings;
     // Base key (set key ^ culture ^ era ^ appeal) to the base model.
-    Types::ArrayMap<uint32_t, const LandmarkAsset*, 16> baseVariants;
+    Types::ArrayMap<uint32_t, const LandmarkAsset*, 8> baseVariants;
     bool isAuthored = false;
     bool alignedToCoast = false;
     bool flattenTerrain = false;
@@ -325,6 +325,12 @@ public:
     void emplace(uint32_t hash, uint32_t position);
     // Null when the hash has no position.
     const uint32_t* Find(uint32_t hash) const;
+    // Find for a caller that adds the hash when it has no position: the free slot the hash
+    // would take is kept (room for one more made first), and Take fills it in one step.
+    const uint32_t* FindForTake(uint32_t hash);
+    // The hash of the last FindForTake that found none takes the position (searched for again
+    // when the table changed in between).
+    void Take(uint32_t position);
 
 private:
     struct Slot
@@ -336,6 +342,10 @@ private:
     void Grow();
     std::vector<Slot> m_Slots; // a power of two long, at most half full
     size_t m_Count = 0;
+    // What FindForTake kept: the free slot, for a table of this many slots.
+    size_t m_TakeSlot = 0;
+    size_t m_TakeSlots = 0;
+    uint32_t m_TakeHash = 0;
 };
 
 struct LandmarkArtData

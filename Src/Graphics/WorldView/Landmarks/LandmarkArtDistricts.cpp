@@ -8,7 +8,6 @@
 #include "Types/Math/ZhqVector.h"
 
 #include <cstdio>
-#include <iterator>
 
 using AssetObjects::ArtDefCollection;
 using AssetObjects::ArtDefElement;
@@ -96,9 +95,9 @@ HeroTag ReadHeroTag(const ArtDefElement* tag, bool& typed)
 class HeroTagCache
 {
 public:
-    HeroTag Read(const ArtDefElement* tag)
+    // `serial` is the thread scope's (NameHashScope::CurrentSerial), asked for once a district.
+    HeroTag Read(const ArtDefElement* tag, uint64_t serial)
     {
-        const uint64_t serial = NameHashScope::CurrentSerial();
         bool typed = true;
         if (!tag || serial == 0)
             return ReadHeroTag(tag, typed);
@@ -155,11 +154,12 @@ class DistrictReader
 {
 public:
     DistrictReader(const ArtDefElement& district, LandmarkArtData& data)
-        : m_District(district), m_Data(data), m_Buildings(t_Scratch.buildings), m_Bases(t_Scratch.bases)
+        : m_District(district), m_Data(data), m_VariantOrder(FieldOrderOf(&kVariantFields)),
+          m_Serial(NameHashScope::CurrentSerial()), m_Buildings(t_Scratch.buildings), m_Bases(t_Scratch.bases)
     {
         FindChildCollections(district, kChildren, m_Children);
         // The three collections are read one after the other: their memory is asked for at once.
-        PrefetchFields(m_Children, static_cast<uint32_t>(std::size(kChildren)));
+        PrefetchFields(m_Children, static_cast<uint32_t>(kChildren.kCount));
         m_Buildings.clear();
         m_Bases.clear();
     }
@@ -179,10 +179,18 @@ private:
     Tags ReadTags(const VariantFields& fields);
     void Report(const char* format, const char* collection, const ArtDefElement& element, bool plain = false) const;
     // Adds the variant's entries under the collision rules; `collection` names the duplicates.
-    void AddEntries(std::vector<WorkingVariant>& list, const WorkingVariant& entry, const VariantFields& fields,
-                    uint32_t culture, const char* duplicateFormat, const char* collection);
+    // `listed` holds a bit for each entry key of the list (EntryBit), so that most new entries
+    // are told apart from the listed ones without a search.
+    void AddEntries(std::vector<WorkingVariant>& list, uint64_t& listed, const WorkingVariant& entry,
+                    const VariantFields& fields, uint32_t culture, const char* duplicateFormat, const char* collection);
+    static uint64_t EntryBit(uint32_t first, const WorkingVariant& variant)
+    {
+        const uint64_t mixed = (uint64_t(first ^ variant.key) << 32 | (variant.era ^ variant.appeal * 0x9E3779B1u)) *
+                               0x9E3779B97F4A7C15ull;
+        return uint64_t(1) << (mixed >> 58);
+    }
 
-    static constexpr const char* kChildren[] = {"BuildingVariants", "BuildingSets", "BaseVariants"};
+    static constexpr auto kChildren = MakeFieldNames("BuildingVariants", "BuildingSets", "BaseVariants");
     enum Child
     {
         kBuildingVariants,
@@ -192,7 +200,9 @@ private:
 
     const ArtDefElement& m_District;
     LandmarkArtData& m_Data;
-    const ArtDefCollection* m_Children[std::size(kChildren)];
+    FieldOrder& m_VariantOrder; // building and base variants list their fields alike
+    const uint64_t m_Serial;
+    const ArtDefCollection* m_Children[kChildren.kCount];
     // The working lists of every district read on this thread, kept so that a load of many
     // districts does not allocate them for each.
     struct Scratch
@@ -204,6 +214,8 @@ private:
     static thread_local Scratch t_Scratch;
     std::vector<WorkingVariant>& m_Buildings;
     std::vector<WorkingVariant>& m_Bases;
+    uint64_t m_ListedBuildings = 0;
+    uint64_t m_ListedBases = 0;
     Types::ArrayMap<uint32_t, uint32_t, 8> m_Sets; // set name hash -> set key
 };
 
@@ -226,7 +238,7 @@ void DistrictReader::Report(const char* format, const char* collection, const Ar
     LandmarkArtDiagnostics::Report(format, m_District.m_Name.c_str(), m_District.m_Path.c_str(), 4, items, plain);
 }
 
-void DistrictReader::AddEntries(std::vector<WorkingVariant>& list, const WorkingVariant& variant,
+void DistrictReader::AddEntries(std::vector<WorkingVariant>& list, uint64_t& listedBits, const WorkingVariant& variant,
                                 const VariantFields& fields, uint32_t cultureHash, const char* duplicateFormat,
                                 const char* collection)
 {
@@ -235,29 +247,31 @@ void DistrictReader::AddEntries(std::vector<WorkingVariant>& list, const Working
     bool reported = false; // once per variant, however many of its aurevants collide
     for (const uint32_t first : culture.firsts)
     {
-        WorkingVariant entry = variant;
-        entry.first = first;
-        entry.expanded = culture.expanded;
+        const uint64_t bit = EntryBit(first, variant);
         WorkingVariant* listed = nullptr;
-        for (WorkingVariant& other : list)
-            if (other.first == entry.first && other.era == entry.era && other.appeal == entry.appeal &&
-                other.key == entry.key)
-            {
-                listed = &other;
-                break;
-            }
+        if (listedBits & bit)
+            for (WorkingVariant& other : list)
+                if (other.first == first && other.era == variant.era && other.appeal == variant.appeal &&
+                    other.key == variant.key)
+                {
+                    listed = &other;
+                    break;
+                }
         if (!listed)
         {
-            list.push_back(entry);
+            listedBits |= bit;
+            list.push_back(variant);
+            list.back().first = first;
+            list.back().expanded = culture.expanded;
             continue;
         }
-        if (entry.expanded != listed->expanded)
+        if (culture.expanded != listed->expanded)
         {
             // The direct variant wins over one that came from a culture, whichever came first.
-            if (!entry.expanded)
+            if (!culture.expanded)
             {
                 listed->expanded = false;
-                listed->asset = entry.asset;
+                listed->asset = variant.asset;
             }
             continue;
         }
@@ -268,7 +282,7 @@ void DistrictReader::AddEntries(std::vector<WorkingVariant>& list, const Working
         std::snprintf(text, sizeof(text),
                       "%s:\r\n    >> Districts\r\n        >> %s\r\n            >> %s --> [ %s ]\r\n            >> %s "
                       "--> [ %s ]",
-                      m_District.m_Path.c_str(), m_District.m_Name.c_str(), collection, entry.element->m_Name.c_str(),
+                      m_District.m_Path.c_str(), m_District.m_Name.c_str(), collection, variant.element->m_Name.c_str(),
                       collection, listed->element->m_Name.c_str());
         LandmarkArtDiagnostics::ReportText(duplicateFormat, m_District.m_Name.c_str(), text);
     }
@@ -281,7 +295,7 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
         // One entry a variant, more where a culture stands for several aurevants.
         m_Buildings.reserve(variants->Count());
         variants->ForEachElement([&](const ArtDefElement& element) {
-            const VariantFields fields(element.m_Fields, kVariantFields);
+            const VariantFields fields(element.m_Fields, kVariantFields, m_VariantOrder);
             const Tags tags = ReadTags(fields);
             const uint32_t hero = TagHashOf(element.m_Fields, fields[kHeroBuilding]);
             if (!hero || !tags.culture || !tags.era || !tags.appeal || !tags.asset)
@@ -293,7 +307,7 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
             variant.element = &element;
             variant.heroBuilding = static_cast<const AssetObjects::ArtDefReferenceValue*>(fields[kHeroBuilding])->m_pElement;
             variant.asset = tags.asset;
-            AddEntries(m_Buildings, variant, fields, tags.culture, "%s-DuplicateBuildingVariant", "BuildingVariants");
+            AddEntries(m_Buildings, m_ListedBuildings, variant, fields, tags.culture, "%s-DuplicateBuildingVariant", "BuildingVariants");
         });
     }
     for (const WorkingVariant& entry : m_Buildings)
@@ -305,7 +319,7 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
         if (!building.set.AddVariant(entry.first, entry.era, entry.appeal, entry.asset))
             continue;
         building.set.nameHash = entry.key;
-        const HeroTag parsed = t_Scratch.heroTags.Read(entry.heroBuilding);
+        const HeroTag parsed = t_Scratch.heroTags.Read(entry.heroBuilding, m_Serial);
         building.placement = parsed.placement;
         building.affectsDistrictLayout = parsed.affectsDistrictLayout;
         building.follow = parsed.follow;
@@ -352,7 +366,7 @@ void DistrictReader::ReadBaseVariants(DistrictArt& art)
     {
         m_Bases.reserve(variants->Count());
         variants->ForEachElement([&](const ArtDefElement& element) {
-            const VariantFields fields(element.m_Fields, kVariantFields);
+            const VariantFields fields(element.m_Fields, kVariantFields, m_VariantOrder);
             const Tags tags = ReadTags(fields);
             const uint32_t* set = m_Sets.Find(TagHashOf(element.m_Fields, fields[kSetHeroBuildings]));
             if (!set || !tags.culture || !tags.era || !tags.appeal || !tags.asset)
@@ -363,7 +377,7 @@ void DistrictReader::ReadBaseVariants(DistrictArt& art)
             variant.key = *set;
             variant.element = &element;
             variant.asset = tags.asset;
-            AddEntries(m_Bases, variant, fields, tags.culture, "DuplicateBaseVariant-%s", "BaseVariants");
+            AddEntries(m_Bases, m_ListedBases, variant, fields, tags.culture, "DuplicateBaseVariant-%s", "BaseVariants");
         });
     }
     for (const WorkingVariant& entry : m_Bases)

@@ -210,33 +210,9 @@ uint32_t TagHash(const ValueSet& fields, const char* name)
     return TagHashOf(fields, fields.FindValue(name));
 }
 
-// As FindReferencedName, over the value found.
-uint32_t TagHashOf(const ValueSet& fields, const AssetObjects::Value* value)
-{
-    const auto* reference =
-        OfType<AssetObjects::ArtDefReferenceValue>(fields, value, AssetObjects::ValueType::ARTDEF_REF);
-    if (!reference)
-        return 0u;
-    // A bound reference's tag is its element's name, an unbound one's ("ANY" of an appeal) its
-    // own; both hashes are kept with the names, so the texts are not read.
-    const AssetObjects::String& name =
-        reference->m_pElement != nullptr ? reference->m_pElement->m_Name : reference->m_ElementName;
-    return name.IsEmpty() ? 0u : name.Hash();
-}
-
 EntryField ReadEntry(const ValueSet& fields, const char* name)
 {
     return EntryOf(fields.FindValue(name));
-}
-
-EntryField EntryOf(const AssetObjects::Value* value)
-{
-    if (!value || value->m_eType != AssetObjects::ValueType::BLP_ENTRY)
-        return {};
-    const auto* entry = static_cast<const AssetObjects::BLPEntryValue*>(value);
-    if (!entry->m_pEntry)
-        return {};
-    return {entry->m_pEntry, entry->m_EntryName.Hash()};
 }
 
 CultureExpansion ExpandCulture(const ValueSet& fields, const char* name)

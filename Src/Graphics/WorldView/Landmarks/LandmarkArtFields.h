@@ -52,7 +52,8 @@ inline bool SameText(const char* a, const char* b)
 }
 
 // The first `length` bytes of the two texts are equal (both hold that many): words at a
-// time, the last one overlapping, in place of a call per compare.
+// time, the last one overlapping, in place of a call per compare; from 4 bytes on, no byte
+// is compared alone.
 inline bool SameBytes(const char* a, const char* b, size_t length)
 {
     auto word = [](const char* p) {
@@ -60,13 +61,20 @@ inline bool SameBytes(const char* a, const char* b, size_t length)
         std::memcpy(&w, p, sizeof w);
         return w;
     };
-    if (length < 8)
+    auto half = [](const char* p) {
+        uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (length < 4)
     {
         for (size_t i = 0; i < length; ++i)
             if (a[i] != b[i])
                 return false;
         return true;
     }
+    if (length <= 8)
+        return half(a) == half(b) && half(a + length - 4) == half(b + length - 4);
     for (size_t i = 0; i + 8 < length; i += 8)
         if (word(a + i) != word(b + i))
             return false;
@@ -100,49 +108,46 @@ FieldOrder& FieldOrderOf(const void* names);
 template <size_t N> class FieldPass
 {
 public:
-    FieldPass(const AssetObjects::ValueSet& fields, const FieldNames<N>& names) : fields(fields)
+    FieldPass(const AssetObjects::ValueSet& fields, const FieldNames<N>& names)
+        : FieldPass(fields, names, FieldOrderOf(&names))
+    {
+    }
+    // The same with the order of the names looked up already: a reader of many elements of
+    // one kind asks for it once.
+    FieldPass(const AssetObjects::ValueSet& fields, const FieldNames<N>& names, FieldOrder& order) : fields(fields)
     {
         static_assert(N < FieldOrder::kNone, "slots fit a byte");
-        FieldOrder& order = FieldOrderOf(&names);
         uint32_t missing = N;
         uint32_t position = 0;
         for (const AssetObjects::Chunk* chunk = fields.m_Values.m_Items.first; chunk; chunk = chunk->next)
         {
             AssetObjects::Value* const* items = reinterpret_cast<AssetObjects::Value* const*>(chunk + 1);
-            for (uint32_t start = 0, n = chunk->count; start < n; start += kBatch)
+            const uint32_t n = chunk->count;
+            // The values and their names lie apart in memory: the names' loads are issued for
+            // the chunk first, so the misses overlap instead of following one another.
+            for (uint32_t i = 0; i < n; ++i)
+                if (items[i])
+                    __builtin_prefetch(items[i]->m_ParamName.m_pText);
+            for (uint32_t i = 0; i < n; ++i, ++position)
             {
-                // The values and their names lie apart in memory: their loads are issued for a
-                // batch at a time, so the misses overlap instead of following one another. A
-                // name is read only when its hash is a wanted one.
-                const uint32_t count = n - start < kBatch ? n - start : kBatch;
-                const AssetObjects::String* texts[kBatch];
-                for (uint32_t i = 0; i < count; ++i)
-                    texts[i] = items[start + i] ? &items[start + i]->m_ParamName : nullptr;
-                for (uint32_t i = 0; i < count; ++i)
-                    if (texts[i])
-                        __builtin_prefetch(texts[i]->m_pText);
-                for (uint32_t i = 0; i < count; ++i, ++position)
+                const AssetObjects::Value* value = items[i];
+                uint8_t slot = FieldOrder::kNone;
+                if (position < FieldOrder::kPositions)
                 {
-                    const AssetObjects::String* text = texts[i];
-                    uint8_t slot = FieldOrder::kNone;
-                    const bool ordered = position < FieldOrder::kPositions;
-                    if (text && ordered && order.slots[position] < N)
-                    {
-                        const uint8_t guess = order.slots[position];
-                        if (IsWanted(*text, names, guess))
-                            slot = guess;
-                    }
-                    if (slot == FieldOrder::kNone && text)
-                        slot = Match(*text, names);
-                    if (ordered)
-                        order.slots[position] = slot;
-                    // A later value of a name taken already is not the one a search finds.
-                    if (slot == FieldOrder::kNone || m_Values[slot])
-                        continue;
-                    m_Values[slot] = items[start + i];
-                    if (--missing == 0)
-                        return;
+                    const uint8_t guess = order.slots[position];
+                    if (value && guess < N && IsWanted(value->m_ParamName, names, guess))
+                        slot = guess;
+                    else
+                        order.slots[position] = slot = value ? Match(value->m_ParamName, names) : FieldOrder::kNone;
                 }
+                else if (value)
+                    slot = Match(value->m_ParamName, names);
+                // A later value of a name taken already is not the one a search finds.
+                if (slot == FieldOrder::kNone || m_Values[slot])
+                    continue;
+                m_Values[slot] = value;
+                if (--missing == 0)
+                    return;
             }
         }
     }
@@ -169,24 +174,27 @@ private:
                SameBytes(text.m_pText, names.names[slot], names.lengths[slot]);
     }
 
-    static constexpr uint32_t kBatch = 8;
     const AssetObjects::Value* m_Values[N] = {};
 };
 template <size_t N> FieldPass(const AssetObjects::ValueSet&, const FieldNames<N>&) -> FieldPass<N>;
+template <size_t N> FieldPass(const AssetObjects::ValueSet&, const FieldNames<N>&, FieldOrder&) -> FieldPass<N>;
 
 // The element's child collections of the given names, each the first so named (as
 // FindChildCollection finds it), in one walk over the children; null where none is so named.
+// The names' hashes and lengths part them; the text confirms.
 template <size_t N>
-void FindChildCollections(const AssetObjects::ArtDefElement& element, const char* const (&names)[N],
+void FindChildCollections(const AssetObjects::ArtDefElement& element, const FieldNames<N>& names,
                           const AssetObjects::ArtDefCollection* (&found)[N])
 {
     for (size_t slot = 0; slot < N; ++slot)
         found[slot] = nullptr;
     size_t missing = N;
     element.m_ChildCollections.FindIf([&](const AssetObjects::ArtDefCollection& child) {
-        const char* name = child.m_CollectionName.c_str();
+        const AssetObjects::String& name = child.m_CollectionName;
         for (size_t slot = 0; slot < N; ++slot)
-            if (!found[slot] && SameText(name, names[slot]))
+            if (!found[slot] && name.m_nHash == names.hashes[slot] && name.m_nLength == names.lengths[slot] &&
+                names.lengths[slot] < AssetObjects::String::kLongText &&
+                SameBytes(name.m_pText, names.names[slot], names.lengths[slot]))
             {
                 found[slot] = &child;
                 --missing;
@@ -243,7 +251,19 @@ uint32_t HashName(const char* text);
 uint32_t NameHash(const AssetObjects::ArtDefElement& element);
 // The hash of the element a reference names; 0 when absent.
 uint32_t TagHash(const AssetObjects::ValueSet& fields, const char* name);
-uint32_t TagHashOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value);
+// Inline: the readers take thousands of tags a load.
+inline uint32_t TagHashOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value)
+{
+    const auto* reference =
+        OfType<AssetObjects::ArtDefReferenceValue>(fields, value, AssetObjects::ValueType::ARTDEF_REF);
+    if (!reference)
+        return 0u;
+    // A bound reference's tag is its element's name, an unbound one's ("ANY" of an appeal) its
+    // own; both hashes are kept with the names, so the texts are not read.
+    const AssetObjects::String& name =
+        reference->m_pElement != nullptr ? reference->m_pElement->m_Name : reference->m_ElementName;
+    return name.IsEmpty() ? 0u : name.Hash();
+}
 
 struct EntryField
 {
@@ -252,7 +272,15 @@ struct EntryField
 };
 // A resolved package entry and its entry name's hash; an unresolved one reads as absent.
 EntryField ReadEntry(const AssetObjects::ValueSet& fields, const char* name);
-EntryField EntryOf(const AssetObjects::Value* value);
+inline EntryField EntryOf(const AssetObjects::Value* value)
+{
+    if (!value || value->m_eType != AssetObjects::ValueType::BLP_ENTRY)
+        return {};
+    const auto* entry = static_cast<const AssetObjects::BLPEntryValue*>(value);
+    if (!entry->m_pEntry)
+        return {};
+    return {entry->m_pEntry, entry->m_EntryName.Hash()};
+}
 
 // The first hashes a culture tag stands for: when the culture's element lists aurevants
 // ("Aurevants" with at least one value), each resolved aurevant once, in order ("Unknown Vlq

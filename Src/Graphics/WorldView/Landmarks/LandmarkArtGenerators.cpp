@@ -107,10 +107,13 @@ struct EraWeight
 class GeneratorReader
 {
 public:
-    GeneratorReader(const ArtDefElement& generator, CityBlockReader blocks) : m_Generator(generator), m_Blocks(blocks)
+    GeneratorReader(const ArtDefElement& generator, CityBlockReader blocks)
+        : m_Generator(generator), m_Blocks(blocks), m_BlockOrder(FieldOrderOf(&kBlockFields)),
+          m_StageOrder(FieldOrderOf(&kStageFields)), m_EraOrder(FieldOrderOf(&kEraFields)),
+          m_TargetOrder(FieldOrderOf(&kTargetFields))
     {
         FindChildCollections(generator, kChildren, m_Children);
-        PrefetchFields(m_Children, static_cast<uint32_t>(std::size(kChildren)));
+        PrefetchFields(m_Children, static_cast<uint32_t>(kChildren.kCount));
     }
 
     bool ReadCityBlocks(std::vector<CityBlockDef>& defs) const;
@@ -125,7 +128,7 @@ private:
     // False when the entry is no usable block (reported by the caller).
     bool ReadBlock(const void* entry, CityBlockDef& def) const;
 
-    static constexpr const char* kChildren[] = {"Block", "GrowthStage", "EraDistribution"};
+    static constexpr auto kChildren = MakeFieldNames("Block", "GrowthStage", "EraDistribution");
     enum Child
     {
         kBlocks,
@@ -135,7 +138,12 @@ private:
 
     const ArtDefElement& m_Generator;
     CityBlockReader m_Blocks;
-    const ArtDefCollection* m_Children[std::size(kChildren)];
+    // The orders of the fields of the elements read by the dozen.
+    FieldOrder& m_BlockOrder;
+    FieldOrder& m_StageOrder;
+    FieldOrder& m_EraOrder;
+    FieldOrder& m_TargetOrder;
+    const ArtDefCollection* m_Children[kChildren.kCount];
 };
 
 bool GeneratorReader::ReadBlock(const void* entry, CityBlockDef& def) const
@@ -164,7 +172,7 @@ bool GeneratorReader::ReadCityBlocks(std::vector<CityBlockDef>& defs) const
     defs.reserve(2 * size_t(blocks->Count()));
     blocks->ForEachElement([&](const ArtDefElement& element) {
         const ValueSet& fields = element.m_Fields;
-        const FieldPass pass(fields, kBlockFields);
+        const FieldPass pass(fields, kBlockFields, m_BlockOrder);
         const EntryField entry = EntryOf(pass[0]);
         CityBlockDef def;
         def.era = TagHashOf(fields, pass[1]);
@@ -199,7 +207,7 @@ bool GeneratorReader::ReadGrowthStages(CityGeneratorArt& art) const
     stages->ForEachElement([&](const ArtDefElement& element) {
         GrowthStageArt& stage = art.growthStages[count++];
         const ValueSet& fields = element.m_Fields;
-        const FieldPass pass(fields, kStageFields);
+        const FieldPass pass(fields, kStageFields, m_StageOrder);
         stage.population = IntOf(fields, pass[0], 0);
         stage.cityArea = FloatOf(fields, pass[1], 0.0f);
         stage.fillerRatio = FloatOf(fields, pass[2], 0.0f);
@@ -222,14 +230,14 @@ void GeneratorReader::ReadEraDistribution(std::vector<EraWeight>& out) const
         return;
     const char* generator = m_Generator.m_Name.c_str();
     distribution->ForEachElement([&](const ArtDefElement& element) {
-        const uint32_t cityEra = TagHashOf(element.m_Fields, FieldPass(element.m_Fields, kEraFields)[0]);
+        const uint32_t cityEra = TagHashOf(element.m_Fields, FieldPass(element.m_Fields, kEraFields, m_EraOrder)[0]);
         if (!cityEra)
         {
             const char* items[] = {"Generator", generator, "EraDistribution", element.m_Name.c_str()};
             return Report("InvalidCityGenDistribution-%s", generator, 4, items);
         }
         const size_t begin = out.size();
-        static constexpr const char* kTargets[] = {"Distribution"};
+        static constexpr auto kTargets = MakeFieldNames("Distribution");
         const ArtDefCollection* found[1];
         FindChildCollections(element, kTargets, found);
         const ArtDefCollection* targets = found[0];
@@ -238,7 +246,7 @@ void GeneratorReader::ReadEraDistribution(std::vector<EraWeight>& out) const
             targets->ForEachElement([&](const ArtDefElement& target) {
                 EraWeight weight;
                 weight.entry.cityEra = cityEra;
-                const FieldPass pass(target.m_Fields, kTargetFields);
+                const FieldPass pass(target.m_Fields, kTargetFields, m_TargetOrder);
                 weight.entry.targetEra = TagHashOf(target.m_Fields, pass[0]);
                 weight.entry.cumulativeWeight = FloatOf(target.m_Fields, pass[1], 0.0f);
                 weight.order = IntOf(target.m_Fields, pass[2], 0);
@@ -299,14 +307,38 @@ size_t AlignUp(size_t value, size_t alignment)
     return (value + alignment - 1) / alignment * alignment;
 }
 
-// Places of one group in the packed buffer, filled as its runs are built.
+// Places of one group in the packed buffer, filled as its runs are built, and the corner codes
+// of its shapes while all of them are standard outlines.
 struct GroupSlots
 {
     BlockShape* shapes = nullptr;
     CityBlockRef* blocks = nullptr;
     uint16_t nextShape = 0;
     uint32_t nextBlock = 0;
+    uint64_t cornerCodes[2] = {0, 0};
+    bool ownOutlines = false; // a shape of the blocks' own outline or rectangle
 };
+
+// The corner codes and area of each kind's standard outline, found once: every generator has
+// them.
+struct KindOutlines
+{
+    uint64_t bits[CityBlockKinds::kLast + 1][2] = {};
+    float area[CityBlockKinds::kLast + 1] = {};
+    KindOutlines()
+    {
+        for (int32_t kind = 1; kind < CityBlockKinds::kFiller; ++kind)
+        {
+            BlockPlacer::CornerCodeBits(kKinds[kind].outline, kKinds[kind].vertexCount, bits[kind]);
+            area[kind] = BlockPlacer::ShapeArea(kKinds[kind].outline, kKinds[kind].vertexCount);
+        }
+    }
+};
+const KindOutlines& StandardOutlines()
+{
+    static const KindOutlines outlines;
+    return outlines;
+}
 
 // The FILLER_0 to FILLER_7 rectangle around every block of a run, centred on their bounds.
 uint8_t FillerRectangle(const CityBlockDef* begin, const CityBlockDef* end, ZhqVector2* corners)
@@ -371,14 +403,26 @@ void BuildGroupRun(const std::vector<CityBlockDef>& defs, size_t begin, size_t e
         const size_t runEnd = KindEnd(defs, run, end);
         const int32_t kind = defs[run].kind;
         const CityBlockKindInfo& info = kKinds[kind];
+        const KindOutlines& standard = StandardOutlines();
         auto addShape = [&](const ZhqVector2* points, uint32_t count, uint8_t symmetry) {
+            const bool isStandard = kind < CityBlockKinds::kFiller && points == info.outline;
+            if (isStandard)
+            {
+                slots.cornerCodes[0] |= standard.bits[kind][0];
+                slots.cornerCodes[1] |= standard.bits[kind][1];
+            }
+            else
+                slots.ownOutlines = true;
             BlockShape& shape = slots.shapes[slots.nextShape];
             shape.points = points;
             shape.vertexCount = static_cast<uint16_t>(count);
             shape.variantIndex = slots.nextShape;
             shape.symmetry = symmetry;
             shape.flags = kind == CityBlockKinds::kWedgeRight || kind == CityBlockKinds::kTriangleRight ? 1 : 0;
-            group.shapeSet.AddShape(&shape, info.shapeClass);
+            if (isStandard)
+                group.shapeSet.AddShape(&shape, info.shapeClass, standard.area[kind]);
+            else
+                group.shapeSet.AddShape(&shape, info.shapeClass);
             group.shapeClasses |= info.shapeClass;
             return slots.nextShape++;
         };
@@ -409,17 +453,41 @@ void BuildGroupRun(const std::vector<CityBlockDef>& defs, size_t begin, size_t e
     }
 }
 
+// Stable order by (first, era, kind): the small keys are sorted, then the blocks moved once.
+void SortByGroupAndKind(std::vector<CityBlockDef>& defs)
+{
+    struct SortKey
+    {
+        uint64_t group; // first, then era
+        int32_t kind;
+        uint32_t index;
+    };
+    thread_local std::vector<SortKey> keys;
+    thread_local std::vector<CityBlockDef> sorted;
+    keys.resize(defs.size());
+    bool ordered = true;
+    for (size_t i = 0; i < defs.size(); ++i)
+    {
+        keys[i] = {uint64_t(defs[i].first) << 32 | defs[i].era, defs[i].kind, static_cast<uint32_t>(i)};
+        ordered = ordered && (i == 0 || keys[i - 1].group < keys[i].group ||
+                              (keys[i - 1].group == keys[i].group && keys[i - 1].kind <= keys[i].kind));
+    }
+    if (ordered)
+        return;
+    StableSortSmall(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        return a.group != b.group ? a.group < b.group : a.kind < b.kind;
+    });
+    sorted.resize(defs.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        sorted[i] = defs[keys[i].index];
+    defs.swap(sorted);
+}
+
 // Sizes, allocates and fills the packed buffer; false (the record unusable) without memory or
 // when the counts exceed what a shape index holds.
 bool BuildBlockGroups(std::vector<CityBlockDef>& defs, const std::vector<EraWeight>& weights, CityGeneratorArt& art)
 {
-    StableSortSmall(defs.begin(), defs.end(), [](const CityBlockDef& a, const CityBlockDef& b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        if (a.era != b.era)
-            return a.era < b.era;
-        return a.kind < b.kind;
-    });
+    SortByGroupAndKind(defs);
     const uint64_t cornerRuns = CountGroups(defs, art);
     uint64_t shapes = 0, blocks = 0;
     for (uint32_t g = 0; g < art.blockGroups.Count(); ++g)
@@ -463,7 +531,8 @@ bool BuildBlockGroups(std::vector<CityBlockDef>& defs, const std::vector<EraWeig
         group.shapes = shapeCursor;
         group.blocks = blockCursor;
         group.shapeSet.Reserve(group.shapeCount);
-        slots[g] = {shapeCursor, blockCursor, 0, 0};
+        slots[g].shapes = shapeCursor;
+        slots[g].blocks = blockCursor;
         shapeCursor += group.shapeCount;
         blockCursor += group.blockCount;
     }
@@ -479,7 +548,13 @@ bool BuildBlockGroups(std::vector<CityBlockDef>& defs, const std::vector<EraWeig
         begin = end;
     }
     for (uint32_t g = 0; g < art.blockGroups.Count(); ++g)
-        art.blockGroups.ValueAt(g).shapeSet.CollectCornerCodes();
+    {
+        BlockPlacer& shapeSet = art.blockGroups.ValueAt(g).shapeSet;
+        if (slots[g].ownOutlines)
+            shapeSet.CollectCornerCodes();
+        else
+            shapeSet.SetCornerCodes(slots[g].cornerCodes);
+    }
     art.packedUsed = static_cast<size_t>(reinterpret_cast<uint8_t*>(corners) - base);
     return true;
 }

@@ -136,9 +136,18 @@ void Fill(PlacementResult& result, const PolygonPlacement& placement, const Bloc
 }
 } // namespace
 
+float BlockPlacer::ShapeArea(const ZhqVector2* points, uint32_t count)
+{
+    return std::fabs(Math::PolygonArea2D(points, points + count));
+}
+
 void BlockPlacer::AddShape(const BlockShape* shape, uint8_t slotMask)
 {
-    const float area = std::fabs(Math::PolygonArea2D(shape->points, shape->points + shape->vertexCount));
+    AddShape(shape, slotMask, ShapeArea(shape->points, shape->vertexCount));
+}
+
+void BlockPlacer::AddShape(const BlockShape* shape, uint8_t slotMask, float area)
+{
     const PlacerEntry entry{shape, area, static_cast<uint16_t>(m_count), slotMask};
     if (m_count < kInPlace)
         m_inPlace[m_count] = entry;
@@ -188,6 +197,15 @@ void BlockPlacer::CollectCornerCodes()
     }
     m_cornerCodes[0] = seen[0];
     m_cornerCodes[1] = seen[1];
+}
+
+void BlockPlacer::CornerCodeBits(const ZhqVector2* points, uint32_t count, uint64_t (&bits)[2])
+{
+    bits[0] = bits[1] = 0;
+    std::vector<uint32_t> codes(count);
+    OutlineCodes(points, count, codes.data());
+    for (const uint32_t code : codes)
+        bits[code >> 6 & 1] |= uint64_t(1) << (code & 63);
 }
 
 uint32_t BlockPlacer::SlotCount(uint8_t mask) const

@@ -84,9 +84,23 @@ public:
     }
 
     void AddShape(const BlockShape* shape, uint8_t slotMask);
+    // The same with the shape's area (|PolygonArea2D| of its points) found by the caller, for
+    // shapes of a few fixed outlines.
+    void AddShape(const BlockShape* shape, uint8_t slotMask, float area);
+    // The area AddShape takes for a shape of these points.
+    static float ShapeArea(const ZhqVector2* points, uint32_t count);
     // Room for this many shapes, for a caller that knows how many it adds.
     void Reserve(uint32_t shapes);
     void CollectCornerCodes();
+    // The bits (a bit per code) CollectCornerCodes gathers from an outline: a caller that adds
+    // shapes of a few fixed outlines finds their bits once, and sets the union of the bits of
+    // every shape it added in place of collecting.
+    static void CornerCodeBits(const ZhqVector2* points, uint32_t count, uint64_t (&bits)[2]);
+    void SetCornerCodes(const uint64_t (&bits)[2])
+    {
+        m_cornerCodes[0] = bits[0];
+        m_cornerCodes[1] = bits[1];
+    }
     uint32_t SlotCount(uint8_t mask) const;
     bool HasSlots(uint8_t mask) const { return SlotCount(mask) != 0; }
     // Places one building. False when no entry matches, no corner takes a footprint (those

@@ -488,6 +488,48 @@ TEST(LandmarkAssets, PositionTableKeepsTheFirstPositionThroughGrowthAndClear)
     ASSERT_NE(table.Find(3u << 12), nullptr);
     EXPECT_EQ(*table.Find(3u << 12), 9u) << "a position after clearing";
 }
+TEST(LandmarkAssets, PositionTableTakesTheSlotItsFindKeptOrSearchesAgain)
+{
+    // Hashes alike in their low bits share a probe run: a slot kept by a find must not be
+    // filled blindly once the table changed under it.
+    struct Row
+    {
+        const char* name;
+        bool emplaceBetween; // another hash takes the kept slot before Take
+        bool growBetween;    // the table grows before Take
+    };
+    const Row rows[] = {{"straight", false, false}, {"slot taken", true, false}, {"table grown", false, true}};
+    for (const Row& row : rows)
+    {
+        AssetPositionTable table;
+        for (uint32_t i = 0; i < 5; ++i)
+            table.emplace(i << 12, i);
+        EXPECT_NE(table.FindForTake(2u << 12), nullptr) << row.name << ": a held hash is found";
+        EXPECT_EQ(table.FindForTake(7u << 12), nullptr) << row.name;
+        if (row.emplaceBetween)
+            table.emplace(9u << 12, 90);
+        if (row.growBetween)
+            for (uint32_t i = 100; i < 200; ++i)
+                table.emplace(i << 12, i);
+        table.Take(70);
+        const uint32_t* taken = table.Find(7u << 12);
+        ASSERT_NE(taken, nullptr) << row.name;
+        EXPECT_EQ(*taken, 70u) << row.name;
+        for (uint32_t i = 0; i < 5; ++i)
+        {
+            const uint32_t* held = table.Find(i << 12);
+            ASSERT_NE(held, nullptr) << row.name << " " << i;
+            EXPECT_EQ(*held, i) << row.name << ": the held positions stay";
+        }
+        if (row.emplaceBetween)
+        {
+            ASSERT_NE(table.Find(9u << 12), nullptr) << row.name;
+            EXPECT_EQ(*table.Find(9u << 12), 90u) << row.name;
+        }
+        EXPECT_EQ(table.size(), 6u + (row.emplaceBetween ? 1u : 0u) + (row.growBetween ? 100u : 0u)) << row.name;
+    }
+}
+
 TEST(LandmarkAssets, VariantListsKeepOrderPastTheirPlacesAndThroughTableGrowth)
 {
     // One key with five assets (past the two kept in place, once duplicated), and enough keys

@@ -185,6 +185,19 @@ TEST(LandmarkGeneratorArt, BlockGroupsAndTheirShapes)
     }
     EXPECT_LE(generator->packedUsed, generator->packedSize);
 
+    // The standard outlines' corner codes are found once for all generators; every group's
+    // codes must be those its own shapes give.
+    for (uint32_t g = 0; g < generator->blockGroups.Count(); ++g)
+    {
+        const CityBlockGroup& group = generator->blockGroups.ValueAt(g);
+        BlockPlacer fresh;
+        for (uint32_t s = 0; s < group.shapeCount; ++s)
+            fresh.AddShape(&group.shapes[s], 1);
+        fresh.CollectCornerCodes();
+        EXPECT_FALSE(fresh.CornerCodes().empty()) << "group " << g;
+        EXPECT_EQ(group.shapeSet.CornerCodes(), fresh.CornerCodes()) << "group " << g;
+    }
+
     const std::vector<std::string> reports(4, "InvalidCityGenBlock-");
     std::vector<std::string> made = f.Reports();
     for (std::string& report : made)

@@ -175,6 +175,40 @@ TEST(BlockPlacerTest, CopiesKeepTheShapesAndAPlacerMovedFromIsEmpty)
     }
 }
 
+TEST(BlockPlacerTest, CodesAndAreasFoundByTheCallerMatchTheCollectedOnes)
+{
+    // A caller of a few fixed outlines finds their codes and areas once: the placer it fills
+    // must hold the codes, slots and placements of one that worked them out itself.
+    const ZhqVector2 triangle[] = {{-8.08365f, -7.00005f}, {4.04175f, 13.99995f}, {4.04175f, -7.00005f}};
+    const BlockShape shapes[] = {{kUnitSquare, 4, 0, 2, 0}, {kLongBox, 4, 1, 1, 0}, {triangle, 3, 2, 0, 0}};
+    for (uint32_t count = 1; count <= 3; ++count)
+    {
+        BlockPlacer collected, given;
+        uint64_t bits[2] = {0, 0};
+        for (uint32_t s = 0; s < count; ++s)
+        {
+            collected.AddShape(&shapes[s], 1);
+            given.AddShape(&shapes[s], 1, BlockPlacer::ShapeArea(shapes[s].points, shapes[s].vertexCount));
+            uint64_t own[2];
+            BlockPlacer::CornerCodeBits(shapes[s].points, shapes[s].vertexCount, own);
+            bits[0] |= own[0];
+            bits[1] |= own[1];
+        }
+        collected.CollectCornerCodes();
+        given.SetCornerCodes(bits);
+        EXPECT_EQ(given.CornerCodes(), collected.CornerCodes()) << count;
+        EXPECT_EQ(given.SlotCount(1), collected.SlotCount(1)) << count;
+        Block first, second;
+        Costs firstCosts, secondCosts;
+        PlacementResult a{}, b{};
+        ASSERT_TRUE(collected.Place(first.block, firstCosts.Get(), 1, a)) << count;
+        ASSERT_TRUE(given.Place(second.block, secondCosts.Get(), 1, b)) << count;
+        EXPECT_EQ(a.variantIndex, b.variantIndex) << count;
+        EXPECT_EQ(a.area, b.area) << count;
+        EXPECT_EQ(a.angle, b.angle) << count;
+    }
+}
+
 TEST(BlockPlacerTest, AnEmptyBlockTakesItsFirstFootprintAtTheOriginTurned60Degrees)
 {
     const BlockShape shapes[] = {{kUnitSquare, 4, 11, 2, 0}, {kLongBox, 4, 12, 2, 0}};
