@@ -33,10 +33,13 @@ public:
     RouteSystem& operator=(const RouteSystem&) = delete;
 
     // The weight of the fog-of-war meshes for a visibility (0 hidden, 1 revealed, 2 visible).
-    static float FadeValueOf(int32_t visibility)
+    static float FadeValueOf(int32_t visibility) { return kFadeOfVisibilityCode[VisibilityCode(visibility)]; }
+    // 0, 1 and 2 stand for themselves, 3 for every other visibility.
+    static uint32_t VisibilityCode(int32_t visibility)
     {
-        return visibility == 1 ? 1.0f : visibility == 0 || visibility == 2 ? 0.0f : 0.5f;
+        return static_cast<uint32_t>(visibility) < 3 ? static_cast<uint32_t>(visibility) : 3u;
     }
+    static constexpr float kFadeOfVisibilityCode[4] = {0.0f, 1.0f, 0.0f, 0.5f};
 
     // The plot grid (may be null) carries the other systems' items that make routes rebuild,
     // and the route items that go with a released plot; the feature grid (may be null) the plot
@@ -118,14 +121,10 @@ private:
     static constexpr uint8_t kCellRemoved = 8; // the held route goes at the step
     // A visibility event started the fade since the last step, which lists it for fading.
     static constexpr uint8_t kCellFadeStarted = 16;
-    // The record's visibility when it is 0, 1 or 2 (3: another value, read the record), so a
+    // The record's visibility when it is 0, 1 or 2 (3: another value, held by the record), so a
     // visibility event finds the fade's start without reading the record.
     static constexpr uint8_t kCellVisibilityShift = 5;
     static constexpr uint8_t kCellVisibility = 3 << kCellVisibilityShift;
-    static uint8_t VisibilityBits(int32_t visibility)
-    {
-        return static_cast<uint8_t>((static_cast<uint32_t>(visibility) < 3 ? visibility : 3) << kCellVisibilityShift);
-    }
     // kCellNew in each byte of eight cells' states read as one word.
     static constexpr uint64_t kNewBytes = 0x0101010101010101ull * kCellNew;
     static bool IsLive(uint8_t state) { return (state & kCellNew) || (state & (kCellHeld | kCellRemoved)) == kCellHeld; }
@@ -237,16 +236,15 @@ inline void RouteSystem::OnRouteVisibilityChanged(uint64_t plot, int32_t visibil
     if (!IsLive(state))
         return;
     RoutePlot& record = m_Grid.PlotAt(cell);
-    const uint8_t bits = VisibilityBits(visibility);
-    const uint8_t was = state & kCellVisibility;
-    int32_t current = was >> kCellVisibilityShift;
-    if (was == kCellVisibility) [[unlikely]]
-        current = record.visibility;
-    if (current == visibility)
+    // Every visibility of code 3 fades from the same value: the record is read only to tell two
+    // of them apart.
+    const uint32_t was = (state & kCellVisibility) >> kCellVisibilityShift;
+    const uint32_t code = VisibilityCode(visibility);
+    if (was == code && (code != 3 || record.visibility == visibility))
         return;
-    StartFade(record.fade, delay, duration, FadeValueOf(current), FadeValueOf(visibility));
+    StartFade(record.fade, delay, duration, kFadeOfVisibilityCode[was], kFadeOfVisibilityCode[code]);
     record.visibility = visibility;
-    state = static_cast<uint8_t>((state & ~kCellVisibility) | bits | kCellFadeStarted);
+    state = static_cast<uint8_t>((state & ~kCellVisibility) | (code << kCellVisibilityShift) | kCellFadeStarted);
     MarkChanged(record, state);
 }
 } // namespace WorldView
