@@ -14,7 +14,7 @@ namespace
 constexpr int32_t kDirections[6][2] = {{0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
 static_assert(sizeof(RouteBuiltData) * RouteBuiltPool::kPerBlock + sizeof(void*) <= RouteBuiltPool::kBlockBytes);
 // The entry points and the step walk these records: keep them small.
-static_assert(sizeof(RoutePlot) <= 96);
+static_assert(sizeof(RoutePlot) <= 88);
 // Plot grid kind masks of the route polygons (large kind 3) and connection points (small kind 4).
 constexpr uint32_t kRoutePolygonKinds = 8;
 constexpr uint32_t kConnectionPointKinds = 16;

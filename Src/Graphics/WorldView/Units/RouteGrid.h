@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <utility>
@@ -51,33 +52,26 @@ struct RoutePlot
     static constexpr uint8_t kDistrict = 1;
     static constexpr uint8_t kPillaged = 2;
     static constexpr uint8_t kBridge = 4;
-    // List flags. A removed route and the one added after it share the record until the step:
-    // kRemoved and kNew together.
-    static constexpr uint8_t kInChangedList = 1;
-    static constexpr uint8_t kRemoved = 2;
-    static constexpr uint8_t kNew = 4;
-    // A visibility event started the fade since the last step, which lists it for fading.
-    static constexpr uint8_t kFadeStarted = 8;
 
-    // What the entry points and the synchronous step touch, in 96 bytes; what the build leaves
-    // is behind `built`.
-    // The wanted values and their applied copies lie in the same order, 16 bytes each, so the
-    // step copies them in one move.
-    uint64_t plot = 0;
-    const RouteDescription* description = nullptr;
+    // What the entry points and the synchronous step touch comes first, in the order of their
+    // writes: a visibility event writes the fade and the visibility, an added or changed route
+    // the wanted values, the step reads those and writes the applied ones and the description,
+    // so each touches as few cache lines as it can. What the build leaves is behind `built`.
+    // Whether the record is new, listed or removed sits in a byte per cell of the route system,
+    // so an entry point decides without reading the record.
+    FadeValue fade;
+    int32_t visibility = 0;
     uint64_t wantedConnections = 0;
     int32_t wantedRouteType = -1;
-    int32_t visibility = 0;
-    uint64_t appliedConnections = 0;
-    int32_t appliedRouteType = -1;
-    int32_t appliedVisibility = 0;
-    uint32_t changedIndex = 0; // place in the changed list while listed
-    uint8_t listFlags = 0;
     uint8_t wantedFlags = 0;
     uint8_t appliedFlags = 0;
     uint8_t inFadeList = 0;
     uint8_t routeDirections = 0;
-    FadeValue fade;
+    uint64_t appliedConnections = 0;
+    int32_t appliedRouteType = -1;
+    int32_t appliedVisibility = 0;
+    const RouteDescription* description = nullptr;
+    uint64_t plot = 0;
     RouteBuiltData* built = nullptr;
 
     const RouteBuiltData& Built() const { return built ? *built : kNoRouteBuiltData; }
@@ -216,6 +210,14 @@ public:
     // plots and their neighbours in one pass over the map, far cheaper than plot by plot once a
     // good share of the map changed. Marks read before SpreadMarks miss the noted plots.
     void NoteMark(int64_t cell) { m_Noted[static_cast<size_t>(cell)] = 1; }
+    // Up to eight cells from `first` at once, one byte each in `cells` (1: the cell's record):
+    // those cells hold their records from now on and, with `note`, are noted for SpreadMarks.
+    void HoldCells(size_t first, size_t count, uint64_t cells, bool note)
+    {
+        OrBytes(m_HeldCells.data() + first, count, cells);
+        if (note)
+            OrBytes(m_Noted.data() + first, count, cells);
+    }
     // Requests the rebuild: call it after noting at least one plot.
     void SpreadMarks();
     // Whether the plot's record is marked for the next build. The marks sit in one byte per cell,
@@ -245,6 +247,19 @@ public:
     }
 
 private:
+    static void OrBytes(uint8_t* bytes, size_t count, uint64_t word)
+    {
+        if (count == sizeof(word))
+        {
+            uint64_t held;
+            std::memcpy(&held, bytes, sizeof(held));
+            held |= word;
+            std::memcpy(bytes, &held, sizeof(held));
+            return;
+        }
+        for (size_t i = 0; i < count; ++i, word >>= 8)
+            bytes[i] = static_cast<uint8_t>(bytes[i] | (word & 0xFF));
+    }
     int64_t NormalisedCellIndex(uint64_t key) const;
     // The record's build data, taken from the pool on first use; null when the pool has none.
     RouteBuiltData* BuiltOf(RoutePlot& record);

@@ -5,7 +5,9 @@
 #include "Platform/Log.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace WorldView
 {
@@ -13,6 +15,30 @@ namespace
 {
 // Plot grid kinds 0 (landmark items) and 1 (wonder-movie placements), small and large.
 constexpr uint32_t kAnchorKinds = 3;
+
+// Up to eight cell state bytes as one word; bytes past the map read as 0.
+uint64_t LoadEight(const uint8_t* bytes, size_t left)
+{
+    uint64_t word = 0;
+    if (left >= sizeof(word))
+        std::memcpy(&word, bytes, sizeof(word));
+    else
+        std::memcpy(&word, bytes, left);
+    return word;
+}
+// The cells with kCellNew among eight state bytes: the bytes of the masked word are 0 or 1, so
+// their sum (in the top byte of the product) is the count.
+size_t CountNew(uint64_t states)
+{
+    return static_cast<size_t>(((states & 0x0101010101010101ull) * 0x0101010101010101ull) >> 56);
+}
+void StoreEight(uint8_t* bytes, size_t count, uint64_t word)
+{
+    if (count == sizeof(word))
+        std::memcpy(bytes, &word, sizeof(word));
+    else
+        std::memcpy(bytes, &word, count);
+}
 } // namespace
 
 uint32_t RouteSystem::PlotCount() const
@@ -20,8 +46,8 @@ uint32_t RouteSystem::PlotCount() const
     // The grid's records and the added ones waiting for the step (a route added over a removed
     // one counts beside it until then).
     uint32_t added = 0;
-    for (const RoutePlot* record : Changed())
-        added += (record->listFlags & RoutePlot::kNew) != 0;
+    for (const uint8_t state : m_CellStates)
+        added += (state & kCellNew) != 0;
     return m_Grid.HeldCount() + added;
 }
 
@@ -58,6 +84,7 @@ void RouteSystem::Shutdown()
     // with the grid's records: entry points after a shutdown still find room.
     m_ChangedCount = 0;
     m_FadingCount = 0;
+    m_Added = false;
     std::fill(m_CellStates.begin(), m_CellStates.end(), uint8_t{0});
     m_Grid.ReleaseAll();
     m_Decals.Shutdown();
@@ -90,39 +117,29 @@ const RouteDescription* RouteSystem::DescriptionOf(int32_t routeType) const
     return m_Art ? m_Art->FindDescription(routeType, m_Types) : &fallback.BuiltIn();
 }
 
-void RouteSystem::TakeOutOfChanged(RoutePlot& record)
-{
-    RoutePlot* last = m_Changed[--m_ChangedCount];
-    m_Changed[record.changedIndex] = last;
-    last->changedIndex = record.changedIndex;
-    record.listFlags &= static_cast<uint8_t>(~RoutePlot::kInChangedList);
-}
-
 void RouteSystem::OnRouteRemoved(uint64_t plot)
 {
     const int64_t cell = m_Grid.CellIndex(plot);
     if (cell < 0)
         return;
-    RoutePlot& record = m_Grid.PlotAt(cell);
-    const bool held = m_Grid.Holds(cell);
-    if (record.listFlags & RoutePlot::kNew)
+    uint8_t& state = m_CellStates[static_cast<size_t>(cell)];
+    if (state & kCellNew)
     {
         // A new route has no items, blockers or visuals yet: it goes at once. The removed route
         // it replaced still goes at the step.
-        m_CellStates[static_cast<size_t>(cell)] &= static_cast<uint8_t>(~kCellNew);
-        if (held)
-            record.listFlags &= static_cast<uint8_t>(~RoutePlot::kNew);
+        if (state & kCellHeld)
+            state = static_cast<uint8_t>(state & ~(kCellNew | kCellFadeStarted));
         else
         {
-            TakeOutOfChanged(record);
-            m_Grid.ReleaseNewPlot(&record);
+            state = 0;
+            m_Grid.ReleaseNewPlot(&m_Grid.PlotAt(cell));
         }
         return;
     }
-    if (!held)
+    if (!IsLive(state))
         return;
-    record.listFlags |= RoutePlot::kRemoved;
-    MarkChanged(record);
+    state = static_cast<uint8_t>(state | kCellRemoved);
+    MarkChanged(m_Grid.PlotAt(cell), state);
 }
 
 void RouteSystem::SetPlotDistrict(uint64_t plot, bool on)
@@ -132,13 +149,13 @@ void RouteSystem::SetPlotDistrict(uint64_t plot, bool on)
         return;
     record->wantedFlags = static_cast<uint8_t>(on ? record->wantedFlags | RoutePlot::kDistrict
                                                   : record->wantedFlags & ~RoutePlot::kDistrict);
-    MarkChanged(*record);
+    MarkChanged(*record, StateOf(*record));
 }
 
 void RouteSystem::TouchPlot(uint64_t plot)
 {
     if (RoutePlot* record = FindPlot(plot))
-        MarkChanged(*record);
+        MarkChanged(*record, StateOf(*record));
 }
 
 void RouteSystem::ToggleDebugRoutes()
@@ -201,18 +218,22 @@ void RouteSystem::CommitRemoved(RoutePlot& record)
         std::copy(at + 1, end, at);
         --m_FadingCount;
     }
+    uint8_t& state = StateOf(record);
+    const uint8_t was = state;
     const RoutePlot added = record;
     m_Grid.ReleasePlot(&record);
-    m_CellStates[static_cast<size_t>(m_Grid.CellOf(record))] &= static_cast<uint8_t>(~kCellHeld);
-    if (!(added.listFlags & RoutePlot::kNew))
+    if (!(was & kCellNew))
+    {
+        state = 0;
         return;
-    // The route added after the removal takes the cell with its own values.
+    }
+    state = static_cast<uint8_t>(was & (kCellNew | kCellFadeStarted | kCellVisibility));
+    // The route added after the removal waits in the cell with its own values, like any new one.
     record.wantedConnections = added.wantedConnections;
     record.wantedRouteType = added.wantedRouteType;
     record.wantedFlags = added.wantedFlags;
     record.visibility = added.visibility;
     record.fade = added.fade;
-    record.listFlags = static_cast<uint8_t>(RoutePlot::kNew | (added.listFlags & RoutePlot::kFadeStarted));
 }
 
 void RouteSystem::RunSyncStep(float seconds)
@@ -221,7 +242,7 @@ void RouteSystem::RunSyncStep(float seconds)
     for (size_t i = m_FadingCount; i-- > 0;)
     {
         RoutePlot* record = m_Fading[i];
-        if (!record->fade.active || (record->listFlags & RoutePlot::kRemoved))
+        if (!record->fade.active || (StateOf(*record) & kCellRemoved))
         {
             record->inFadeList = 0;
             m_Fading[i] = m_Fading[--m_FadingCount];
@@ -250,84 +271,123 @@ void RouteSystem::RunSyncStep(float seconds)
             m_Grid.RefreshDescriptions(*m_Art, m_Types);
     }
     MarkPlotsOfChangedItems();
-    // One pass from the last record to the first. A removed route marks itself and its
-    // neighbours while it still holds the cell and is released; a route added after it in the
-    // same record then takes the cell like any new one.
-    // The records of a step mostly share a few route types: each is looked up once while the
-    // art cannot change.
-    struct KnownDescription
-    {
-        int32_t routeType;
-        const RouteDescription* description;
-    };
-    KnownDescription known[2] = {{0, nullptr}, {0, nullptr}};
+    // The records of a step mostly share a few route types: the last two are kept in locals,
+    // and each is looked up once while the art cannot change.
+    int32_t knownType[2] = {0, 0};
+    const RouteDescription* knownDescription[2] = {nullptr, nullptr};
     const auto descriptionOf = [&](int32_t routeType) {
-        for (const KnownDescription& entry : known)
-            if (entry.description && entry.routeType == routeType)
-                return entry.description;
-        known[1] = known[0];
-        known[0] = {routeType, DescriptionOf(routeType)};
-        return known[0].description;
+        if (knownDescription[0] && knownType[0] == routeType)
+            return knownDescription[0];
+        if (knownDescription[1] && knownType[1] == routeType)
+            return knownDescription[1];
+        knownType[1] = knownType[0];
+        knownDescription[1] = knownDescription[0];
+        knownType[0] = routeType;
+        knownDescription[0] = DescriptionOf(routeType);
+        return knownDescription[0];
     };
+    uint8_t* const states = m_CellStates.data();
+    const size_t cells = m_CellStates.size();
+    size_t added = 0;
+    if (m_Added)
+        for (size_t at = 0; at < cells; at += 8)
+            added += CountNew(LoadEight(states + at, cells - at));
+    m_Added = false;
     // Past one changed plot in kSpreadShare of the map, the marks are spread in one pass over
     // the map instead of plot by plot.
     constexpr size_t kSpreadShare = 32;
-    const bool spread = m_ChangedCount > 0 && size_t{m_ChangedCount} * kSpreadShare >= m_Grid.CellCount();
-    // The lists' counts stay in locals through the loop: the records' byte stores could
-    // otherwise change them, and each step would wait for the last.
-    RoutePlot* const* changed = m_Changed.data();
-    RoutePlot** fadingList = m_Fading.data();
+    const size_t changes = size_t{m_ChangedCount} + added;
+    const bool spread = changes > 0 && changes * kSpreadShare >= cells;
+    bool noted = false;
+    // The fade list's count stays in a local through the loops: the records' byte stores could
+    // otherwise change it, and each record would wait for the last.
+    RoutePlot** const fadingList = m_Fading.data();
     uint32_t fading = m_FadingCount;
-    uint32_t noted = 0;
-    uint8_t* cellStates = m_CellStates.data();
-    // One loop for each way of marking, so the commit tests neither per record.
-    const auto commitAll = [&]<bool kSpread>() {
-        for (size_t i = m_ChangedCount; i-- > 0;)
+    // The changed list from its last record to its first. A removed route marks itself and its
+    // neighbours while it still holds the cell and is released; a route added after it in the
+    // same record then waits in the cell like any new one.
+    for (size_t i = m_ChangedCount; i-- > 0;)
+    {
+        RoutePlot& record = *m_Changed[i];
+        const int64_t cell = m_Grid.CellOf(record);
+        const uint8_t state = states[cell];
+        if (state & kCellRemoved)
         {
-            RoutePlot& record = *changed[i];
-            if (record.listFlags & RoutePlot::kRemoved) [[unlikely]]
-            {
-                m_FadingCount = fading;
-                CommitRemoved(record);
-                fading = m_FadingCount;
-                if (!(record.listFlags & RoutePlot::kNew))
-                    continue;
-            }
-            const bool fadeStarted = record.listFlags & RoutePlot::kFadeStarted;
-            record.listFlags = 0;
-            const int64_t cell = m_Grid.CellOf(record);
-            cellStates[cell] = kCellHeld;
-            // A changed route type takes its description now; the build reads the applied type's.
-            if (record.appliedRouteType != record.wantedRouteType || !record.description)
-                record.description = descriptionOf(record.wantedRouteType);
+            m_FadingCount = fading;
+            CommitRemoved(record);
+            fading = m_FadingCount;
+            continue;
+        }
+        states[cell] = static_cast<uint8_t>(kCellHeld | (state & kCellVisibility));
+        // A changed route type takes its description now; the build reads the applied type's.
+        if (record.appliedRouteType != record.wantedRouteType || !record.description)
+            record.description = descriptionOf(record.wantedRouteType);
+        record.appliedConnections = record.wantedConnections;
+        record.appliedRouteType = record.wantedRouteType;
+        record.appliedVisibility = record.visibility;
+        record.appliedFlags = record.wantedFlags;
+        // Only a started fade can be running and out of the list.
+        if ((state & kCellFadeStarted) && !record.inFadeList)
+        {
+            record.inFadeList = 1;
+            fadingList[fading++] = &record;
+        }
+        if (spread)
+        {
+            m_Grid.NoteMark(cell);
+            noted = true;
+        }
+        else
+            m_Grid.MarkPlotAndNeighbours(record.plot);
+    }
+    m_ChangedCount = 0;
+    // Then the new routes, eight cells at a time, skipping the cells without one; the lowest
+    // set bit's byte is the first cell.
+    static_assert(std::endian::native == std::endian::little);
+    constexpr size_t kPrefetchCells = 64;
+    for (size_t at = 0; added > 0 && at < cells; at += 8)
+    {
+        const uint64_t word = LoadEight(states + at, cells - at);
+        const uint64_t fresh = word & kNewBytes;
+        if (fresh == 0)
+            continue;
+        // The records some words ahead are on their way while these are written.
+        if (at + kPrefetchCells + 8 <= cells)
+        {
+            const char* ahead = reinterpret_cast<const char*>(m_Grid.RecordAt(static_cast<int64_t>(at + kPrefetchCells)));
+            for (size_t byte = 0; byte < 8 * sizeof(RoutePlot); byte += 64)
+                __builtin_prefetch(ahead + byte, 1);
+        }
+        for (uint64_t bits = fresh; bits != 0; bits &= bits - 1)
+        {
+            const int32_t shift = std::countr_zero(bits) & ~7;
+            RoutePlot& record = *m_Grid.RecordAt(static_cast<int64_t>(at) + (shift >> 3));
+            // A new route's record was at rest: no description, nothing applied, in no list.
+            record.description = descriptionOf(record.wantedRouteType);
             record.appliedConnections = record.wantedConnections;
             record.appliedRouteType = record.wantedRouteType;
             record.appliedVisibility = record.visibility;
             record.appliedFlags = record.wantedFlags;
-            m_Grid.Hold(cell);
-            // Only a started fade can be running and out of the list.
-            if (fadeStarted && !record.inFadeList)
+            if ((word >> shift) & kCellFadeStarted)
             {
                 record.inFadeList = 1;
                 fadingList[fading++] = &record;
             }
-            if constexpr (kSpread)
-            {
-                m_Grid.NoteMark(cell);
-                ++noted;
-            }
-            else
-                m_Grid.MarkPlotAndNeighbours(record.plot);
         }
-    };
-    if (spread)
-        commitAll.template operator()<true>();
-    else
-        commitAll.template operator()<false>();
+        const size_t count = std::min<size_t>(8, cells - at);
+        // Held, out of every list, with their visibility bits.
+        constexpr uint8_t kListBits = kCellNew | kCellHeld | kCellListed | kCellRemoved | kCellFadeStarted;
+        StoreEight(states + at, count, (word & ~(fresh * kListBits)) | (fresh * kCellHeld));
+        m_Grid.HoldCells(at, count, fresh, spread);
+        noted = noted || spread;
+        if (!spread)
+            for (uint64_t bits = fresh; bits != 0; bits &= bits - 1)
+                m_Grid.MarkPlotAndNeighbours(m_Grid.RecordAt(static_cast<int64_t>(at) + (std::countr_zero(bits) >> 3))->plot);
+        added -= CountNew(word);
+    }
     m_FadingCount = fading;
-    if (noted > 0)
+    if (noted)
         m_Grid.SpreadMarks();
-    m_ChangedCount = 0;
     if (m_Grid.RebuildRequested())
     {
         m_Grid.CollectBuildKeys();

@@ -33,10 +33,13 @@ public:
     RouteSystem& operator=(const RouteSystem&) = delete;
 
     // The weight of the fog-of-war meshes for a visibility (0 hidden, 1 revealed, 2 visible).
-    static float FadeValueOf(int32_t visibility)
+    static float FadeValueOf(int32_t visibility) { return kFadeOfVisibilityCode[VisibilityCode(visibility)]; }
+    // 0, 1 and 2 stand for themselves, 3 for every other visibility.
+    static uint32_t VisibilityCode(int32_t visibility)
     {
-        return visibility == 1 ? 1.0f : visibility == 0 || visibility == 2 ? 0.0f : 0.5f;
+        return static_cast<uint32_t>(visibility) < 3 ? static_cast<uint32_t>(visibility) : 3u;
     }
+    static constexpr float kFadeOfVisibilityCode[4] = {0.0f, 1.0f, 0.0f, 0.5f};
 
     // The plot grid (may be null) carries the other systems' items that make routes rebuild,
     // and the route items that go with a released plot; the feature grid (may be null) the plot
@@ -65,12 +68,7 @@ public:
     RoutePlot* FindPlot(uint64_t plot) const
     {
         const int64_t cell = m_Grid.CellIndex(plot);
-        if (cell < 0)
-            return nullptr;
-        RoutePlot* record = m_Grid.RecordAt(cell);
-        const bool live = (record->listFlags & RoutePlot::kNew) ||
-                          (m_Grid.Holds(cell) && !(record->listFlags & RoutePlot::kRemoved));
-        return live ? record : nullptr;
+        return cell >= 0 && IsLive(m_CellStates[static_cast<size_t>(cell)]) ? m_Grid.RecordAt(cell) : nullptr;
     }
     bool HasPendingWork() const { return m_BuildRequested; }
     void RunAsyncStep();
@@ -92,6 +90,8 @@ public:
     RouteProceduralDecals& ProceduralDecals() { return m_Decals; }
     // What the last applied build made; the first of each game also goes to Renderer.log.
     const RouteBuildCounts& LastApplied() const { return m_LastApplied; }
+    // The held routes changed since the last step; the routes added since then wait in their
+    // cells, which the step finds by their state bytes.
     std::span<RoutePlot* const> Changed() const { return {m_Changed.data(), m_ChangedCount}; }
     std::span<RoutePlot* const> Fading() const { return {m_Fading.data(), m_FadingCount}; }
 
@@ -113,25 +113,37 @@ private:
         record.wantedRouteType = route.routeType;
         record.wantedFlags = FlagsOf(route);
     }
+    // Per cell, where its record stands between two steps. A removed route and the one added
+    // after it share the record until the step: kCellRemoved and kCellNew together.
+    static constexpr uint8_t kCellNew = 1;     // a route added since the last step waits in the record
+    static constexpr uint8_t kCellHeld = 2;    // the cell holds its record
+    static constexpr uint8_t kCellListed = 4;  // the record is in the changed list
+    static constexpr uint8_t kCellRemoved = 8; // the held route goes at the step
+    // A visibility event started the fade since the last step, which lists it for fading.
+    static constexpr uint8_t kCellFadeStarted = 16;
+    // The record's visibility when it is 0, 1 or 2 (3: another value, held by the record), so a
+    // visibility event finds the fade's start without reading the record.
+    static constexpr uint8_t kCellVisibilityShift = 5;
+    static constexpr uint8_t kCellVisibility = 3 << kCellVisibilityShift;
+    // kCellNew in each byte of eight cells' states read as one word.
+    static constexpr uint64_t kNewBytes = 0x0101010101010101ull * kCellNew;
+    static bool IsLive(uint8_t state) { return (state & kCellNew) || (state & (kCellHeld | kCellRemoved)) == kCellHeld; }
+    uint8_t& StateOf(const RoutePlot& record) { return m_CellStates[static_cast<size_t>(m_Grid.CellOf(record))]; }
     // The step's part for a removed record: marks and releases it; a route added after the
-    // removal keeps its wanted values and its new bit.
+    // removal keeps its wanted values and waits in the cell like any new one.
     void CommitRemoved(RoutePlot& record);
     // Plots whose landmark or wonder-movie items changed (kinds 0 and 1) are rebuilt with their
     // neighbours; those kinds are then cleared.
     void MarkPlotsOfChangedItems();
-    void MarkChanged(RoutePlot& record)
+    // Lists a held record for the step; a new one is committed anyway.
+    void MarkChanged(RoutePlot& record, uint8_t& state)
     {
-        if (record.listFlags & RoutePlot::kInChangedList)
+        if (state & (kCellListed | kCellNew))
             return;
-        // A record is listed at most once, so the list sized to the map never fills. The count
-        // is read once: the record's stores could change it for all the compiler knows.
-        const uint32_t at = m_ChangedCount;
-        m_ChangedCount = at + 1;
-        m_Changed[at] = &record;
-        record.listFlags |= RoutePlot::kInChangedList;
-        record.changedIndex = at;
+        // A record is listed at most once, so the list sized to the map never fills.
+        m_Changed[m_ChangedCount++] = &record;
+        state = static_cast<uint8_t>(state | kCellListed);
     }
-    void TakeOutOfChanged(RoutePlot& record);
     const RouteDescription* DescriptionOf(int32_t routeType) const;
 
     RouteArtData* m_Art = nullptr;
@@ -144,12 +156,13 @@ private:
     // Sized with the grid like the changed list.
     std::vector<RoutePlot*> m_Fading;
     uint32_t m_FadingCount = 0;
-    // Per cell, whether its record is new (its kNew bit) and whether the cell holds it: the one
-    // byte an added route reads, so a burst of routes over a bare map writes their records
-    // without reading them first. Main thread only, like the entry points and the step.
-    static constexpr uint8_t kCellNew = 1;
-    static constexpr uint8_t kCellHeld = 2;
+    // Per cell, the kCell bits above: the one byte an entry point reads to know whether the plot
+    // has a live record and whether the step will commit it, so a burst of events writes the
+    // records without reading them first. Main thread only, like the entry points and the step.
     std::vector<uint8_t> m_CellStates;
+    // A route was added since the last step: the step looks for cells with kCellNew. A flag,
+    // not a count, so no added route waits for the count the one before it wrote.
+    bool m_Added = false;
     void CreateDecals();
 
     RouteGrid m_Grid;
@@ -171,58 +184,67 @@ inline void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route
     RoutePlot& record = m_Grid.PlotAt(cell);
     if (state != 0) [[unlikely]]
     {
-        if ((state & kCellNew) || !(record.listFlags & RoutePlot::kRemoved))
+        if (IsLive(state))
             return;
         // Replaces a removed route the step has yet to release: the new one starts hidden, its
         // ramp at rest at 0, inactive. The applied values stay the old route's until then.
         record.visibility = 0;
         record.fade = FadeValue{};
-        record.listFlags |= RoutePlot::kNew;
         SetWanted(record, route);
-        state = kCellHeld | kCellNew;
-        MarkChanged(record);
+        state = static_cast<uint8_t>((state & ~(kCellFadeStarted | kCellVisibility)) | kCellNew);
+        m_Added = true;
         return;
     }
-    // A cell that neither holds its record nor has a new one has it at rest, out of every list:
-    // written here, never read, as a new game's or a load's burst of routes comes. The
-    // description comes with the step, which takes the applied type's.
+    // A cell with no record live or waiting has it at rest, out of every list: written here,
+    // never read, as a new game's or a load's burst of routes comes. The description comes with
+    // the step, which takes the applied type's.
     SetWanted(record, route);
     state = kCellNew;
-    const uint32_t at = m_ChangedCount;
-    m_ChangedCount = at + 1;
-    m_Changed[at] = &record;
-    record.listFlags = RoutePlot::kNew | RoutePlot::kInChangedList;
-    record.changedIndex = at;
+    m_Added = true;
 }
 
 inline void RouteSystem::OnRouteChanged(uint64_t plot, const RouteEventData& route)
 {
-    RoutePlot* record = FindPlot(plot);
-    if (!record)
+    const int64_t cell = m_Grid.CellIndex(plot);
+    if (cell < 0)
         return;
-    // A listed record is committed at the step whatever its values: no need to compare them.
-    if (record->listFlags & RoutePlot::kInChangedList)
+    uint8_t& state = m_CellStates[static_cast<size_t>(cell)];
+    if (!IsLive(state))
+        return;
+    RoutePlot& record = m_Grid.PlotAt(cell);
+    // A new or listed record is committed at the step whatever its values: no need to compare.
+    if (state & (kCellNew | kCellListed))
     {
-        SetWanted(*record, route);
+        SetWanted(record, route);
         return;
     }
     const uint8_t flags = FlagsOf(route);
-    const bool changed = record->wantedConnections != route.connections || record->wantedRouteType != route.routeType ||
-                         record->wantedFlags != flags;
+    const bool changed = record.wantedConnections != route.connections || record.wantedRouteType != route.routeType ||
+                         record.wantedFlags != flags;
     if (!changed)
         return;
-    SetWanted(*record, route);
-    MarkChanged(*record);
+    SetWanted(record, route);
+    MarkChanged(record, state);
 }
 
 inline void RouteSystem::OnRouteVisibilityChanged(uint64_t plot, int32_t visibility, float duration, float delay)
 {
-    RoutePlot* record = FindPlot(plot);
-    if (!record || record->visibility == visibility)
+    const int64_t cell = m_Grid.CellIndex(plot);
+    if (cell < 0)
         return;
-    StartFade(record->fade, delay, duration, FadeValueOf(record->visibility), FadeValueOf(visibility));
-    record->visibility = visibility;
-    record->listFlags |= RoutePlot::kFadeStarted;
-    MarkChanged(*record);
+    uint8_t& state = m_CellStates[static_cast<size_t>(cell)];
+    if (!IsLive(state))
+        return;
+    RoutePlot& record = m_Grid.PlotAt(cell);
+    // Every visibility of code 3 fades from the same value: the record is read only to tell two
+    // of them apart.
+    const uint32_t was = (state & kCellVisibility) >> kCellVisibilityShift;
+    const uint32_t code = VisibilityCode(visibility);
+    if (was == code && (code != 3 || record.visibility == visibility))
+        return;
+    StartFade(record.fade, delay, duration, kFadeOfVisibilityCode[was], kFadeOfVisibilityCode[code]);
+    record.visibility = visibility;
+    state = static_cast<uint8_t>((state & ~kCellVisibility) | (code << kCellVisibilityShift) | kCellFadeStarted);
+    MarkChanged(record, state);
 }
 } // namespace WorldView

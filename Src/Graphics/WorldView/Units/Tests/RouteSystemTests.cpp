@@ -140,6 +140,36 @@ TEST(RouteSystem, EntryPointsAndTheSynchronousStep)
         {"same visibility starts no fade",
          [&](Routes& r) { r.system.OnRouteAdded(a, Event(kRoad)); r.system.OnRouteVisibilityChanged(a, 0, 1.0f, 0.0f); },
          [&](Routes& r) { EXPECT_TRUE(r.system.Fading().empty()); }},
+        {"an unusual visibility given again leaves its running fade alone",
+         [&](Routes& r) {
+             r.system.OnRouteAdded(a, Event(kRoad));
+             r.system.RunSyncStep(0.0f);
+             r.system.OnRouteVisibilityChanged(a, 7, 1.0f, 0.0f);
+             r.system.RunSyncStep(0.0f);
+             r.system.RunSyncStep(0.5f);
+             r.system.OnRouteVisibilityChanged(a, 7, 1.0f, 0.0f);
+             EXPECT_TRUE(r.system.Changed().empty());
+         },
+         [&](Routes& r) {
+             // Half way from hidden (0) to the other values' 0.5.
+             EXPECT_NEAR(r.system.Grid().Find(a)->fade.value, 0.25f, 1e-5f);
+             EXPECT_EQ(r.system.Grid().Find(a)->appliedVisibility, 7);
+         }},
+        {"a route added over a removed one starts hidden, whatever the old one's visibility",
+         [&](Routes& r) {
+             r.system.OnRouteAdded(a, Event(kRoad));
+             r.system.OnRouteVisibilityChanged(a, 2, 0.0f, 0.0f);
+             r.system.RunSyncStep(0.0f);
+             r.system.OnRouteRemoved(a);
+             r.system.OnRouteAdded(a, Event(kRail));
+             r.system.OnRouteVisibilityChanged(a, 2, 0.0f, 0.0f);
+         },
+         [&](Routes& r) {
+             ASSERT_NE(r.system.Grid().Find(a), nullptr);
+             EXPECT_EQ(r.system.Grid().Find(a)->appliedRouteType, kRail);
+             EXPECT_EQ(r.system.Grid().Find(a)->appliedVisibility, 2);
+             EXPECT_TRUE(r.system.Grid().Find(a)->fade.active);
+         }},
         {"a building change on a plot without a route does nothing",
          [&](Routes& r) { r.system.TouchPlot(b); r.system.SetPlotDistrict(b, true); },
          [&](Routes& r) {
@@ -428,6 +458,7 @@ TEST(RouteSystem, RevealFadesFollowTheirRamps)
         {0, 1, 1.0f, 0.5f, 1.0f, 0.5f},
         {1, 2, 1.0f, 0.0f, 2.0f, 0.0f},   // revealed to visible: the meshes go
         {0, 2, 1.0f, 0.0f, 0.5f, 0.0f},   // both ends 0
+        {5, 1, 1.0f, 0.0f, 0.5f, 0.75f},  // from another value's 0.5
     };
     for (const Row& row : rows)
     {
