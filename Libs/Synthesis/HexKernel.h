@@ -106,18 +106,12 @@ inline int HexSectorOf(float x, float y)
                     static_cast<int>(x >= z) << OrderBit(0, 2) | static_cast<int>(z >= x) << OrderBit(2, 0);
     return Math::Hex::Detail::kTriangleByOrder.row[key];
 }
-} // namespace Detail
 
-inline void HexWeights4(float x, float y, HexWeights4Result& result)
-{
-    // The point's sector (the order of its cube components) names the triangle of
-    // neighbours around it; the kernel reaches no other hex.
-    const Detail::HexSector& sector = Detail::kHexSectors.row[Detail::HexSectorOf(x, y)];
-    static_assert(sizeof result.offsets == sizeof sector.offsets, "offset tables match");
-    std::memcpy(result.offsets, sector.offsets, sizeof result.offsets);
 #if defined(__SSE2__)
-    // The four kernels side by side, each lane the same operations in the same order as
-    // HexKernel, so the weights are the scalar ones to the bit: the passes weigh every cell.
+// The four kernels side by side, each lane the same operations in the same order as
+// HexKernel, so the weights are the scalar ones to the bit: the passes weigh every cell.
+inline __m128 SectorWeights4(float x, float y, const HexSector& sector)
+{
     const __m128 sign = _mm_set1_ps(-0.0f);
     const __m128 px = _mm_sub_ps(_mm_set1_ps(x), _mm_loadu_ps(sector.dx));
     const __m128 py = _mm_sub_ps(_mm_set1_ps(y), _mm_loadu_ps(sector.dy));
@@ -135,8 +129,20 @@ inline void HexWeights4(float x, float y, HexWeights4Result& result)
     const __m128 outer = _mm_mul_ps(_mm_mul_ps(third, _mm_sub_ps(twoLessP, q)), _mm_sub_ps(twoLessP, r));
     const __m128 isInner = _mm_cmplt_ps(_mm_add_ps(p, r), one);
     const __m128 isOuter = _mm_cmplt_ps(_mm_add_ps(p, q), two);
-    const __m128 weights =
-        _mm_or_ps(_mm_and_ps(isInner, inner), _mm_andnot_ps(isInner, _mm_and_ps(isOuter, outer)));
+    return _mm_or_ps(_mm_and_ps(isInner, inner), _mm_andnot_ps(isInner, _mm_and_ps(isOuter, outer)));
+}
+#endif
+} // namespace Detail
+
+inline void HexWeights4(float x, float y, HexWeights4Result& result)
+{
+    // The point's sector (the order of its cube components) names the triangle of
+    // neighbours around it; the kernel reaches no other hex.
+    const Detail::HexSector& sector = Detail::kHexSectors.row[Detail::HexSectorOf(x, y)];
+    static_assert(sizeof result.offsets == sizeof sector.offsets, "offset tables match");
+    std::memcpy(result.offsets, sector.offsets, sizeof result.offsets);
+#if defined(__SSE2__)
+    const __m128 weights = Detail::SectorWeights4(x, y, sector);
     _mm_storeu_ps(result.weights, weights);
 #else
     for (int i = 0; i < 4; ++i)

@@ -86,29 +86,6 @@ constexpr ShapeEdges MakeShapeEdges()
 inline constexpr ShapeEdges kShapeEdges = MakeShapeEdges();
 
 #if defined(__SSE2__)
-// The four kernel weights of a point at (x, y) from its hex in a known sector: the lanes of
-// Synthesis::HexWeights4, operation for operation.
-inline __m128 SectorWeights(float x, float y, const Synthesis::Detail::HexSector& sector)
-{
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 px = _mm_sub_ps(_mm_set1_ps(x), _mm_loadu_ps(sector.dx));
-    const __m128 py = _mm_sub_ps(_mm_set1_ps(y), _mm_loadu_ps(sector.dy));
-    const __m128 pz = _mm_sub_ps(_mm_xor_ps(px, sign), py);
-    const __m128 ax = _mm_andnot_ps(sign, px), ay = _mm_andnot_ps(sign, py), az = _mm_andnot_ps(sign, pz);
-    const __m128 p1 = _mm_max_ps(ax, ay), q1 = _mm_min_ps(ax, ay);
-    const __m128 q2 = _mm_max_ps(q1, az), r = _mm_min_ps(q1, az);
-    const __m128 p = _mm_max_ps(p1, q2), q = _mm_min_ps(p1, q2);
-    const __m128 third = _mm_set1_ps(0.33333334f), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
-    const __m128 inner = _mm_add_ps(
-        _mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(0.6666667f), _mm_add_ps(p, q))),
-        _mm_mul_ps(_mm_mul_ps(third, _mm_sub_ps(q, r)), _mm_add_ps(q, _mm_mul_ps(two, r))));
-    const __m128 twoLessP = _mm_sub_ps(two, p);
-    const __m128 outer = _mm_mul_ps(_mm_mul_ps(third, _mm_sub_ps(twoLessP, q)), _mm_sub_ps(twoLessP, r));
-    const __m128 isInner = _mm_cmplt_ps(_mm_add_ps(p, r), one);
-    const __m128 isOuter = _mm_cmplt_ps(_mm_add_ps(p, q), two);
-    return _mm_or_ps(_mm_and_ps(isInner, inner), _mm_andnot_ps(isInner, _mm_and_ps(isOuter, outer)));
-}
-
 // Per state code (0, 1, 2, or 3 for a state past 2), the lane its weight adds to in the
 // sums (hidden, revealed, visible, unused).
 alignas(16) inline constexpr uint32_t kStateLanes[4][4] = {
@@ -119,7 +96,7 @@ alignas(16) inline constexpr uint32_t kStateLanes[4][4] = {
 // blend's order from bit 0), the visible weight shaped by noise texel n.
 inline uint8_t BlendKnownHexes(float fracQ, float fracR, uint32_t sector, uint32_t states, uint8_t n)
 {
-    const __m128 weights = SectorWeights(fracQ, fracR, Synthesis::Detail::kHexSectors.row[sector]);
+    const __m128 weights = Synthesis::Detail::SectorWeights4(fracQ, fracR, Synthesis::Detail::kHexSectors.row[sector]);
     const auto lane = [](uint32_t code) { return _mm_load_ps(reinterpret_cast<const float*>(kStateLanes[code])); };
     // Each state's sum in its lane, the weights added in the blend's order; the first add of
     // the blend's 0 + w changes nothing (its -0 and +0 compare alike).
