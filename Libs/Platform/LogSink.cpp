@@ -20,7 +20,8 @@ namespace {
 //
 // Once every slot is taken, a slot whose file lies outside the current log folder (left from
 // an earlier root) is closed and opened again for a new file, so a process that moves its
-// log folder keeps logging. Writers scan without the log spin word, so a slot's path, file
+// log folder keeps logging; the one written longest ago goes first, so a folder that is set
+// again soon (and whose files would be truncated when opened again) keeps its files. Writers scan without the log spin word, so a slot's path, file
 // and key change only with both the log spin word and the slot's lock held, and a writer
 // compares the path under the slot's lock before it writes: one that picked a slot just
 // before it was taken over never writes into the new file.
@@ -29,6 +30,7 @@ struct LogSlot {
     // taken over; the scan skips a slot without it.
     std::atomic<uint32_t> m_uiReady{0};
     std::atomic<uint32_t> m_uiKey{0};
+    std::atomic<uint32_t> m_uiLastUse{0}; // the root generation of the last write
     uint32_t m_uiPathLength = 0;
     char16_t m_Path[kLogPathCapacity] = {};
     File m_File;
@@ -58,6 +60,7 @@ bool WriteToOpenSlot(uint32_t key, const char16_t* path, uint32_t pathLength, co
         if (!HoldsPath(slot, path, pathLength))
             continue;
         slot.m_File.Write(slot.m_File.m_uiPosition, length, text, nullptr);
+        slot.m_uiLastUse.store(LogRootGeneration(), std::memory_order_relaxed);
         return true;
     }
     return false;
@@ -76,7 +79,7 @@ uint32_t PathOf(const char16_t* name, char16_t* path, uint32_t& key) {
 
 // Under the log spin word: a slot for a new file, or null when every slot holds a file of
 // the current log folder. Unused slots go first, then one emptied by a failed open, then
-// the first whose file lies outside the folder.
+// the one written longest ago of those whose file lies outside the folder.
 LogSlot* FreeSlot() {
     if (g_SlotCount < kMaxLogFiles)
         return &g_Slots[g_SlotCount];
@@ -85,11 +88,17 @@ LogSlot* FreeSlot() {
             return &slot;
     char16_t root[kLogPathCapacity];
     const int32_t rootLength = BuildLogPath(root, nullptr);
-    for (LogSlot& slot : g_Slots)
-        if (rootLength <= 0 || slot.m_uiPathLength <= static_cast<uint32_t>(rootLength) ||
-            std::memcmp(slot.m_Path, root, static_cast<size_t>(rootLength) * sizeof(char16_t)) != 0)
-            return &slot;
-    return nullptr;
+    LogSlot* oldest = nullptr;
+    for (LogSlot& slot : g_Slots) {
+        const bool inFolder =
+            rootLength > 0 && slot.m_uiPathLength > static_cast<uint32_t>(rootLength) &&
+            std::memcmp(slot.m_Path, root, static_cast<size_t>(rootLength) * sizeof(char16_t)) == 0;
+        // Generations only grow, so the difference orders them even across a wrap.
+        if (!inFolder && (oldest == nullptr || static_cast<int32_t>(slot.m_uiLastUse.load(std::memory_order_relaxed) -
+                                                                    oldest->m_uiLastUse.load(std::memory_order_relaxed)) < 0))
+            oldest = &slot;
+    }
+    return oldest;
 }
 
 // Said once per process, so a flood of texts for files that cannot open does not flood stderr.
@@ -152,6 +161,7 @@ void DefaultLogEventCallback(const char16_t* name, const void* text, uint32_t le
     if (unused)
         ++g_SlotCount;
     slot->m_File.Write(slot->m_File.m_uiPosition, length, text, nullptr);
+    slot->m_uiLastUse.store(LogRootGeneration(), std::memory_order_relaxed);
     slot->m_uiReady.store(1, std::memory_order_release);
 }
 

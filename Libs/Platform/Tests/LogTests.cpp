@@ -376,6 +376,35 @@ TEST_F(LogFilesTest, EarlierFoldersMakeRoomForNewFiles) {
     }
 }
 
+// A file of a folder that is set again is opened again, and so truncated, only when room is
+// needed and no file of the other folders was written longer ago.
+TEST_F(LogFilesTest, FilesWrittenLongestAgoMakeRoomFirst) {
+    const auto setRoot = [this](const std::string& name) {
+        const std::string folder = Path(name);
+        ::mkdir(folder.c_str(), 0777);
+        ASSERT_GT(SetLogRoot(FilesTest::Wide(folder).c_str()), 0);
+    };
+    const auto writeFiles = [](const std::string& stem, int count) {
+        for (int i = 0; i < count; ++i)
+            LogWrite(FilesTest::Wide(stem + std::to_string(i) + ".log").c_str(), "x");
+    };
+    setRoot("fill"); // every slot now holds a file of this folder
+    writeFiles("fill", static_cast<int>(kMaxLogFiles));
+    setRoot("a");
+    LogWrite(u"keep.log", "1\r\n");
+    setRoot("b");
+    writeFiles("b", static_cast<int>(kMaxLogFiles) - 2);
+    setRoot("c");
+    writeFiles("c", 1);
+    setRoot("a");
+    LogWrite(u"keep.log", "2\r\n");
+    setRoot("c");
+    writeFiles("more", 1); // room from a file of "b", written before "keep.log"
+    setRoot("a");
+    LogWrite(u"keep.log", "3\r\n");
+    EXPECT_EQ("1\r\n2\r\n3\r\n", FilesTest::ReadText(Path("a/keep.log")));
+}
+
 // Writers keep logging to their files while the folder changes and new files take over the
 // slots they were using: a writer that picked a slot just before it changed hands never
 // writes into the file that now holds it, and every line arrives whole.
