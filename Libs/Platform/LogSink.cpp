@@ -21,10 +21,11 @@ namespace {
 // Once every slot is taken, a slot whose file lies outside the current log folder (left from
 // an earlier root) is closed and opened again for a new file, so a process that moves its
 // log folder keeps logging; the one written longest ago goes first, so a folder that is set
-// again soon (and whose files would be truncated when opened again) keeps its files. Writers scan without the log spin word, so a slot's path, file
-// and key change only with both the log spin word and the slot's lock held, and a writer
-// compares the path under the slot's lock before it writes: one that picked a slot just
-// before it was taken over never writes into the new file.
+// again soon (and whose files would be truncated when opened again) keeps its files.
+// Writers scan without the log spin word, so a slot's path, file and key change only with
+// both the log spin word and the slot's lock held, and a writer compares the path under the
+// slot's lock before it writes: one that picked a slot just before it was taken over never
+// writes into the new file.
 struct LogSlot {
     // Set with a release store once path and file are in place, cleared while the slot is
     // taken over; the scan skips a slot without it.
@@ -39,7 +40,7 @@ struct LogSlot {
 
 // Constant-initialised: usable before any static initialiser has run.
 constinit LogSlot g_Slots[kMaxLogFiles];
-constinit uint32_t g_SlotCount = 0;   // slots ever taken, in index order; guarded by the log spin word
+constinit uint32_t g_SlotCount = 0;     // slots ever taken, in index order; guarded by the log spin word
 constinit bool g_bFullReported = false; // guarded by the log spin word
 
 // Reads the path: the caller holds the slot's lock or the log spin word.
@@ -93,9 +94,12 @@ LogSlot* FreeSlot() {
         const bool inFolder =
             rootLength > 0 && slot.m_uiPathLength > static_cast<uint32_t>(rootLength) &&
             std::memcmp(slot.m_Path, root, static_cast<size_t>(rootLength) * sizeof(char16_t)) == 0;
+        if (inFolder)
+            continue;
         // Generations only grow, so the difference orders them even across a wrap.
-        if (!inFolder && (oldest == nullptr || static_cast<int32_t>(slot.m_uiLastUse.load(std::memory_order_relaxed) -
-                                                                    oldest->m_uiLastUse.load(std::memory_order_relaxed)) < 0))
+        const uint32_t lastUse = slot.m_uiLastUse.load(std::memory_order_relaxed);
+        if (oldest == nullptr ||
+            static_cast<int32_t>(lastUse - oldest->m_uiLastUse.load(std::memory_order_relaxed)) < 0)
             oldest = &slot;
     }
     return oldest;
