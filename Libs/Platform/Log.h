@@ -1,7 +1,9 @@
 #pragma once
 // Per-area log files in one log folder (the log root), all text going through one
 // replaceable, process-wide sink. The default sink keeps up to 32 log files open and
-// appends to them; each file is truncated on its first use in the process. A file is known
+// appends to them; each file is truncated when it is opened. When all 32 are taken, a file
+// left in an earlier log folder is closed to make room; a new file of the current folder
+// that finds none is dropped, said once on stderr. A file is known
 // by the path it is opened under, so every spelling of one name ("A.log", "/A.log",
 // "\A.log") writes to one file at one position.
 //

@@ -87,6 +87,8 @@ int32_t SetLogRoot(const char16_t* folder) {
     return static_cast<int32_t>(stored);
 }
 
+uint32_t LogRootGeneration() { return g_LogRootSequence.load(std::memory_order_relaxed); }
+
 int32_t BuildLogPath(char16_t* out, const char16_t* name) {
     if (out == nullptr)
         return 0;

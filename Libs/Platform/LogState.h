@@ -13,6 +13,9 @@ extern LogEventCallback g_LogEventCallback;
 // spelling of one log file comes to ("A.log", "/A.log" and "\A.log" give one path).
 int32_t BuildLogPath(char16_t* out, const char16_t* name);
 
+// Grows with every change of the log root: how recently a log file was last written.
+uint32_t LogRootGeneration();
+
 // Hands the text to the current sink, read under the log spin word and called outside it.
 void SendToLogSink(const char16_t* name, const void* text, uint32_t length);
 

@@ -355,7 +355,112 @@ TEST_F(LogFilesTest, RootChangingWhileLoggingLosesNoLine) {
         ASSERT_EQ(i, lines[i]);
 }
 
-// The file table holds 32 files for the life of the process, so this runs in a fresh one.
+// Every folder a process logs to gets its files: once the table is full, files left in
+// earlier folders make room, while the files of the current folder stay open and append.
+TEST_F(LogFilesTest, EarlierFoldersMakeRoomForNewFiles) {
+    constexpr int kFolders = 3, kFiles = 20; // more files in all than the table holds
+    for (int f = 0; f < kFolders; ++f) {
+        const std::string folder = Path("root" + std::to_string(f));
+        ASSERT_EQ(0, ::mkdir(folder.c_str(), 0777));
+        ASSERT_GT(SetLogRoot(FilesTest::Wide(folder).c_str()), 0);
+        for (int i = 0; i < kFiles; ++i)
+            LogPrintf(FilesTest::Wide("area" + std::to_string(i) + ".log").c_str(), "first %d\r\n", i);
+        for (int i = 0; i < kFiles; ++i)
+            LogPrintf(FilesTest::Wide("area" + std::to_string(i) + ".log").c_str(), "second %d\r\n", i);
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string n = std::to_string(i);
+            EXPECT_EQ("first " + n + "\r\nsecond " + n + "\r\n",
+                      FilesTest::ReadText(folder + "/area" + n + ".log"))
+                << "folder " << f;
+        }
+    }
+}
+
+// A file of a folder that is set again is opened again, and so truncated, only when room is
+// needed and no file of the other folders was written longer ago.
+TEST_F(LogFilesTest, FilesWrittenLongestAgoMakeRoomFirst) {
+    const auto setRoot = [this](const std::string& name) {
+        const std::string folder = Path(name);
+        ::mkdir(folder.c_str(), 0777);
+        ASSERT_GT(SetLogRoot(FilesTest::Wide(folder).c_str()), 0);
+    };
+    const auto writeFiles = [](const std::string& stem, int count) {
+        for (int i = 0; i < count; ++i)
+            LogWrite(FilesTest::Wide(stem + std::to_string(i) + ".log").c_str(), "x");
+    };
+    setRoot("fill"); // every slot now holds a file of this folder
+    writeFiles("fill", static_cast<int>(kMaxLogFiles));
+    setRoot("a");
+    LogWrite(u"keep.log", "1\r\n");
+    setRoot("b");
+    writeFiles("b", static_cast<int>(kMaxLogFiles) - 2);
+    setRoot("c");
+    writeFiles("c", 1);
+    setRoot("a");
+    LogWrite(u"keep.log", "2\r\n");
+    setRoot("c");
+    writeFiles("more", 1); // room from a file of "b", written before "keep.log"
+    setRoot("a");
+    LogWrite(u"keep.log", "3\r\n");
+    EXPECT_EQ("1\r\n2\r\n3\r\n", FilesTest::ReadText(Path("a/keep.log")));
+}
+
+// Writers keep logging to their files while the folder changes and new files take over the
+// slots they were using: a writer that picked a slot just before it changed hands never
+// writes into the file that now holds it, and every line arrives whole.
+TEST_F(LogFilesTest, SlotsChangeHandsUnderRunningWriters) {
+    constexpr int kFolders = 4, kRounds = 8, kNewFiles = 12, kWriters = 2;
+    std::vector<std::string> folders;
+    for (int f = 0; f < kFolders; ++f) {
+        folders.push_back(Path("root" + std::to_string(f)));
+        ASSERT_EQ(0, ::mkdir(folders.back().c_str(), 0777));
+    }
+    ASSERT_GT(SetLogRoot(FilesTest::Wide(folders[0]).c_str()), 0);
+    std::atomic<bool> done{false};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kWriters; ++t)
+        writers.emplace_back([t, &done] {
+            const std::u16string name = FilesTest::Wide("writer" + std::to_string(t) + ".log");
+            for (int line = 0; !done.load() || line < 200; ++line)
+                LogPrintf(name.c_str(), "writer%d line %d\r\n", t, line);
+        });
+    for (int round = 0; round < kRounds; ++round) {
+        SetLogRoot(FilesTest::Wide(folders[round % kFolders]).c_str());
+        for (int i = 0; i < kNewFiles; ++i) {
+            const std::string stem = "new" + std::to_string(round) + "_" + std::to_string(i);
+            LogPrintf(FilesTest::Wide(stem + ".log").c_str(), "%s\r\n", stem.c_str());
+        }
+    }
+    done = true;
+    for (std::thread& writer : writers)
+        writer.join();
+
+    for (int round = 0; round < kRounds; ++round)
+        for (int i = 0; i < kNewFiles; ++i) {
+            const std::string stem = "new" + std::to_string(round) + "_" + std::to_string(i);
+            EXPECT_EQ(stem + "\r\n", FilesTest::ReadText(folders[round % kFolders] + "/" + stem + ".log"));
+        }
+    for (const std::string& folder : folders)
+        for (int t = 0; t < kWriters; ++t) {
+            const std::string file = folder + "/writer" + std::to_string(t) + ".log";
+            if (::access(file.c_str(), F_OK) != 0)
+                continue; // the writers may never have logged while this folder was set
+            const std::string text = FilesTest::ReadText(file);
+            size_t start = 0;
+            for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+                int writer = -1, line = -1;
+                char tail = 0;
+                ASSERT_EQ(2, std::sscanf(text.substr(start, end - start).c_str(), "writer%d line %d%c", &writer, &line,
+                                         &tail))
+                    << file;
+                ASSERT_EQ(t, writer) << file;
+            }
+            EXPECT_EQ(text.size(), start) << file;
+        }
+}
+
+// The table holds 32 files of one folder; the drop is reported once per process, so this
+// runs in a fresh one.
 void FillTableChild(const std::string& folder) {
     SetLogRoot(FilesTest::Wide(folder).c_str());
     int files = 0;
@@ -378,7 +483,8 @@ void FillTableChild(const std::string& folder) {
 TEST(LogFileTable, The33rdNameGetsNoFile) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string folder = FilesTest::MakeTempFolder();
-    EXPECT_EXIT(FillTableChild(folder), testing::ExitedWithCode(0), "");
+    // The drop is said once on stderr, never silent.
+    EXPECT_EXIT(FillTableChild(folder), testing::ExitedWithCode(0), "log files are open in the log folder");
     FilesTest::RemoveTree(folder);
 }
 

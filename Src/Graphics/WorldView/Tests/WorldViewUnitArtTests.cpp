@@ -1,4 +1,3 @@
-#include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
@@ -27,6 +26,12 @@ TEST_F(WorldViewCoreTest, TheUnitsArtConfiguresTheUnitTablesFromTheBaseArtAndOnR
     ArtDefManager& manager = *ArtDefManager::Get();
     WorldView_RegisterArtDefConsumers(manager);
     UnitArtDefinitions& art = UnitArtDefinitions::Get();
+    // The tables are the process's: later tests start from empty ones, also when a check
+    // here ends the test early.
+    struct ClearedAtEnd
+    {
+        ~ClearedAtEnd() { UnitArtDefinitions::Get().Clear(); }
+    } clearedAtEnd;
     EXPECT_NE(AssetLibraryRegistry::Get().FindLibrary("Unit"), nullptr) << "registered before the consumer";
 
     ArtTest::LogCapture log;
@@ -71,8 +76,5 @@ TEST_F(WorldViewCoreTest, TheUnitsArtConfiguresTheUnitTablesFromTheBaseArtAndOnR
     for (const std::string& line : Take())
         EXPECT_EQ(line.find("UnitArtConsumer"), std::string::npos) << line;
     ArtDefManager::Shutdown();
-    // The tables are the process's: later tests start from empty ones.
-    AssetObjects::ArtDefSet empty;
-    art.Configure(empty);
 }
 } // namespace WorldViewUnitArtTests
