@@ -445,6 +445,10 @@ public:
     static uint16_t CreateConstantSetWithData(uint8_t type, const uint32_t* size, const void* data);
     // A new set of the same type and size (its bytes zero).
     static uint16_t DuplicateConstantSet(uint16_t constantSet);
+    // A new buffer of the same kind and size for one user's own bytes (a view's, say); 0 for a
+    // static set, whose bytes never change. ReleaseConstantBuffer gives a clone back.
+    static uint16_t CloneConstantBuffer(uint16_t constantSet);
+    static uint32_t ReleaseConstantBuffer(uint16_t clone);
     // This frame's bytes of the set (its rounded size); null when it cannot be mapped.
     static uint8_t* MapBuffer(uint16_t constantSet);
     static uint32_t ReleaseConstantSet(uint16_t constantSet);

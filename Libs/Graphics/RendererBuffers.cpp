@@ -378,6 +378,19 @@ uint16_t Renderer::DuplicateConstantSet(uint16_t handle)
     return AddConstantSet(record.type, record.words[1], 2, nullptr);
 }
 
+uint16_t Renderer::CloneConstantBuffer(uint16_t handle)
+{
+    BufferRecord record{};
+    if (!RecordOf(&BufferTables::constants, handle, record) || record.usage == 3)
+        return 0;
+    return AddConstantSet(record.type, record.words[1], 2, nullptr);
+}
+
+uint32_t Renderer::ReleaseConstantBuffer(uint16_t handle)
+{
+    return ReleaseConstantSet(handle);
+}
+
 uint8_t* Renderer::MapBuffer(uint16_t handle)
 {
     bool onDevice = false;

@@ -137,10 +137,10 @@ void ParticleRenderBuffer::Release()
     if (m_resourcePairs != nullptr)
         for (size_t i = 0; i < size_t(m_slotCount) * kViewsPerSlot; ++i)
         {
-            // A pair whose halves differ holds a texture of its own.
+            // A pair whose halves differ holds a constant buffer of its own (the view's clone).
             const uint32_t pair = m_resourcePairs[i];
-            if ((pair & 0xFFFF) != (pair >> 16))
-                Graphics::Renderer::ReleaseTexture(uint16_t(pair >> 16));
+            if ((pair & 0xFFFF) != (pair >> 16) && (pair >> 16) != 0)
+                Graphics::Renderer::ReleaseConstantBuffer(uint16_t(pair >> 16));
         }
     ReturnScratch();
     std::free(m_viewBlock);

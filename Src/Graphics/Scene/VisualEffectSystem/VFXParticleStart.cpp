@@ -4,6 +4,7 @@
 #include "BLP/Entries/LensEffectEntries.h"
 #include "BLP/Package/Package.h"
 #include "Graphics/Libraries/VFXLibrary.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
@@ -27,6 +28,10 @@ uint32_t ResolvePackageTexture(void* owner, const char* name, bool)
     const size_t length = dot ? size_t(dot - name) : std::strlen(name);
     return VFXLibrary::FindPackageTexture(package, name, uint32_t(length));
 }
+
+// The effects being started: the per-view resource query takes no owner, and the particle
+// system asks it only while it starts, on the starting thread.
+thread_local const ParticleSystemEffects* t_pStarting = nullptr;
 
 uint32_t JobThreadCount()
 {
@@ -103,10 +108,16 @@ bool ParticleSystemEffects::Start(uint32_t worker, const VFXSettings& limits)
     settings.allGroupsActive = 1;
     settings.usePerViewResources = 1;
     settings.externalTextures = 1;
+    settings.perViewResourceQuery = &PerViewResourceQuery;
+    m_uViewTemplate = Renderer::CreateConstantSet(2, kViewConstantBytes);
     const VFXShaderVariantSets::Filling filling(m_ShaderSets);
-    if (!m_System.Initialize(settings, worker))
+    const ParticleSystemEffects* previous = t_pStarting;
+    t_pStarting = this;
+    const bool started = m_System.Initialize(settings, worker);
+    t_pStarting = previous;
+    if (!started)
     {
-        m_ShaderSets.Release();
+        Shutdown();
         return false;
     }
     m_uDefinitions = RegisterParticleDefinitions(m_System, blobs);
@@ -118,9 +129,20 @@ bool ParticleSystemEffects::Start(uint32_t worker, const VFXSettings& limits)
 
 void ParticleSystemEffects::Shutdown()
 {
-    m_System.Shutdown();
+    m_System.Shutdown(); // gives the views' clones back
     m_ShaderSets.Release(); // after the variants that name them
+    if (m_uViewTemplate != 0)
+        Renderer::ReleaseConstantSet(m_uViewTemplate);
+    m_uViewTemplate = 0;
     m_uDefinitions = 0;
+}
+
+uint32_t ParticleSystemEffects::PerViewResourceQuery(uint32_t, uint32_t)
+{
+    const uint16_t base = t_pStarting ? t_pStarting->m_uViewTemplate : 0;
+    if (base == 0)
+        return 0;
+    return uint32_t(base) | uint32_t(Renderer::CloneConstantBuffer(base)) << 16;
 }
 
 bool ParticleSystemEffects::GetFigures(VFXParticleFigures& out) const

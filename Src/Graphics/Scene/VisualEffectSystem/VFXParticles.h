@@ -91,6 +91,14 @@ public:
     Particle::ParticleSystem& System() { return m_System; }
     // The shader sets of the started system's variants.
     const VFXShaderVariantSets& ShaderSets() const { return m_ShaderSets; }
+    // The particle constant buffer every view's clone is made from (0 when not started): each
+    // view's resource pair is (template, the view's clone), so the view's command sets read the
+    // clone its constants are written to.
+    uint16_t ViewConstantsTemplate() const { return m_uViewTemplate; }
+    // The particle system's per-view resource query, answered from the system being started.
+    static uint32_t PerViewResourceQuery(uint32_t renderSlot, uint32_t viewIndex);
+    // Bytes of a view's constants: second matrix, view matrix, target dimensions.
+    static constexpr uint32_t kViewConstantBytes = 144;
 
     bool CanCreateEffects(uint32_t count) const override { return m_System.CanCreateEffects(count); }
     bool CanCreateEmitters(uint32_t count) const override { return m_System.CanCreateEmitters(count); }
@@ -120,6 +128,7 @@ public:
 private:
     Particle::ParticleSystem& m_System;
     VFXShaderVariantSets m_ShaderSets;
+    uint16_t m_uViewTemplate = 0;
     void* m_pSourceObject = nullptr;
     DefinitionSource m_pfnSource = nullptr;
     VFXRender* m_pRender = nullptr;

@@ -2,7 +2,7 @@
 
 #include "Graphics/CommandRecords.h"
 #include "Graphics/CommandStream.h"
-#include "Graphics/D3D12/ResourceTables.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/RenderViewCulling.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXModelVis.h"
@@ -65,7 +65,7 @@ void WriteViewResource(void*, uint32_t pair, const float* viewMatrix, const floa
     const uint16_t buffer = uint16_t(pair >> 16);
     if (!render || buffer == 0 || view >= VFXViewSetup::kViews || render->ViewKind(view) == 0)
         return;
-    uint8_t* mapped = MapConstantBuffer(buffer);
+    uint8_t* mapped = Renderer::MapBuffer(buffer);
     if (!mapped)
         return;
     float block[36];

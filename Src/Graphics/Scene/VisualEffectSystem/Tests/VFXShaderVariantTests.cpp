@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -317,6 +318,101 @@ TEST_F(VFXShaderVariantTest, AStartedSystemsBatchesRecordTheirDraws)
     effects.Release();
     effects.SetParticles(nullptr);
 }
+// Each view writes its constants to a clone of the particle constant buffer of its own, and the
+// view's command sets bind that clone in place of the template, so two map copies' particles are
+// placed by their own copy's matrices rather than one shared block; the clones go with the system.
+TEST_F(VFXShaderVariantTest, EveryViewWritesItsConstantsToItsOwnCloneThatItsCommandSetsBind)
+{
+    ASSERT_TRUE(Use(Emitter(nullptr)));
+    const uint32_t liveBefore = Renderer::GetLiveBufferCount();
+    {
+        Particle::ParticleSystem particles;
+        ParticleSystemEffects start(particles);
+        VisualEffectSystem effects;
+        VFXRender render(effects);
+        start.SetStartSource(nullptr, &Definitions);
+        start.SetRender(&render);
+        effects.SetParticles(&start);
+        render.SetParticleSystem(&particles);
+        effects.Configure(VFXSettingsForDetailLevel(0));
+        ASSERT_TRUE(render.ParticlesReady());
+
+        const uint16_t base = start.ViewConstantsTemplate();
+        ASSERT_NE(base, 0);
+        std::vector<uint32_t> pairs;
+        particles.RenderBuffer().ForEachViewResource(
+            0, &pairs, [](void*, uint32_t pair, const float*, const float*, uint32_t, uint32_t, void* argument) {
+                static_cast<std::vector<uint32_t>*>(argument)->push_back(pair);
+            });
+        ASSERT_EQ(pairs.size(), size_t(VFXViewSetup::kViews));
+        BufferRecord baseRecord{}, record{};
+        ASSERT_TRUE(Renderer::GetConstantSetInfo(base, baseRecord));
+        std::vector<uint16_t> clones;
+        for (uint32_t pair : pairs)
+        {
+            EXPECT_EQ(pair & 0xFFFFu, base) << "the template in the low half";
+            const uint16_t clone = uint16_t(pair >> 16);
+            EXPECT_TRUE(clone != 0 && clone != base);
+            EXPECT_EQ(std::count(clones.begin(), clones.end(), clone), 0) << "a clone per view";
+            ASSERT_TRUE(Renderer::GetConstantSetInfo(clone, record));
+            EXPECT_EQ(record.type, baseRecord.type);
+            EXPECT_EQ(record.words[1], baseRecord.words[1]);
+            clones.push_back(clone);
+        }
+
+        Particle::ParticleEffectParams params;
+        params.assetKey = kKey;
+        const float place[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        std::memcpy(params.matrix, place, sizeof place);
+        params.scale = 1.0f;
+        int32_t index = -1;
+        particles.CreateEffect(params, index);
+        ASSERT_GE(index, 0);
+
+        // Two map copies, the second one shifted sideways.
+        VFXViewSetup setup;
+        BuildViewSetup(DownView(), setup);
+        setup.copyCount = 2;
+        std::memcpy(setup.matrixA[1], setup.matrixA[0], sizeof setup.matrixA[1]);
+        std::memcpy(setup.matrixB[1], setup.matrixB[0], sizeof setup.matrixB[1]);
+        setup.matrixA[1][12] += 0.5f;
+        setup.matrixB[1][12] -= 0.25f;
+        for (int frame = 0; frame < 3; ++frame)
+            render.SetupRender(0, setup, VFXTextureRecord{}, VFXTextureRecord{}, 0, 0);
+        for (uint32_t copy = 0; copy < 2; ++copy)
+        {
+            SCOPED_TRACE(copy);
+            const uint8_t* bytes = Renderer::MapBuffer(clones[copy]);
+            ASSERT_NE(bytes, nullptr);
+            EXPECT_EQ(std::memcmp(bytes, setup.matrixB[copy], 64), 0) << "the copy's second matrix first";
+            EXPECT_EQ(std::memcmp(bytes + 64, setup.matrixA[copy], 64), 0) << "then its view matrix";
+            EXPECT_EQ(std::memcmp(bytes + 128, setup.targetB, 16), 0) << "then the view's target";
+        }
+
+        const uint16_t handles[2] = {21, 22};
+        Graphics::CommandStream& stream = *particles.OwnStream();
+        const uint32_t sets = stream.GetSetCount();
+        EXPECT_EQ(render.SubmitParticles(0, 0, handles, setup.copyCount, -1, nullptr, 0), 2u);
+        ASSERT_EQ(stream.GetSetCount(), sets + 2);
+        for (uint32_t copy = 0; copy < 2; ++copy)
+        {
+            SCOPED_TRACE(copy);
+            const Graphics::CommandSet& set = stream.GetSets()[sets + copy];
+            uint32_t bound = 0;
+            for (uint32_t i = 0; i < set.bindingCount; ++i)
+                if (set.bindingSlots[i] == base)
+                {
+                    EXPECT_EQ(set.bindingHandles[i], clones[copy]) << "the copy's own clone for the template";
+                    ++bound;
+                }
+            EXPECT_EQ(bound, 1u);
+        }
+        effects.Release();
+        effects.SetParticles(nullptr);
+    }
+    EXPECT_EQ(Renderer::GetLiveBufferCount(), liveBefore) << "the template and the clones go with the system";
+}
+
 // A started system's camera-view particles on the software device: drawn by the particle
 // package's method of their state value on their view's pipeline, placed through the view block
 // their instance holds, blended in the emitter's colour into the pass's target.
