@@ -303,4 +303,29 @@ bool GetProgramSetInfo(uint32_t handle, PackageInstanceInfo& out)
     return ReadInstance(GetTables().computeInstances, handle, out);
 }
 
+void UseSetClones(const CommandSet& set, PackageInstanceInfo& info)
+{
+    if (!set.bindingSlots || !set.bindingHandles)
+        return;
+    for (uint32_t e = 0; e < info.count && e < 4; ++e)
+    {
+        const uint16_t source = info.handles[e];
+        if (source == 0)
+            continue;
+        for (uint32_t i = 0; i < set.bindingCount; ++i)
+        {
+            const uint16_t clone = set.bindingHandles[i];
+            if (set.bindingSlots[i] != source || clone == 0 || clone == source)
+                continue;
+            BufferRecord from{}, to{};
+            if (Renderer::GetConstantSetInfo(source, from) && Renderer::GetConstantSetInfo(clone, to)
+                && from.type == to.type && from.words[1] == to.words[1])
+            {
+                info.handles[e] = clone;
+                break;
+            }
+        }
+    }
+}
+
 } // namespace Graphics

@@ -435,6 +435,7 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
         if (set.bindingSlots[i] < kResourceSlots)
             m_slots[set.bindingSlots[i]] = set.bindingHandles[i];
     }
+    m_drawingSet = &set;
     if (set.surface.uavCount != 0)
     {
         RendererLog::Counted(uavs, "Command-set UAVs not implemented in DX12");
@@ -817,6 +818,8 @@ void CommandTranslator::DrawItem(const DrawRecord& record, const DrawState& stat
         {
             PackageInstanceInfo info{};
             GetShaderSetInfo(record.shaderSet, info);
+            if (m_drawingSet)
+                UseSetClones(*m_drawingSet, info);
             const D3D12_GPU_DESCRIPTOR_HANDLE table = ConstantTable(4, info.handles, info.count, false);
             if (!table.ptr)
                 return;

@@ -225,6 +225,7 @@ private:
     uint16_t m_textures[kTableTextures] = {};
     uint32_t m_textureMask = 0;
     uint16_t m_slots[kResourceSlots] = {};
+    const CommandSet* m_drawingSet = nullptr; // the set DrawSet is drawing (its clones)
     float m_viewport[6] = {};
     int32_t m_scissor[4] = {};
     uint32_t m_targetCount = 0;

@@ -325,6 +325,7 @@ PreparedRecord* CommandTranslator::PrepareDrawCommand(const DrawRange& range, Co
         {
             PackageInstanceInfo info{};
             GetShaderSetInfo(draw.shaderSet, info);
+            UseSetClones(set, info);
             setTable = ChunkConstantTable(chunk, node, 4, info.handles, info.count, nullptr).ptr;
             tableSet = draw.shaderSet;
         }

@@ -21,4 +21,9 @@ const DrawState* GetGlobalDrawState(uint32_t state);
 // False for handles never made.
 bool GetShaderSetInfo(uint32_t handle, PackageInstanceInfo& out);
 bool GetProgramSetInfo(uint32_t handle, PackageInstanceInfo& out);
+// A command set's own constants in place of the instance's: a binding pair whose slot is one of
+// the instance's constant sets and whose handle is a constant set of the same type and size (a
+// clone of it) replaces that entry. Other pairs (texture slots, the globals' slots) leave the
+// instance's handles as they are.
+void UseSetClones(const CommandSet& set, PackageInstanceInfo& info);
 } // namespace Graphics

@@ -17,6 +17,7 @@
 #include "Graphics/D3D12/RendererTextures.h"
 #include "Graphics/D3D12/SamplerPairs.h"
 #include "Graphics/D3D12/TextureRecord.h"
+#include "Graphics/D3D12/TranslationSources.h"
 #include "Graphics/D3D12/UploadLists.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/ResourceList.h"
@@ -321,6 +322,51 @@ TEST_F(TranslatorTest, MultisampledCopiesResolveToTheAverageOfTheSamples)
     EXPECT_EQ(Bytes(Texture(resolved), 0, 8), average);
     std::vector<uint8_t> copied = Bytes(Texture(msaaCopy), 0, sizeof(samples));
     EXPECT_TRUE(std::equal(copied.begin(), copied.end(), &samples[0][0])) << "multisampled into multisampled copies";
+}
+
+// A command set's pair replaces an instance's constant set only with a clone of it (a constant
+// set of the same type and size); texture and globals slots that happen to share the number of
+// one of the instance's sets leave it alone.
+TEST_F(TranslatorTest, ASetsPairsPutOnlyClonesInPlaceOfTheInstancesConstantSets)
+{
+    using Graphics::Renderer;
+    const uint16_t viewTemplate = Renderer::CreateConstantSet(2, 144);
+    const uint16_t clone = Renderer::CloneConstantBuffer(viewTemplate);
+    const uint16_t otherSize = Renderer::CreateConstantSet(2, 256);
+    const uint16_t otherType = Renderer::CreateConstantSet(3, 144);
+    const uint16_t own = Renderer::CreateConstantSet(2, 64);
+    ASSERT_TRUE(viewTemplate && clone && otherSize && otherType && own);
+    struct Case
+    {
+        const char* name;
+        uint16_t slot, handle;
+        uint16_t expected[2]; // the instance's {own, view} after the pair
+    };
+    const Case cases[] = {
+        {"the template's clone", viewTemplate, clone, {own, clone}},
+        {"a set of another size", viewTemplate, otherSize, {own, viewTemplate}},
+        {"a set of another type", viewTemplate, otherType, {own, viewTemplate}},
+        {"nothing", viewTemplate, 0, {own, viewTemplate}},
+        {"a slot no set of the instance has", uint16_t(own + clone + 1), clone, {own, viewTemplate}},
+        {"a texture at the number of the instance's own set", own, 1, {own, viewTemplate}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        uint16_t slots[2] = {0, c.slot};
+        uint16_t handles[2] = {7, c.handle};
+        Graphics::CommandSet set{};
+        set.bindingSlots = slots;
+        set.bindingHandles = handles;
+        set.bindingCount = 2;
+        Graphics::PackageInstanceInfo info{2, 0, {own, viewTemplate, 0, 0}};
+        Graphics::UseSetClones(set, info);
+        EXPECT_EQ(info.handles[0], c.expected[0]);
+        EXPECT_EQ(info.handles[1], c.expected[1]);
+        EXPECT_EQ(info.handles[2], 0);
+    }
+    for (uint16_t handle : {clone, otherSize, otherType, own, viewTemplate})
+        Renderer::ReleaseConstantSet(handle);
 }
 
 TEST(FormatConfigTest, TargetsPickTheFirstConfigurationTheirFormatsSamplesAndDepthPass)

@@ -54,7 +54,7 @@ void ConfigureEffects(WorldViewState& state)
     const Graphics::VFXSettings settings = Graphics::VFXSettingsForDetailLevel(state.options.vfxDetailLevel);
     state.particleEffects.SetStartSource(nullptr, &LoadedDefinitions);
     state.particleEffects.SetRender(&state.effectRender);
-    // The particles' draws read the view block the frame writes, as the models' do.
+    // The particles' draws read a view block: each view's own, as the frame's is for the models.
     state.particleEffects.SetViewConstants(WorldView_GetRenderTargets().viewConstants);
     state.effectRender.SetParticleSystem(&state.particles);
     state.effectRender.SetEffectModels(&state.effectModels);

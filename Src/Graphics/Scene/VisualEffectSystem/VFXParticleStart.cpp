@@ -110,6 +110,11 @@ bool ParticleSystemEffects::Start(uint32_t worker, const VFXSettings& limits)
     settings.externalTextures = 1;
     settings.perViewResourceQuery = &PerViewResourceQuery;
     m_uViewTemplate = Renderer::CreateConstantSet(2, kViewConstantBytes);
+    // Draws that read a view block read the template, which each view's command sets bind to
+    // the clone its constants were written to: every map copy draws with its own matrices.
+    const uint16_t frameView = m_ShaderSets.GetViewConstants();
+    if (frameView != 0 && m_uViewTemplate != 0)
+        m_ShaderSets.SetViewConstants(m_uViewTemplate);
     const VFXShaderVariantSets::Filling filling(m_ShaderSets);
     const ParticleSystemEffects* previous = t_pStarting;
     t_pStarting = this;
@@ -117,10 +122,12 @@ bool ParticleSystemEffects::Start(uint32_t worker, const VFXSettings& limits)
     t_pStarting = previous;
     if (!started)
     {
+        m_ShaderSets.SetViewConstants(frameView);
         Shutdown();
         return false;
     }
     m_uDefinitions = RegisterParticleDefinitions(m_System, blobs);
+    m_ShaderSets.SetViewConstants(frameView);
     m_System.SetOwner(m_pRender);
     m_System.SetVisibilityQuery(m_pRender ? &VFXRender::VisibilityQuery : nullptr);
     m_System.SetMeshEmissionNotice(m_pRender ? &VFXRender::MeshEmissionNotice : nullptr);

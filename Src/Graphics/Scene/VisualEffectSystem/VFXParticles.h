@@ -81,8 +81,9 @@ public:
     void SetStartSource(void* object, DefinitionSource source) { m_pSourceObject = object, m_pfnSource = source; }
     void SetRender(VFXRender* render) { m_pRender = render; }
     void SetPreviewTables(bool preview) { m_bPreviewTables = preview; }
-    // The view block the particles' draws read (the frame's view constants), for the variants
-    // the next start makes; 0: none.
+    // Whether the particles' draws read a view block (the frame's view constants), for the
+    // variants the next start makes; 0: none. A start that makes its views' template draws with
+    // each view's own clone of it instead.
     void SetViewConstants(uint16_t viewConstants) { m_ShaderSets.SetViewConstants(viewConstants); }
     bool Start(uint32_t worker, const VFXSettings& settings) override;
     void Shutdown() override;

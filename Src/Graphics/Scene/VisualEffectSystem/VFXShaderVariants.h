@@ -13,8 +13,8 @@
 // - A binding name is looked up among the package's textures, then its samplers.
 // - Given the view's constant set, a variant's draws name an instance of the set's package
 //   holding the set's first mutable (or the view's) and the view's, so the device finds the
-//   view block beside the kind's constants; every view draws with that one block, as the
-//   world's other passes do.
+//   view block beside the kind's constants. A started particle system gives its views'
+//   template here; each view's command sets bind the template to that view's own clone.
 // - A kind's constants are copied only from a block that holds them all.
 #include <cstddef>
 #include <cstdint>

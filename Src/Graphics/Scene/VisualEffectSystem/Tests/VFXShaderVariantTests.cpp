@@ -448,8 +448,9 @@ protected:
     }
 
     // The target's texels after the effect's particles of a few frames are submitted for the
-    // camera view; the particles' draws name instances with the given view block (0 none).
-    std::vector<uint32_t> Draw(uint16_t viewBlock)
+    // camera view; the particles' draws name instances with the given view block (0 none). A
+    // shift adds a second map copy whose view-projection moves clip x by it.
+    std::vector<uint32_t> Draw(uint16_t viewBlock, float shift = 0.0f)
     {
         Particle::ParticleSystem particles;
         ParticleSystemEffects start(particles);
@@ -472,6 +473,13 @@ protected:
         RenderView view = DownView(0.05f);
         view.target.width = view.target.height = kSide;
         BuildViewSetup(view, setup);
+        if (shift != 0.0f)
+        {
+            setup.copyCount = 2;
+            std::memcpy(setup.matrixA[1], setup.matrixA[0], sizeof setup.matrixA[1]);
+            std::memcpy(setup.matrixB[1], setup.matrixB[0], sizeof setup.matrixB[1]);
+            setup.matrixB[1][12] += shift;
+        }
         // The frame's view block: the camera view's view-projection first.
         if (uint8_t* bytes = Renderer::MapBuffer(viewConstants))
             std::memcpy(bytes, setup.matrixB[0], sizeof setup.matrixB[0]);
@@ -482,7 +490,7 @@ protected:
         clears->Submit(clears->ClearRT(colour, kBlack));
         clears->Submit(clears->ClearDS(depth, 1.0f, 0));
         const uint16_t handles[2] = {colour, depth};
-        EXPECT_EQ(render.SubmitParticles(0, 0, handles, setup.copyCount, -1, nullptr, 0), 1u);
+        EXPECT_EQ(render.SubmitParticles(0, 0, handles, setup.copyCount, -1, nullptr, 0), setup.copyCount);
         Renderer::SubmitFrame();
         Renderer::IncFrame();
         D3D12Test::FlushQueues();
@@ -527,11 +535,13 @@ TEST_F(VFXParticlePictureTest, CameraViewParticlesRasteriseInTheirColourWhereThe
     {
         const char* name;
         bool viewBlock;
+        float shift; // of a second map copy, in clip x (0: one copy)
     };
-    for (const Case& c : {Case{"with the frame's view block", true}, Case{"without a view block", false}})
+    for (const Case& c : {Case{"with the frame's view block", true, 0.0f}, Case{"without a view block", false, 0.0f},
+                          Case{"two map copies, the second one's view moved right", true, 0.5f}})
     {
         SCOPED_TRACE(c.name);
-        const std::vector<uint32_t> texels = Draw(c.viewBlock ? viewConstants : 0);
+        const std::vector<uint32_t> texels = Draw(c.viewBlock ? viewConstants : 0, c.shift);
         EXPECT_GT(drawn, 0u) << "the particles' draws reach the device";
         uint32_t coloured = 0, elsewhere = 0;
         for (uint32_t y = 0; y < kSide; ++y)
@@ -554,6 +564,13 @@ TEST_F(VFXParticlePictureTest, CameraViewParticlesRasteriseInTheirColourWhereThe
         EXPECT_EQ(texels[0], kClear);
         EXPECT_EQ(texels[kSide * kSide - 1], kClear);
         EXPECT_GT(coloured, 4u);
+        // Each copy where its own view places it: the second one a quarter of the target right,
+        // past the first one's right edge.
+        const uint32_t right = (kSide / 2) * kSide + kSide / 2 + kSide * 3 / 8;
+        if (c.shift != 0.0f)
+            EXPECT_TRUE(Near(texels[right], particle)) << std::hex << texels[right];
+        else
+            EXPECT_EQ(texels[right], kClear);
     }
 }
 } // namespace VFXShaderVariantTests
