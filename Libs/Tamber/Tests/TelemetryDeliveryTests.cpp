@@ -256,7 +256,10 @@ protected:
     bool drain()
     {
         tamber::ThreadCommand& commands = tamber::ThreadCommand::getInstance();
-        return pumpUntil([&] { return commands.queuedCount() == 0 && !commands.hasBusyCommand(); });
+        // The busy check gives up when the queue lock is taken and a command between the two
+        // queues is in neither count: the handler's own idle check closes that window.
+        return pumpUntil(
+            [&] { return commands.queuedCount() == 0 && !commands.hasBusyCommand() && commands.isIdle(); });
     }
 
     tamber::Telemetry* telemetry = tamber::HeapSingleton<tamber::Telemetry>::getInstance();
