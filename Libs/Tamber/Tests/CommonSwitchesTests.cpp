@@ -246,12 +246,13 @@ TEST_F(PrecacheMode, OtherModesAndTheFinish)
 // The one case with the real waits: the running network is stopped and started again.
 TEST_F(PrecacheMode, ResetRestartsARunningNetwork)
 {
-    common->precacheRestartWaitMs = 1000;
+    // The wait is a setting: a short one still shows both waits (stop, then start).
+    common->precacheRestartWaitMs = 150;
     HeapSingleton<tamber::PortvaneClient>::getInstance()->networkState = 1;
     const auto begin = std::chrono::steady_clock::now();
     common->setPrecacheMode(1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     const auto waited = std::chrono::steady_clock::now() - begin;
-    EXPECT_GE(waited, std::chrono::milliseconds(2000));
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
     // Stopped, then started again from the stopped state: running, networking switched on.
     EXPECT_EQ(HeapSingleton<tamber::PortvaneClient>::getInstance()->networkState, 1);
     EXPECT_EQ(sso()->getNetworkSwitch(), 0);
