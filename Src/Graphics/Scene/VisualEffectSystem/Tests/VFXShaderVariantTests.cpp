@@ -35,6 +35,19 @@ std::vector<VFXDefinitionBlob> Definitions(void*)
     return g_Blobs;
 }
 
+// One effect of the test definition at the origin, unscaled; its index, or -1.
+int32_t CreateEffectAtOrigin(Particle::ParticleSystem& particles)
+{
+    Particle::ParticleEffectParams params;
+    params.assetKey = kKey;
+    const float place[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(params.matrix, place, sizeof place);
+    params.scale = 1.0f;
+    int32_t index = -1;
+    particles.CreateEffect(params, index);
+    return index;
+}
+
 uint32_t PackageOf(const char* name)
 {
     const ShaderRegistry::NamedShaderSet* set = ShaderRegistry::FindNamedShaderSet(name);
@@ -282,13 +295,7 @@ TEST_F(VFXShaderVariantTest, AStartedSystemsBatchesRecordTheirDraws)
     effects.Configure(VFXSettingsForDetailLevel(0));
     ASSERT_TRUE(render.ParticlesReady());
 
-    Particle::ParticleEffectParams params;
-    params.assetKey = kKey;
-    const float place[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    std::memcpy(params.matrix, place, sizeof place);
-    params.scale = 1.0f;
-    int32_t index = -1;
-    particles.CreateEffect(params, index);
+    const int32_t index = CreateEffectAtOrigin(particles);
     ASSERT_GE(index, 0);
 
     VFXViewSetup setup;
@@ -360,13 +367,7 @@ TEST_F(VFXShaderVariantTest, EveryViewWritesItsConstantsToItsOwnCloneThatItsComm
             clones.push_back(clone);
         }
 
-        Particle::ParticleEffectParams params;
-        params.assetKey = kKey;
-        const float place[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        std::memcpy(params.matrix, place, sizeof place);
-        params.scale = 1.0f;
-        int32_t index = -1;
-        particles.CreateEffect(params, index);
+        const int32_t index = CreateEffectAtOrigin(particles);
         ASSERT_GE(index, 0);
 
         // Two map copies, the second one shifted sideways.
