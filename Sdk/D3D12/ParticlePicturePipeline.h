@@ -3,11 +3,10 @@
 // of the software device, through the pixel shader naming the particle path, blended as the
 // particle pipelines blend. Shared by the particle picture tests and the effects demo.
 #include "D3D12/D3D12.h"
-#include "D3D12/D3D12PipelineState.h"
+#include "D3D12/PicturePipeline.h"
 #include "D3D12/ShaderBlob.h"
 
 #include <iterator>
-#include <vector>
 
 namespace D3D12Test
 {
@@ -24,19 +23,7 @@ inline ID3D12PipelineState* CreateParticlePicturePipeline(ID3D12Device* device, 
         {"TANGENT", 0, DXGI_FORMAT(6), 0, 76, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
         {"BINORMAL", 0, DXGI_FORMAT(6), 0, 88, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
         {"NORMAL", 0, DXGI_FORMAT(6), 0, 100, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
-    D3D12ShaderBlob::Shader vertex;
-    vertex.stage = D3D12ShaderBlob::kVertex;
-    D3D12ShaderBlob::Shader pixel;
-    pixel.stage = D3D12ShaderBlob::kPixel;
-    pixel.behaviour = D3D12ShaderBlob::kWorldParticle;
-    pixel.outputCount = 1;
-    const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
-    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
-    desc.pRootSignature = root;
-    desc.VS = {vs.data(), vs.size()};
-    desc.PS = {ps.data(), ps.size()};
-    desc.InputLayout = {elements, UINT(std::size(elements))};
-    D3D12_RENDER_TARGET_BLEND_DESC& blend = desc.BlendState.RenderTarget[0];
+    D3D12_RENDER_TARGET_BLEND_DESC blend{};
     blend.BlendEnable = 1;
     blend.SrcBlend = D3D12_BLEND_SRC_ALPHA;
     blend.DestBlend = D3D12_BLEND_INV_SRC_ALPHA;
@@ -45,14 +32,7 @@ inline ID3D12PipelineState* CreateParticlePicturePipeline(ID3D12Device* device, 
     blend.DestBlendAlpha = D3D12_BLEND_INV_SRC_ALPHA;
     blend.BlendOpAlpha = D3D12_BLEND_OP_ADD;
     blend.RenderTargetWriteMask = 0xF;
-    desc.SampleMask = 0xFFFFFFFF;
-    desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
-    desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
-    desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
-    desc.NumRenderTargets = 1;
-    desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc = {1, 0};
-    ID3D12PipelineState* pipeline = nullptr;
-    return device->CreateGraphicsPipelineState(&desc, &pipeline) == S_OK ? pipeline : nullptr;
+    return CreatePicturePipeline(device, root, {elements, UINT(std::size(elements))}, D3D12ShaderBlob::kWorldParticle,
+                                 blend);
 }
 } // namespace D3D12Test

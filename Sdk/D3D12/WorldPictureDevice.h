@@ -3,13 +3,12 @@
 // upload buffer, a root signature with the draw's record at b0 and the view block at b8, and the
 // world-mesh and world-model pipelines over 16-byte vertices (three floats, then the colour).
 #include "D3D12/D3D12.h"
-#include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
 #include "D3D12/D3D12Test.h"
+#include "D3D12/PicturePipeline.h"
 #include "D3D12/ShaderBlob.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace D3D12Test
 {
@@ -92,28 +91,9 @@ struct WorldPictureDevice
         static const D3D12_INPUT_ELEMENT_DESC elements[] = {
             {"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
             {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
-        D3D12ShaderBlob::Shader vertex;
-        vertex.stage = D3D12ShaderBlob::kVertex;
-        D3D12ShaderBlob::Shader pixel;
-        pixel.stage = D3D12ShaderBlob::kPixel;
-        pixel.behaviour = behaviour;
-        pixel.outputCount = 1;
-        const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
-        D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
-        desc.pRootSignature = root;
-        desc.VS = {vs.data(), vs.size()};
-        desc.PS = {ps.data(), ps.size()};
-        desc.InputLayout = {elements, 2};
-        desc.BlendState.RenderTarget[0].RenderTargetWriteMask = 0xF;
-        desc.SampleMask = 0xFFFFFFFF;
-        desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
-        desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
-        desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
-        desc.NumRenderTargets = 1;
-        desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
-        desc.SampleDesc = {1, 0};
-        ID3D12PipelineState* pipeline = nullptr;
-        return device->CreateGraphicsPipelineState(&desc, &pipeline) == S_OK ? pipeline : nullptr;
+        D3D12_RENDER_TARGET_BLEND_DESC opaque{};
+        opaque.RenderTargetWriteMask = 0xF;
+        return CreatePicturePipeline(device, root, {elements, 2}, behaviour, opaque);
     }
 };
 } // namespace D3D12Test

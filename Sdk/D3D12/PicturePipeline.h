@@ -1,0 +1,42 @@
+#pragma once
+// The software device's pipeline for pictures of test and demo scenes: a plain vertex shader,
+// the pixel shader of a behaviour, solid triangles without culling into one RGBA target, blended
+// as given. The world pictures and the particle pictures differ only in the layout, the
+// behaviour and the blend.
+#include "D3D12/D3D12.h"
+#include "D3D12/D3D12PipelineState.h"
+#include "D3D12/ShaderBlob.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace D3D12Test
+{
+inline ID3D12PipelineState* CreatePicturePipeline(ID3D12Device* device, ID3D12RootSignature* root,
+                                                  D3D12_INPUT_LAYOUT_DESC layout, uint8_t behaviour,
+                                                  const D3D12_RENDER_TARGET_BLEND_DESC& blend)
+{
+    D3D12ShaderBlob::Shader vertex;
+    vertex.stage = D3D12ShaderBlob::kVertex;
+    D3D12ShaderBlob::Shader pixel;
+    pixel.stage = D3D12ShaderBlob::kPixel;
+    pixel.behaviour = behaviour;
+    pixel.outputCount = 1;
+    const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
+    desc.pRootSignature = root;
+    desc.VS = {vs.data(), vs.size()};
+    desc.PS = {ps.data(), ps.size()};
+    desc.InputLayout = layout;
+    desc.BlendState.RenderTarget[0] = blend;
+    desc.SampleMask = 0xFFFFFFFF;
+    desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
+    desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
+    desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+    desc.NumRenderTargets = 1;
+    desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    ID3D12PipelineState* pipeline = nullptr;
+    return device->CreateGraphicsPipelineState(&desc, &pipeline) == S_OK ? pipeline : nullptr;
+}
+} // namespace D3D12Test
