@@ -122,6 +122,35 @@ protected:
         return bytes;
     }
 
+    // GenerateMips on a 2 x 2 texture of two mips holding level0, on the direct and on the
+    // compute path: `check` reads level 1's one texel each time, and the device reports no error.
+    void ExpectSecondMipOfTwoByTwo(uint32_t format, const void* level0, size_t level0Bytes,
+                                   const std::function<void(const uint8_t* level1)>& check)
+    {
+        CommandTranslator& compute = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, 3);
+        ASSERT_TRUE(compute.CreateAllocators(Graphics::GetRenderContext().device, D3D12_COMMAND_LIST_TYPE_COMPUTE));
+        const size_t texelBytes = level0Bytes / 4;
+        for (uint32_t type : {uint32_t(D3D12_COMMAND_LIST_TYPE_DIRECT), uint32_t(D3D12_COMMAND_LIST_TYPE_COMPUTE)})
+        {
+            SCOPED_TRACE(type);
+            const Graphics::TextureHandle texture = Graphics::Renderer::CreateRenderTexture(
+                {.width = 2, .height = 2, .mipCount = 2, .format = format}, "TwoByTwo", 0);
+            ASSERT_NE(texture, 0);
+            ASSERT_TRUE(D3D12Test::WriteResourceBytes(Texture(texture), 0, level0, level0Bytes));
+            CommandSet mips = SingleCommand(CommandKind::GenerateMips);
+            mips.mips.texture = texture;
+            CommandTranslator& translator = type == D3D12_COMMAND_LIST_TYPE_COMPUTE ? compute : *m_translator;
+            Run([&](CmdList& list) { translator.TranslateCommands(list, Root(), &mips, 1); }, type);
+            D3D12Test::TakeDrawLog();
+            const std::vector<uint8_t> level1 = Bytes(Texture(texture), level0Bytes, texelBytes);
+            ASSERT_EQ(level1.size(), texelBytes);
+            check(level1.data());
+            EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+            Graphics::Renderer::ReleaseTexture(texture);
+        }
+        compute.Shutdown();
+    }
+
     CommandTranslator* m_translator = nullptr;
     std::vector<Graphics::CommandStream*> m_streams;
 };
@@ -811,33 +840,15 @@ namespace
 // the four texels under it, on both paths; the 2-bit alpha too.
 TEST_F(TranslatorTest, GeneratedMipsOfTenBitTexturesAverageEachField)
 {
-    CommandTranslator& compute = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, 3);
-    ASSERT_TRUE(compute.CreateAllocators(Graphics::GetRenderContext().device, D3D12_COMMAND_LIST_TYPE_COMPUTE));
     const auto word = [](uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 10 | b << 20 | a << 30; };
     // A 2 x 2 level 0: the mean of red is (0 + 1023 + 100 + 101) / 4 = 306, green 1, blue 512
     // and alpha (3 + 3 + 0 + 1) / 4 = 1.75, rounded to 2.
     const uint32_t level0[4] = {word(0, 0, 512, 3), word(1023, 1, 512, 3), word(100, 2, 512, 0), word(101, 1, 512, 1)};
-    for (uint32_t type : {uint32_t(D3D12_COMMAND_LIST_TYPE_DIRECT), uint32_t(D3D12_COMMAND_LIST_TYPE_COMPUTE)})
-    {
-        SCOPED_TRACE(type);
-        const Graphics::TextureHandle texture =
-            Graphics::Renderer::CreateRenderTexture({.width = 2, .height = 2, .mipCount = 2, .format = 24}, "TenBit", 0);
-        ASSERT_NE(texture, 0);
-        ASSERT_TRUE(D3D12Test::WriteResourceBytes(Texture(texture), 0, level0, sizeof level0));
-        CommandSet mips = SingleCommand(CommandKind::GenerateMips);
-        mips.mips.texture = texture;
-        CommandTranslator& translator = type == D3D12_COMMAND_LIST_TYPE_COMPUTE ? compute : *m_translator;
-        Run([&](CmdList& list) { translator.TranslateCommands(list, Root(), &mips, 1); }, type);
-        D3D12Test::TakeDrawLog();
-        const std::vector<uint8_t> level1 = Bytes(Texture(texture), sizeof level0, 4);
-        ASSERT_EQ(level1.size(), 4u);
+    ExpectSecondMipOfTwoByTwo(24, level0, sizeof level0, [&](const uint8_t* level1) {
         uint32_t texel;
-        std::memcpy(&texel, level1.data(), 4);
+        std::memcpy(&texel, level1, 4);
         EXPECT_EQ(texel, word(306, 1, 512, 2));
-        EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
-        Graphics::Renderer::ReleaseTexture(texture);
-    }
-    compute.Shutdown();
+    });
 }
 } // namespace
 
@@ -847,8 +858,6 @@ namespace
 // mean of the four under it, past 1 and below 0 as well, on both paths.
 TEST_F(TranslatorTest, GeneratedMipsOfHalfFloatTexturesAverageEachChannel)
 {
-    CommandTranslator& compute = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, 3);
-    ASSERT_TRUE(compute.CreateAllocators(Graphics::GetRenderContext().device, D3D12_COMMAND_LIST_TYPE_COMPUTE));
     // Halves: 0, 1, 2, 4, 8, 20, -1; red (0 + 4 + 8 + 20) / 4 = 8, green (1 + 1 + 1 + 2) / 4 =
     // 1.25, blue (-1 + 1 + 0 + 0) / 4 = 0, alpha (1 + 1 + 1 + 0) / 4 = 0.75.
     const uint16_t level0[4][4] = {{0x0000, 0x3C00, 0xBC00, 0x3C00},
@@ -856,28 +865,12 @@ TEST_F(TranslatorTest, GeneratedMipsOfHalfFloatTexturesAverageEachChannel)
                                    {0x4800, 0x3C00, 0x0000, 0x3C00},
                                    {0x4D00, 0x4000, 0x0000, 0x0000}};
     const uint16_t expected[4] = {0x4800, 0x3D00, 0x0000, 0x3A00};
-    for (uint32_t type : {uint32_t(D3D12_COMMAND_LIST_TYPE_DIRECT), uint32_t(D3D12_COMMAND_LIST_TYPE_COMPUTE)})
-    {
-        SCOPED_TRACE(type);
-        const Graphics::TextureHandle texture =
-            Graphics::Renderer::CreateRenderTexture({.width = 2, .height = 2, .mipCount = 2, .format = 10}, "Half", 0);
-        ASSERT_NE(texture, 0);
-        ASSERT_TRUE(D3D12Test::WriteResourceBytes(Texture(texture), 0, level0, sizeof level0));
-        CommandSet mips = SingleCommand(CommandKind::GenerateMips);
-        mips.mips.texture = texture;
-        CommandTranslator& translator = type == D3D12_COMMAND_LIST_TYPE_COMPUTE ? compute : *m_translator;
-        Run([&](CmdList& list) { translator.TranslateCommands(list, Root(), &mips, 1); }, type);
-        D3D12Test::TakeDrawLog();
-        const std::vector<uint8_t> level1 = Bytes(Texture(texture), sizeof level0, 8);
-        ASSERT_EQ(level1.size(), 8u);
+    ExpectSecondMipOfTwoByTwo(10, level0, sizeof level0, [&](const uint8_t* level1) {
         uint16_t texel[4];
-        std::memcpy(texel, level1.data(), 8);
+        std::memcpy(texel, level1, 8);
         for (uint32_t c = 0; c < 4; ++c)
             EXPECT_EQ(texel[c], expected[c]) << "channel " << c;
-        EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
-        Graphics::Renderer::ReleaseTexture(texture);
-    }
-    compute.Shutdown();
+    });
 }
 } // namespace
 
