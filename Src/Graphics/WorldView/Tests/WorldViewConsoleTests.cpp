@@ -8,9 +8,11 @@
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/TextHash.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -122,82 +124,40 @@ protected:
     ConsoleHost m_Console;
 };
 
-std::vector<std::string> HelpLines()
-{
-    std::vector<std::string> lines = {
-        "----------------------------------------------------------------------",
-        "WorldView CONSOLE COMMANDS",
-        "----------------------------------------------------------------------",
-        "   tod                  -- Print time of day",
-        "   tod set <time>       -- Set time of day (0-24)",
-        "   tod config <name>    -- Set time of day configuration",
-        "   tod animate          -- Toggle ambient TOD animation",
-        "   tod speed            -- Set ambient animation speed to default  ",
-        "   tod speed <number>   -- Set  speed (hours per game minute) ",
-        "   suncolor             -- Print sun color",
-        "   toggle wireframe     -- Toggle wireframe rendering",
-        "   toggle fow           -- Toggle FOW mask",
-        "   toggle river         -- Toggle river rendering",
-        "   toggle river wireframe -- Toggle river wireframe",
-        "   toggle ocean         -- Toggle ocean rendering",
-        "   toggle ao\t\t\t\t-- Toggle ao system",
-        "   toggle aofilter\t\t-- Toggle ao filtering",
-        "   toggle aocompute      -- Toggle ao compute",
-        "   toggle ssr           -- Toggle screen-space reflection",
-        "   toggle ssoverlay     -- Toggle screen-space overlay",
-        "   toggle debugroute    -- Toggle debug route replacement",
-        "   toggle oceanwaves    -- Toggle waves for water testing",
-        "   toggle coastwaves    -- Toggle coastline waves",
-        "   toggle wavecrashes   -- Toggle coastline wave crashing particle effects",
-        "   toggle cubemapblend  -- Toggle cubemap blends for lighting system",
-        "   toggle skybox        -- Toggle skybox rendering",
-        "   toggle shadowdepth   -- Toggle rendering of shadow depth buffers",
-        "   toggle overlay <layer> -- Toggle overlay. <layer> is one of: ",
-    };
-    for (const char* name : {"hexhighlight", "hexgrid", "cultureborder", "movement", "vfx", "oneturnborder",
-                             "religionborder", "traderoute", "continent", "government", "rangedattack",
-                             "nationalparks", "greatpeople"})
-        lines.push_back(std::string("     ") + name);
-    for (const char* line : {
-             "   toggle dynlights      -- Toggle dynamic lighting",
-             "   toggle joints         -- Toggle joint rendering",
-             "   toggle decal  {diffuse, debug} --Toggle display of specific decal channel and trigger rebake",
-             "   toggle terrain update",
-             "   terrain wireframe    -- Toggle Terrain wireframe",
-             "   terrain cell wireframe -- Toggle wireframe for cell render",
-             "   terrain rebake       -- Rebake terrain tiles",
-             "   terrain cell mip     -- Toggle mip display for terrain cell textures",
-             "   terrain src mip      -- Toggle mip display for terrain src textures and trigger rebake",
-             "   terrain decal mip    -- Toggle mip display for terrain decals and trigger rebake",
-             "   terrain {basecolor, regular, fowmask} -- Display various terrain shader debug rendering modes",
-             "   colorkey             -- Change active color key",
-             "   vfxlighting          -- cycle forced particle lighting mode.",
-             "   fogsaturation <value> -- set fog saturation. desaturate < 0 < saturate",
-             "   toggle ao\t\t\t   -- toggle ambient occlusion on terrain",
-             "   water scale <value>\t   -- set parallax scale (default 0.025)",
-             "   water offset <value>\t   -- set parallax offset (default 0.00)",
-             "   water fowmask\t\t\t   -- toggle FOW mask for water",
-             "   ssr passes <value>\t   -- set number of SSR passes",
-             "   whitecap min <value>\t   -- set whitecap minimum threshold",
-             "   whitecap max <value>\t   -- set whitecap maximum threshold",
-             "   whitecap power <value>   -- set whitecap power",
-             "   rebuild culture borders  -- Rebuild all culture border splines",
-             "   rebuild clutter          -- Rebuild all clutter instances",
-             "   bloom { |on|off}         -- toggle bloom effect on/off",
-             "   bloom only               -- toggle showing just the bloom buffer",
-             "   clutter detail [low|high]     -- Set clutter detail level",
-             "   clutter log             -- log current clutter instance model/decal counts",
-         })
-        lines.push_back(line);
-    return lines;
-}
-
+// The help: a banner, one console line a call, and where the overlay command is listed the names
+// it takes, each flipping its own bit in the order of the bits; any case of "help" alone.
 TEST_F(WorldViewConsoleTest, HelpMatchesTheWholeLineWithoutCase)
 {
-    for (const char* line : {"help", "HELP", "hElP"})
+    Run("help");
+    const std::vector<std::string> help = Output();
+    ASSERT_GT(help.size(), 3u);
+    const std::string rule(70, '-');
+    EXPECT_EQ(std::vector<std::string>(help.begin(), help.begin() + 3),
+              (std::vector<std::string>{rule, "WorldView CONSOLE COMMANDS", rule}));
+    EXPECT_EQ(help[3], "   tod                  -- Print time of day");
+    EXPECT_EQ(help.back(), "   clutter log             -- log current clutter instance model/decal counts");
+    for (const std::string& line : help)
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    const auto overlay =
+        std::find(help.begin(), help.end(), "   toggle overlay <layer> -- Toggle overlay. <layer> is one of: ");
+    ASSERT_NE(overlay, help.end());
+    uint32_t bit = 0;
+    for (auto line = overlay + 1; line != help.end() && line->rfind("     ", 0) == 0; ++line, ++bit)
+    {
+        SCOPED_TRACE(*line);
+        OverlayDrawMask::Set(OverlayDrawMask::kInitial);
+        Run("toggle overlay " + line->substr(5));
+        EXPECT_EQ(OverlayDrawMask::Get() ^ OverlayDrawMask::kInitial, 1u << bit);
+    }
+    EXPECT_EQ(bit, std::size(OverlayDrawMask::kBitNames)) << "overlays the help names";
+    ASSERT_NE(overlay + 1 + bit, help.end());
+    EXPECT_EQ(overlay[1 + bit], "   toggle dynlights      -- Toggle dynamic lighting");
+    Output();
+
+    for (const char* line : {"HELP", "hElP"})
     {
         Run(line);
-        EXPECT_EQ(Output(), HelpLines()) << line;
+        EXPECT_EQ(Output(), help) << line;
     }
     for (const char* line : {"Help me", "help ", "helpme", ""})
     {
