@@ -143,12 +143,18 @@ void AddRef(MessageValues& values, const ComponentRef& reference)
     values.AddReference(reference.playerId, reference.type, reference.id);
 }
 
+// The district's type and city.
+void AddDistrict(MessageValues& values, const DistrictFacts& facts)
+{
+    values.AddInt(facts.m_iType);
+    AddRef(values, facts.m_City);
+}
+
 // District, location (row), type, city, the owner's two hashes, value, appeal, data byte.
 void AddDistrictRecord(MessageValues& values, const GameMessage& record, const DistrictFacts& facts,
                        int32_t value)
 {
-    values.AddInt(facts.m_iType);
-    AddRef(values, facts.m_City);
+    AddDistrict(values, facts);
     values.AddInt(GetPlayerTypeHash(record.District1.playerID));
     values.AddInt(GetAurevantTypeHash(record.District1.playerID));
     values.AddInt(value);
@@ -180,6 +186,13 @@ BuildingFacts ReadBuilding(int32_t x, int32_t y)
     facts.m_District = {ownership.owner, kComponentTypeDistrict, ownership.districtId};
     facts.m_uByte = ownership.flag;
     return facts;
+}
+
+void AddBuilding(MessageValues& values, const BuildingFacts& facts)
+{
+    AddRef(values, facts.m_City);
+    AddRef(values, facts.m_District);
+    values.Add(facts.m_uByte);
 }
 
 bool IsKnownCoordinate(int32_t x, int32_t y)
@@ -427,25 +440,17 @@ void BuildResource(const MessageKindRow& row, uint32_t, const GameMessage* recor
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildFeatureVisibility(const MessageKindRow& row, uint32_t, const GameMessage* record,
-                            const Data::TypedVariantMap* map)
-{
-    if (!ValidateMessageKind(row, record, map))
-        return;
-    MessageValues values;
-    AddVisibility(values, record->Value1, map);
-    values.AddInt(GetPlotFeatureType(record->LocationX, record->LocationY));
-    PostMessageKind(row, record, map, &values);
-}
-
-void BuildResourceVisibility(const MessageKindRow& row, uint32_t, const GameMessage* record,
+// Visibility, then the plot's feature type (FeatureVisibilityChanged) or resource type.
+void BuildPlotTypeVisibility(const MessageKindRow& row, uint32_t, const GameMessage* record,
                              const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
+    const bool feature = row.m_uEvent == GameCoreEvent::FeatureVisibilityChanged::kNumber;
     MessageValues values;
     AddVisibility(values, record->Value1, map);
-    values.AddInt(GetPlotResourceType(record->LocationX, record->LocationY));
+    values.AddInt(feature ? GetPlotFeatureType(record->LocationX, record->LocationY)
+                          : GetPlotResourceType(record->LocationX, record->LocationY));
     PostMessageKind(row, record, map, &values);
 }
 
@@ -680,8 +685,7 @@ void BuildDistrictChanged(const MessageKindRow& row, uint32_t, const GameMessage
     if (const MessageKindRow* pillaged = FindExtraEventRow(GameCoreEvent::DistrictPillaged::kNumber))
     {
         MessageValues values;
-        values.AddInt(facts.m_iType);
-        AddRef(values, facts.m_City);
+        AddDistrict(values, facts);
         values.AddInt(record->Value2);
         values.Add(facts.m_uData);
         PostMessageKind(*pillaged, record, map, &values);
@@ -695,8 +699,7 @@ void BuildDistrictRemoved(const MessageKindRow& row, uint32_t, const GameMessage
         return;
     const DistrictFacts facts = ReadDistrict(record->District1);
     MessageValues values;
-    values.AddInt(facts.m_iType);
-    AddRef(values, facts.m_City);
+    AddDistrict(values, facts);
     PostMessageKind(row, record, map, &values);
 }
 
@@ -708,8 +711,7 @@ void BuildDistrictCombat(const MessageKindRow& row, uint32_t, const GameMessage*
     const DistrictFacts facts = ReadDistrict(record->District1);
     MessageValues values;
     values.AddPair(kNoCoordinate, kNoCoordinate);
-    values.AddInt(facts.m_iType);
-    AddRef(values, facts.m_City);
+    AddDistrict(values, facts);
     PostMessageKind(row, record, map, &values);
 }
 
@@ -721,8 +723,7 @@ void BuildDistrictDamage(const MessageKindRow& row, uint32_t, const GameMessage*
     const DistrictFacts facts = ReadDistrict(record->District1, &record->Kind);
     MessageValues values;
     values.AddPair(facts.m_iX, facts.m_iY);
-    values.AddInt(facts.m_iType);
-    AddRef(values, facts.m_City);
+    AddDistrict(values, facts);
     values.AddInt(facts.m_iDamage);
     PostMessageKind(row, record, map, &values);
 }
@@ -735,8 +736,7 @@ void BuildDistrictVisibility(const MessageKindRow& row, uint32_t, const GameMess
     const DistrictFacts facts = ReadDistrict(record->District1);
     MessageValues values;
     values.AddPair(facts.m_iX, facts.m_iY);
-    values.AddInt(facts.m_iType);
-    AddRef(values, facts.m_City);
+    AddDistrict(values, facts);
     AddVisibility(values, record->Value1, map);
     PostMessageKind(row, record, map, &values);
 }
@@ -797,9 +797,7 @@ void BuildBuildingAdded(const MessageKindRow& row, uint32_t, const GameMessage* 
         return;
     const BuildingFacts facts = ReadBuilding(record->LocationX, record->LocationY);
     MessageValues values;
-    AddRef(values, facts.m_City);
-    AddRef(values, facts.m_District);
-    values.Add(facts.m_uByte);
+    AddBuilding(values, facts);
     values.AddInt(facts.m_bPlot ? record->Value1 : 0);
     values.AddInt(facts.m_iOwner);
     values.AddInt(facts.m_bPlot ? record->Value2 : 0);
@@ -816,9 +814,7 @@ void BuildBuildingRemoved(const MessageKindRow& row, uint32_t, const GameMessage
         return;
     const BuildingFacts facts = ReadBuilding(record->LocationX, record->LocationY);
     MessageValues values;
-    AddRef(values, facts.m_City);
-    AddRef(values, facts.m_District);
-    values.Add(facts.m_uByte);
+    AddBuilding(values, facts);
     PostMessageKind(row, record, map, &values);
 }
 
@@ -829,9 +825,7 @@ void BuildBuildingVisibility(const MessageKindRow& row, uint32_t, const GameMess
         return;
     const BuildingFacts facts = ReadBuilding(record->LocationX, record->LocationY);
     MessageValues values;
-    AddRef(values, facts.m_City);
-    AddRef(values, facts.m_District);
-    values.Add(facts.m_uByte);
+    AddBuilding(values, facts);
     AddVisibility(values, record->Value1, map);
     PostMessageKind(row, record, map, &values);
 }

@@ -25,8 +25,7 @@ struct MessageKindRow;
     X(PlotOwnership)                                                                                         \
     X(PlotAppeal)                                                                                            \
     X(Resource)                                                                                              \
-    X(FeatureVisibility)                                                                                     \
-    X(ResourceVisibility)                                                                                    \
+    X(PlotTypeVisibility)                                                                                    \
     X(CityPlacement)                                                                                         \
     X(CityPopulation)                                                                                        \
     X(CityProductionCompleted)                                                                               \

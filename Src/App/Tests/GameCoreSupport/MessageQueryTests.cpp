@@ -292,7 +292,7 @@ TEST_F(MessageQueryTest, PlotContentsComeFromThePlotRecords)
         {0x195088C7u, 3, 7, GameCoreEvent::ResourceAddedToMap::kNumber, {{4, 3}, {8, 7}, {12, 3}}},
         {0x8C087865u, 3, 70, GameCoreEvent::ResourceChanged::kNumber, {{12, -1}}},
         {0x878CD252u, 5, 1, GameCoreEvent::FeatureVisibilityChanged::kNumber, {{8, 5}, {12, 1}, {40, 2}}},
-        {0x9AEA8529u, 5, 2, GameCoreEvent::ResourceVisibilityChanged::kNumber, {{40, 2}}},
+        {0x9AEA8529u, 5, 3, GameCoreEvent::ResourceVisibilityChanged::kNumber, {{40, 3}}},
         // The owner of the plot and its two type hashes.
         {0xFA5B1159u,
          3,
