@@ -92,12 +92,13 @@ void ReportMissing(const StrategicViewEventTarget& target, int32_t kind, int32_t
         target.game->ReportMissingType(kind, type);
 }
 
-// 1 pillaged, else 2 under construction, else 0 completed.
-uint32_t StateIndex(int32_t percent, bool pillaged)
+// From the record's percent and pillaged fields: 1 pillaged, else 2 under construction, else 0
+// completed.
+uint32_t StateIndex(const void* record, size_t percentAt, size_t pillagedAt)
 {
-    if (pillaged)
+    if (RecordField<uint8_t>(record, pillagedAt) != 0)
         return kStatePillaged;
-    return percent < 100 ? kStateUnderConstruction : kStateCompleted;
+    return RecordField<int32_t>(record, percentAt) < 100 ? kStateUnderConstruction : kStateCompleted;
 }
 
 template <class Def>
@@ -175,26 +176,54 @@ void AppendBuilding(const StrategicViewEventTarget& target, EventPlot at, int32_
     List(target, kListBuilding).Append(record);
 }
 
-// A district or building event on a plot of the map with an id and a type.
-bool IsPlacedComponent(const StrategicViewEventTarget& target, EventPlot at, uint64_t id, int32_t type)
+// A district or building event on a plot of the map with an id and a type; no target when there
+// is none to write or the event names no placed district or building.
+struct PlacedComponent
 {
-    return IsPlotOnMap(target, at.x, at.y) && !StrategicView_IsNoComponent(id) && type != -1;
+    const StrategicViewEventTarget* target = nullptr;
+    EventPlot at;
+    uint64_t id = 0;
+    int32_t type = -1;
+};
+
+PlacedComponent PlacedComponentOf(const void* record, size_t plotAt, size_t idAt, size_t typeAt)
+{
+    const StrategicViewEventTarget* target = EventTargetForWrite();
+    if (!target)
+        return {};
+    const EventPlot at = RecordPlot(record, plotAt);
+    const uint64_t id = ComponentKey(RecordField<uint64_t>(record, idAt));
+    const int32_t type = RecordField<int32_t>(record, typeAt);
+    const bool placed = IsPlotOnMap(*target, at.x, at.y) && !StrategicView_IsNoComponent(id) && type != -1;
+    return {placed ? target : nullptr, at, id, type};
+}
+
+PlacedComponent PlacedBuildingOf(const void* record)
+{
+    return PlacedComponentOf(record, kBuildingPlotAt, kBuildingDistrictAt, kBuildingTypeAt);
+}
+
+// A changed building's sprite takes its art, is redrawn and shown or hidden.
+void MarkBuildingArt(const StrategicViewEventTarget& target, EventPlot at, int32_t type,
+                     const StrategicViewBuildingDef* art, int32_t shown)
+{
+    SpriteList& buildings = List(target, kListBuilding);
+    buildings.MarkArt(BuildingKey(at, type), art);
+    if (SpriteRecord* sprite = buildings.FindByKey(BuildingKey(at, type)))
+    {
+        sprite->flags |= kSpriteDirty;
+        sprite->shown = shown;
+    }
 }
 
 void ChangeDistrict(const void* record, bool add)
 {
-    const StrategicViewEventTarget* target = EventTargetForWrite();
+    const auto [target, at, id, type] =
+        PlacedComponentOf(record, kDistrictPlotAt, kDistrictAt, kDistrictTypeAt);
     if (!target)
         return;
-    const uint64_t id = ComponentKey(RecordField<uint64_t>(record, kDistrictAt));
-    const EventPlot at = RecordPlot(record, kDistrictPlotAt);
-    const int32_t type = RecordField<int32_t>(record, kDistrictTypeAt);
-    if (!IsPlacedComponent(*target, at, id, type))
-        return;
     const StrategicViewSpriteDef* art =
-        DistrictArtOf(*target, type,
-                      StateIndex(RecordField<int32_t>(record, kDistrictPercentAt),
-                                 RecordField<uint8_t>(record, kDistrictPillagedAt) != 0));
+        DistrictArtOf(*target, type, StateIndex(record, kDistrictPercentAt, kDistrictPillagedAt));
     if (!art)
         return;
     if (!add)
@@ -290,10 +319,8 @@ void StrategicView_OnDistrictBuildingRestore(const GameCoreEvent::DistrictBuildi
         const int32_t type = RecordField<int32_t>(record, entry);
         if (type == -1)
             continue;
-        const StrategicViewBuildingDef* art =
-            BuildingArtOf(*target, type,
-                          StateIndex(RecordField<int32_t>(record, entry + kRestorePercentIn),
-                                     RecordField<uint8_t>(record, entry + kRestorePillagedIn) != 0));
+        const uint32_t state = StateIndex(record, entry + kRestorePercentIn, entry + kRestorePillagedIn);
+        const StrategicViewBuildingDef* art = BuildingArtOf(*target, type, state);
         if (!art)
             continue;
         StrategicView_UpdateChainBelow(chains, art, type, at.x, at.y, id, 0, -1);
@@ -303,18 +330,11 @@ void StrategicView_OnDistrictBuildingRestore(const GameCoreEvent::DistrictBuildi
 
 void StrategicView_OnBuildingAddedToMap(const GameCoreEvent::BuildingAddedToMap::Data* record)
 {
-    const StrategicViewEventTarget* target = EventTargetForWrite();
+    const auto [target, at, id, type] = PlacedBuildingOf(record);
     if (!target)
         return;
-    const EventPlot at = RecordPlot(record, kBuildingPlotAt);
-    const uint64_t id = ComponentKey(RecordField<uint64_t>(record, kBuildingDistrictAt));
-    const int32_t type = RecordField<int32_t>(record, kBuildingTypeAt);
-    if (!IsPlacedComponent(*target, at, id, type))
-        return;
     const StrategicViewBuildingDef* art =
-        BuildingArtOf(*target, type,
-                      StateIndex(RecordField<int32_t>(record, kAddedPercentAt),
-                                 RecordField<uint8_t>(record, kAddedPillagedAt) != 0));
+        BuildingArtOf(*target, type, StateIndex(record, kAddedPercentAt, kAddedPillagedAt));
     if (!art)
         return;
     StrategicView_UpdateChainBelow(ChainsOf(*target), art, type, at.x, at.y, id, 0, -1);
@@ -323,39 +343,21 @@ void StrategicView_OnBuildingAddedToMap(const GameCoreEvent::BuildingAddedToMap:
 
 void StrategicView_OnBuildingChanged(const GameCoreEvent::BuildingChanged::Data* record)
 {
-    const StrategicViewEventTarget* target = EventTargetForWrite();
+    const auto [target, at, id, type] = PlacedBuildingOf(record);
     if (!target)
         return;
-    const EventPlot at = RecordPlot(record, kBuildingPlotAt);
-    const uint64_t id = ComponentKey(RecordField<uint64_t>(record, kBuildingDistrictAt));
-    const int32_t type = RecordField<int32_t>(record, kBuildingTypeAt);
-    if (!IsPlacedComponent(*target, at, id, type))
-        return;
     const StrategicViewBuildingDef* art =
-        BuildingArtOf(*target, type,
-                      StateIndex(RecordField<int32_t>(record, kChangedPercentAt),
-                                 RecordField<uint8_t>(record, kChangedPillagedAt) != 0));
+        BuildingArtOf(*target, type, StateIndex(record, kChangedPercentAt, kChangedPillagedAt));
     if (!art)
         return;
     StrategicView_UpdateChainBelow(ChainsOf(*target), art, type, at.x, at.y, id, 0, -1);
-    SpriteList& buildings = List(*target, kListBuilding);
-    buildings.MarkArt(BuildingKey(at, type), art);
-    if (SpriteRecord* sprite = buildings.FindByKey(BuildingKey(at, type)))
-    {
-        sprite->flags |= kSpriteDirty;
-        sprite->shown = 1;
-    }
+    MarkBuildingArt(*target, at, type, art, 1);
 }
 
 void StrategicView_OnBuildingPillaged(const GameCoreEvent::BuildingPillaged::Data* record)
 {
-    const StrategicViewEventTarget* target = EventTargetForWrite();
+    const auto [target, at, id, type] = PlacedBuildingOf(record);
     if (!target)
-        return;
-    const EventPlot at = RecordPlot(record, kBuildingPlotAt);
-    const uint64_t id = ComponentKey(RecordField<uint64_t>(record, kBuildingDistrictAt));
-    const int32_t type = RecordField<int32_t>(record, kBuildingTypeAt);
-    if (!IsPlacedComponent(*target, at, id, type))
         return;
     const bool pillaged = RecordField<uint8_t>(record, kPillagedFlagAt) != 0;
     const StrategicViewBuildingDef* art = BuildingArtOf(*target, type, pillaged ? kStatePillaged : kStateCompleted);
@@ -368,13 +370,7 @@ void StrategicView_OnBuildingPillaged(const GameCoreEvent::BuildingPillaged::Dat
         StrategicView_UpdateChainAbove(ChainsOf(*target), art, type, at.x, at.y, id, 0, -1);
     else if (StrategicView_UpdateChainAbove(ChainsOf(*target), art, type, at.x, at.y, id, 1, 1))
         shown = 0;
-    SpriteList& buildings = List(*target, kListBuilding);
-    buildings.MarkArt(BuildingKey(at, type), art);
-    if (SpriteRecord* sprite = buildings.FindByKey(BuildingKey(at, type)))
-    {
-        sprite->flags |= kSpriteDirty;
-        sprite->shown = shown;
-    }
+    MarkBuildingArt(*target, at, type, art, shown);
 }
 
 void StrategicView_OnBuildingVisibilityChanged(const GameCoreEvent::BuildingVisibilityChanged::Data* record)
@@ -388,13 +384,8 @@ void StrategicView_OnBuildingVisibilityChanged(const GameCoreEvent::BuildingVisi
 
 void StrategicView_OnBuildingRemovedFromMap(const GameCoreEvent::BuildingRemovedFromMap::Data* record)
 {
-    const StrategicViewEventTarget* target = EventTargetForWrite();
+    const auto [target, at, id, type] = PlacedBuildingOf(record);
     if (!target)
-        return;
-    const EventPlot at = RecordPlot(record, kBuildingPlotAt);
-    const uint64_t id = ComponentKey(RecordField<uint64_t>(record, kBuildingDistrictAt));
-    const int32_t type = RecordField<int32_t>(record, kBuildingTypeAt);
-    if (!IsPlacedComponent(*target, at, id, type))
         return;
     const uint64_t key = BuildingKey(at, type);
     const SpriteRecord* sprite = List(*target, kListBuilding).FindByKey(key);
