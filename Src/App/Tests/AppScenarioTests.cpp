@@ -85,9 +85,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -297,6 +299,25 @@ std::vector<std::string> ReadFileLines(const fs::path& path)
         lines.push_back(line);
     }
     return lines;
+}
+
+// How many lines of a file in "Logs" hold every one of the parts.
+size_t LogLinesWith(const std::string& log, std::initializer_list<std::string_view> parts)
+{
+    const std::vector<std::string> lines = ReadFileLines(Product() / "Logs" / log);
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [parts](const std::string& line) {
+        return std::all_of(parts.begin(), parts.end(),
+                           [&line](std::string_view part) { return line.find(part) != std::string::npos; });
+    }));
+}
+
+// The last phase of most scenarios: once the main menu is current, the run closes.
+bool CloseAtMenu(Vlq6App& app)
+{
+    if (Current(app) != "menu")
+        return false;
+    QueueClose();
+    return true;
 }
 
 // ---- Transitions.
@@ -1121,12 +1142,7 @@ TEST_P(DeviceSelectionTest, SelectsAdapterAndAdjustsDisplayOptions)
                       "tick interval default");
             }
             if (*c.logLine)
-            {
-                bool found = false;
-                for (const std::string& line : ReadFileLines(Product() / "Logs" / "Startup.log"))
-                    found = found || line.find(c.logLine) != std::string::npos;
-                Check(found, std::string("missing log line: ") + c.logLine);
-            }
+                Check(LogLinesWith("Startup.log", {c.logLine}) > 0, std::string("missing log line: ") + c.logLine);
             // Not found: the id of the device chosen instead is saved. (A found id came from the
             // command line here, and command-line values are not written to the file.)
             if (c.storedId != static_cast<int32_t>(c.selectedId))
@@ -1164,10 +1180,8 @@ TEST(AppScenario, NoUsableAdapterStopsAtDeviceSelection)
                 return true;
             });
             Check(!stepped, "the application ran without an adapter");
-            bool found = false;
-            for (const std::string& line : ReadFileLines(Product() / "Logs" / "Startup.log"))
-                found = found || line.find(" No compatible graphics device found.") != std::string::npos;
-            Check(found, "no message about the missing device");
+            Check(LogLinesWith("Startup.log", {" No compatible graphics device found."}) > 0,
+                  "no message about the missing device");
             Finish(code, 1);
         });
     }
@@ -1441,17 +1455,8 @@ TEST(AppScenario, RefusedPresentEndsTheRunWithTheDisplayFailure)
             return true; // the run ends by itself
         });
         Check(refused, "the menu was never reached");
-        const std::vector<std::string> lines = ReadFileLines(Product() / "Logs" / "Startup.log");
-        Check(std::any_of(lines.begin(), lines.end(),
-                          [](const std::string& line) {
-                              return line.find("Display device has failed.") != std::string::npos;
-                          }),
-              "no display-failure message");
-        const std::vector<std::string> renderer = ReadFileLines(Product() / "Logs" / "Renderer.log");
-        Check(std::any_of(renderer.begin(), renderer.end(),
-                          [](const std::string& line) {
-                              return line.find("Renderer::Present(): DXGI Error: Device Hung") != std::string::npos;
-                          }),
+        Check(LogLinesWith("Startup.log", {"Display device has failed."}) > 0, "no display-failure message");
+        Check(LogLinesWith("Renderer.log", {"Renderer::Present(): DXGI Error: Device Hung"}) > 0,
               "no present failure line");
         const std::vector<Telemetry::EventRecord> sent = TelemetryTest::Named("Error", "PresentFail");
         Check(sent.size() == 1, "PresentFail sent " + std::to_string(sent.size()) + " times");
@@ -1615,6 +1620,51 @@ bool StepIntoNewGame(Vlq6App& app, LoadResults& results, int& phase)
     phase = 2;
     return false;
 }
+
+// What a frame of a game scenario asks for once the game is under way.
+enum class InGame
+{
+    Stay,  // another frame
+    Leave, // back to the main menu, where the run closes
+    Close, // the run closes from here
+};
+
+// The steps of a scenario that plays a new game: into it from the main menu (StepIntoNewGame),
+// then `play` on each frame with the phase (2 at first; it may move it on) until it leaves or
+// closes. Leaving queues ExitToMainMenu; once the main menu is current `atMenu` runs and the run
+// closes. `eachStep` runs first on every step, from the first, with the phase.
+Step PlayNewGame(std::function<InGame(Vlq6App&, int& phase)> play, std::function<void(Vlq6App&)> atMenu = nullptr,
+                 std::function<void(Vlq6App&, int phase)> eachStep = nullptr)
+{
+    return [play, atMenu, eachStep](Vlq6App& app, uint64_t) {
+        static LoadResults results;
+        static int phase = 0;
+        static bool leaving = false;
+        if (eachStep)
+            eachStep(app, phase);
+        if (phase < 2)
+            return StepIntoNewGame(app, results, phase);
+        if (leaving)
+        {
+            if (atMenu && Current(app) == "menu")
+                atMenu(app);
+            return CloseAtMenu(app);
+        }
+        switch (play(app, phase))
+        {
+        case InGame::Stay:
+            return false;
+        case InGame::Close:
+            QueueClose();
+            return true;
+        case InGame::Leave:
+            break;
+        }
+        Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+        leaving = true;
+        return false;
+    };
+}
 } // namespace
 
 // A new game from the main menu: the menu's script and the load screen's would queue the two
@@ -1645,38 +1695,25 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
         Platform::StandInTrace::Enable();
         // The game the headless main job plays, with its routes and its city.
         setenv("AUREVANT_SAMPLE_MESSAGES", (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
-        static LoadResults results;
         static int gameFrames = 0;
-        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
-            static int phase = 0;
-            switch (phase)
-            {
-            case 0:
-            case 1:
-                return StepIntoNewGame(app, results, phase);
-            case 2:
-                if (Current(app) != "game")
-                    return false;
-                Check(app.GetGameViewState()->IsRunning(), "no game running in the game view");
-                if (++gameFrames < 30)
-                    return false;
-                CheckTerrainTable(true);
-                // No "WaterSettings" art ships: the map's water is refused and stays out of
-                // every frame.
-                Check(!WaterContext::Get().IsCreated() && WaterContext::Get().GetMainStream() == nullptr,
-                      "water made without any water art");
-                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-                phase = 3;
-                return false;
-            default:
-                if (Current(app) != "menu")
-                    return false;
-                Check(!app.GetGameViewState()->IsRunning(), "the game still runs in the menu");
-                CheckTerrainTable(false);
-                QueueClose();
-                return true;
-            }
-        });
+        const auto play = [](Vlq6App& app, int&) {
+            if (Current(app) != "game")
+                return InGame::Stay;
+            Check(app.GetGameViewState()->IsRunning(), "no game running in the game view");
+            if (++gameFrames < 30)
+                return InGame::Stay;
+            CheckTerrainTable(true);
+            // No "WaterSettings" art ships: the map's water is refused and stays out of
+            // every frame.
+            Check(!WaterContext::Get().IsCreated() && WaterContext::Get().GetMainStream() == nullptr,
+                  "water made without any water art");
+            return InGame::Leave;
+        };
+        const auto atMenu = [](Vlq6App& app) {
+            Check(!app.GetGameViewState()->IsRunning(), "the game still runs in the menu");
+            CheckTerrainTable(false);
+        };
+        const int code = RunApplication(GameRunArguments(), PlayNewGame(play, atMenu));
         Check(GameCoreController::Get()->GetTurnReadyCount() > 0, "no turn-ready request sent");
         // The farm system is real: the stand-in trace holds no line of its own (the art manager
         // still records it as the "Farms" listener).
@@ -1849,10 +1886,7 @@ TEST(AppScenario, SavedGameLoadsBackThroughTheLoadState)
                 phase = 6;
                 return false;
             default:
-                if (Current(app) != "menu")
-                    return false;
-                QueueClose();
-                return true;
+                return CloseAtMenu(app);
             }
         });
         Check(fs::exists(Product() / "Saves" / "Single" / "Checkpoint.Vlq6Save"), "no save file");
@@ -1959,41 +1993,24 @@ TEST(AppScenario, GameViewScriptBenchmarkWritesItsFrameTimes)
     std::ofstream(script, std::ios::binary) << "benchmark bench1 8\n";
     SCENARIO({
         Platform::StandInTrace::Enable();
-        static LoadResults results;
         static std::vector<float> measured;
-        const int code = RunApplication(
-            GameRunArguments({"-gameviewscript", script}), [](Vlq6App& app, uint64_t) {
-                static int phase = 0;
-                static int gameFrames = 0;
-                switch (phase)
+        const auto play = [](Vlq6App& app, int&) {
+            static int gameFrames = 0;
+            if (Current(app) != "game")
+                return InGame::Stay;
+            if (BenchmarkSystem::GetState() != BenchmarkSystem::kResults)
+            {
+                if (++gameFrames > 400)
                 {
-                case 0:
-                case 1:
-                    return StepIntoNewGame(app, results, phase);
-                case 2:
-                    if (Current(app) != "game")
-                        return false;
-                    if (BenchmarkSystem::GetState() != BenchmarkSystem::kResults)
-                    {
-                        if (++gameFrames > 400)
-                        {
-                            Check(false, "the benchmark did not finish");
-                            QueueClose();
-                            return true;
-                        }
-                        return false;
-                    }
-                    measured = BenchmarkSystem::GetFrameTimesMs();
-                    Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-                    phase = 3;
-                    return false;
-                default:
-                    if (Current(app) != "menu")
-                        return false;
-                    QueueClose();
-                    return true;
+                    Check(false, "the benchmark did not finish");
+                    return InGame::Close;
                 }
-            });
+                return InGame::Stay;
+            }
+            measured = BenchmarkSystem::GetFrameTimesMs();
+            return InGame::Leave;
+        };
+        const int code = RunApplication(GameRunArguments({"-gameviewscript", script}), PlayNewGame(play));
         Check(measured.size() == 8, "measured " + std::to_string(measured.size()) + " frames");
         const fs::path expected = g_home / "expected.txt";
         {
@@ -2027,48 +2044,35 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
     const std::string script = "/tmp/aurevant6-console-" + std::to_string(getpid()) + ".script";
     std::ofstream(script, std::ios::binary) << "help\ntod set 7.5\ntoggle ssoverlay\nclutter log\n";
     SCENARIO({
-        static LoadResults results;
         static std::vector<std::string> printed;
         static int32_t clutterPlots[2] = {0, 0};
         static uint32_t clutterPatches = ~0u;
         static float timeOfDay = -1.0f;
         static bool screenSpaceOverlay = false;
+        static const Events::ListenerDelegate listener(&printed, [](void* object, const void* payload) {
+            const auto* output = static_cast<const UIEvent::UIE_DebugConsoleOutputData*>(payload);
+            static_cast<std::vector<std::string>*>(object)->emplace_back(
+                output->m_szText, strnlen(output->m_szText, sizeof output->m_szText));
+        });
+        const auto listen = [](Vlq6App&, int phase) {
+            if (phase == 0)
+                Events::Subscribe<UIEvent::DebugConsoleOutput>(listener);
+        };
+        const auto play = [](Vlq6App& app, int&) {
+            static int gameFrames = 0;
+            if (Current(app) != "game" || ++gameFrames < 5)
+                return InGame::Stay;
+            timeOfDay = WorldView_GetAmbientTimeOfDay();
+            clutterPlots[0] = WorldViewInternal::GetWorldViewState().clutterPlots.GetWidth();
+            clutterPlots[1] = WorldViewInternal::GetWorldViewState().clutterPlots.GetHeight();
+            clutterPatches = WorldViewInternal::GetWorldViewState().clutter.GetLiveCount();
+            screenSpaceOverlay = app.GetRenderSettings() && app.GetRenderSettings()->screenSpaceOverlayEnabled;
+            Events::Unsubscribe<UIEvent::DebugConsoleOutput>(listener);
+            return InGame::Leave;
+        };
         // The low profile, whose screen-space overlay starts off for the toggle to turn on.
-        const int code = RunApplication(
-            GameRunArguments({"-gameviewscript", script, "-PerformanceImpact", "0"}), [](Vlq6App& app, uint64_t) {
-                static int phase = 0;
-                static int gameFrames = 0;
-                static const Events::ListenerDelegate listener(&printed, [](void* object, const void* payload) {
-                    const auto* output = static_cast<const UIEvent::UIE_DebugConsoleOutputData*>(payload);
-                    static_cast<std::vector<std::string>*>(object)->emplace_back(
-                        output->m_szText, strnlen(output->m_szText, sizeof output->m_szText));
-                });
-                switch (phase)
-                {
-                case 0:
-                    Events::Subscribe<UIEvent::DebugConsoleOutput>(listener);
-                    [[fallthrough]];
-                case 1:
-                    return StepIntoNewGame(app, results, phase);
-                case 2:
-                    if (Current(app) != "game" || ++gameFrames < 5)
-                        return false;
-                    timeOfDay = WorldView_GetAmbientTimeOfDay();
-                    clutterPlots[0] = WorldViewInternal::GetWorldViewState().clutterPlots.GetWidth();
-                    clutterPlots[1] = WorldViewInternal::GetWorldViewState().clutterPlots.GetHeight();
-                    clutterPatches = WorldViewInternal::GetWorldViewState().clutter.GetLiveCount();
-                    screenSpaceOverlay = app.GetRenderSettings() && app.GetRenderSettings()->screenSpaceOverlayEnabled;
-                    Events::Unsubscribe<UIEvent::DebugConsoleOutput>(listener);
-                    Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-                    phase = 3;
-                    return false;
-                default:
-                    if (Current(app) != "menu")
-                        return false;
-                    QueueClose();
-                    return true;
-                }
-            });
+        const int code = RunApplication(GameRunArguments({"-gameviewscript", script, "-PerformanceImpact", "0"}),
+                                        PlayNewGame(play, nullptr, listen));
         Check(timeOfDay == 7.5f, "the time of day is " + std::to_string(timeOfDay));
         // The clutter covers the sample map; the run tree's forest art (the "Forest" foliage set
         // of the forest feature) makes one patch on each forest plot, every third column of the
@@ -2110,52 +2114,33 @@ TEST(AppScenario, GameViewScriptLooksThroughThePlacedFreeCamera)
         // alone draws quickly.
         << "camera free\ncamera lookat 0 -2600 1200 0 -4000 0\nwait 4\ncamera leave\n";
     SCENARIO({
-        static LoadResults results;
         static int freeFrames = 0;
         static ZhqVector4 freeEye = {}, backEye = {}, gameEye = {};
-        const int code = RunApplication(GameRunArguments({"-gameviewscript", script}), [](Vlq6App& app, uint64_t) {
-            static int phase = 0;
+        const auto play = [](Vlq6App& app, int&) {
             static int gameFrames = 0;
             static int afterFrames = 0;
-            switch (phase)
+            if (Current(app) != "game")
+                return InGame::Stay;
+            App::GameViewState& view = *app.GetGameViewState();
+            if (view.GetCamera().IsFreeCamActive())
             {
-            case 0:
-            case 1:
-                return StepIntoNewGame(app, results, phase);
-            case 2:
+                ++freeFrames;
+                freeEye = view.GetRenderView().camera.mRow3;
+            }
+            else if (freeFrames > 0 && ++afterFrames == 2)
             {
-                if (Current(app) != "game")
-                    return false;
-                App::GameViewState& view = *app.GetGameViewState();
-                if (view.GetCamera().IsFreeCamActive())
-                {
-                    ++freeFrames;
-                    freeEye = view.GetRenderView().camera.mRow3;
-                }
-                else if (freeFrames > 0 && ++afterFrames == 2)
-                {
-                    // A frame on, whatever the order of the script and the render view in a frame.
-                    backEye = view.GetRenderView().camera.mRow3;
-                    ZhqMatrixRow world;
-                    ZhqMatrixRow::InverseRigid(world, view.GetCamera().GetView());
-                    gameEye = world.mRow3;
-                    Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-                    phase = 3;
-                }
-                else if (freeFrames == 0 && ++gameFrames > 600)
-                {
-                    Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-                    phase = 3;
-                }
-                return false;
+                // A frame on, whatever the order of the script and the render view in a frame.
+                backEye = view.GetRenderView().camera.mRow3;
+                ZhqMatrixRow world;
+                ZhqMatrixRow::InverseRigid(world, view.GetCamera().GetView());
+                gameEye = world.mRow3;
+                return InGame::Leave;
             }
-            default:
-                if (Current(app) != "menu")
-                    return false;
-                QueueClose();
-                return true;
-            }
-        });
+            else if (freeFrames == 0 && ++gameFrames > 600)
+                return InGame::Leave;
+            return InGame::Stay;
+        };
+        const int code = RunApplication(GameRunArguments({"-gameviewscript", script}), PlayNewGame(play));
         Check(freeFrames >= 3, "frames of the free camera: " + std::to_string(freeFrames));
         const auto near = [](const ZhqVector4& a, float x, float y, float z) {
             return std::fabs(a.x - x) < 0.01f && std::fabs(a.y - y) < 0.01f && std::fabs(a.z - z) < 0.01f;
@@ -2166,11 +2151,7 @@ TEST(AppScenario, GameViewScriptLooksThroughThePlacedFreeCamera)
         Check(near(backEye, gameEye.x, gameEye.y, gameEye.z) && !near(backEye, 0.0f, -2600.0f, 1200.0f),
               "after the free camera the world looked from " + std::to_string(backEye.x) + ", " +
                   std::to_string(backEye.y) + ", " + std::to_string(backEye.z));
-        const std::vector<std::string> renderer = ReadFileLines(Product() / "Logs" / "Renderer.log");
-        Check(std::count_if(renderer.begin(), renderer.end(),
-                            [](const std::string& line) {
-                                return line.find("Game view: the free camera's view, ") != std::string::npos;
-                            }) == 1,
+        Check(LogLinesWith("Renderer.log", {"Game view: the free camera's view, "}) == 1,
               "Renderer.log does not have the free camera's view once");
         Finish(code, 0);
     });
@@ -2182,24 +2163,18 @@ TEST(AppScenario, GameViewScriptLooksThroughThePlacedFreeCamera)
 TEST(AppScenario, UITableTimeOfDayRunsOnTheWorldViewClock)
 {
     SCENARIO({
-        static LoadResults results;
         static std::string before;
         static std::string after;
         static std::string ambient;
         static std::string label;
         static std::string rendered;
-        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
-            static int phase = 0;
+        const auto play = [](Vlq6App& app, int& phase) {
             static int gameFrames = 0;
             static std::unique_ptr<LuaSystem::LuaThread> ui;
-            switch (phase)
+            if (phase == 2)
             {
-            case 0:
-            case 1:
-                return StepIntoNewGame(app, results, phase);
-            case 2:
                 if (Current(app) != "game" || ++gameFrames < 3)
-                    return false;
+                    return InGame::Stay;
                 ui.reset(App::AppLuaScriptSystem::Get()->CreateContext(0));
                 App::AppLuaScriptSystem::Get()->InitializeContext(ui.get());
                 // 600 hours a minute: a tenth of an hour every 10 ms of frame time.
@@ -2211,33 +2186,23 @@ TEST(AppScenario, UITableTimeOfDayRunsOnTheWorldViewClock)
                 // The debug panel writes its labels while it is shown.
                 Events::Raise<UIEvent::ToggleDebugUI>();
                 phase = 3;
-                return false;
-            case 3:
-                if (++gameFrames < 13)
-                    return false;
-                after = ScriptTestSupport::EvalToString(ui->GetThread(), "UI.GetAmbientTimeOfDay()");
-                ambient = std::to_string(WorldView_GetAmbientTimeOfDay());
-                if (auto* text = static_cast<KilnUI::TextControl*>(App::DebugUI::Handle(App::DebugUI::Slot::RenderedTOD)))
-                    label = text->GetText();
-                {
-                    char line[64];
-                    std::snprintf(line, sizeof line, "Rendered TOD: %.2f",
-                                  static_cast<double>(WorldView_GetRenderedTimeOfDay()));
-                    rendered = line;
-                }
-                Events::Raise<UIEvent::ToggleDebugUI>();
-                ScriptTestSupport::EvalToString(ui->GetThread(), "UI.SetAmbientTimeOfDayAnimating(false)");
-                ui.reset();
-                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-                phase = 4;
-                return false;
-            default:
-                if (Current(app) != "menu")
-                    return false;
-                QueueClose();
-                return true;
+                return InGame::Stay;
             }
-        });
+            if (++gameFrames < 13)
+                return InGame::Stay;
+            after = ScriptTestSupport::EvalToString(ui->GetThread(), "UI.GetAmbientTimeOfDay()");
+            ambient = std::to_string(WorldView_GetAmbientTimeOfDay());
+            if (auto* text = static_cast<KilnUI::TextControl*>(App::DebugUI::Handle(App::DebugUI::Slot::RenderedTOD)))
+                label = text->GetText();
+            char line[64];
+            std::snprintf(line, sizeof line, "Rendered TOD: %.2f", static_cast<double>(WorldView_GetRenderedTimeOfDay()));
+            rendered = line;
+            Events::Raise<UIEvent::ToggleDebugUI>();
+            ScriptTestSupport::EvalToString(ui->GetThread(), "UI.SetAmbientTimeOfDayAnimating(false)");
+            ui.reset();
+            return InGame::Leave;
+        };
+        const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
         Check(before == "23.5", "the table read back " + before);
         Check(after != before && after != "<error>", "the time did not run on: " + after);
         Check(std::to_string(std::stof(after == "<error>" ? "-1" : after)) == ambient,
@@ -2257,26 +2222,21 @@ TEST(AppScenario, TheShoresCrashEffectsShowInTheDebugPanelsParticleLine)
         // The headless run's game, player 0 watching it (so its revealed plots are the ones seen).
         setenv("AUREVANT_SAMPLE_MESSAGES", (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
         setenv("AUREVANT_SAMPLE_OBSERVER", "0", 1);
-        static LoadResults results;
         static uint32_t waves = 0, crashPoints = 0, applied = 0, refused = 0;
         static int32_t particles = 0;
         static std::string label;
-        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
-            static int phase = 0;
+        const auto play = [](Vlq6App& app, int& phase) {
             static int gameFrames = 0;
             switch (phase)
             {
-            case 0:
-            case 1:
-                return StepIntoNewGame(app, results, phase);
             case 2:
             {
                 // A few frames first: the waves cull their crash points at their first update, and
                 // the messages reveal the shore over the first update steps.
                 if (Current(app) != "game" || ++gameFrames < 3)
-                    return false;
+                    return InGame::Stay;
                 if (WorldView_GetHost().GetPlotVisibility(33, 25) != 2 && gameFrames < 200)
-                    return false;
+                    return InGame::Stay;
                 CoastalWaves::CoastalWaveSystem& system = WorldViewInternal::GetWorldViewState().waves;
                 waves = system.GetWaveCount();
                 for (size_t j = 0; j < system.GetCrashLists().size(); ++j)
@@ -2295,9 +2255,9 @@ TEST(AppScenario, TheShoresCrashEffectsShowInTheDebugPanelsParticleLine)
                     static_cast<KilnUI::CheckBoxControl*>(App::DebugUI::Handle(App::DebugUI::Slot::ShowVFXStats))
                         ->DoCallback(KilnUI::BUTTON_eLClick);
                 phase = 3;
-                return false;
+                return InGame::Stay;
             }
-            case 3:
+            default:
             {
                 Graphics::VisualEffectStats stats;
                 WorldView_GetVFXStats(stats);
@@ -2307,19 +2267,13 @@ TEST(AppScenario, TheShoresCrashEffectsShowInTheDebugPanelsParticleLine)
                 if (auto* text = static_cast<KilnUI::TextControl*>(App::DebugUI::Handle(App::DebugUI::Slot::VFX_SimulatedParticles)))
                     label = text->GetText();
                 if ((particles == 0 || label != "Particles Simulated: " + std::to_string(particles)) && ++gameFrames < 20)
-                    return false;
+                    return InGame::Stay;
                 Events::Raise<UIEvent::ToggleDebugUI>();
-                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-                phase = 4;
-                return false;
+                return InGame::Leave;
             }
-            default:
-                if (Current(app) != "menu")
-                    return false;
-                QueueClose();
-                return true;
             }
-        });
+        };
+        const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
         unsetenv("AUREVANT_SAMPLE_MESSAGES");
         unsetenv("AUREVANT_SAMPLE_OBSERVER");
         Check(waves > 0 && crashPoints > 0, "waves " + std::to_string(waves) + ", crash points " + std::to_string(crashPoints));
@@ -2337,20 +2291,15 @@ TEST(AppScenario, TheShoresCrashEffectsShowInTheDebugPanelsParticleLine)
 TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
 {
     SCENARIO({
-        static LoadResults results;
         static std::vector<std::string> plain, decorated;
-        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
-            static int phase = 0;
+        const auto play = [](Vlq6App& app, int& phase) {
             static int gameFrames = 0;
             switch (phase)
             {
-            case 0:
-            case 1:
-                return StepIntoNewGame(app, results, phase);
             case 2:
             {
                 if (Current(app) != "game" || ++gameFrames < 3)
-                    return false;
+                    return InGame::Stay;
                 App::GameViewState& view = *app.GetGameViewState();
                 plain = view.GetFogContext().GetSubmittedSets();
                 const auto element = [](const std::string& name, const std::string& values,
@@ -2378,22 +2327,16 @@ TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
                 view.GetFogSystem().Configure(art);
                 WorldViewInternal::GetWorldViewState().fogArt.OnArtDefsChanged(0);
                 phase = 3;
-                return false;
+                return InGame::Stay;
             }
-            case 3:
-                if (++gameFrames < 5)
-                    return false;
-                decorated = app.GetGameViewState()->GetFogContext().GetSubmittedSets();
-                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-                phase = 4;
-                return false;
             default:
-                if (Current(app) != "menu")
-                    return false;
-                QueueClose();
-                return true;
+                if (++gameFrames < 5)
+                    return InGame::Stay;
+                decorated = app.GetGameViewState()->GetFogContext().GetSubmittedSets();
+                return InGame::Leave;
             }
-        });
+        };
+        const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
         const std::vector<std::string> order = {"ClearRT", "ClearRT", "FOWMask", "FOWCoastlineMask",
                                                 "FOWCoastlines", "FOWSprites"};
         Check(plain == order, "the fog's sets without art: " + ::testing::PrintToString(plain));
@@ -2413,62 +2356,41 @@ TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
 TEST(AppScenario, TheMinimapDrawsEveryFrameAndItsPictureOnlyAfterMapEvents)
 {
     SCENARIO({
-        static LoadResults results;
         static uint32_t gameFrames = 0, drawnFrames = 0, renders = 0, rendersWithoutEvents = 0;
         static uint32_t postedRenders = 0, postedEvents = 0;
         static MinimapStats last;
-        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
-            static int phase = 0;
+        const auto play = [](Vlq6App& app, int& phase) {
             static uint32_t quietFrames = 0;
-            switch (phase)
+            if (Current(app) != "game")
+                return InGame::Stay;
+            const MinimapStats now = Minimap_GetStats();
+            if (gameFrames++ > 0)
             {
-            case 0:
-            case 1:
-                return StepIntoNewGame(app, results, phase);
-            case 2:
-            case 3:
+                drawnFrames += now.frames - last.frames;
+                const uint32_t drawn = now.mapRenders - last.mapRenders;
+                renders += drawn;
+                if (drawn && now.dirtyingEvents == last.dirtyingEvents)
+                    ++rendersWithoutEvents;
+                if (phase == 3)
+                {
+                    // The frames after the hand-posted change: the game core publishes
+                    // it once its library is idle.
+                    ++quietFrames;
+                    postedRenders += drawn;
+                    postedEvents += now.dirtyingEvents - last.dirtyingEvents;
+                }
+            }
+            last = now;
+            if (phase == 2 && gameFrames == 40)
             {
-                if (Current(app) != "game")
-                    return false;
-                const MinimapStats now = Minimap_GetStats();
-                if (gameFrames++ > 0)
-                {
-                    drawnFrames += now.frames - last.frames;
-                    const uint32_t drawn = now.mapRenders - last.mapRenders;
-                    renders += drawn;
-                    if (drawn && now.dirtyingEvents == last.dirtyingEvents)
-                        ++rendersWithoutEvents;
-                    if (phase == 3)
-                    {
-                        // The frames after the hand-posted change: the game core publishes
-                        // it once its library is idle.
-                        ++quietFrames;
-                        postedRenders += drawn;
-                        postedEvents += now.dirtyingEvents - last.dirtyingEvents;
-                    }
-                }
-                last = now;
-                if (phase == 2 && gameFrames == 40)
-                {
-                    GameCoreEvent::TerrainTypeChanged::Data terrain{};
-                    GameCoreEventQueue::Posted<GameCoreEvent::TerrainTypeChanged> posted(
-                        g_EventSystemGameCore.CurrentQueue(), terrain);
-                    phase = 3;
-                }
-                if (phase == 3 && quietFrames > 20)
-                {
-                    Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-                    phase = 4;
-                }
-                return false;
+                GameCoreEvent::TerrainTypeChanged::Data terrain{};
+                GameCoreEventQueue::Posted<GameCoreEvent::TerrainTypeChanged> posted(
+                    g_EventSystemGameCore.CurrentQueue(), terrain);
+                phase = 3;
             }
-            default:
-                if (Current(app) != "menu")
-                    return false;
-                QueueClose();
-                return true;
-            }
-        });
+            return phase == 3 && quietFrames > 20 ? InGame::Leave : InGame::Stay;
+        };
+        const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
         Check(drawnFrames + 1 >= gameFrames && drawnFrames > 0,
               "minimap frames " + std::to_string(drawnFrames) + " of " + std::to_string(gameFrames) + " game frames");
         Check(rendersWithoutEvents == 0, std::to_string(rendersWithoutEvents) + " pictures drawn without a map event");
@@ -2476,13 +2398,8 @@ TEST(AppScenario, TheMinimapDrawsEveryFrameAndItsPictureOnlyAfterMapEvents)
         Check(postedEvents >= 1 && postedRenders >= 1 && postedRenders <= postedEvents,
               "pictures drawn after the posted terrain change: " + std::to_string(postedRenders) + " for " +
                   std::to_string(postedEvents) + " map events");
-        const std::vector<std::string> renderer = ReadFileLines(Product() / "Logs" / "Renderer.log");
-        Check(std::any_of(renderer.begin(), renderer.end(),
-                          [](const std::string& line) {
-                              return line.find("Minimap: the game's first frame recorded the minimap pass") !=
-                                         std::string::npos &&
-                                     line.find("Minimap Frustum") != std::string::npos;
-                          }),
+        Check(LogLinesWith("Renderer.log",
+                           {"Minimap: the game's first frame recorded the minimap pass", "Minimap Frustum"}) > 0,
               "no first-frame line of the minimap in Renderer.log");
         Finish(code, 0);
     });
@@ -2491,54 +2408,32 @@ TEST(AppScenario, TheMinimapDrawsEveryFrameAndItsPictureOnlyAfterMapEvents)
 TEST(AppScenario, TheStrategicViewArtIsConfiguredInTheGame)
 {
     SCENARIO({
-        static LoadResults results;
         static bool propertiesRead = false;
         static size_t terrainTypes = 0;
         static uint32_t definitions = 0;
         static std::vector<std::string> unconfigured;
-        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
-            static int phase = 0;
-            switch (phase)
-            {
-            case 0:
-            case 1:
-                return StepIntoNewGame(app, results, phase);
-            case 2:
-            {
-                if (Current(app) != "game")
-                    return false;
-                const StrategicView::StrategicViewArtConsumers& art = StrategicView::GetArtConsumers();
-                propertiesRead = art.properties.Get().terrainTiling[0][0] > 0.0f &&
-                                 art.properties.Get().hexGridColour[0] > 0.0f;
-                terrainTypes = art.terrainTypes.Types().size();
-                definitions = art.sprites.DefinitionCount();
-                // The base art names a file for each of the eight; the game's pass configured them.
-                for (const StrategicView::StrategicViewConsumerRow& row : StrategicView::ConsumerRows())
-                    if (!ArtDefManager::Get()->IsConsumerLoaded(&row.consumer(StrategicView::GetArtConsumers())))
-                        unconfigured.push_back(row.name);
-                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-                phase = 3;
-                return false;
-            }
-            default:
-                if (Current(app) != "menu")
-                    return false;
-                QueueClose();
-                return true;
-            }
-        });
+        const auto play = [](Vlq6App& app, int&) {
+            if (Current(app) != "game")
+                return InGame::Stay;
+            const StrategicView::StrategicViewArtConsumers& art = StrategicView::GetArtConsumers();
+            propertiesRead = art.properties.Get().terrainTiling[0][0] > 0.0f &&
+                             art.properties.Get().hexGridColour[0] > 0.0f;
+            terrainTypes = art.terrainTypes.Types().size();
+            definitions = art.sprites.DefinitionCount();
+            // The base art names a file for each of the eight; the game's pass configured them.
+            for (const StrategicView::StrategicViewConsumerRow& row : StrategicView::ConsumerRows())
+                if (!ArtDefManager::Get()->IsConsumerLoaded(&row.consumer(StrategicView::GetArtConsumers())))
+                    unconfigured.push_back(row.name);
+            return InGame::Leave;
+        };
+        const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
         Check(propertiesRead, "the strategic view's properties were not configured");
         Check(terrainTypes == 5, "terrain types configured: " + std::to_string(terrainTypes));
         Check(definitions > 0, "no sprite definitions configured");
         Check(unconfigured.empty(), "strategic-view consumers not configured: " + ::testing::PrintToString(unconfigured));
         // The load says so in "Renderer.log", with what the lists hold.
-        const std::vector<std::string> renderer = ReadFileLines(Product() / "Logs" / "Renderer.log");
-        Check(std::any_of(renderer.begin(), renderer.end(),
-                          [](const std::string& line) {
-                              return line.find(" Strategic view art: 8 of 8 consumers configured (5 terrain types, ") !=
-                                         std::string::npos &&
-                                     line.find(" 1 overlay fills") != std::string::npos;
-                          }),
+        Check(LogLinesWith("Renderer.log",
+                           {" Strategic view art: 8 of 8 consumers configured (5 terrain types, ", " 1 overlay fills"}) > 0,
               "no line of the eight configured strategic-view consumers in Renderer.log");
         Finish(code, 0);
     });
@@ -2551,61 +2446,35 @@ TEST(AppScenario, TheHeadlessGamesFirstCityFillsWithCityBlocks)
 {
     SCENARIO({
         setenv("AUREVANT_SAMPLE_MESSAGES", (fs::path(AUREVANT_SOURCE_DIR) / "Data" / "Headless" / "game_messages.txt").c_str(), 1);
-        static LoadResults results;
         static bool cityFound = false;
         static uint32_t districts = 0;
         static uint64_t districtPlot = 0;
         // Player 0's city 1, as the game's references pack it: player, component type 2, id.
         static constexpr uint64_t kFirstCity = uint64_t{2} << 16 | uint64_t{1} << 32;
-        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
-            static int phase = 0;
+        const auto play = [](Vlq6App& app, int&) {
             static int framesInGame = 0;
-            switch (phase)
-            {
-            case 0:
-            case 1:
-                return StepIntoNewGame(app, results, phase);
-            case 2:
-            {
-                if (Current(app) != "game")
-                    return false;
-                // The layout runs on the world view's job: a few frames after the city for it.
-                const CityRecord* city = WorldViewInternal::GetWorldViewState().landmarks.FindCity(kFirstCity);
-                cityFound = cityFound || city != nullptr;
-                if (city)
-                    districts = city->districts.Count();
-                if (city && city->districts.Count() > 0)
-                    districtPlot = (*city->districts.begin())->plot;
-                if (++framesInGame < 40)
-                    return false;
-                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-                phase = 3;
-                return false;
-            }
-            default:
-                if (Current(app) != "menu")
-                    return false;
-                QueueClose();
-                return true;
-            }
-        });
+            if (Current(app) != "game")
+                return InGame::Stay;
+            // The layout runs on the world view's job: a few frames after the city for it.
+            const CityRecord* city = WorldViewInternal::GetWorldViewState().landmarks.FindCity(kFirstCity);
+            cityFound = cityFound || city != nullptr;
+            if (city)
+                districts = city->districts.Count();
+            if (city && city->districts.Count() > 0)
+                districtPlot = (*city->districts.begin())->plot;
+            return ++framesInGame < 40 ? InGame::Stay : InGame::Leave;
+        };
+        const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
         unsetenv("AUREVANT_SAMPLE_MESSAGES");
         Check(cityFound, "the first city never reached the landmark system");
         Check(districts == 1, "districts of the first city: " + std::to_string(districts));
         Check(districtPlot == (uint64_t{26} << 32 | 40u), "the centre district is not on the city's plot (40, 26)");
-        const std::vector<std::string> renderer = ReadFileLines(Product() / "Logs" / "Renderer.log");
         // The melee beside the city was shown while the blocks were laid out.
-        Check(std::any_of(renderer.begin(), renderer.end(),
-                          [](const std::string& line) {
-                              return line.find(" World view events: listeners removed;") != std::string::npos &&
-                                     line.find("SerialEvent::CombatVisBegin 1") != std::string::npos;
-                          }),
+        Check(LogLinesWith("Renderer.log", {" World view events: listeners removed;", "SerialEvent::CombatVisBegin 1"}) > 0,
               "the melee was not shown");
-        Check(std::any_of(renderer.begin(), renderer.end(),
-                          [](const std::string& line) {
-                              return line.find(" Landmarks art: 0 landmarks, 1 districts, 1 generators") != std::string::npos;
-                          }),
+        Check(LogLinesWith("Renderer.log", {" Landmarks art: 0 landmarks, 1 districts, 1 generators"}) > 0,
               "the base art's district and city generator were not read");
+        const std::vector<std::string> renderer = ReadFileLines(Product() / "Logs" / "Renderer.log");
         uint32_t placed = 0;
         std::string layoutLines;
         for (const std::string& line : renderer)
@@ -2765,10 +2634,8 @@ void RaiseUnitSelection(int32_t unit, bool selected, int32_t x, int32_t y)
 TEST(AppScenario, GameCoreUIRulesFollowTheHeadUnitInTheGameView)
 {
     SCENARIO({
-        static LoadResults results;
-        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
-            using App::GameCoreUIManager;
-            static int phase = 0;
+        using App::GameCoreUIManager;
+        const auto play = [](Vlq6App& app, int& phase) {
             static int frames = 0;
             const GameCore::ComponentRef head{0, GameCore::kComponentUnit, 0};
             const GameCore::ComponentRef other{0, GameCore::kComponentUnit, 1};
@@ -2776,19 +2643,8 @@ TEST(AppScenario, GameCoreUIRulesFollowTheHeadUnitInTheGameView)
             constexpr uint32_t kWaitActivity = 0x490CC8E1u;
             constexpr uint32_t kWaitOperation = 0x1D60E778u;
             GameCoreUIManager* ui = GameCoreUIManager::GetInstance();
-            if (phase < 2)
-                return StepIntoNewGame(app, results, phase);
-            if (phase == 4)
-            {
-                // Back in the menu the game view has stopped the manager.
-                if (Current(app) != "menu")
-                    return false;
-                Check(ui && !ui->IsSubscribed(), "the manager still listens after the game view ended");
-                QueueClose();
-                return true;
-            }
             if (Current(app) != "game" || !ui || ++frames < 3)
-                return false;
+                return InGame::Stay;
             if (phase == 2)
             {
                 auto* stats = static_cast<GameCoreSample::SampleStats*>(
@@ -2796,10 +2652,7 @@ TEST(AppScenario, GameCoreUIRulesFollowTheHeadUnitInTheGameView)
                 Check(stats != nullptr, "the game is not the sample");
                 Check(ui->IsSubscribed(), "the game view did not start the manager");
                 if (!stats)
-                {
-                    QueueClose();
-                    return true;
-                }
+                    return InGame::Close;
                 for (int32_t u = 0; u < 2; ++u)
                 {
                     stats->unitX[0][u] = 5 + 2 * u;
@@ -2860,7 +2713,7 @@ TEST(AppScenario, GameCoreUIRulesFollowTheHeadUnitInTheGameView)
                 Check(after == 0.0f, "rule C without a head: timer " + std::to_string(after));
                 phase = 3;
                 frames = 0;
-                return false;
+                return InGame::Stay;
             }
             // The records posted above, delivered by the frames since; last, rule B on the head's
             // own selection (its record was delivered after the art was set).
@@ -2886,10 +2739,14 @@ TEST(AppScenario, GameCoreUIRulesFollowTheHeadUnitInTheGameView)
             Events::Unsubscribe<SerialEvent::LensUpdateSelectedPosition>(
                 Events::ListenerDelegate(nullptr, &NoteSelectedPosition));
             Events::Unsubscribe<SerialEvent::LensClear>(Events::ListenerDelegate(nullptr, &NoteRulesClear));
-            Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-            phase = 4;
-            return false;
-        });
+            return InGame::Leave;
+        };
+        // Back in the menu the game view has stopped the manager.
+        const auto atMenu = [](Vlq6App&) {
+            GameCoreUIManager* ui = GameCoreUIManager::GetInstance();
+            Check(ui && !ui->IsSubscribed(), "the manager still listens after the game view ended");
+        };
+        const int code = RunApplication(GameRunArguments(), PlayNewGame(play, atMenu));
         Finish(code, 0);
     });
 }
@@ -2954,27 +2811,16 @@ TEST(AppScenario, ASelectedUnitsPathAndHighlightAreDrawnIntoTheOverlayTarget)
 {
     SCENARIO({
         Platform::StandInTrace::Enable();
-        static LoadResults results;
         static OverlayCapture* highlightCapture = nullptr;
         static OverlayCapture* pathCapture = nullptr;
         static Overlay* kept[13] = {};
-        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
+        const auto play = [](Vlq6App& app, int& phase) {
             using App::GameCoreUIManager;
-            static int phase = 0;
             static int frames = 0;
             WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
             GameCoreUIManager* ui = GameCoreUIManager::GetInstance();
-            if (phase < 2)
-                return StepIntoNewGame(app, results, phase);
-            if (phase == 4)
-            {
-                if (Current(app) != "menu")
-                    return false;
-                QueueClose();
-                return true;
-            }
             if (Current(app) != "game" || !ui || ++frames < 3)
-                return false;
+                return InGame::Stay;
             const int32_t width = state.createInfo.mapWidth;
             if (phase == 2)
             {
@@ -2984,10 +2830,7 @@ TEST(AppScenario, ASelectedUnitsPathAndHighlightAreDrawnIntoTheOverlayTarget)
                 Check(width >= 8 && state.createInfo.mapHeight >= 6, "the map is too small for the path");
                 Check(state.overlayList.GetCount() == 13, "the overlay list is not whole");
                 if (!stats || width < 8 || state.overlayList.GetCount() != 13)
-                {
-                    QueueClose();
-                    return true;
-                }
+                    return InGame::Close;
                 // The captures take the highlight's and the path's places in the list.
                 highlightCapture = new OverlayCapture(state.hexHighlight);
                 pathCapture = new OverlayCapture(state.pathOverlay);
@@ -3041,7 +2884,7 @@ TEST(AppScenario, ASelectedUnitsPathAndHighlightAreDrawnIntoTheOverlayTarget)
                       "the highlight was not posted");
                 phase = 3;
                 frames = 0;
-                return false;
+                return InGame::Stay;
             }
             // The records were delivered and drawn by the frames since.
             const CapturedSet drawnPath = pathCapture->Last();
@@ -3063,10 +2906,9 @@ TEST(AppScenario, ASelectedUnitsPathAndHighlightAreDrawnIntoTheOverlayTarget)
             state.overlayList.Register(kept, 13);
             state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
             PathOverlay::SetTextureResolver(nullptr);
-            Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-            phase = 4;
-            return false;
-        });
+            return InGame::Leave;
+        };
+        const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
         // The overlays drawn here are real: none is traced as a stand-in.
         const std::vector<std::string> trace = Platform::StandInTrace::Take();
         for (const char* standIn : {"LensPathAreaOverlay", "HexHighlightOverlay", "HexGridOverlay", "OverlayEffectHolder"})
@@ -3104,29 +2946,11 @@ std::vector<std::string> TelemetrySends(const OmbrelLive::FakeOmbrelLive& fake)
 // Start-up, the main menu, a new game of a few frames and back to the menu, then close.
 Step ShortGame(const std::function<void()>& eachStep)
 {
-    return [eachStep](Vlq6App& app, uint64_t) {
-        static LoadResults results;
-        static int phase = 0;
+    const auto play = [](Vlq6App& app, int&) {
         static int gameFrames = 0;
-        eachStep();
-        switch (phase)
-        {
-        case 0:
-        case 1:
-            return StepIntoNewGame(app, results, phase);
-        case 2:
-            if (Current(app) != "game" || ++gameFrames < 5)
-                return false;
-            Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-            phase = 3;
-            return false;
-        default:
-            if (Current(app) != "menu")
-                return false;
-            QueueClose();
-            return true;
-        }
+        return Current(app) != "game" || ++gameFrames < 5 ? InGame::Stay : InGame::Leave;
     };
+    return PlayNewGame(play, nullptr, [eachStep](Vlq6App&, int) { eachStep(); });
 }
 } // namespace
 
@@ -3232,25 +3056,21 @@ TEST(AppScenario, GameTelemetryReportsAGameFromStartToVictory)
 {
     SCENARIO({
         static SerialResults results;
-        static LoadResults loads;
         Vlq6App::RegisterStatics();
         OmbrelLive::FakeOmbrelLive::Install();
-        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
-            static int phase = 0;
-            static int frames = 0;
+        const auto connect = [](Vlq6App& app, int phase) {
             if (auto fake = OmbrelLive::FakeOmbrelLive::Latest())
                 fake->connected = true;
+            if (phase == 0 && Current(app) == "menu")
+                ConfigureTwoPlayerGame();
+        };
+        const auto play = [](Vlq6App& app, int& phase) {
+            static int frames = 0;
             switch (phase)
             {
-            case 0:
-                if (Current(app) == "menu")
-                    ConfigureTwoPlayerGame();
-                return StepIntoNewGame(app, loads, phase);
-            case 1:
-                return StepIntoNewGame(app, loads, phase);
             case 2:
                 if (Current(app) != "game" || ++frames < 5)
-                    return false;
+                    return InGame::Stay;
                 {
                     // The first turn ends (the sample's local city has a production queue).
                     GameCoreEvent::TurnEnd::Data turnEnd;
@@ -3269,10 +3089,10 @@ TEST(AppScenario, GameTelemetryReportsAGameFromStartToVictory)
                     Check(GameCoreSerializer::RequestSave(u"Telemetry", request, nullptr), "save refused");
                 }
                 phase = 3;
-                return false;
+                return InGame::Stay;
             case 3:
                 if (results.saved < 0)
-                    return false;
+                    return InGame::Stay;
                 {
                     GameCoreEvent::PlayerVictory::Data victory;
                     const int32_t fields[2] = {0, 3};
@@ -3282,20 +3102,12 @@ TEST(AppScenario, GameTelemetryReportsAGameFromStartToVictory)
                 }
                 frames = 0;
                 phase = 4;
-                return false;
-            case 4:
-                if (++frames < 3)
-                    return false;
-                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
-                phase = 5;
-                return false;
+                return InGame::Stay;
             default:
-                if (Current(app) != "menu")
-                    return false;
-                QueueClose();
-                return true;
+                return ++frames < 3 ? InGame::Stay : InGame::Leave;
             }
-        });
+        };
+        const int code = RunApplication(GameRunArguments(), PlayNewGame(play, nullptr, connect));
         const auto fake = OmbrelLive::FakeOmbrelLive::Latest();
         Check(fake != nullptr, "the program made no online client");
         if (fake)
@@ -3349,36 +3161,29 @@ TEST(AppScenario, TheCombatsShotsShowTheirModelAndImpactBeforeItEnds)
         setenv("AUREVANT_SAMPLE_MESSAGES", (fixtures / "combat_first_messages.txt").c_str(), 1);
         setenv("AUREVANT_SAMPLE_OBSERVER", "0", 1);
         g_frameStepSeconds = 0.2;
-        static LoadResults results;
         static int ends = 0;
         static int gameFrames = 0;
         struct EndListener
         {
             static void OnEnd(const void*) { ++ends; }
         };
-        const int code = RunApplication(
-            GameRunArguments({"-autoscript", (fixtures / "combat_vis_log.lua").string()}), [](Vlq6App& app, uint64_t) {
-                static int phase = 0;
-                switch (phase)
-                {
-                case 0:
-                case 1:
-                    return StepIntoNewGame(app, results, phase);
-                case 2:
-                    if (Current(app) != "game")
-                        return false;
-                    Events::Subscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&EndListener::OnEnd));
-                    phase = 3;
-                    return false;
-                default:
-                    // Closed at the first frame after the combat's end.
-                    if (ends == 0 && ++gameFrames < 300)
-                        return false;
-                    Events::Unsubscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&EndListener::OnEnd));
-                    QueueClose();
-                    return true;
-                }
-            });
+        const auto play = [](Vlq6App& app, int& phase) {
+            if (phase == 2)
+            {
+                if (Current(app) != "game")
+                    return InGame::Stay;
+                Events::Subscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&EndListener::OnEnd));
+                phase = 3;
+                return InGame::Stay;
+            }
+            // Closed at the first frame after the combat's end.
+            if (ends == 0 && ++gameFrames < 300)
+                return InGame::Stay;
+            Events::Unsubscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&EndListener::OnEnd));
+            return InGame::Close;
+        };
+        const int code =
+            RunApplication(GameRunArguments({"-autoscript", (fixtures / "combat_vis_log.lua").string()}), PlayNewGame(play));
         unsetenv("AUREVANT_SAMPLE_MESSAGES");
         unsetenv("AUREVANT_SAMPLE_OBSERVER");
         g_frameStepSeconds = 0.0;
