@@ -265,11 +265,18 @@ void QueueClose()
     Events::Queue<LocalMachineEvent::UserConfirmedClose>();
 }
 
+// A host event of the kind, typed and sized as the host sends it.
+template <typename Event> Event HostEventOf(AppHost::HostEventType type)
+{
+    Event event{};
+    event.type = type;
+    event.size = sizeof event;
+    return event;
+}
+
 bool SendClose(Vlq6App& app)
 {
-    AppHost::HostEventClose close{};
-    close.type = AppHost::HostEventType::Close;
-    close.size = sizeof close;
+    auto close = HostEventOf<AppHost::HostEventClose>(AppHost::HostEventType::Close);
     return app.HandleEvent(close) && close.keepRunning;
 }
 
@@ -627,9 +634,7 @@ TEST(AppScenario, KeysSwallowedWhileOverlayShownAndTenUpdatesAfter)
                 phase = 1;
                 return false;
             }
-            AppHost::HostEventKeyDown key{};
-            key.type = AppHost::HostEventType::KeyDown;
-            key.size = sizeof key;
+            auto key = HostEventOf<AppHost::HostEventKeyDown>(AppHost::HostEventType::KeyDown);
             key.keyCode = 1;
             if (phase == 1)
             {
@@ -663,21 +668,15 @@ TEST(AppScenario, HostKeysReachTheUIKeyTable)
         const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
             if (Current(app) != "menu")
                 return false;
-            AppHost::HostEventKeyDown down{};
-            down.type = AppHost::HostEventType::KeyDown;
-            down.size = sizeof down;
+            auto down = HostEventOf<AppHost::HostEventKeyDown>(AppHost::HostEventType::KeyDown);
             down.keyCode = AppHost::KEY_SHIFT;
             app.HandleEvent(down);
             Check(App::IsUIKeyDown(AppHost::KEY_SHIFT), "Shift down not in the UI's key table");
-            AppHost::HostEventKeyUp up{};
-            up.type = AppHost::HostEventType::KeyUp;
-            up.size = sizeof up;
+            auto up = HostEventOf<AppHost::HostEventKeyUp>(AppHost::HostEventType::KeyUp);
             up.keyCode = AppHost::KEY_SHIFT;
             app.HandleEvent(up);
             Check(!App::IsUIKeyDown(AppHost::KEY_SHIFT), "Shift still down after its key-up");
-            AppHost::HostEventMouseButton button{};
-            button.type = AppHost::HostEventType::MouseButton;
-            button.size = sizeof button;
+            auto button = HostEventOf<AppHost::HostEventMouseButton>(AppHost::HostEventType::MouseButton);
             button.action = 10; // an X button: the UI never takes it
             Check(!app.HandleEvent(button), "X button taken");
             QueueClose();
@@ -2510,28 +2509,20 @@ TEST(AppScenario, AModalControlTakesThePointerFromTheApplication)
             blocker->SetConsumeMouseOver(true);
             blocker->SetConsumeMouseButton(true);
             ui->PushModal(blocker, false);
-            AppHost::HostEventMouseMove move{};
-            move.type = AppHost::HostEventType::MouseMove;
-            move.size = sizeof move;
+            auto move = HostEventOf<AppHost::HostEventMouseMove>(AppHost::HostEventType::MouseMove);
             move.x = 20;
             move.y = 20;
             Check(app.HandleEvent(move), "the modal did not take the move");
-            AppHost::HostEventMouseButton button{};
-            button.type = AppHost::HostEventType::MouseButton;
-            button.size = sizeof button;
+            auto button = HostEventOf<AppHost::HostEventMouseButton>(AppHost::HostEventType::MouseButton);
             button.action = 1;
             Check(app.HandleEvent(button), "the modal did not take the button");
             button.action = 2;
             app.HandleEvent(button);
-            AppHost::HostEventKeyDown key{};
-            key.type = AppHost::HostEventType::KeyDown;
-            key.size = sizeof key;
+            auto key = HostEventOf<AppHost::HostEventKeyDown>(AppHost::HostEventType::KeyDown);
             key.keyCode = AppHost::KEY_SHIFT;
             app.HandleEvent(key);
             Check(App::IsUIKeyDown(AppHost::KEY_SHIFT), "the key table missed Shift");
-            AppHost::HostEventKeyUp up{};
-            up.type = AppHost::HostEventType::KeyUp;
-            up.size = sizeof up;
+            auto up = HostEventOf<AppHost::HostEventKeyUp>(AppHost::HostEventType::KeyUp);
             up.keyCode = AppHost::KEY_SHIFT;
             app.HandleEvent(up);
             // The pop hides it at once and takes it off the stack at the next update.
