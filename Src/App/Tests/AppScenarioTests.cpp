@@ -280,6 +280,19 @@ bool SendClose(Vlq6App& app)
     return app.HandleEvent(close) && close.keepRunning;
 }
 
+// The step of a scenario that acts in the main menu: once it is current, `then` runs and the run
+// closes.
+Step AtMainMenu(std::function<void(Vlq6App&)> then)
+{
+    return [then](Vlq6App& app, uint64_t) {
+        if (Current(app) != "menu")
+            return false;
+        then(app);
+        QueueClose();
+        return true;
+    };
+}
+
 // Waits (without -AcceptEULA) for the startup state, then runs `then` from there.
 Step FromStartup(std::function<bool(Vlq6App&, uint64_t)> then)
 {
@@ -665,9 +678,7 @@ TEST(AppScenario, KeysSwallowedWhileOverlayShownAndTenUpdatesAfter)
 TEST(AppScenario, HostKeysReachTheUIKeyTable)
 {
     SCENARIO({
-        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
-            if (Current(app) != "menu")
-                return false;
+        const int code = RunApplication({"-AcceptEULA"}, AtMainMenu([](Vlq6App& app) {
             auto down = HostEventOf<AppHost::HostEventKeyDown>(AppHost::HostEventType::KeyDown);
             down.keyCode = AppHost::KEY_SHIFT;
             app.HandleEvent(down);
@@ -679,9 +690,7 @@ TEST(AppScenario, HostKeysReachTheUIKeyTable)
             auto button = HostEventOf<AppHost::HostEventMouseButton>(AppHost::HostEventType::MouseButton);
             button.action = 10; // an X button: the UI never takes it
             Check(!app.HandleEvent(button), "X button taken");
-            QueueClose();
-            return true;
-        });
+        }));
         Finish(code, 0);
     });
 }
@@ -1548,9 +1557,7 @@ TEST(AppScenario, HotKeysReachTheScriptsAsLocalMachineEvents)
 TEST(AppScenario, MainMenuLimitsFramesAndTheFrontEndIsTheOnlyRoot)
 {
     SCENARIO({
-        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
-            if (Current(app) != "menu")
-                return false;
+        const int code = RunApplication({"-AcceptEULA"}, AtMainMenu([](Vlq6App& app) {
             Check(AppHost::GetTickInterval() == 14, "tick interval " + std::to_string(AppHost::GetTickInterval()));
             Check(app.GetMainMenuState()->GetContext() != nullptr, "no front-end context");
             // The debug context and the framework's console stay (hidden) roots for the whole run.
@@ -1560,9 +1567,7 @@ TEST(AppScenario, MainMenuLimitsFramesAndTheFrontEndIsTheOnlyRoot)
             Check(KilnUI::KilnUI_UIManager::GetGlobal()->GetRootContextCount() == roots,
                   "the init screen, start-up screen or subtitles are still roots");
             Check(Window::IsCursorVisible(), "cursor hidden");
-            QueueClose();
-            return true;
-        });
+        }));
         Finish(code, 0);
     });
 }
@@ -2497,9 +2502,7 @@ TEST(AppScenario, TheHeadlessGamesFirstCityFillsWithCityBlocks)
 TEST(AppScenario, AModalControlTakesThePointerFromTheApplication)
 {
     SCENARIO({
-        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
-            if (Current(app) != "menu")
-                return false;
+        const int code = RunApplication({"-AcceptEULA"}, AtMainMenu([](Vlq6App& app) {
             KilnUI::KilnUI_UIManager* ui = KilnUI::KilnUI_UIManager::GetGlobal();
             Check(ui != nullptr, "no UI manager");
             // A screen-sized modal that takes pointer moves and buttons, but no keys.
@@ -2531,9 +2534,7 @@ TEST(AppScenario, AModalControlTakesThePointerFromTheApplication)
             ui->PopAllInterrupts();
             blocker->DestroyControl();
             Check(ui->IsModalStackEmpty(), "the modal stack still holds the blocker");
-            QueueClose();
-            return true;
-        });
+        }));
         Finish(code, 0);
     });
 }
@@ -2995,18 +2996,14 @@ TEST(AppScenario, ProgramTelemetryWaitsInTheQueueWithTheNullClient)
         // hands it records.
         Vlq6App::RegisterStatics();
         TelemetryTest::Capture::Get().Clear();
-        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
-            if (Current(app) != "menu")
-                return false;
+        const int code = RunApplication(GameRunArguments(), AtMainMenu([](Vlq6App&) {
             std::vector<std::string> waiting;
             for (const Telemetry::EventRecord& record : TelemetryTest::Capture::Get().Records())
                 waiting.push_back(record.eventName);
             for (const char* name : {"Timings", "Graphics_DX12"})
                 Check(std::count(waiting.begin(), waiting.end(), name) > 0,
                       std::string(name) + " was not waiting in the queue");
-            QueueClose();
-            return true;
-        });
+        }));
         Check(OmbrelLive::FakeOmbrelLive::Latest() == nullptr, "a fake client was made");
         Finish(code, 0);
     });
