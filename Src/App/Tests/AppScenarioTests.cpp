@@ -280,15 +280,21 @@ bool SendClose(Vlq6App& app)
     return app.HandleEvent(close) && close.keepRunning;
 }
 
-// The step of a scenario that acts in the main menu: once it is current, `then` runs and the run
-// closes.
-Step AtMainMenu(std::function<void(Vlq6App&)> then)
+// Ends the run at once, without the close request.
+void QuitNow()
 {
-    return [then](Vlq6App& app, uint64_t) {
+    AppHost::RequestQuit(0);
+}
+
+// The step of a scenario that acts in the main menu: once it is current, `then` runs and the run
+// ends (by the close request unless another end is given).
+Step AtMainMenu(std::function<void(Vlq6App&)> then, void (*end)() = &QueueClose)
+{
+    return [then, end](Vlq6App& app, uint64_t) {
         if (Current(app) != "menu")
             return false;
         then(app);
-        QueueClose();
+        end();
         return true;
     };
 }
@@ -733,18 +739,15 @@ TEST(AppScenario, InitialInitSetsExitPromptFromShippedText)
 TEST(AppScenario, TickIntervalChangedAtMainMenuIsStoredLimiterUnchanged)
 {
     SCENARIO({
-        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
-            if (Current(app) != "menu")
-                return false;
+        const auto inMenu = [](Vlq6App& app) {
             const int32_t limiter = AppHost::GetTickInterval();
             app.GetAppOptions().SetInt(AppHost::Config::SectionId("Performance"),
                                        AppHost::Config::KeyId("TickIntervalInMS"), 33);
             Check(app.ApplyOptionChanges(), "ApplyOptionChanges failed");
             Check(app.m_settings.tickInterval == 33, "interval not stored");
             Check(AppHost::GetTickInterval() == limiter, "limiter changed at the main menu");
-            AppHost::RequestQuit(0);
-            return true;
-        });
+        };
+        const int code = RunApplication({"-AcceptEULA"}, AtMainMenu(inMenu, &QuitNow));
         Finish(code, 0);
     });
 }
@@ -752,9 +755,7 @@ TEST(AppScenario, TickIntervalChangedAtMainMenuIsStoredLimiterUnchanged)
 TEST(AppScenario, RejectedMsaaCountIsWrittenBack)
 {
     SCENARIO({
-        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
-            if (Current(app) != "menu")
-                return false;
+        const auto inMenu = [](Vlq6App& app) {
             const uint32_t video = AppHost::Config::SectionId("Video");
             AppHost::Config& graphics = app.GetGraphicsOptions();
             const int32_t before = graphics.GetInt(video, AppHost::Config::KeyId("MSAA"));
@@ -763,9 +764,8 @@ TEST(AppScenario, RejectedMsaaCountIsWrittenBack)
             Check(graphics.GetInt(video, AppHost::Config::KeyId("MSAA")) == before,
                   "MSAA 3 kept: " + std::to_string(graphics.GetInt(video, AppHost::Config::KeyId("MSAA"))));
             Check(app.GetRenderTargets().msaaSamples == before, "render targets use a rejected count");
-            AppHost::RequestQuit(0);
-            return true;
-        });
+        };
+        const int code = RunApplication({"-AcceptEULA"}, AtMainMenu(inMenu, &QuitNow));
         Finish(code, 0);
     });
 }
@@ -773,17 +773,14 @@ TEST(AppScenario, RejectedMsaaCountIsWrittenBack)
 TEST(AppScenario, UIUpscaleOneAtFullHdGivesScaleOne)
 {
     SCENARIO({
-        const int code = RunApplication({"-AcceptEULA"}, [](Vlq6App& app, uint64_t) {
-            if (Current(app) != "menu")
-                return false;
+        const auto inMenu = [](Vlq6App& app) {
             // 1920 / 2 < 1024: the UI falls back to scale 1.
             Check(!app.IsUIResolutionSupported(1920, 1080, 2.0f), "1920x1080 at scale 2 supported");
             app.GetAppOptions().SetFloat(AppHost::Config::SectionId("Video"), AppHost::Config::KeyId("UIUpscale"), 1.0);
             Check(app.ApplyOptionChanges(), "ApplyOptionChanges failed");
             Check(App::GetUIPixelScale() == 1.0f, "UI scale " + std::to_string(App::GetUIPixelScale()));
-            AppHost::RequestQuit(0);
-            return true;
-        });
+        };
+        const int code = RunApplication({"-AcceptEULA"}, AtMainMenu(inMenu, &QuitNow));
         Finish(code, 0);
     });
 }
