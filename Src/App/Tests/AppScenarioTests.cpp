@@ -327,6 +327,14 @@ std::vector<std::string> ReadFileLines(const fs::path& path)
     return lines;
 }
 
+std::string FileText(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 // How many lines of a file in "Logs" hold every one of the parts.
 size_t LogLinesWith(const std::string& log, std::initializer_list<std::string_view> parts)
 {
@@ -1055,10 +1063,7 @@ TEST(AppScreenshots, NumberedDefaultsPlainNamesAndHostileNamesStayInside)
                 Check(entry.path().extension() != ".tga" || entry.path().parent_path() == shots,
                       "a file escaped the folder: " + entry.path().string());
             // One log line per refused name.
-            std::ifstream log(Product() / "Logs" / "Startup.log", std::ios::binary);
-            size_t refusals = 0;
-            for (std::string line; std::getline(log, line);)
-                refusals += line.find(" Screenshot name refused; using a numbered name.") != std::string::npos;
+            const size_t refusals = LogLinesWith("Startup.log", {" Screenshot name refused; using a numbered name."});
             Check(refusals == numbered - 3, "refusal lines: " + std::to_string(refusals));
             QueueClose();
             return true;
@@ -2087,8 +2092,7 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
             seaForestColumns * uint32_t(GameCoreSample::kSeaNorth - GameCoreSample::kSeaSouth + 1);
         Check(clutterPatches == forestPlots,
               "clutter patches: " + std::to_string(clutterPatches) + ", forest plots " + std::to_string(forestPlots));
-        std::ifstream clutterLog(Product() / "Logs" / "Clutter.log");
-        const std::string clutterText((std::istreambuf_iterator<char>(clutterLog)), std::istreambuf_iterator<char>());
+        const std::string clutterText = FileText(Product() / "Logs" / "Clutter.log");
         Check(clutterText.find("Logging clutter instance data...") != std::string::npos, "no Clutter.log");
         Check(screenSpaceOverlay, "the application's screen-space overlay flag stayed off");
         const auto has = [](const char* line) { return std::find(printed.begin(), printed.end(), line) != printed.end(); };
@@ -3121,17 +3125,6 @@ TEST(AppScenario, GameTelemetryReportsAGameFromStartToVictory)
         Finish(code, 0);
     });
 }
-
-namespace
-{
-std::string FileText(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-} // namespace
 
 // The headless run's ranged attack, with the combat first: its bowmen shoot through the real
 // participants, and each shot's model is added to the effects and its impact sent before the
