@@ -55,6 +55,17 @@ int32_t PlotAppeal(int32_t x, int32_t y)
     return plot ? plot.As<IPlot>()->GetAppeal() : -1;
 }
 
+// One plot's location and appeal.
+void PostPlotAppeal(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map,
+                    int32_t x, int32_t y)
+{
+    MessageValues values;
+    values.AddInt(x);
+    values.AddInt(y);
+    values.AddInt(PlotAppeal(x, y));
+    PostMessageKind(row, record, map, &values);
+}
+
 // Location's improvement: city reference, type, owner, the owner's two type hashes, resource,
 // appeal and two bytes. Without a plot, the preset reference and zeros.
 void AddImprovementRecord(MessageValues& values, const GameMessage& record)
@@ -403,11 +414,7 @@ void BuildPlotAppeal(const MessageKindRow& row, uint32_t, const GameMessage* rec
         return;
     const int32_t x = record->LocationX;
     const int32_t y = record->LocationY;
-    MessageValues own;
-    own.AddInt(x);
-    own.AddInt(y);
-    own.AddInt(PlotAppeal(x, y));
-    PostMessageKind(row, record, map, &own);
+    PostPlotAppeal(row, record, map, x, y);
 
     GameRef context = TheContext();
     GameRef plots = context ? GameRef::Interface(context.As<GameContext>()->GetPlots()) : GameRef();
@@ -422,11 +429,7 @@ void BuildPlotAppeal(const MessageKindRow& row, uint32_t, const GameMessage* rec
                 nx = neighbour[0];
                 ny = neighbour[1];
             }
-        MessageValues values;
-        values.AddInt(nx);
-        values.AddInt(ny);
-        values.AddInt(PlotAppeal(nx, ny));
-        PostMessageKind(row, record, map, &values);
+        PostPlotAppeal(row, record, map, nx, ny);
     }
 }
 
