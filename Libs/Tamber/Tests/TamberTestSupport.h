@@ -58,4 +58,11 @@ bool waitForIdleCommands();
 // A file's whole content (empty when it cannot be read).
 std::string readFile(const std::string& path);
 
+// Hostile cases meet an oversized answer under a lower answer limit than the SDK's 16 MiB (the
+// path through the transport is the same, the transfer much shorter); the case's end restores it.
+constexpr uint64_t kTestResponseLimit = uint64_t{256} * 1024;
+void lowerResponseLimit();
+// The rig's reply one byte over that limit.
+inline const char* const kOverLimitReply = R"({"generate": 262145})";
+
 } // namespace TamberTest
