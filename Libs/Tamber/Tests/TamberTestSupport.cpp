@@ -213,9 +213,9 @@ bool waitForIdleCommands()
     });
 }
 
-void lowerResponseLimit()
+void lowerResponseLimit(bool lower)
 {
-    tamber::Rest::setResponseLimitForTests(kTestResponseLimit);
+    tamber::Rest::setResponseLimitForTests(lower ? kTestResponseLimit : 0);
 }
 
 std::string readFile(const std::string& path)
