@@ -159,7 +159,7 @@ TEST_F(HttpTransport, TlsFailuresAreTransferFailures)
 TEST_F(HttpTransport, ServerThatNeverAnswersTimesOut)
 {
     placeBundle();
-    tamber::Rest::setTimeoutsForTests(500, 400);
+    tamber::Rest::setTimeoutsForTests(500, TamberTest::kStalledRequestMs);
     rig->script(R"("/slow": {"delay_ms": 4000, "json": {}})");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(post(rig->url("/slow")).result, -3);
