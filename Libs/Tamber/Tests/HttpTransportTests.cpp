@@ -207,6 +207,7 @@ TEST_F(HttpTransport, TheLowerTestLimitRefusesOneByteOver)
 {
     placeBundle();
     const uint64_t limit = TamberTest::kTestResponseLimit;
+    ASSERT_EQ(std::string(TamberTest::kOverLimitReply), R"({"generate": )" + std::to_string(limit + 1) + "}");
     rig->script(R"("/at": {"generate": )" + std::to_string(limit) + R"(}, "/over": )" +
                 TamberTest::kOverLimitReply);
     TamberTest::lowerResponseLimit();
