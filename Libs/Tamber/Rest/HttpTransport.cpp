@@ -38,6 +38,7 @@ struct TransportState {
     int32_t requestSeconds = 30;
     int32_t connectMsForTests = 0;
     int32_t requestMsForTests = 0;
+    uint64_t responseLimitForTests = 0;
     bool cooperative = false;
     TransferStatistics last;
 };
@@ -55,10 +56,12 @@ size_t writeCallback(char* data, size_t size, size_t count, void* userData)
     if (data == nullptr || sink == nullptr || sink->response == nullptr)
         return 0;
     const uint64_t bytes = uint64_t{size} * count;
-    if (bytes > Rest::kMaxResponseBytes - sink->response->size()) {
+    const uint64_t limit =
+        g_state.responseLimitForTests != 0 ? g_state.responseLimitForTests : Rest::kMaxResponseBytes;
+    if (sink->response->size() > limit || bytes > limit - sink->response->size()) {
         if (!sink->overLimit)
             Logger::log(kLevelError, "HTTP_ERROR: answer exceeds the %llu byte limit, transfer stopped.",
-                        static_cast<unsigned long long>(Rest::kMaxResponseBytes));
+                        static_cast<unsigned long long>(limit));
         sink->overLimit = true;
         return 0;
     }
@@ -435,14 +438,21 @@ void Rest::setTimeoutsForTests(int32_t connectMs, int32_t requestMs)
     g_state.requestMsForTests = requestMs;
 }
 
+void Rest::setResponseLimitForTests(uint64_t bytes)
+{
+    g_state.responseLimitForTests = bytes;
+}
+
 void Rest::resetForTests()
 {
     close(true);
     const int32_t connectMs = g_state.connectMsForTests;
     const int32_t requestMs = g_state.requestMsForTests;
+    const uint64_t responseLimit = g_state.responseLimitForTests;
     g_state = TransportState{};
     g_state.connectMsForTests = connectMs;
     g_state.requestMsForTests = requestMs;
+    g_state.responseLimitForTests = responseLimit;
 }
 
 } // namespace tamber

@@ -49,6 +49,9 @@ public:
 
     // Tests only: millisecond time-outs in place of the seconds above (0 0 goes back).
     static void setTimeoutsForTests(int32_t connectMs, int32_t requestMs);
+    // Tests only: a lower answer limit in place of kMaxResponseBytes (0 goes back), so that an
+    // oversized answer need not be sixteen MiB long.
+    static void setResponseLimitForTests(uint64_t bytes);
     // Tests only: the handle closed and the process-wide bundle and trace flags as at start.
     static void resetForTests();
 };

@@ -11,6 +11,7 @@
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/ContainerJson.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Keys.h"
@@ -145,10 +146,11 @@ TEST_F(ApplicationApi, ParametersAreCheckedBeforeAnyTransfer)
 
 TEST_F(ApplicationApi, AnswersAndServiceErrors)
 {
+    // One element more than an answer's array may hold.
     const std::string big = "{\"json\": {\"header\": {\"code\": 0}, \"params\": {\"count\": 1}, \"result\": [" +
                             [] {
                                 std::string list;
-                                for (int i = 0; i < 100000; ++i)
+                                for (uint64_t i = 0; i <= tamber::kJsonMaxArray; ++i)
                                     list += (i > 0 ? ",{\"appId\":\"a\",\"onlineServicePlatform\":\"p\"}"
                                                    : "{\"appId\":\"a\",\"onlineServicePlatform\":\"p\"}");
                                 return list;
@@ -178,10 +180,11 @@ TEST_F(ApplicationApi, AnswersAndServiceErrors)
         {"not JSON", "{\"body\": \"<html>nope</html>\"}", -1, "error"},
         {"cut body", "{\"json\": {\"header\": {\"code\": 0}, \"result\": [1, 2, 3]}, \"cut_after\": 12}", -1,
          "error"},
-        {"64 MiB", "{\"generate\": 67108864}", -1, "error"},
-        {"100,000 elements", big, -1, "error"},
+        {"over the limit", TamberTest::kOverLimitReply, -1, "error"},
+        {"an array over the limit", big, -1, "error"},
     };
     for (const auto& row : rows) {
+        TamberTest::lowerResponseLimit(row.reply == TamberTest::kOverLimitReply);
         rig->script("\"/apps\": " + row.reply);
         Container results;
         EXPECT_EQ(find(results), row.result) << row.what;

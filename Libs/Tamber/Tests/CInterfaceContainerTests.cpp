@@ -289,8 +289,13 @@ TEST(CInterfaceContainers, HostileTextsAreRefusedAndLeaveNothingBehind)
     ASSERT_EQ(Container_ParseJson(target.get(), document.c_str()), 0);
     const std::string written = Compact(target.get());
 
-    // Every cut of the document: refused, the target empty.
+    // Cuts of the document: refused, the target empty. Every cut of its first items and of its
+    // last item and end meets each place an item can be broken at; between them one in sixteen.
+    constexpr size_t kHead = 400;
+    constexpr size_t kTail = 150;
     for (size_t length = 0; length < document.size(); ++length) {
+        if (length >= kHead && length + kTail < document.size() && length % 16 != 0)
+            continue;
         const std::string cut = document.substr(0, length);
         ASSERT_EQ(Container_ParseJson(target.get(), cut.c_str()), 1) << length;
         ASSERT_TRUE(Container_IsEmpty(target.get())) << length;

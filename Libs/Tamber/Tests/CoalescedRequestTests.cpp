@@ -403,13 +403,16 @@ TEST_F(CoalescedRig, TransportFailuresEndTheCall)
         std::string reply;
         bool untrusted;
     } rows[] = {
-        {"64 MiB", "{\"generate\": 67108864}", false},
-        {"stalled", "{\"delay_ms\": 3000, \"json\": {}}", false},
+        {"over the limit", TamberTest::kOverLimitReply, false},
+        {"stalled", "{\"delay_ms\": 900, \"json\": {}}", false},
         {"closed", "{\"close\": true}", false},
         {"TLS failure", "{\"json\": {}}", true},
     };
+    TamberTest::lowerResponseLimit();
     for (const auto& row : rows) {
         rig->script("\"/svc\": " + row.reply);
+        const bool stalled = std::string(row.what) == "stalled";
+        tamber::Rest::setTimeoutsForTests(1000, stalled ? TamberTest::kStalledRequestMs : 1000);
         Container response;
         const BatchOutcome outcome = send(*batch(2), response, 0x11, row.untrusted ? rig->untrustedUrl("/svc") : "");
         EXPECT_EQ(outcome.result, -9) << row.what;

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -144,7 +145,7 @@ TEST(ContainerJson, HostileTextIsRefusedWhole)
 
     EXPECT_FALSE(container.parseJson("{\"s\":\"\xC3\x28\"}"));
     EXPECT_FALSE(container.parseJson("{\"\xFF\":1}"));
-    std::string huge = "{\"s\":\"" + std::string(64u << 20, 'a'); // never closed
+    std::string huge = "{\"s\":\"" + std::string(1u << 20, 'a'); // a megabyte-long string, never closed
     EXPECT_FALSE(container.parseJson(huge.data(), huge.size()));
     EXPECT_TRUE(container.empty());
 }
@@ -238,11 +239,45 @@ TEST(ContainerJson, EscapesBinaryKeysAndNonFiniteReals)
     EXPECT_FALSE(tamber::writeJson(binary.Get(staticstring("none")), staticstring("none"), out, writer));
 }
 
-// Each text checked by python's reader and compared with jq -S against the expected document.
+// Python's reader over every written text, and each compared with the expected document as jq
+// -S would (members in any order, 1 and 1.0 alike, true never 1), in one run for all of them.
+const char* const kWriterOracle = R"(
+import json, sys
+
+def same(a, b):
+    if isinstance(a, bool) or isinstance(b, bool):
+        return type(a) is type(b) and a == b
+    if isinstance(a, (int, float)) and isinstance(b, (int, float)):
+        return a == b
+    if type(a) is not type(b):
+        return False
+    if isinstance(a, dict):
+        return a.keys() == b.keys() and all(same(a[k], b[k]) for k in a)
+    if isinstance(a, list):
+        return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
+    return a == b
+
+folder, count = sys.argv[1], int(sys.argv[2])
+for index in range(count):
+    try:
+        with open('%s/%d.written' % (folder, index), encoding='utf-8') as f:
+            written = json.load(f)
+    except ValueError as error:
+        print(index, 'unreadable:', error)
+        continue
+    try:
+        with open('%s/%d.wanted' % (folder, index), encoding='utf-8') as f:
+            wanted = json.load(f)
+    except FileNotFoundError:
+        print(index, 'read')
+        continue
+    print(index, 'same' if same(written, wanted) else 'differs')
+)";
+
 TEST(ContainerJson, WriterOracle)
 {
-    if (std::system("command -v jq >/dev/null 2>&1 && command -v /usr/bin/python3 >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "jq or python3 missing";
+    if (std::system("command -v /usr/bin/python3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 missing";
     Container sample;
     ASSERT_TRUE(sample.parseJson(RealisticResponse().c_str()));
     sample.insertString(staticstring("esc"), "a\"b\\c\nd\re\x02");
@@ -265,28 +300,51 @@ TEST(ContainerJson, WriterOracle)
         {"undefined", [](Container& c) { c.Get(staticstring("u")); }, "{}"},
         {"array", [](Container& c) { c.pushBackI64(-3); c.pushBackString("s"); }, R"([-3,"s"])"},
     };
-    const std::string written = TempPath("oracle_written.json");
-    const std::string wanted = TempPath("oracle_wanted.json");
+    const std::string folder = TempPath("oracle");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    // What each written text is, by its index: every case compact and pretty, then the sample.
+    std::vector<std::string> written;
+    std::vector<std::string> labels;
     for (const Case& row : cases) {
         Container container;
         row.fill(container);
         for (bool pretty : {false, true}) {
             tamber::string out;
             container.toJson(out, pretty, false);
-            WriteFile(written, out.c_str());
-            WriteFile(wanted, row.expected);
-            EXPECT_EQ(std::system(("/usr/bin/python3 -m json.tool '" + written + "' >/dev/null").c_str()), 0)
-                << row.name << "\n" << out.c_str();
-            const std::string compare = "test \"$(jq -S . '" + written + "')\" = \"$(jq -S . '" + wanted + "')\"";
-            EXPECT_EQ(std::system(compare.c_str()), 0) << row.name << " pretty=" << pretty << "\n" << out.c_str();
+            const std::string index = std::to_string(written.size());
+            WriteFile(folder + "/" + index + ".written", out.c_str());
+            WriteFile(folder + "/" + index + ".wanted", row.expected);
+            written.push_back(out.c_str());
+            labels.push_back(std::string(row.name) + " pretty=" + (pretty ? "1" : "0"));
         }
     }
     tamber::string out;
     sample.toJson(out, true, false);
-    WriteFile(written, out.c_str());
-    EXPECT_EQ(std::system(("/usr/bin/python3 -m json.tool '" + written + "' >/dev/null").c_str()), 0);
-    ::unlink(written.c_str());
-    ::unlink(wanted.c_str());
+    WriteFile(folder + "/" + std::to_string(written.size()) + ".written", out.c_str());
+    written.push_back(out.c_str());
+    labels.push_back("sample");
+    WriteFile(folder + "/oracle.py", kWriterOracle);
+
+    const std::string command =
+        "/usr/bin/python3 '" + folder + "/oracle.py' '" + folder + "' " + std::to_string(written.size());
+    std::vector<std::string> verdicts(written.size());
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) {
+            const std::string text(line);
+            const size_t space = text.find(' ');
+            const size_t index = std::stoul(text.substr(0, space));
+            if (index < verdicts.size())
+                verdicts[index] = text.substr(space + 1, text.find_last_not_of('\n') - space);
+        }
+        EXPECT_EQ(::pclose(pipe), 0);
+    }
+    for (size_t index = 0; index < written.size(); ++index) {
+        const char* wanted = index + 1 == written.size() ? "read" : "same";
+        EXPECT_EQ(verdicts[index], wanted) << labels[index] << "\n" << written[index];
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ContainerJson, FilesAreWrittenPrivatelyAndReadBack)

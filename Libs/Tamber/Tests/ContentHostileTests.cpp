@@ -110,13 +110,14 @@ TEST_F(HostileRig, EveryCallFailsClearlyAndNothingHeldIsLost)
         {"cut at 20", R"({"json": {"header": {"code": 0}, "result": {"id": "x"}}, "cut_after": 20})", true},
         {"cut at 40", R"({"json": {"header": {"code": 0}, "result": {"id": "x"}}, "cut_after": 40})", true},
         {"closed", R"({"close": true})", true},
-        {"64 MiB", R"({"generate": 67108864})", false},
+        {"over the limit", TamberTest::kOverLimitReply, false},
         // Past the time-out the rig sets for this row.
         {"stalled", R"({"delay_ms": 900, "json": {"header": {"code": 0}, "result": {}}})", false},
     };
+    TamberTest::lowerResponseLimit();
     for (const auto& row : rows) {
         const bool stalled = std::string(row.name) == "stalled";
-        tamber::Rest::setTimeoutsForTests(1000, stalled ? 300 : 1000);
+        tamber::Rest::setTimeoutsForTests(1000, stalled ? TamberTest::kStalledRequestMs : 1000);
         rig->script("\"/content\": " + row.reply);
         for (const auto& call : calls) {
             // The slow rows once: the body limit and the time-out are the REST layer's.

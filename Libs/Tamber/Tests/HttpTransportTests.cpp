@@ -159,7 +159,7 @@ TEST_F(HttpTransport, TlsFailuresAreTransferFailures)
 TEST_F(HttpTransport, ServerThatNeverAnswersTimesOut)
 {
     placeBundle();
-    tamber::Rest::setTimeoutsForTests(500, 400);
+    tamber::Rest::setTimeoutsForTests(500, TamberTest::kStalledRequestMs);
     rig->script(R"("/slow": {"delay_ms": 4000, "json": {}})");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(post(rig->url("/slow")).result, -3);
@@ -188,7 +188,7 @@ TEST_F(HttpTransport, BrokenAnswersFailAndLeaveTheHandleUsable)
 TEST_F(HttpTransport, OversizedAnswerIsCutAtTheLimit)
 {
     placeBundle();
-    rig->script(R"("/huge": {"generate": 67108864})");
+    rig->script(R"("/huge": {"generate": 16777217})");
     tamber::string response;
     int32_t status = 0;
     const char body[] = "{}";
@@ -199,6 +199,29 @@ TEST_F(HttpTransport, OversizedAnswerIsCutAtTheLimit)
     EXPECT_LE(response.getCapacity(), 2 * tamber::Rest::kMaxResponseBytes);
     EXPECT_TRUE(logHas("16777216 byte limit"));
     EXPECT_EQ(post(rig->url("/after")).result, 0);
+}
+
+// The lower limit the hostile cases use holds like the SDK's: an answer of exactly the limit
+// arrives whole, one byte more is refused, and the SDK's own limit is back once it is lifted.
+TEST_F(HttpTransport, TheLowerTestLimitRefusesOneByteOver)
+{
+    placeBundle();
+    const uint64_t limit = TamberTest::kTestResponseLimit;
+    ASSERT_EQ(std::string(TamberTest::kOverLimitReply), R"({"generate": )" + std::to_string(limit + 1) + "}");
+    rig->script(R"("/at": {"generate": )" + std::to_string(limit) + R"(}, "/over": )" +
+                TamberTest::kOverLimitReply);
+    TamberTest::lowerResponseLimit();
+    const Outcome at = post(rig->url("/at"));
+    EXPECT_EQ(at.result, 0);
+    EXPECT_EQ(at.response.size(), limit);
+    const Outcome over = post(rig->url("/over"));
+    EXPECT_EQ(over.result, -3);
+    EXPECT_LE(over.response.size(), limit);
+    EXPECT_TRUE(logHas(std::to_string(limit) + " byte limit"));
+    tamber::Rest::setResponseLimitForTests(0);
+    const Outcome lifted = post(rig->url("/over"));
+    EXPECT_EQ(lifted.result, 0);
+    EXPECT_EQ(lifted.response.size(), limit + 1);
 }
 
 TEST_F(HttpTransport, PlainHttpReachesOnlyThisMachine)

@@ -1,6 +1,8 @@
 // AES-CBC and the id cipher: encrypted ids against an oracle that shares no code with ours
 // (Python's hashlib for the key, the openssl command for the block), round trips, the
 // cipher's refusals and the key texts' setter.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +34,9 @@ TEST(TamberIdCipher, EncryptedIdsMatchAnIndependentOracle)
 #ifndef TAMBER_OPENSSL
     GTEST_SKIP() << "no openssl command";
 #else
-    const std::string out = ::testing::TempDir() + "/tamber_id_cipher_oracle.txt";
+    // Named by the process: test binaries of other trees may run at the same time.
+    const std::string out =
+        ::testing::TempDir() + "/tamber_id_cipher_oracle_" + std::to_string(::getpid()) + ".txt";
     std::string command = "python3 '" + TestsFolder() + "/Fixtures/id_cipher_oracle.py' '" TAMBER_OPENSSL "' " +
                           tamber::getIdKeyText() + " " + tamber::getIdSaltText() + " 5";
     for (const char* id : kIds)
@@ -43,6 +47,7 @@ TEST(TamberIdCipher, EncryptedIdsMatchAnIndependentOracle)
     std::ifstream file(out);
     for (std::string id, encrypted; file >> id >> encrypted;)
         expected[id] = encrypted;
+    std::remove(out.c_str());
     ASSERT_EQ(expected.size(), std::size(kIds));
     for (const char* id : kIds) {
         const tamber::string encrypted = tamber::Utility::encryptID(id, false);

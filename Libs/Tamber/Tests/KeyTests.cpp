@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -20,7 +23,9 @@ std::string TestsFolder()
 // Every row's hash against Python's FNV-1a 32 of the same text, read from Keys.def itself.
 TEST(StaticKeys, EveryHashMatchesAnIndependentFnv1a)
 {
-    const std::string out = ::testing::TempDir() + "/tamber_key_hashes.txt";
+    // Named by the process: test binaries of other trees may run at the same time.
+    const std::string out =
+        ::testing::TempDir() + "/tamber_key_hashes_" + std::to_string(::getpid()) + ".txt";
     const std::string command = "python3 '" + TestsFolder() + "/Fixtures/key_hash_oracle.py' '" + TestsFolder() +
                                 "/../Framework/Keys.def' '" + out + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -29,6 +34,7 @@ TEST(StaticKeys, EveryHashMatchesAnIndependentFnv1a)
     std::string constant;
     for (uint64_t hash; file >> constant >> hash;)
         expected[constant] = static_cast<uint32_t>(hash);
+    std::remove(out.c_str());
 
     uint64_t count = 0;
     const tamber::keys::KeyRow* rows = tamber::keys::allKeys(count);

@@ -322,13 +322,15 @@ TEST_F(FlushRig, HostileAnswersLoseNothing)
         {"cut at 1", R"({"json": {"header": {"code": 0}, "result": {"a": true}}, "cut_after": 1})"},
         {"cut at 30", R"({"json": {"header": {"code": 0}, "result": {"a": true}}, "cut_after": 30})"},
         {"closed", R"({"close": true})"},
-        {"64 MiB", R"({"generate": 67108864})"},
+        {"over the limit", TamberTest::kOverLimitReply},
         {"stalled", R"({"delay_ms": 900, "json": {"header": {"code": 0}, "result": {"a": true}}})"},
         {"service error", R"({"json": {"header": {"code": -3000, "detailedCode": -3002}, "result": {"a": true}}})"},
     };
+    TamberTest::lowerResponseLimit();
     for (const auto& row : rows) {
         holdGroups(groups);
-        tamber::Rest::setTimeoutsForTests(1000, std::string(row.name) == "stalled" ? 300 : 1000);
+        const bool stalled = std::string(row.name) == "stalled";
+        tamber::Rest::setTimeoutsForTests(1000, stalled ? TamberTest::kStalledRequestMs : 1000);
         rig->script(R"("/stats": )" + row.reply);
         const std::string before = heldGroups();
         EXPECT_LT(stats->_flushQueue(6006), 0) << row.name;

@@ -166,20 +166,22 @@ TEST_F(StatsRig, HostileAnswersLeaveTheGroupsAsTheyWere)
         {"cut at 20", R"({"json": {"header": {"code": 0}, "result": {"statGroups": []}}, "cut_after": 20})", false},
         {"cut at 45", R"({"json": {"header": {"code": 0}, "result": {"statGroups": []}}, "cut_after": 45})", false},
         {"closed", R"({"close": true})", false},
-        {"64 MiB", R"({"generate": 67108864})", true},
+        {"over the limit", TamberTest::kOverLimitReply, true},
         {"stalled", R"({"delay_ms": 900, "json": {"header": {"code": 0}, "result": {"statGroups": []}}})", true},
         {"values of every wrong shape", answer(R"({"a": 3, "b": {"statGroupId": 4}, "c": {"statGroupId": "A1",
             "values": {"kills": [1, 2, 3], "old": ["x", 1], "custom": true, "nope": 5}},
             "d": {"statGroupId": "B1", "values": [1, 2]}, "e": {"statGroupId": "Z9", "values": {}}})"), false},
     };
+    TamberTest::lowerResponseLimit();
     for (const auto& row : rows) {
-        tamber::Rest::setTimeoutsForTests(1000, std::string(row.name) == "stalled" ? 300 : 1000);
+        const bool stalled = std::string(row.name) == "stalled";
+        tamber::Rest::setTimeoutsForTests(1000, stalled ? TamberTest::kStalledRequestMs : 1000);
         rig->script(R"("/stats": )" + row.reply);
         if (std::string(row.name) != "values of every wrong shape") {
             EXPECT_LT(stats->getServerConfig(0, 5005, nullptr, nullptr, nullptr), 0) << row.name;
             EXPECT_EQ(heldGroups(), before) << row.name;
         }
-        if (row.slow && std::string(row.name) != "64 MiB")
+        if (row.slow && std::string(row.name) != "over the limit")
             continue;
         Owned asked = Parse(R"({"values": ["A1", "B1"]})");
         Container results;

@@ -355,8 +355,8 @@ TEST_F(PortvaneRig, HostileAndBrokenAnswersLeaveTheServicesOffline)
         {"truncated", "{\"body\": \"{\\\"header\\\": {\\\"code\\\": 0}, \\\"result\\\": {\"}"},
         {"wrong context", "{\"json\": {\"header\": {\"code\": 0, \"appContext\": 3}, \"result\": {" + auth +
                               ", \"services\": []}}}"},
-        {"oversized", "{\"generate\": 5000000}"},
-        {"stalled", "{\"delay_ms\": 2500, \"json\": {}}"},
+        {"oversized", TamberTest::kOverLimitReply},
+        {"stalled", "{\"delay_ms\": 900, \"json\": {}}"},
         {"service error", "{\"json\": {\"header\": {\"code\": 10000, \"detailedCode\": 10006}}}"},
         {"many services", "{\"json\": {" + header + ", \"result\": {" + auth + ", \"services\": " + manyServices +
                               "}}}"},
@@ -365,11 +365,16 @@ TEST_F(PortvaneRig, HostileAndBrokenAnswersLeaveTheServicesOffline)
         SCOPED_TRACE(row.name);
         rig->reset();
         rig->script("\"/portvane/1\": " + row.reply);
+        TamberTest::lowerResponseLimit(row.reply == TamberTest::kOverLimitReply);
+        const bool stalled = std::string(row.name) == "stalled";
+        tamber::Rest::setTimeoutsForTests(1000, stalled ? TamberTest::kStalledRequestMs : 1000);
         const int32_t result = retrieve();
         EXPECT_NE(result, 0);
         EXPECT_EQ(state, PortvaneClient::kStateOffline);
         EXPECT_TRUE(client.getServiceEndpoint(tamber::string("news"), nullptr).empty());
     }
+    TamberTest::lowerResponseLimit(false);
+    tamber::Rest::setTimeoutsForTests(1000, 1000);
     // Answers whose definitions are hostile still retrieve, and the lookup passes over them.
     const struct {
         const char* name;

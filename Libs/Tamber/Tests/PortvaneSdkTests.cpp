@@ -296,17 +296,20 @@ TEST_F(DiscoveryInSdk, BrokenAnswersEndOfflineAndTheClientFileKeepsWhatItHeld)
         {"wrong context",
          "{\"json\": {\"header\": {\"code\": 0, \"appContext\": 3}, \"result\": {" + authorization() + "}}}", false,
          -112, nullptr},
-        {"64 MiB body", "{\"generate\": 67108864}", false, -1, "cURL error 23"},
-        {"stalled", "{\"delay_ms\": 2500, \"json\": {}}", false, -1, "cURL error 28"},
+        {"body over the limit", TamberTest::kOverLimitReply, false, -1, "cURL error 23"},
+        {"stalled", "{\"delay_ms\": 900, \"json\": {}}", false, -1, "cURL error 28"},
         {"untrusted certificate", soundAnswer(), true, -1, "cURL error 60"},
         {"no services", answer(authorization()), false, -102, nullptr},
         {"service error", "{\"json\": {\"header\": {\"code\": 10000, \"detailedCode\": 10006}}}", false, -101,
          nullptr},
     };
+    TamberTest::lowerResponseLimit();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         rig->reset();
         rig->script("\"/portvane/1\": " + row.reply);
+        const bool stalled = std::string(row.name) == "stalled";
+        tamber::Rest::setTimeoutsForTests(1000, stalled ? TamberTest::kStalledRequestMs : 1000);
         if (row.untrusted)
             discovery->m_bootstrapUrl.setUrl(untrustedUrl("portvane/1").c_str());
         const size_t from = TamberTest::capturedLines().size();
@@ -324,6 +327,7 @@ TEST_F(DiscoveryInSdk, BrokenAnswersEndOfflineAndTheClientFileKeepsWhatItHeld)
     }
 
     // The next retrieval against a sound service succeeds.
+    tamber::Rest::setTimeoutsForTests(1000, 1000);
     rig->reset();
     rig->script("\"/portvane/1\": " + soundAnswer());
     EXPECT_EQ(retrieve(), 0);

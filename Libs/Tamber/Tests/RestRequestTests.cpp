@@ -413,17 +413,22 @@ TEST_F(RestRequestRig, HostileRepliesLoseNothingAndLeaveTheLockFree)
         row.reply = "{\"body\": \"" + escaped + "\"}";
     }
     rows.push_back({"{\"body\": \"{\\\"a\\\": " + nested + "}\"}", -9});
-    rows.push_back({"{\"generate\": 67108864}", -1});
-    rows.push_back({"{\"delay_ms\": 3000, \"json\": {}}", -1});
+    rows.push_back({TamberTest::kOverLimitReply, -1});
+    const std::string stalled = "{\"delay_ms\": 900, \"json\": {}}";
+    rows.push_back({stalled, -1});
     rows.push_back({"{\"raw\": \"HTTP/1.1 200 OK\\r\\nContent-Length: 5\\r\\n\\r\\n{\"}", -1});
 
     for (const Hostile& row : rows) {
         rig->script("\"/svc\": " + row.reply);
+        TamberTest::lowerResponseLimit(row.reply == TamberTest::kOverLimitReply);
+        tamber::Rest::setTimeoutsForTests(1000, row.reply == stalled ? TamberTest::kStalledRequestMs : 1000);
         const Outcome outcome = call(0x10);
         EXPECT_EQ(outcome.result, row.result) << row.reply.substr(0, 80);
         EXPECT_NE(outcome.code, 0) << row.reply.substr(0, 80);
         ASSERT_TRUE(lockFree());
     }
+    TamberTest::lowerResponseLimit(false);
+    tamber::Rest::setTimeoutsForTests(1000, 1000);
     // The stored answer is still the good one.
     Container response;
     EXPECT_EQ(call(*message(), 0x01, endpoint, response).result, 1);

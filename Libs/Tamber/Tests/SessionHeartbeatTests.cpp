@@ -3,6 +3,7 @@
 // failure count and the offline switch, hostile answers, revoked sessions and the timer.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
+#include "Tamber/Rest/HttpTransport.h"
 #include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/Framework/APIManager.h"
@@ -289,32 +291,40 @@ TEST_F(SessionHeartbeat, HostileAnswersEachCountOneFailure)
         const char* name;
         std::string reply;
         bool untrusted;
+        // A stalled server is given up on after this long.
+        int32_t requestMs = 1000;
     };
+    TamberTest::lowerResponseLimit();
     const Case cases[] = {
         {"truncated JSON", R"({"json": {"header": {"code": 0}, "result": {"expiresIn": 40}}, "cut_after": 12})", false},
         {"wrong appContext", R"({"json": {"header": {"code": 0, "appContext": 7}, "result": {"expiresIn": 5}}})", false},
         {"no result", R"({"json": {"header": {"code": 0}}})", false},
-        {"64 MiB body", R"({"generate": 67108864})", false},
-        {"stalled server", R"({"delay_ms": 1500, "json": {"header": {"code": 0}, "result": {}}})", false},
+        {"body over the limit", TamberTest::kOverLimitReply, false},
+        {"stalled server", R"({"delay_ms": 900, "json": {"header": {"code": 0}, "result": {}}})", false,
+         TamberTest::kStalledRequestMs},
         {"TLS failure", "", true},
     };
-    session->settings.maxFailures = 5;
+    // The last row's failure is the one that takes the session offline.
+    const int32_t rows = static_cast<int32_t>(std::size(cases));
+    session->settings.maxFailures = static_cast<uint32_t>(rows);
     const std::string sound = rig->url("/sessions");
     int32_t failures = 0;
     for (const Case& row : cases) {
         rig->reset();
         beat(row.reply);
         session->heartbeatEndpoint = (row.untrusted ? rig->untrustedUrl("/sessions") : sound).c_str();
+        tamber::Rest::setTimeoutsForTests(1000, row.requestMs);
         const uint64_t sessions = Token::getInstance().sessionCount();
+        EXPECT_FALSE(session->isOffline()) << row.name;
         EXPECT_LT(heartbeat(), 0) << row.name;
         ++failures;
-        EXPECT_EQ(session->heartbeatErrorCount.load(), failures < 5 ? failures : 5) << row.name;
+        EXPECT_EQ(session->heartbeatErrorCount.load(), failures) << row.name;
         EXPECT_EQ(session->settings.interval, 30u) << row.name << ": nothing taken from a refused answer";
         EXPECT_EQ(Token::getInstance().sessionCount(), sessions) << row.name;
         EXPECT_STREQ(Token::getInstance().getStringValue("appAccessToken").c_str(), hexId("c1").c_str()) << row.name;
-        if (failures == 5)
-            break;
     }
+    tamber::Rest::setTimeoutsForTests(1000, 1000);
+    EXPECT_EQ(failures, rows);
     EXPECT_TRUE(session->isOffline());
     EXPECT_EQ(session->m_heartbeatTokenList.entries.size(), 2u);
 }

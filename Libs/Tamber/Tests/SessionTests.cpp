@@ -194,9 +194,10 @@ TEST_F(SessionStart, HostileAnswersToStartStopAndInfo)
     const Case cases[] = {
         {"truncated JSON", R"({"json": {"header": {"code": 0}, "result": {"success": true}}, "cut_after": 12})", false},
         {"wrong appContext", R"({"json": {"header": {"code": 0, "appContext": 7}, "result": {"success": true}}})", false},
-        {"64 MiB body", R"({"generate": 67108864})", false},
+        {"body over the limit", TamberTest::kOverLimitReply, false},
         {"TLS failure", "", true},
     };
+    TamberTest::lowerResponseLimit();
     for (const Case& row : cases) {
         rig->reset();
         rig->script(R"("/sessions": )" + (row.untrusted ? std::string(R"({"status": 200})") : row.reply));

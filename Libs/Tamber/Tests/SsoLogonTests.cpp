@@ -39,6 +39,7 @@
 #include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimerCommand.h"
+#include "Tamber/Rest/HttpTransport.h"
 #include "Tamber/Rest/Message.h"
 #include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
@@ -1037,14 +1038,18 @@ TEST_F(SsoLogon, HostileAnswersNeitherCrashNorOverwriteWhatIsKept)
         const char* name;
         std::string reply;
         bool untrusted;
+        // A stalled server is given up on after this long.
+        int32_t requestMs = 1000;
     };
+    TamberTest::lowerResponseLimit();
     const Case cases[] = {
         {"truncated JSON", R"({"status": 200, "body": ")" + std::string("{\\\"header\\\": {\\\"code\\\": 0}, \\\"res") + R"("})", false},
         {"cut mid-answer", R"({"json": {"header": {"code": 0}, "result": {"sessionId": "x"}}, "cut_after": 30})", false},
         {"wrong application context", R"({"json": {"header": {"code": 0, "appContext": "someone else"}, "result": {"sessionId": ")" +
                                           kSessionId + R"("}}})", false},
-        {"64 MiB body", R"({"generate": 67108864})", false},
-        {"stalled server", R"({"delay_ms": 1500, "json": {"header": {"code": 0}, "result": {}}})", false},
+        {"body over the limit", TamberTest::kOverLimitReply, false},
+        {"stalled server", R"({"delay_ms": 900, "json": {"header": {"code": 0}, "result": {}}})", false,
+         TamberTest::kStalledRequestMs},
         {"untrusted certificate", logonAnswer(), true},
         {"no result", R"({"json": {"header": {"code": 0}}})", false},
         {"result of the wrong type", R"({"json": {"header": {"code": 0}, "result": [1, 2]}})", false},
@@ -1063,6 +1068,7 @@ TEST_F(SsoLogon, HostileAnswersNeitherCrashNorOverwriteWhatIsKept)
         settings->copyFrom(*kept);
         Container::destroy(kept);
         oauth->m_restUrl = (row.untrusted ? rig->untrustedUrl("/sso") : rig->url("/sso")).c_str();
+        tamber::Rest::setTimeoutsForTests(1000, row.requestMs);
         serve(R"("/sso": )" + row.reply);
         listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
         const auto begin = std::chrono::steady_clock::now();
@@ -1078,6 +1084,7 @@ TEST_F(SsoLogon, HostileAnswersNeitherCrashNorOverwriteWhatIsKept)
         EXPECT_EQ(jqSorted(jsonOf(*sso->clientSettings()), ".legal.OFFLINE.offline_Legal_agree"), "true") << row.name;
     }
     oauth->m_restUrl = rig->url("/sso").c_str();
+    tamber::Rest::setTimeoutsForTests(1000, 1000);
     sso->tokenSettings.clear();
 }
 

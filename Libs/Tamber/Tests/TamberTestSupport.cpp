@@ -23,6 +23,7 @@
 #include "Tamber/Framework/PoolAllocatorManager.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/ThreadManager.h"
+#include "Tamber/Rest/HttpTransport.h"
 #include "Tamber/Session/Session.h"
 
 namespace TamberTest {
@@ -136,6 +137,7 @@ void ResetTamberState()
         session->heartbeatErrorCount = 0;
     }
     tamber::Logger::setDebugSink(nullptr);
+    tamber::Rest::setResponseLimitForTests(0);
     tamber::ThreadManager::resetThreadSettings();
     for (int32_t type = 0; type < 4; ++type)
         tamber::ThreadManager::unregisterThread(type);
@@ -209,6 +211,11 @@ bool waitForIdleCommands()
         tamber::DispatchCommand::GetInstance().processCommands(0, command, packed);
         return tamber::ThreadCommand::getInstance().isIdle();
     });
+}
+
+void lowerResponseLimit(bool lower)
+{
+    tamber::Rest::setResponseLimitForTests(lower ? kTestResponseLimit : 0);
 }
 
 std::string readFile(const std::string& path)

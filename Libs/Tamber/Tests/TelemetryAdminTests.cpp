@@ -427,8 +427,9 @@ TEST_F(TelemetryAdminRig, HostileAnswersGiveClearResults)
         {"cut at 40", R"({"json": {"header": {"code": 0}, "result": {"id": "x"}}, "cut_after": 40})", kFailed,
          kFailed},
         {"closed", R"({"close": true})", kFailed, kFailed},
-        {"64 MiB", R"({"generate": 67108864})", kFailed, kFailed},
+        {"over the limit", TamberTest::kOverLimitReply, kFailed, kFailed},
     };
+    TamberTest::lowerResponseLimit();
     for (const auto& row : rows) {
         rig->script("\"/telemetry\": " + good);
         Container applied;

@@ -1,12 +1,15 @@
 // The configuration kept in the response cache: what the cached object holds, a restart that
 // restores it from the cache file with the service unreachable, a cache object the loader
 // refuses whole, and the refresh that rewrites the cached groups only.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -263,10 +266,24 @@ TEST_F(ConfigCache, AMalformedCacheObjectIsRefusedWhole)
         ".properties[0].extra = (reduce range(200) as $i (1; {a: .}))",
         group + ".extra = (reduce range(100) as $i (\"x\"; [.]))",
     };
-    for (const std::string& edit : edits) {
-        const std::string edited = TamberTest::jqSorted(goodText.c_str(), edit);
-        ASSERT_NE(edited, "jq failed") << edit;
-        ASSERT_NE(edited, TamberTest::jqSorted(goodText.c_str())) << edit << ": the edit changed nothing";
+    // One jq run makes every edited text, a line each in the order of the edits.
+    std::string filter;
+    for (const std::string& edit : edits)
+        filter += (filter.empty() ? "(" : ", (") + edit + ")";
+    const std::string editedTexts = TamberTest::jqSorted(goodText.c_str(), filter);
+    ASSERT_NE(editedTexts, "jq failed") << filter;
+    std::vector<std::string> editedLines;
+    for (size_t from = 0; from <= editedTexts.size();) {
+        const size_t end = std::min(editedTexts.find('\n', from), editedTexts.size());
+        editedLines.push_back(editedTexts.substr(from, end - from));
+        from = end + 1;
+    }
+    ASSERT_EQ(editedLines.size(), std::size(edits)) << "one text per edit";
+    const std::string unedited = TamberTest::jqSorted(goodText.c_str());
+    for (size_t index = 0; index < std::size(edits); ++index) {
+        const std::string& edit = edits[index];
+        const std::string& edited = editedLines[index];
+        ASSERT_NE(edited, unedited) << edit << ": the edit changed nothing";
         Container hostile;
         ASSERT_TRUE(hostile.parseJson(edited.c_str())) << edit;
         const Container* activeBefore = telemetry->activeEvents();

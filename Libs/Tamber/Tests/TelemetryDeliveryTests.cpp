@@ -478,17 +478,19 @@ TEST_F(Delivery, HostileAnswersEndAsFailedOrRetriedFlushes)
         {"cut at 1", R"({"json": {"responses": [{"header": {"code": 0}}], "count": 1}, "cut_after": 1})", 2},
         {"cut at 9", R"({"json": {"responses": [{"header": {"code": 0}}], "count": 1}, "cut_after": 9})", 2},
         {"cut at 40", R"({"json": {"responses": [{"header": {"code": 0}}], "count": 1}, "cut_after": 40})", 2},
-        {"64 MiB", R"({"generate": 67108864})", 2},
-        {"stalled", R"({"delay_ms": 1500, "body": "{}"})", 2},
+        {"over the limit", TamberTest::kOverLimitReply, 2},
+        {"stalled", R"({"delay_ms": 900, "body": "{}"})", 2},
         {"fewer answers", R"({"batch": {"count_delta": -1}})", 2},
         {"more answers", R"({"batch": {"count_delta": 1}})", 2},
         {"answers not objects", R"({"json": {"responses": [7], "count": 1}})", 2},
         {"length not matching count", R"({"json": {"responses": [{"header": {}}, {"header": {}}], "count": 1}})", 1},
         {"revocation as text", R"({"batch": {"header": {"revokeOnClient": "true"}}})", 1},
     };
-    // The stalled answer is given up on by the transfer's time-out, twice.
-    tamber::Rest::setTimeoutsForTests(400, 400);
+    TamberTest::lowerResponseLimit();
     for (const Case& row : cases) {
+        // The stalled answer is given up on by the transfer's time-out, twice.
+        const bool stalled = std::string(row.name) == "stalled";
+        tamber::Rest::setTimeoutsForTests(400, stalled ? TamberTest::kStalledRequestMs : 400);
         rig->reset();
         telemetry->resetForTests();
         ASSERT_EQ(apply(R"({"flushRetryCount": 1})"), 0);

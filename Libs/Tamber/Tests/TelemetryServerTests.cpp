@@ -139,8 +139,9 @@ TEST_F(ConfigServer, RefusedAnswersLeaveTheConfigurationAndTheEvents)
         {"cut at 30", std::string(R"({"json": )") + body + R"(, "cut_after": 30})"},
         {"cut at 60", std::string(R"({"json": )") + body + R"(, "cut_after": 60})"},
         {"closed", R"({"close": true})"},
-        {"64 MiB", R"({"generate": 67108864})"},
+        {"over the limit", TamberTest::kOverLimitReply},
     };
+    TamberTest::lowerResponseLimit();
     for (const auto& row : rows) {
         rig->script("\"/telemetry\": " + row.reply);
         EXPECT_LT(telemetry->getServerConfig(0, 3003, nullptr), 0) << row.name;

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -237,32 +239,53 @@ TEST(TextParser, HostileMarkupEndsInSegmentsOrAnError)
     EXPECT_EQ(describe(parse("$[color:1234567890123456789012345678901234567890,0,0]x")).substr(0, 5), "[0:x ");
 }
 
-TEST(TextParser, HundredThousandTagsRunInLinearTime)
+// Eight times the tags take about eight times as long when the walk is linear, and about
+// sixty-four times when it is quadratic. Each shape gets as many tags as make its shorter text
+// a few milliseconds long; a ratio over the limit is measured again with the quickest run of
+// each size kept, so that sanitizer and load noise stay out of it.
+TEST(TextParser, TagsRunInLinearTime)
 {
+    // By doubling: the texts run to megabytes.
     auto repeat = [](const std::string& unit, size_t count) {
-        std::string text;
-        text.reserve(unit.size() * count);
-        for (size_t i = 0; i < count; ++i)
-            text += unit;
+        std::string text = unit;
+        while (text.size() < unit.size() * count)
+            text += text;
+        text.resize(unit.size() * count);
         return text;
     };
-    const std::pair<std::string, const char*> cases[] = {
-        {repeat("$[bold]", 100000) + "x", "repeated style tags"},
-        {repeat("$[bold]$[-bold]", 50000) + "x", "toggled style tags"},
-        {repeat("a$[italic]b$[-italic]", 50000), "a segment per tag"},
-        {repeat("$[link:t,u]", 100000), "a link per tag"},
-        {repeat("$[", 100000) + repeat("]", 100000), "nested openers"},
-        {repeat("$[x]", 100000), "unknown tags"},
-        {repeat("$$", 100000), "escapes"},
+    struct Case {
+        const char* what;
+        std::function<std::string(size_t tags)> markup;
+        size_t tags;
     };
-    for (const auto& [markup, what] : cases) {
-        const auto started = std::chrono::steady_clock::now();
-        const Outcome out = parse(markup);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        EXPECT_TRUE(out.errorCode == 0 || out.errorCode == 2) << what;
-        EXPECT_TRUE(out.ended || (!out.pieces.empty() && out.pieces.back().last)) << what;
-        // A quadratic walk of 100,000 tags takes minutes; linear work takes well under this.
-        EXPECT_LT(seconds, 3.0) << what;
+    const Case cases[] = {
+        {"repeated style tags", [&](size_t tags) { return repeat("$[bold]", tags) + "x"; }, 6000},
+        {"toggled style tags", [&](size_t tags) { return repeat("$[bold]$[-bold]", tags / 2) + "x"; }, 6000},
+        {"a segment per tag", [&](size_t tags) { return repeat("a$[italic]b$[-italic]", tags / 2); }, 2000},
+        {"a link per tag", [&](size_t tags) { return repeat("$[link:t,u]", tags); }, 600},
+        {"nested openers", [&](size_t tags) { return repeat("$[", tags) + repeat("]", tags); }, 250000},
+        {"unknown tags", [&](size_t tags) { return repeat("$[x]", tags); }, 8000},
+        {"escapes", [&](size_t tags) { return repeat("$$", tags); }, 25000},
+    };
+    constexpr size_t kScale = 8;
+    constexpr double kLimit = 20; // between the linear 8 and the quadratic 64
+    for (const Case& row : cases) {
+        const std::string markups[] = {row.markup(row.tags), row.markup(row.tags * kScale)};
+        double quickest[2] = {1e9, 1e9};
+        double ratio = 0;
+        for (int run = 0; run < 5 && (run == 0 || ratio >= kLimit); ++run) {
+            for (int size = 0; size < 2; ++size) {
+                const auto started = std::chrono::steady_clock::now();
+                const Outcome out = parse(markups[size]);
+                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+                quickest[size] = std::min(quickest[size], took.count());
+                ASSERT_TRUE(out.errorCode == 0 || out.errorCode == 2) << row.what;
+                ASSERT_TRUE(out.ended || (!out.pieces.empty() && out.pieces.back().last)) << row.what;
+            }
+            ratio = quickest[1] / quickest[0];
+        }
+        EXPECT_LT(ratio, kLimit) << row.what << ": " << kScale << " times the tags took " << ratio
+                                 << " times as long";
     }
 }
 

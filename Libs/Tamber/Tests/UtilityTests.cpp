@@ -1,5 +1,8 @@
 // Text utilities: the edge cases, comparison with Python's libraries on seeded inputs, and
 // hostile texts in buffers of exactly their size, so a read or write past them is caught.
+#include <unistd.h>
+
+#include <cstdio>
 #include <random>
 
 #include "Tamber/Framework/StaticString.h"
@@ -105,9 +108,11 @@ TEST(TamberUtility, Base64HexAndComparisonEdgeCases)
 // Python's results for the same inputs (Tests/Fixtures/encoding_oracle.py).
 std::vector<std::string> AskPython(const std::vector<std::pair<std::string, std::string>>& requests)
 {
+    // Named by the process: test binaries of other trees may run at the same time.
     const std::string folder = ::testing::TempDir();
-    const std::string in = folder + "/tamber_oracle_in.txt";
-    const std::string out = folder + "/tamber_oracle_out.txt";
+    const std::string pid = std::to_string(::getpid());
+    const std::string in = folder + "/tamber_oracle_in_" + pid + ".txt";
+    const std::string out = folder + "/tamber_oracle_out_" + pid + ".txt";
     {
         std::ofstream file(in);
         for (const auto& [op, data] : requests) {
@@ -129,6 +134,8 @@ std::vector<std::string> AskPython(const std::vector<std::pair<std::string, std:
             bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
         answers.push_back(bytes);
     }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
     EXPECT_EQ(answers.size(), requests.size());
     answers.resize(requests.size());
     return answers;
