@@ -79,10 +79,9 @@ public:
         // The growth stays out of line; most appends only check the room.
         if (m_Count == Capacity())
             Reserve(m_Count + 1);
+        // The slots past the count hold default values already (see Clear and Reserve).
         Keys()[m_Count] = key;
-        Value& value = Values()[m_Count++];
-        value = Value{};
-        return value;
+        return Values()[m_Count++];
     }
 
     // The count drops to 0; the storage stays and the old values are reset.

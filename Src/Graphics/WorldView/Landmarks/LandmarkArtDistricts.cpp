@@ -51,6 +51,7 @@ enum VariantField
     kSetHeroBuildings
 };
 using VariantFields = FieldPass<decltype(kVariantFields)::kCount>;
+constexpr auto kSetFields = MakeFieldNames("Set");
 constexpr auto kHeroTagFields = MakeFieldNames("PlacementRules", "AffectsDistrictLayout", "TerrainFollowMode");
 constexpr auto kDistrictFields =
     MakeFieldNames("DistrictGenerator", "IsAuthored", "IsAlignedToCoast", "FlattenTerrain", "TintColor");
@@ -155,7 +156,7 @@ class DistrictReader
 public:
     DistrictReader(const ArtDefElement& district, LandmarkArtData& data)
         : m_District(district), m_Data(data), m_VariantOrder(FieldOrderOf(&kVariantFields)),
-          m_Serial(NameHashScope::CurrentSerial()), m_Buildings(t_Scratch.buildings), m_Bases(t_Scratch.bases)
+          m_SetOrder(FieldOrderOf(&kSetFields)), m_Serial(NameHashScope::CurrentSerial()), m_Buildings(t_Scratch.buildings), m_Bases(t_Scratch.bases)
     {
         FindChildCollections(district, kChildren, m_Children);
         // The three collections are read one after the other: their memory is asked for at once.
@@ -201,6 +202,7 @@ private:
     const ArtDefElement& m_District;
     LandmarkArtData& m_Data;
     FieldOrder& m_VariantOrder; // building and base variants list their fields alike
+    FieldOrder& m_SetOrder;
     const uint64_t m_Serial;
     const ArtDefCollection* m_Children[kChildren.kCount];
     // The working lists of every district read on this thread, kept so that a load of many
@@ -334,7 +336,9 @@ void DistrictReader::ReadBuildingSets()
     if (!sets)
         return;
     sets->ForEachElement([&](const ArtDefElement& element) {
-        const AssetObjects::CollectionValue* members = element.m_Fields.GetCollection("Set");
+        const FieldPass<1> pass(element.m_Fields, kSetFields, m_SetOrder);
+        const auto* members =
+            OfType<AssetObjects::CollectionValue>(element.m_Fields, pass[0], AssetObjects::ValueType::COLLECTION);
         if (!members)
             return Report("InvalidBuildingSet-%s", "BuildingSets", element);
         uint32_t key = kBuildingSetKeySeed;
@@ -354,9 +358,8 @@ void DistrictReader::ReadBuildingSets()
         if (m_Sets.Find(name))
             return;
         m_Sets.Append(name) = key;
-        LandmarkNameRegistry& names = LandmarkNameRegistry::Get();
-        if (!names.Find(key))
-            names.Register(key, element.m_Name.c_str());
+        // A registered key keeps its name.
+        LandmarkNameRegistry::Get().Register(key, element.m_Name.c_str());
     });
 }
 
