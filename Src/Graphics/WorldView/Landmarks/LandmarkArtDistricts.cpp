@@ -51,6 +51,9 @@ enum VariantField
     kSetHeroBuildings
 };
 using VariantFields = FieldPass<decltype(kVariantFields)::kCount>;
+// Base variants name their set where building variants name their hero building, so each
+// keeps its own order of the same names.
+constexpr auto kBaseVariantFields = kVariantFields;
 constexpr auto kSetFields = MakeFieldNames("Set");
 constexpr auto kHeroTagFields = MakeFieldNames("PlacementRules", "AffectsDistrictLayout", "TerrainFollowMode");
 constexpr auto kDistrictFields =
@@ -155,7 +158,8 @@ class DistrictReader
 {
 public:
     DistrictReader(const ArtDefElement& district, LandmarkArtData& data)
-        : m_District(district), m_Data(data), m_VariantOrder(FieldOrderOf(&kVariantFields)),
+        : m_District(district), m_Data(data), m_BuildingOrder(FieldOrderOf(&kVariantFields)),
+          m_BaseOrder(FieldOrderOf(&kBaseVariantFields)),
           m_SetOrder(FieldOrderOf(&kSetFields)), m_Serial(NameHashScope::CurrentSerial()), m_Buildings(t_Scratch.buildings), m_Bases(t_Scratch.bases)
     {
         FindChildCollections(district, kChildren, m_Children);
@@ -201,7 +205,8 @@ private:
 
     const ArtDefElement& m_District;
     LandmarkArtData& m_Data;
-    FieldOrder& m_VariantOrder; // building and base variants list their fields alike
+    FieldOrder& m_BuildingOrder;
+    FieldOrder& m_BaseOrder;
     FieldOrder& m_SetOrder;
     const uint64_t m_Serial;
     const ArtDefCollection* m_Children[kChildren.kCount];
@@ -297,7 +302,7 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
         // One entry a variant, more where a culture stands for several aurevants.
         m_Buildings.reserve(variants->Count());
         variants->ForEachElement([&](const ArtDefElement& element) {
-            const VariantFields fields(element.m_Fields, kVariantFields, m_VariantOrder);
+            const VariantFields fields(element.m_Fields, kVariantFields, m_BuildingOrder);
             const Tags tags = ReadTags(fields);
             const uint32_t hero = TagHashOf(element.m_Fields, fields[kHeroBuilding]);
             if (!hero || !tags.culture || !tags.era || !tags.appeal || !tags.asset)
@@ -369,7 +374,7 @@ void DistrictReader::ReadBaseVariants(DistrictArt& art)
     {
         m_Bases.reserve(variants->Count());
         variants->ForEachElement([&](const ArtDefElement& element) {
-            const VariantFields fields(element.m_Fields, kVariantFields, m_VariantOrder);
+            const VariantFields fields(element.m_Fields, kBaseVariantFields, m_BaseOrder);
             const Tags tags = ReadTags(fields);
             const uint32_t* set = m_Sets.Find(TagHashOf(element.m_Fields, fields[kSetHeroBuildings]));
             if (!set || !tags.culture || !tags.era || !tags.appeal || !tags.asset)

@@ -372,14 +372,25 @@ uint8_t FillerRectangle(const CityBlockDef* begin, const CityBlockDef* end, ZhqV
     return symmetry;
 }
 
-// The counting pass: every group with its shape and block counts; the runs above FILLER.
-uint64_t CountGroups(const std::vector<CityBlockDef>& defs, CityGeneratorArt& art)
+// The counting pass: every group with its shape and block counts, the group of each run of
+// equal (first, era) in `runGroups`; returns the runs above FILLER.
+uint64_t CountGroups(const std::vector<CityBlockDef>& defs, CityGeneratorArt& art, std::vector<uint32_t>& runGroups)
 {
     uint64_t cornerRuns = 0;
+    runGroups.clear();
     for (size_t begin = 0; begin < defs.size();)
     {
         const size_t end = GroupEnd(defs, begin);
-        CityBlockGroup& group = art.blockGroups.Set(defs[begin].first ^ defs[begin].era);
+        const uint32_t key = defs[begin].first ^ defs[begin].era;
+        CityBlockGroup* found = art.blockGroups.Find(key);
+        if (!found)
+        {
+            runGroups.push_back(art.blockGroups.Count());
+            found = &art.blockGroups.Append(key);
+        }
+        else
+            runGroups.push_back(static_cast<uint32_t>(found - &art.blockGroups.ValueAt(0)));
+        CityBlockGroup& group = *found;
         for (size_t run = begin; run < end;)
         {
             const size_t runEnd = KindEnd(defs, run, end);
@@ -488,7 +499,8 @@ void SortByGroupAndKind(std::vector<CityBlockDef>& defs)
 bool BuildBlockGroups(std::vector<CityBlockDef>& defs, const std::vector<EraWeight>& weights, CityGeneratorArt& art)
 {
     SortByGroupAndKind(defs);
-    const uint64_t cornerRuns = CountGroups(defs, art);
+    thread_local std::vector<uint32_t> runGroups;
+    const uint64_t cornerRuns = CountGroups(defs, art, runGroups);
     uint64_t shapes = 0, blocks = 0;
     for (uint32_t g = 0; g < art.blockGroups.Count(); ++g)
     {
@@ -537,13 +549,10 @@ bool BuildBlockGroups(std::vector<CityBlockDef>& defs, const std::vector<EraWeig
         blockCursor += group.blockCount;
     }
     auto* corners = reinterpret_cast<ZhqVector2*>(base + cornerOffset);
-    for (size_t begin = 0; begin < defs.size();)
+    for (size_t begin = 0, run = 0; begin < defs.size(); ++run)
     {
         const size_t end = GroupEnd(defs, begin);
-        const uint32_t key = defs[begin].first ^ defs[begin].era;
-        uint32_t g = 0;
-        while (art.blockGroups.KeyAt(g) != key)
-            ++g;
+        const uint32_t g = runGroups[run];
         BuildGroupRun(defs, begin, end, art.blockGroups.ValueAt(g), slots[g], corners);
         begin = end;
     }
