@@ -7,15 +7,6 @@
 float LandmarkArtData::buildingStateInfluenceRange = 10.0f;
 bool LandmarkArtData::ignoreUnknownBuildings = true;
 
-bool LandmarkVariantSet::AddVariant(uint32_t a, uint32_t b, uint32_t c, const LandmarkAsset* asset)
-{
-    LandmarkAssetList& list = variants.Set(a ^ b ^ c);
-    if (std::find(list.begin(), list.end(), asset) != list.end())
-        return false;
-    list.push_back(asset);
-    return true;
-}
-
 namespace
 {
 template <class Map> auto FindIn(const Map& map, uint32_t hash) -> decltype(map.ValueAt(0).get())

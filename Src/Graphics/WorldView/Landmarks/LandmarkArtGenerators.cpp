@@ -5,6 +5,7 @@
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
+#include "Graphics/WorldView/Landmarks/LandmarkKeyFilter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -378,11 +379,16 @@ uint64_t CountGroups(const std::vector<CityBlockDef>& defs, CityGeneratorArt& ar
 {
     uint64_t cornerRuns = 0;
     runGroups.clear();
+    // Runs of colliding keys are rare: a key the filter has not seen is appended unsearched.
+    LandmarkKeyFilter filter;
+    for (uint32_t g = 0; g < art.blockGroups.Count(); ++g)
+        filter.Add(art.blockGroups.KeyAt(g));
     for (size_t begin = 0; begin < defs.size();)
     {
         const size_t end = GroupEnd(defs, begin);
         const uint32_t key = defs[begin].first ^ defs[begin].era;
-        CityBlockGroup* found = art.blockGroups.Find(key);
+        CityBlockGroup* found = filter.MayHold(key) ? art.blockGroups.Find(key) : nullptr;
+        filter.Add(key);
         if (!found)
         {
             runGroups.push_back(art.blockGroups.Count());
