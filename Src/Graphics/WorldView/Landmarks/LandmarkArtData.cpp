@@ -42,6 +42,12 @@ size_t StartOf(uint32_t hash, size_t mask)
 
 void AssetPositionTable::clear()
 {
+    // Every filled slot is counted: an uncounted table is empty already.
+    if (m_Count == 0)
+    {
+        m_TakeSlots = 0;
+        return;
+    }
     std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
     m_Count = 0;
     m_TakeSlots = 0;
