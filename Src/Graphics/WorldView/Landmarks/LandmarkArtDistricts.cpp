@@ -158,8 +158,8 @@ class DistrictReader
 public:
     DistrictReader(const ArtDefElement& district, LandmarkArtData& data)
         : m_District(district), m_Data(data), m_BuildingOrder(FieldOrderOf(&kVariantFields)),
-          m_BaseOrder(FieldOrderOf(&kBaseVariantFields)),
-          m_SetOrder(FieldOrderOf(&kSetFields)), m_Serial(NameHashScope::CurrentSerial()), m_Buildings(t_Scratch.buildings), m_Bases(t_Scratch.bases)
+          m_BaseOrder(FieldOrderOf(&kBaseVariantFields)), m_SetOrder(FieldOrderOf(&kSetFields)),
+          m_Serial(NameHashScope::CurrentSerial()), m_Buildings(t_Scratch.buildings), m_Bases(t_Scratch.bases)
     {
         FindChildCollections(district, kChildren, m_Children);
         // The three collections are read one after the other: their memory is asked for at once.
