@@ -56,6 +56,19 @@ public:
                 mask &= m_Count >= 32 ? ~0u : ((1u << m_Count) - 1u);
                 return mask ? &m_InPlaceValues[__builtin_ctz(mask)] : nullptr;
             }
+        if constexpr (std::is_integral_v<Key> && sizeof(Key) == 4 && InPlace == 8)
+            if (!m_HeapKeys)
+            {
+                // The same for eight keys: two compares packed into one 8-bit mask.
+                const __m128i needle = _mm_set1_epi32(static_cast<int32_t>(key));
+                auto at = [&](uint32_t j) {
+                    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_InPlaceKeys + j)), needle);
+                };
+                const __m128i both = _mm_packs_epi32(at(0), at(4));
+                uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(both, _mm_setzero_si128())));
+                mask &= (1u << m_Count) - 1u;
+                return mask ? &m_InPlaceValues[__builtin_ctz(mask)] : nullptr;
+            }
 #endif
         const Key* keys = Keys();
         for (uint32_t i = 0; i < m_Count; ++i)
@@ -79,10 +92,9 @@ public:
         // The growth stays out of line; most appends only check the room.
         if (m_Count == Capacity())
             Reserve(m_Count + 1);
+        // The slots past the count hold default values already (see Clear and Reserve).
         Keys()[m_Count] = key;
-        Value& value = Values()[m_Count++];
-        value = Value{};
-        return value;
+        return Values()[m_Count++];
     }
 
     // The count drops to 0; the storage stays and the old values are reset.

@@ -7,15 +7,6 @@
 float LandmarkArtData::buildingStateInfluenceRange = 10.0f;
 bool LandmarkArtData::ignoreUnknownBuildings = true;
 
-bool LandmarkVariantSet::AddVariant(uint32_t a, uint32_t b, uint32_t c, const LandmarkAsset* asset)
-{
-    LandmarkAssetList& list = variants.Set(a ^ b ^ c);
-    if (std::find(list.begin(), list.end(), asset) != list.end())
-        return false;
-    list.push_back(asset);
-    return true;
-}
-
 namespace
 {
 template <class Map> auto FindIn(const Map& map, uint32_t hash) -> decltype(map.ValueAt(0).get())
@@ -51,6 +42,12 @@ size_t StartOf(uint32_t hash, size_t mask)
 
 void AssetPositionTable::clear()
 {
+    // Every filled slot is counted: an uncounted table is empty already.
+    if (m_Count == 0)
+    {
+        m_TakeSlots = 0;
+        return;
+    }
     std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
     m_Count = 0;
     m_TakeSlots = 0;

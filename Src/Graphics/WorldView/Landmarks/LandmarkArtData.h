@@ -156,8 +156,15 @@ struct LandmarkVariantSet
     uint32_t nameHash = 0;
 
     // Files the asset under a ^ b ^ c (a new key at the end of the table); false when that
-    // list already holds it.
-    bool AddVariant(uint32_t a, uint32_t b, uint32_t c, const LandmarkAsset* asset);
+    // list already holds it. Inline: a load files thousands.
+    bool AddVariant(uint32_t a, uint32_t b, uint32_t c, const LandmarkAsset* asset)
+    {
+        LandmarkAssetList& list = variants.Set(a ^ b ^ c);
+        if (std::find(list.begin(), list.end(), asset) != list.end())
+            return false;
+        list.push_back(asset);
+        return true;
+    }
 };
 
 struct LandmarkArt
@@ -304,7 +311,14 @@ struct DistrictArt
     // True when the asset was added to the building's list under a ^ b ^ c.
     bool AddBuildingVariant(uint32_t building, uint32_t a, uint32_t b, uint32_t c, const LandmarkAsset* asset);
     // False when a ^ b ^ c ^ d is taken (the first asset stays).
-    bool AddBaseVariant(uint32_t a, uint32_t b, uint32_t c, uint32_t d, const LandmarkAsset* asset);
+    bool AddBaseVariant(uint32_t a, uint32_t b, uint32_t c, uint32_t d, const LandmarkAsset* asset)
+    {
+        const uint32_t key = a ^ b ^ c ^ d;
+        if (baseVariants.Find(key))
+            return false;
+        baseVariants.Append(key) = asset;
+        return true;
+    }
 };
 
 // The key of a set of hero buildings: this XOR each building's tag hash.

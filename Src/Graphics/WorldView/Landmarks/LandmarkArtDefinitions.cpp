@@ -101,7 +101,13 @@ bool ReadGlobals(LandmarkArtData& data, const ArtDefSet& art)
         errorAsset->entry = data.attachmentBaseError;
         data.errorAsset = errorAsset.get();
         if (!data.assets.Find(Names::kDefault))
+        {
+            // The positions beside the table stay in step with it, so the asset reader need
+            // not rebuild them.
+            if (data.assetPositions.size() == data.assets.Count())
+                data.assetPositions.emplace(Names::kDefault, data.assets.Count());
             data.assets.Append(Names::kDefault) = std::move(errorAsset);
+        }
         else
             data.replacedErrorAssets.push_back(std::move(errorAsset));
 

@@ -4,6 +4,7 @@
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
+#include "Graphics/WorldView/Landmarks/LandmarkKeyFilter.h"
 #include "Graphics/WorldView/Landmarks/LandmarkNameRegistry.h"
 #include "Types/Math/ZhqVector.h"
 
@@ -27,15 +28,6 @@ bool DistrictArt::AddBuildingVariant(uint32_t building, uint32_t a, uint32_t b, 
     return FindOrAddBuilding(building).set.AddVariant(a, b, c, asset);
 }
 
-bool DistrictArt::AddBaseVariant(uint32_t a, uint32_t b, uint32_t c, uint32_t d, const LandmarkAsset* asset)
-{
-    const uint32_t key = a ^ b ^ c ^ d;
-    if (baseVariants.Find(key))
-        return false;
-    baseVariants.Append(key) = asset;
-    return true;
-}
-
 namespace
 {
 // The fields a building or base variant is read from, in one pass.
@@ -51,6 +43,10 @@ enum VariantField
     kSetHeroBuildings
 };
 using VariantFields = FieldPass<decltype(kVariantFields)::kCount>;
+// Base variants name their set where building variants name their hero building, so each
+// keeps its own order of the same names.
+constexpr auto kBaseVariantFields = kVariantFields;
+constexpr auto kSetFields = MakeFieldNames("Set");
 constexpr auto kHeroTagFields = MakeFieldNames("PlacementRules", "AffectsDistrictLayout", "TerrainFollowMode");
 constexpr auto kDistrictFields =
     MakeFieldNames("DistrictGenerator", "IsAuthored", "IsAlignedToCoast", "FlattenTerrain", "TintColor");
@@ -96,11 +92,17 @@ class HeroTagCache
 {
 public:
     // `serial` is the thread scope's (NameHashScope::CurrentSerial), asked for once a district.
-    HeroTag Read(const ArtDefElement* tag, uint64_t serial)
+    // `repeats` false when reading the tag again would report again (a mistyped field).
+    HeroTag Read(const ArtDefElement* tag, uint64_t serial, bool& repeats)
     {
         bool typed = true;
+        repeats = true;
         if (!tag || serial == 0)
-            return ReadHeroTag(tag, typed);
+        {
+            const HeroTag read = ReadHeroTag(tag, typed);
+            repeats = typed;
+            return read;
+        }
         if (serial != m_Serial)
         {
             m_Serial = serial;
@@ -120,6 +122,7 @@ public:
                 free = &slot;
         }
         const HeroTag read = ReadHeroTag(tag, typed);
+        repeats = typed;
         if (typed && free)
             *free = {tag, read};
         return read;
@@ -154,7 +157,8 @@ class DistrictReader
 {
 public:
     DistrictReader(const ArtDefElement& district, LandmarkArtData& data)
-        : m_District(district), m_Data(data), m_VariantOrder(FieldOrderOf(&kVariantFields)),
+        : m_District(district), m_Data(data), m_BuildingOrder(FieldOrderOf(&kVariantFields)),
+          m_BaseOrder(FieldOrderOf(&kBaseVariantFields)), m_SetOrder(FieldOrderOf(&kSetFields)),
           m_Serial(NameHashScope::CurrentSerial()), m_Buildings(t_Scratch.buildings), m_Bases(t_Scratch.bases)
     {
         FindChildCollections(district, kChildren, m_Children);
@@ -200,7 +204,9 @@ private:
 
     const ArtDefElement& m_District;
     LandmarkArtData& m_Data;
-    FieldOrder& m_VariantOrder; // building and base variants list their fields alike
+    FieldOrder& m_BuildingOrder;
+    FieldOrder& m_BaseOrder;
+    FieldOrder& m_SetOrder;
     const uint64_t m_Serial;
     const ArtDefCollection* m_Children[kChildren.kCount];
     // The working lists of every district read on this thread, kept so that a load of many
@@ -295,7 +301,7 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
         // One entry a variant, more where a culture stands for several aurevants.
         m_Buildings.reserve(variants->Count());
         variants->ForEachElement([&](const ArtDefElement& element) {
-            const VariantFields fields(element.m_Fields, kVariantFields, m_VariantOrder);
+            const VariantFields fields(element.m_Fields, kVariantFields, m_BuildingOrder);
             const Tags tags = ReadTags(fields);
             const uint32_t hero = TagHashOf(element.m_Fields, fields[kHeroBuilding]);
             if (!hero || !tags.culture || !tags.era || !tags.appeal || !tags.asset)
@@ -310,21 +316,48 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
             AddEntries(m_Buildings, m_ListedBuildings, variant, fields, tags.culture, "%s-DuplicateBuildingVariant", "BuildingVariants");
         });
     }
+    // A building's entries mostly follow one another and name the same tag: its fields are
+    // taken again only for another tag (or one whose read reports each time).
+    const DistrictBuildingArt* lastBuilding = nullptr;
+    const ArtDefElement* lastTag = nullptr;
+    HeroTagCache& heroTags = t_Scratch.heroTags;
+    // A key the filter has not seen is not in the table; a key seen is most often the last
+    // one's.
+    LandmarkKeyFilter filter;
+    for (uint32_t i = 0; i < art.buildings.Count(); ++i)
+        filter.Add(art.buildings.KeyAt(i));
+    uint32_t lastKey = 0;
+    uint32_t lastIndex = UINT32_MAX;
     for (const WorkingVariant& entry : m_Buildings)
     {
-        ArtRecordPtr<DistrictBuildingArt>& slot = art.buildings.Set(entry.key);
+        ArtRecordPtr<DistrictBuildingArt>* slot = nullptr;
+        if (lastIndex != UINT32_MAX && entry.key == lastKey)
+            slot = &art.buildings.ValueAt(lastIndex);
+        else if (filter.MayHold(entry.key))
+            slot = art.buildings.Find(entry.key);
         if (!slot)
-            slot = m_Data.buildingPool.New();
-        DistrictBuildingArt& building = *slot;
+        {
+            filter.Add(entry.key);
+            slot = &art.buildings.Append(entry.key);
+            *slot = m_Data.buildingPool.New();
+        }
+        lastKey = entry.key;
+        lastIndex = static_cast<uint32_t>(slot - &art.buildings.ValueAt(0));
+        DistrictBuildingArt& building = **slot;
         if (!building.set.AddVariant(entry.first, entry.era, entry.appeal, entry.asset))
             continue;
+        if (&building == lastBuilding && entry.heroBuilding == lastTag)
+            continue;
         building.set.nameHash = entry.key;
-        const HeroTag parsed = t_Scratch.heroTags.Read(entry.heroBuilding, m_Serial);
+        bool repeats = true;
+        const HeroTag parsed = heroTags.Read(entry.heroBuilding, m_Serial, repeats);
         building.placement = parsed.placement;
         building.affectsDistrictLayout = parsed.affectsDistrictLayout;
         building.follow = parsed.follow;
         building.fallback = m_Data.errorAsset;
         building.districtHash = art.nameHash;
+        lastBuilding = repeats ? &building : nullptr;
+        lastTag = entry.heroBuilding;
     }
 }
 
@@ -334,7 +367,9 @@ void DistrictReader::ReadBuildingSets()
     if (!sets)
         return;
     sets->ForEachElement([&](const ArtDefElement& element) {
-        const AssetObjects::CollectionValue* members = element.m_Fields.GetCollection("Set");
+        const FieldPass<1> pass(element.m_Fields, kSetFields, m_SetOrder);
+        const auto* members =
+            OfType<AssetObjects::CollectionValue>(element.m_Fields, pass[0], AssetObjects::ValueType::COLLECTION);
         if (!members)
             return Report("InvalidBuildingSet-%s", "BuildingSets", element);
         uint32_t key = kBuildingSetKeySeed;
@@ -354,9 +389,8 @@ void DistrictReader::ReadBuildingSets()
         if (m_Sets.Find(name))
             return;
         m_Sets.Append(name) = key;
-        LandmarkNameRegistry& names = LandmarkNameRegistry::Get();
-        if (!names.Find(key))
-            names.Register(key, element.m_Name.c_str());
+        // A registered key keeps its name.
+        LandmarkNameRegistry::Get().Register(key, element.m_Name.c_str());
     });
 }
 
@@ -366,7 +400,7 @@ void DistrictReader::ReadBaseVariants(DistrictArt& art)
     {
         m_Bases.reserve(variants->Count());
         variants->ForEachElement([&](const ArtDefElement& element) {
-            const VariantFields fields(element.m_Fields, kVariantFields, m_VariantOrder);
+            const VariantFields fields(element.m_Fields, kBaseVariantFields, m_BaseOrder);
             const Tags tags = ReadTags(fields);
             const uint32_t* set = m_Sets.Find(TagHashOf(element.m_Fields, fields[kSetHeroBuildings]));
             if (!set || !tags.culture || !tags.era || !tags.appeal || !tags.asset)
@@ -380,8 +414,21 @@ void DistrictReader::ReadBaseVariants(DistrictArt& art)
             AddEntries(m_Bases, m_ListedBases, variant, fields, tags.culture, "DuplicateBaseVariant-%s", "BaseVariants");
         });
     }
+    // A key the filter has not seen is appended without a search.
+    LandmarkKeyFilter filter;
+    for (uint32_t i = 0; i < art.baseVariants.Count(); ++i)
+        filter.Add(art.baseVariants.KeyAt(i));
     for (const WorkingVariant& entry : m_Bases)
-        art.AddBaseVariant(entry.key, entry.first, entry.era, entry.appeal, entry.asset);
+    {
+        const uint32_t key = entry.key ^ entry.first ^ entry.era ^ entry.appeal;
+        if (filter.MayHold(key))
+        {
+            art.AddBaseVariant(entry.key, entry.first, entry.era, entry.appeal, entry.asset);
+            continue;
+        }
+        filter.Add(key);
+        art.baseVariants.Append(key) = entry.asset;
+    }
 }
 } // namespace
 

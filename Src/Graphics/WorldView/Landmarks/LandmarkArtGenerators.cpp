@@ -5,6 +5,7 @@
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
+#include "Graphics/WorldView/Landmarks/LandmarkKeyFilter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -372,14 +373,37 @@ uint8_t FillerRectangle(const CityBlockDef* begin, const CityBlockDef* end, ZhqV
     return symmetry;
 }
 
-// The counting pass: every group with its shape and block counts; the runs above FILLER.
-uint64_t CountGroups(const std::vector<CityBlockDef>& defs, CityGeneratorArt& art)
+// A run of blocks of equal (first, era): its group and where it ends.
+struct GroupRun
+{
+    uint32_t group;
+    uint32_t end;
+};
+
+// The counting pass: every group with its shape and block counts, each run of equal (first,
+// era) in `runGroups`; returns the runs above FILLER.
+uint64_t CountGroups(const std::vector<CityBlockDef>& defs, CityGeneratorArt& art, std::vector<GroupRun>& runGroups)
 {
     uint64_t cornerRuns = 0;
+    runGroups.clear();
+    // Runs of colliding keys are rare: a key the filter has not seen is appended unsearched.
+    LandmarkKeyFilter filter;
+    for (uint32_t g = 0; g < art.blockGroups.Count(); ++g)
+        filter.Add(art.blockGroups.KeyAt(g));
     for (size_t begin = 0; begin < defs.size();)
     {
         const size_t end = GroupEnd(defs, begin);
-        CityBlockGroup& group = art.blockGroups.Set(defs[begin].first ^ defs[begin].era);
+        const uint32_t key = defs[begin].first ^ defs[begin].era;
+        CityBlockGroup* found = filter.MayHold(key) ? art.blockGroups.Find(key) : nullptr;
+        filter.Add(key);
+        if (!found)
+        {
+            runGroups.push_back({art.blockGroups.Count(), static_cast<uint32_t>(end)});
+            found = &art.blockGroups.Append(key);
+        }
+        else
+            runGroups.push_back({static_cast<uint32_t>(found - &art.blockGroups.ValueAt(0)), static_cast<uint32_t>(end)});
+        CityBlockGroup& group = *found;
         for (size_t run = begin; run < end;)
         {
             const size_t runEnd = KindEnd(defs, run, end);
@@ -456,30 +480,25 @@ void BuildGroupRun(const std::vector<CityBlockDef>& defs, size_t begin, size_t e
 // Stable order by (first, era, kind): the small keys are sorted, then the blocks moved once.
 void SortByGroupAndKind(std::vector<CityBlockDef>& defs)
 {
-    struct SortKey
-    {
-        uint64_t group; // first, then era
-        int32_t kind;
-        uint32_t index;
-    };
+    // One number per block: first, era, kind (1 to 16 here) and the block's place, so that one
+    // compare orders two blocks and equal ones keep their order.
+    using SortKey = unsigned __int128;
     thread_local std::vector<SortKey> keys;
     thread_local std::vector<CityBlockDef> sorted;
     keys.resize(defs.size());
     bool ordered = true;
     for (size_t i = 0; i < defs.size(); ++i)
     {
-        keys[i] = {uint64_t(defs[i].first) << 32 | defs[i].era, defs[i].kind, static_cast<uint32_t>(i)};
-        ordered = ordered && (i == 0 || keys[i - 1].group < keys[i].group ||
-                              (keys[i - 1].group == keys[i].group && keys[i - 1].kind <= keys[i].kind));
+        keys[i] = SortKey(uint64_t(defs[i].first) << 32 | defs[i].era) << 64 |
+                  SortKey(uint64_t(static_cast<uint32_t>(defs[i].kind)) << 32 | static_cast<uint32_t>(i));
+        ordered = ordered && (i == 0 || keys[i - 1] < keys[i]);
     }
     if (ordered)
         return;
-    StableSortSmall(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-        return a.group != b.group ? a.group < b.group : a.kind < b.kind;
-    });
+    StableSortSmall(keys.begin(), keys.end(), [](SortKey a, SortKey b) { return a < b; });
     sorted.resize(defs.size());
     for (size_t i = 0; i < keys.size(); ++i)
-        sorted[i] = defs[keys[i].index];
+        sorted[i] = defs[static_cast<uint32_t>(keys[i])];
     defs.swap(sorted);
 }
 
@@ -488,7 +507,8 @@ void SortByGroupAndKind(std::vector<CityBlockDef>& defs)
 bool BuildBlockGroups(std::vector<CityBlockDef>& defs, const std::vector<EraWeight>& weights, CityGeneratorArt& art)
 {
     SortByGroupAndKind(defs);
-    const uint64_t cornerRuns = CountGroups(defs, art);
+    thread_local std::vector<GroupRun> runGroups;
+    const uint64_t cornerRuns = CountGroups(defs, art, runGroups);
     uint64_t shapes = 0, blocks = 0;
     for (uint32_t g = 0; g < art.blockGroups.Count(); ++g)
     {
@@ -537,15 +557,11 @@ bool BuildBlockGroups(std::vector<CityBlockDef>& defs, const std::vector<EraWeig
         blockCursor += group.blockCount;
     }
     auto* corners = reinterpret_cast<ZhqVector2*>(base + cornerOffset);
-    for (size_t begin = 0; begin < defs.size();)
+    size_t begin = 0;
+    for (const GroupRun& run : runGroups)
     {
-        const size_t end = GroupEnd(defs, begin);
-        const uint32_t key = defs[begin].first ^ defs[begin].era;
-        uint32_t g = 0;
-        while (art.blockGroups.KeyAt(g) != key)
-            ++g;
-        BuildGroupRun(defs, begin, end, art.blockGroups.ValueAt(g), slots[g], corners);
-        begin = end;
+        BuildGroupRun(defs, begin, run.end, art.blockGroups.ValueAt(run.group), slots[run.group], corners);
+        begin = run.end;
     }
     for (uint32_t g = 0; g < art.blockGroups.Count(); ++g)
     {

@@ -2,6 +2,8 @@
 // dropped with reports, and placed in the rest pose (checked against an independent script).
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
+#include "Graphics/WorldView/Landmarks/LandmarkNameRegistry.h"
+#include "Graphics/WorldView/Landmarks/Tests/LandmarkArtBuilders.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtDump.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkModelBuilder.h"
@@ -428,6 +430,44 @@ TEST(LandmarkArt, AReloadIntoTheSameTablesGivesTheSameTablesFromTheSameRecordBlo
     }
     data.Clear();
     EXPECT_EQ(data.assetPool.Live() + data.districtPool.Live() + data.buildingPool.Live(), 0u);
+}
+
+TEST(LandmarkArt, AReloadOfOtherArtGivesWhatAFreshLoadOfItGives)
+{
+    // The fixture, its districts without their generators, the district tests' cultures
+    // beside it, and nothing: each loaded into tables that held another art before, in an
+    // order that grows and shrinks every table.
+    using LandmarkArtFixture::ReadData;
+    const std::vector<std::string> fixture = LandmarkArtFixture::FixtureDocuments();
+    std::vector<std::string> withCultures = LandmarkArtBuilders::CultureDocuments();
+    withCultures.insert(withCultures.end(), fixture.begin(), fixture.end());
+    const std::vector<std::vector<std::string>> arts = {
+        fixture, {ReadData("Landmarks.artdef")}, withCultures, {}, {ReadData("CityGenerators.artdef")}};
+    const int order[] = {0, 1, 0, 2, 3, 0, 4, 2, 1};
+    LandmarkArtData reloaded;
+    for (const int which : order)
+    {
+        SCOPED_TRACE(testing::Message() << "art " << which);
+        LandmarkArtFixture::Art art(arts[which]);
+        ASSERT_TRUE(art.Read());
+        std::string fresh;
+        uint32_t freshNames = 0;
+        {
+            LandmarkArtData data;
+            LandmarkArtDefinitions::Load(data, art.Set(), nullptr, LandmarkArtFixture::StandInReaders());
+            fresh = LandmarkArtDump::Tables(data);
+            freshNames = LandmarkNameRegistry::Get().Count();
+            data.Clear();
+        }
+        const LandmarkArtDefinitions::LoadSummary summary =
+            LandmarkArtDefinitions::Load(reloaded, art.Set(), nullptr, LandmarkArtFixture::StandInReaders());
+        EXPECT_EQ(LandmarkArtDump::Tables(reloaded), fresh);
+        EXPECT_EQ(LandmarkNameRegistry::Get().Count(), freshNames);
+        EXPECT_EQ(summary.assets, reloaded.assetPositions.size()) << "every asset has its position";
+        for (uint32_t d = 0; d < reloaded.districts.Count(); ++d)
+            EXPECT_EQ(reloaded.FindDistrict(reloaded.districts.KeyAt(d)), reloaded.districts.ValueAt(d).get());
+    }
+    reloaded.Clear();
 }
 
 TEST(LandmarkArtPool, RecordsLiveInBlocksAndARecordAliveAtAResetKeepsItsPlace)
