@@ -132,7 +132,8 @@ struct UnresolvedVisitor
     void (*visit)(void* user, const ArtDefElement& element, const Value& value) = nullptr;
     void* user = nullptr;
 };
-// Binds every ARTDEF_REF value (collection members included) to the element it names.
+// Binds every ARTDEF_REF value (collection members included) to the element it names. Both
+// resolves then (re)build the field index of every element they walk (ValueSet::BuildIndex).
 void ResolveReferences(ArtDefSet& set, UnresolvedVisitor unresolved = {});
 // Binds every BLP_ENTRY value (collection members included) through the resolver.
 void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver, UnresolvedVisitor unresolved = {});

@@ -213,6 +213,8 @@ void ResolveReferences(ArtDefSet& set, UnresolvedVisitor unresolved)
             if (reference.m_pElement == nullptr && !reference.m_ElementName.IsEmpty() && unresolved.visit != nullptr)
                 unresolved.visit(unresolved.user, element, value);
         });
+        // The bound set is what every consumer reads: its fields are indexed once here.
+        element.m_Fields.BuildIndex();
     });
 }
 
@@ -229,6 +231,7 @@ void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver, Unresolve
             if (entry.m_pEntry == nullptr && unresolved.visit != nullptr)
                 unresolved.visit(unresolved.user, element, value);
         });
+        element.m_Fields.BuildIndex();
     });
 }
 } // namespace AssetObjects

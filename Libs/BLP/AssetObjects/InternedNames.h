@@ -1,0 +1,13 @@
+#pragma once
+// One lasting copy of each value name seen by the field indexes: two names are the same text
+// exactly when their interned pointers are equal, so a reader that interns the names it wants
+// once tells a value's name by one compare instead of reading the text.
+#include <cstdint>
+
+namespace AssetObjects
+{
+// The process's copy of `text` (kept until exit); null for a null text or once the pool is
+// full (kMaxInternedBytes), after which callers compare texts. Thread-safe.
+constexpr uint32_t kMaxInternedBytes = 1u << 20;
+const char* InternName(const char* text);
+} // namespace AssetObjects
