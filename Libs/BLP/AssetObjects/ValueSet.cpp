@@ -128,6 +128,19 @@ Value* ValueSet::FindValue(const char* name) const
 {
     if (name == nullptr)
         return nullptr;
+    // Indexed, the names compared are the interned copies, which lie together, and no value
+    // record is read.
+    uint32_t count = 0;
+    if (const IndexedValue* indexed = Indexed(count))
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const char* text = indexed[i].name != nullptr ? indexed[i].name : indexed[i].value->m_ParamName.m_pText;
+            if (text[0] == name[0] && std::strcmp(text, name) == 0)
+                return const_cast<Value*>(indexed[i].value);
+        }
+        return nullptr;
+    }
     for (const Chunk* chunk = m_Values.m_Items.first; chunk != nullptr; chunk = chunk->next)
     {
         Value* const* items = reinterpret_cast<Value* const*>(chunk + 1);
