@@ -26,6 +26,20 @@ struct Reports
     }
 };
 
+// Drops the set's field index (a value added and taken away again, the values as they were):
+// a pass then reads the value records themselves.
+void DropIndex(const AssetObjects::ValueSet& fields)
+{
+    auto& set = const_cast<AssetObjects::ValueSet&>(fields);
+    const AssetObjects::IntValue probe;
+    set.Remove(set.AddCopy("Probe", probe));
+}
+bool IsIndexed(const AssetObjects::ValueSet& fields)
+{
+    uint32_t count = 0;
+    return fields.Indexed(count) != nullptr;
+}
+
 constexpr auto kNames = MakeFieldNames("Tag_Era", "Tag_Erase", "Weight", "Label", "Count", "Missing", "Tag_E");
 
 TEST(LandmarkArtFields, OnePassReadsWhatTheGettersRead)
@@ -85,18 +99,53 @@ TEST(LandmarkArtFields, OnePassReadsWhatTheGettersRead)
         return r;
     };
     const Read expected = read(byName, false);
-    const Read got = read(byPass, true);
     EXPECT_EQ(expected.tags[0], Platform::HashString("ERA_EARLY")) << "the first of two";
     EXPECT_EQ(expected.tags[1], Platform::HashString("ERA_LATE"));
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(got.tags[i], expected.tags[i]) << i;
-    EXPECT_EQ(got.weight, expected.weight);
-    EXPECT_STREQ(got.text, "first");
-    EXPECT_EQ(got.label, expected.label);
-    EXPECT_EQ(got.count, 2.5f);
-    EXPECT_EQ(got.missing, expected.missing);
     EXPECT_EQ(byName.names, (std::vector<std::string>{"Weight", "Label"})) << "mistyped reads";
-    EXPECT_EQ(byPass.names, byName.names);
+    // From the set's field index (the loaded art is indexed), then from the value records.
+    ASSERT_TRUE(IsIndexed(fields));
+    for (const bool indexed : {true, false})
+    {
+        SCOPED_TRACE(indexed ? "indexed" : "not indexed");
+        if (!indexed)
+            DropIndex(fields);
+        ASSERT_EQ(IsIndexed(fields), indexed);
+        byPass.names.clear();
+        const Read got = read(byPass, true);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(got.tags[i], expected.tags[i]) << i;
+        EXPECT_EQ(got.weight, expected.weight);
+        EXPECT_STREQ(got.text, "first");
+        EXPECT_EQ(got.label, expected.label);
+        EXPECT_EQ(got.count, 2.5f);
+        EXPECT_EQ(got.missing, expected.missing);
+        EXPECT_EQ(byPass.names, byName.names);
+    }
+}
+
+TEST(LandmarkArtFields, APassReadsTheValuesAsTheyAreAfterAChange)
+{
+    // The first "Tag_Era" removed and a "Weight" added after the art was indexed: the pass
+    // takes neither the removed value nor what the index held.
+    const std::string values = A::Ref("Tag_Era", "ArtEra", "ERA_EARLY") + A::Ref("Tag_Era", "ArtEra", "ERA_LATE");
+    LandmarkArtFixture::Art art({A::Document("Test", A::Collection("Probe", A::Element("P", values))),
+                                 A::Document("Eras", A::Collection("ArtEra", A::Element("ERA_EARLY", "") +
+                                                                                  A::Element("ERA_LATE", "")))});
+    ASSERT_TRUE(art.Read());
+    auto& fields =
+        const_cast<AssetObjects::ValueSet&>(art.Set().FindCollection("Test", "Probe")->FindElement("P")->m_Fields);
+    {
+        const FieldPass f(fields, kNames);
+        EXPECT_EQ(TagHashOf(fields, f[0]), Platform::HashString("ERA_EARLY"));
+        EXPECT_EQ(f[2], nullptr);
+    }
+    fields.Remove(fields.FindValue("Tag_Era"));
+    AssetObjects::FloatValue weight;
+    weight.m_fValue = 6.0f;
+    fields.AddCopy("Weight", weight);
+    const FieldPass f(fields, kNames);
+    EXPECT_EQ(TagHashOf(fields, f[0]), Platform::HashString("ERA_LATE"));
+    EXPECT_EQ(FloatOf(fields, f[2], 0.0f), 6.0f);
 }
 TEST(LandmarkArtFields, OnePassFindsFieldsPastTheFirstChunkOfValues)
 {
@@ -110,11 +159,17 @@ TEST(LandmarkArtFields, OnePassFindsFieldsPastTheFirstChunkOfValues)
     ASSERT_TRUE(art.Read());
     const AssetObjects::ValueSet& fields = art.Set().FindCollection("Test", "Probe")->FindElement("P")->m_Fields;
     constexpr auto kWanted = MakeFieldNames("Tag_Era", "Filler_3", "Filler_39", "Tag_Erx");
-    const FieldPass f(fields, kWanted);
-    EXPECT_EQ(IntOf(fields, f[0], -1), 2);
-    EXPECT_EQ(IntOf(fields, f[1], -1), 3) << "the first of two";
-    EXPECT_EQ(IntOf(fields, f[2], -1), 39);
-    EXPECT_EQ(f[3], nullptr);
+    for (const bool indexed : {true, false})
+    {
+        if (!indexed)
+            DropIndex(fields);
+        ASSERT_EQ(IsIndexed(fields), indexed);
+        const FieldPass f(fields, kWanted);
+        EXPECT_EQ(IntOf(fields, f[0], -1), 2);
+        EXPECT_EQ(IntOf(fields, f[1], -1), 3) << "the first of two";
+        EXPECT_EQ(IntOf(fields, f[2], -1), 39);
+        EXPECT_EQ(f[3], nullptr);
+    }
 }
 
 TEST(LandmarkArtFields, OnePassFindsWhatASearchFindsWhateverOrderTheElementBeforeHad)
@@ -143,11 +198,15 @@ TEST(LandmarkArtFields, OnePassFindsWhatASearchFindsWhateverOrderTheElementBefor
     LandmarkArtFixture::Art art({A::Document("Test", A::Collection("Probe", elements))});
     ASSERT_TRUE(art.Read());
     constexpr auto kWanted = MakeFieldNames("Tag_Era", "Weight", "Label", "Count", "Missing");
-    for (int round = 0; round < 2; ++round)
+    // Two rounds from the field indexes, two from the value records.
+    for (int round = 0; round < 4; ++round)
         for (size_t r = 0; r < std::size(rows); ++r)
         {
             const AssetObjects::ValueSet& fields =
                 art.Set().FindCollection("Test", "Probe")->FindElement(("P" + std::to_string(r)).c_str())->m_Fields;
+            if (round == 2)
+                DropIndex(fields);
+            ASSERT_EQ(IsIndexed(fields), round < 2);
             const FieldPass f(fields, kWanted);
             for (size_t slot = 0; slot < kWanted.kCount; ++slot)
                 EXPECT_EQ(f[slot], fields.FindValue(kWanted.names[slot])) << "row " << r << ", " << kWanted.names[slot];
@@ -171,15 +230,18 @@ TEST(LandmarkArtFields, NamesOfOneHashAreToldApartByTheirText)
         const char* element;
         int32_t d2Gh, xAaa;
     } rows[] = {{"P0", 2, 1}, {"P1", 3, 4}, {"P2", -1, 5}, {"P0", 2, 1}};
-    for (const auto& row : rows)
-    {
-        const AssetObjects::ValueSet& fields =
-            art.Set().FindCollection("Test", "Probe")->FindElement(row.element)->m_Fields;
-        const FieldPass f(fields, kWanted);
-        EXPECT_EQ(IntOf(fields, f[0], -1), row.d2Gh) << row.element;
-        EXPECT_EQ(IntOf(fields, f[1], -1), row.xAaa) << row.element;
-        EXPECT_EQ(fields.GetInt("Tag_d2Gh", -1), row.d2Gh) << row.element;
-    }
+    for (const bool indexed : {true, false})
+        for (const auto& row : rows)
+        {
+            const AssetObjects::ValueSet& fields =
+                art.Set().FindCollection("Test", "Probe")->FindElement(row.element)->m_Fields;
+            if (!indexed && IsIndexed(fields))
+                DropIndex(fields);
+            const FieldPass f(fields, kWanted);
+            EXPECT_EQ(IntOf(fields, f[0], -1), row.d2Gh) << row.element;
+            EXPECT_EQ(IntOf(fields, f[1], -1), row.xAaa) << row.element;
+            EXPECT_EQ(fields.GetInt("Tag_d2Gh", -1), row.d2Gh) << row.element;
+        }
 }
 
 TEST(LandmarkArtFields, NameHashesAreTheSameWithAndWithoutAScope)
