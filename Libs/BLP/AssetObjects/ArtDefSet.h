@@ -48,6 +48,9 @@ public:
     ChunkList m_Second;
     String m_CollectionName;
     int32_t m_nId = 0;
+    // The name's InternNameId, given by the resolves of a set (0: none given); readers that
+    // look child collections up by name compare it together with the name's hash.
+    uint32_t m_nNameId = 0;
 };
 static_assert(sizeof(ArtDefCollection) == 128, "a collection is 128 bytes");
 

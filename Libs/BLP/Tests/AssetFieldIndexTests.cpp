@@ -285,6 +285,35 @@ TEST(AssetFieldIndex, AReloadMergedOverTheArtIsIndexedByTheNextResolve)
     }
 }
 
+TEST(AssetFieldIndex, TheResolvesNumberEveryCollectionByItsName)
+{
+    Art art({SetText(
+        "Probe",
+        CollectionText("Probes", ElementText("Outer", "", CollectionText("Inner", ElementText("I", "")))))});
+    ArtDefCollection* probes = art.set.FindCollection("Probe", "Probes");
+    ASSERT_NE(probes, nullptr);
+    ArtDefCollection* inner = probes->FindElement("Outer")->FindChildCollection("Inner");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->m_nNameId, 0u) << "not resolved yet";
+    art.Resolve();
+    EXPECT_EQ(probes->m_nNameId, InternNameId("Probes"));
+    EXPECT_EQ(inner->m_nNameId, InternNameId("Inner"));
+    EXPECT_NE(inner->m_nNameId, 0u);
+    EXPECT_NE(inner->m_nNameId, probes->m_nNameId);
+    EXPECT_STREQ(InternName("Inner"), "Inner");
+    // An element merged in later brings copies without ids, until the next resolve.
+    art.Merge({SetText(
+        "Probe",
+        CollectionText("Probes", ElementText("Later", "", CollectionText("Inner", ElementText("J", "")))))});
+    ArtDefCollection* later = probes->FindElement("Later")->FindChildCollection("Inner");
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->m_nNameId, 0u);
+    art.Resolve();
+    EXPECT_EQ(later->m_nNameId, inner->m_nNameId);
+    later->Destroy();
+    EXPECT_EQ(later->m_nNameId, 0u);
+}
+
 TEST(AssetFieldIndex, InternedNamesAreOneCopyPerText)
 {
     const std::string copy = "Tag_Era";
@@ -296,5 +325,9 @@ TEST(AssetFieldIndex, InternedNamesAreOneCopyPerText)
     EXPECT_NE(InternName("Tag_Eras"), interned);
     EXPECT_NE(InternName(""), nullptr);
     EXPECT_EQ(InternName(nullptr), nullptr);
+    EXPECT_EQ(InternNameId("Tag_Era"), InternNameId(copy.c_str()));
+    EXPECT_NE(InternNameId("Tag_Era"), InternNameId("Tag_Er"));
+    EXPECT_NE(InternNameId("Tag_Era"), 0u);
+    EXPECT_EQ(InternNameId(nullptr), 0u);
 }
 } // namespace AssetFieldIndexTests

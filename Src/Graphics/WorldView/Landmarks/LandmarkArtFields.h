@@ -106,13 +106,15 @@ struct FieldOrder
     uint8_t slots[kPositions];
     bool interning = false; // `interned` filled
     bool interned = false;  // and every name had a lasting copy
+    bool numbered = false;  // `internedIds` filled (0 where a name has no copy)
     const char* internedNames[kMaxNames];
+    uint32_t internedIds[kMaxNames];
     // Starts afresh for the FieldNames at `owner`.
     void Reset(const void* owner)
     {
         names = owner;
         std::fill(slots, slots + kPositions, kNone);
-        interning = interned = false;
+        interning = interned = numbered = false;
     }
 };
 // The thread's order of the FieldNames at `names` (started afresh when another took its place).
@@ -261,22 +263,39 @@ private:
 template <size_t N> FieldPass(const AssetObjects::ValueSet&, const FieldNames<N>&) -> FieldPass<N>;
 template <size_t N> FieldPass(const AssetObjects::ValueSet&, const FieldNames<N>&, FieldOrder&) -> FieldPass<N>;
 
+// The names' InternNameIds, asked for once per thread's order of the names.
+template <size_t N> const uint32_t* InternedIds(const FieldNames<N>& names)
+{
+    static_assert(N <= FieldOrder::kMaxNames, "ids fit the order");
+    FieldOrder& order = FieldOrderOf(&names);
+    if (!order.numbered)
+    {
+        for (size_t slot = 0; slot < N; ++slot)
+            order.internedIds[slot] = AssetObjects::InternNameId(names.names[slot]);
+        order.numbered = true;
+    }
+    return order.internedIds;
+}
+
 // The element's child collections of the given names, each the first so named (as
 // FindChildCollection finds it), in one walk over the children; null where none is so named.
-// The names' hashes and lengths part them; the text confirms.
+// The names' hashes and lengths part them; the name ids of a resolved set confirm, the text
+// where a collection has none.
 template <size_t N>
 void FindChildCollections(const AssetObjects::ArtDefElement& element, const FieldNames<N>& names,
                           const AssetObjects::ArtDefCollection* (&found)[N])
 {
     for (size_t slot = 0; slot < N; ++slot)
         found[slot] = nullptr;
+    const uint32_t* ids = InternedIds(names);
     size_t missing = N;
     element.m_ChildCollections.FindIf([&](const AssetObjects::ArtDefCollection& child) {
         const AssetObjects::String& name = child.m_CollectionName;
         for (size_t slot = 0; slot < N; ++slot)
             if (!found[slot] && name.m_nHash == names.hashes[slot] && name.m_nLength == names.lengths[slot] &&
                 names.lengths[slot] < AssetObjects::String::kLongText &&
-                SameBytes(name.m_pText, names.names[slot], names.lengths[slot]))
+                (child.m_nNameId != 0 && ids[slot] != 0 ? child.m_nNameId == ids[slot]
+                                                        : SameBytes(name.m_pText, names.names[slot], names.lengths[slot])))
             {
                 found[slot] = &child;
                 --missing;

@@ -244,6 +244,38 @@ TEST(LandmarkArtFields, NamesOfOneHashAreToldApartByTheirText)
         }
 }
 
+TEST(LandmarkArtFields, ChildCollectionsAreFoundAsTheSearchFindsThem)
+{
+    // Child collections named alike (the first counts), of one hash and length ("Tag_xAaa",
+    // "Tag_d2Gh"), a prefix of a wanted name, and a name none has: found by the ids the resolve
+    // gave them, and by their texts without ids.
+    const std::string children = A::Collection("Tag_xAaa", A::Element("X0", "")) +
+                                 A::Collection("Blocks", A::Element("B0", "")) +
+                                 A::Collection("Block", A::Element("B1", "")) +
+                                 A::Collection("Tag_xAaa", A::Element("X1", ""));
+    const std::string other = A::Collection("Tag_d2Gh", A::Element("D0", "")) +
+                              A::Collection("Block", A::Element("B2", ""));
+    LandmarkArtFixture::Art art({A::Document(
+        "Test", A::Collection("Probe", A::Element("P0", "", children) + A::Element("P1", "", other) +
+                                           A::Element("P2", "")))});
+    ASSERT_TRUE(art.Read());
+    constexpr auto kWanted = MakeFieldNames("Tag_d2Gh", "Block", "Tag_xAaa", "Missing");
+    for (const bool ids : {true, false})
+        for (const char* probe : {"P0", "P1", "P2"})
+        {
+            SCOPED_TRACE(std::string(probe) + (ids ? " by ids" : " by texts"));
+            const AssetObjects::ArtDefElement& element =
+                *art.Set().FindCollection("Test", "Probe")->FindElement(probe);
+            if (!ids)
+                const_cast<AssetObjects::ArtDefElement&>(element).m_ChildCollections.ForEach(
+                    [](AssetObjects::ArtDefCollection& child) { child.m_nNameId = 0; });
+            const AssetObjects::ArtDefCollection* found[kWanted.kCount];
+            FindChildCollections(element, kWanted, found);
+            for (size_t slot = 0; slot < kWanted.kCount; ++slot)
+                EXPECT_EQ(found[slot], element.FindChildCollection(kWanted.names[slot])) << kWanted.names[slot];
+        }
+}
+
 TEST(LandmarkArtFields, NameHashesAreTheSameWithAndWithoutAScope)
 {
     // More names than the scope keeps, read twice, so kept slots are both found and replaced.
