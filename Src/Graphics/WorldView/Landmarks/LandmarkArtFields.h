@@ -140,9 +140,8 @@ public:
     FieldPass(const AssetObjects::ValueSet& fields, const FieldNames<N>& names, FieldOrder& order) : fields(fields)
     {
         static_assert(N < FieldOrder::kNone && N <= FieldOrder::kMaxNames, "slots fit a byte, names the order");
-        // Only the value marks a slot found: the rest is written with it.
         for (size_t slot = 0; slot < N; ++slot)
-            m_Values[slot].value = nullptr;
+            m_Found[slot] = &kAbsent;
         uint32_t count = 0;
         if (const AssetObjects::IndexedValue* indexed = fields.Indexed(count); indexed && Interned(names, order))
             ReadIndexed(indexed, count, names, order);
@@ -152,7 +151,7 @@ public:
     FieldPass(const FieldPass&) = delete;
     FieldPass& operator=(const FieldPass&) = delete;
 
-    Field operator[](size_t slot) const { return {&m_Values[slot]}; }
+    Field operator[](size_t slot) const { return {m_Found[slot]}; }
 
     const AssetObjects::ValueSet& fields;
 
@@ -178,9 +177,9 @@ private:
             }
             else
                 slot = MatchIndexed(value, names, wanted);
-            if (slot == FieldOrder::kNone || m_Values[slot].value)
+            if (slot == FieldOrder::kNone || m_Found[slot] != &kAbsent)
                 continue;
-            m_Values[slot] = value;
+            m_Found[slot] = &value;
             if (--missing == 0)
                 return;
         }
@@ -209,9 +208,10 @@ private:
                 else if (value)
                     slot = Match(value->m_ParamName, names);
                 // A later value of a name taken already is not the one a search finds.
-                if (slot == FieldOrder::kNone || m_Values[slot].value)
+                if (slot == FieldOrder::kNone || m_Found[slot] != &kAbsent)
                     continue;
-                m_Values[slot] = AssetObjects::MakeIndexedValue(*value);
+                m_Local[slot] = AssetObjects::MakeIndexedValue(*value);
+                m_Found[slot] = &m_Local[slot];
                 if (--missing == 0)
                     return;
             }
@@ -258,7 +258,10 @@ private:
                SameBytes(text.m_pText, names.names[slot], names.lengths[slot]);
     }
 
-    AssetObjects::IndexedValue m_Values[N];
+    static constexpr AssetObjects::IndexedValue kAbsent{};
+    // Each slot's field: in the set's index, in m_Local (read from the value), or kAbsent.
+    const AssetObjects::IndexedValue* m_Found[N];
+    AssetObjects::IndexedValue m_Local[N];
 };
 template <size_t N> FieldPass(const AssetObjects::ValueSet&, const FieldNames<N>&) -> FieldPass<N>;
 template <size_t N> FieldPass(const AssetObjects::ValueSet&, const FieldNames<N>&, FieldOrder&) -> FieldPass<N>;
