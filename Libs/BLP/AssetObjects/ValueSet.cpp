@@ -75,7 +75,8 @@ IndexedValue MakeIndexedValue(const Value& value)
         // its own.
         const auto& reference = static_cast<const ArtDefReferenceValue&>(value);
         indexed.target = reference.m_pElement;
-        const String& name = reference.m_pElement != nullptr ? reference.m_pElement->m_Name : reference.m_ElementName;
+        const String& name =
+            reference.m_pElement != nullptr ? reference.m_pElement->m_Name : reference.m_ElementName;
         indexed.targetHash = name.IsEmpty() ? 0u : name.Hash();
         break;
     }
@@ -97,7 +98,8 @@ bool ValueSet::BuildIndex()
         m_nIndexCapacity = 0;
         if (count > 0)
         {
-            void* memory = m_Values.m_Arena.Allocate(size_t(count) * sizeof(IndexedValue), kOwnArenaGranularity);
+            void* memory =
+                m_Values.m_Arena.Allocate(size_t(count) * sizeof(IndexedValue), kOwnArenaGranularity);
             if (memory == nullptr)
                 return false;
             m_pIndex = static_cast<IndexedValue*>(memory);
@@ -135,9 +137,10 @@ Value* ValueSet::FindValue(const char* name) const
     {
         for (uint32_t i = 0; i < count; ++i)
         {
-            const char* text = indexed[i].name != nullptr ? indexed[i].name : indexed[i].value->m_ParamName.m_pText;
+            const IndexedValue& value = indexed[i];
+            const char* text = value.name != nullptr ? value.name : value.value->m_ParamName.m_pText;
             if (text[0] == name[0] && std::strcmp(text, name) == 0)
-                return const_cast<Value*>(indexed[i].value);
+                return const_cast<Value*>(value.value);
         }
         return nullptr;
     }

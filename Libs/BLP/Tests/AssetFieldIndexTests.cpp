@@ -2,6 +2,7 @@
 // stands for, dropped by every change to the values and built again by the next resolve.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -312,6 +313,48 @@ TEST(AssetFieldIndex, TheResolvesNumberEveryCollectionByItsName)
     EXPECT_EQ(later->m_nNameId, inner->m_nNameId);
     later->Destroy();
     EXPECT_EQ(later->m_nNameId, 0u);
+}
+
+// Fills the process's pool of interned names (run in a child process only): the room left is
+// less than a name of 14 bytes.
+void FillInternedNames()
+{
+    for (uint32_t i = 0; InternNameId(("Filler_" + std::to_string(i)).c_str()) != 0; ++i)
+    {
+    }
+}
+
+TEST(AssetFieldIndex, PastTheInternedNamesCapNamesAreComparedAsTexts)
+{
+    // Art naming values without end fills the pool: names seen after that get no copy, and
+    // the index and the lookups compare their texts. (The names after the fill are longer than
+    // the room a filler name left.)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            InternName("Weight");
+            FillInternedNames();
+            bool ok = InternName("Fresh_Name_Unseen") == nullptr && InternNameId("Fresh_Name_Unseen") == 0 &&
+                      InternName("Weight") != nullptr;
+            Art art({SetText("Probe",
+                             CollectionText("Fresh_Probe_Collection",
+                                            ElementText("P", FloatText("Fresh_Value_A_Name", 1.0f) +
+                                                                 FloatText("Weight", 2.0f) +
+                                                                 FloatText("Fresh_Value_B_Name", 3.0f))))});
+            art.Resolve();
+            const ValueSet& fields = art.Fields("Fresh_Probe_Collection", "P");
+            uint32_t count = 0;
+            const IndexedValue* indexed = fields.Indexed(count);
+            ok = ok && indexed && count == 3 && !indexed[0].name && indexed[1].name == InternName("Weight") &&
+                 !indexed[2].name;
+            for (const char* name :
+                 {"Fresh_Value_A_Name", "Weight", "Fresh_Value_B_Name", "Fresh_Value_", "Fresh_Value_C_Name"})
+                ok = ok && fields.FindValue(name) == FirstNamed(fields, name);
+            ok = ok && fields.GetFloat("Fresh_Value_B_Name", 0.0f) == 3.0f;
+            ok = ok && art.set.FindCollection("Probe", "Fresh_Probe_Collection")->m_nNameId == 0;
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AssetFieldIndex, InternedNamesAreOneCopyPerText)

@@ -297,8 +297,9 @@ void FindChildCollections(const AssetObjects::ArtDefElement& element, const Fiel
         for (size_t slot = 0; slot < N; ++slot)
             if (!found[slot] && name.m_nHash == names.hashes[slot] && name.m_nLength == names.lengths[slot] &&
                 names.lengths[slot] < AssetObjects::String::kLongText &&
-                (child.m_nNameId != 0 && ids[slot] != 0 ? child.m_nNameId == ids[slot]
-                                                        : SameBytes(name.m_pText, names.names[slot], names.lengths[slot])))
+                (child.m_nNameId != 0 && ids[slot] != 0
+                     ? child.m_nNameId == ids[slot]
+                     : SameBytes(name.m_pText, names.names[slot], names.lengths[slot])))
             {
                 found[slot] = &child;
                 --missing;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,42 @@ TEST(LandmarkArtFields, ChildCollectionsAreFoundAsTheSearchFindsThem)
             for (size_t slot = 0; slot < kWanted.kCount; ++slot)
                 EXPECT_EQ(found[slot], element.FindChildCollection(kWanted.names[slot])) << kWanted.names[slot];
         }
+}
+
+TEST(LandmarkArtFields, PastTheInternedNamesCapPassesCompareTexts)
+{
+    // Once the pool of interned names is full (in a child process only), names met after get
+    // no copy: passes and child lookups read them by their texts, the same as a search. (Those
+    // names are longer than the room a filler name left.)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            AssetObjects::InternName("Tag_Era");
+            for (uint32_t i = 0; AssetObjects::InternNameId(("Filler_" + std::to_string(i)).c_str()) != 0; ++i)
+            {
+            }
+            const std::string values = A::Int("Fresh_Count_Value", 4) + A::Ref("Tag_Era", "ArtEra", "ERA_LATE") +
+                                       A::Int("Fresh_Count_Value", 5) + A::Float("Fresh_Weight_Value", 1.5f);
+            const std::string kids = A::Collection("Fresh_Kids_Collection", "");
+            LandmarkArtFixture::Art art({A::Document("Test", A::Collection("Probe", A::Element("P", values, kids))),
+                                         A::Document("Eras", A::Collection("ArtEra", A::Element("ERA_LATE", "")))});
+            bool ok = art.Read();
+            const AssetObjects::ArtDefElement& element = *art.Set().FindCollection("Test", "Probe")->FindElement("P");
+            const AssetObjects::ValueSet& fields = element.m_Fields;
+            ok = ok && IsIndexed(fields);
+            static constexpr auto kFresh =
+                MakeFieldNames("Fresh_Weight_Value", "Tag_Era", "Fresh_Count_Value", "Fresh_Gone_Value");
+            const FieldPass f(fields, kFresh);
+            ok = ok && FloatOf(fields, f[0], 0.0f) == 1.5f &&
+                 TagHashOf(fields, f[1]) == Platform::HashString("ERA_LATE") && IntOf(fields, f[2], 0) == 4 &&
+                 f[3] == nullptr;
+            static constexpr auto kKids = MakeFieldNames("Fresh_Kids_Collection", "Fresh_Kid_Collection");
+            const AssetObjects::ArtDefCollection* found[2];
+            FindChildCollections(element, kKids, found);
+            ok = ok && found[0] == element.FindChildCollection("Fresh_Kids_Collection") && found[0] && !found[1];
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LandmarkArtFields, NameHashesAreTheSameWithAndWithoutAScope)
