@@ -156,8 +156,8 @@ public:
     const AssetObjects::ValueSet& fields;
 
 private:
-    // The set's index: names told by their interned pointers, the payload copied from the
-    // index, so no value record is read.
+    // The set's index: names told by their interned pointers, the fields' payloads read from
+    // the index entries, so no value record is read.
     void ReadIndexed(const AssetObjects::IndexedValue* indexed, uint32_t count, const FieldNames<N>& names,
                      FieldOrder& order)
     {
@@ -193,6 +193,11 @@ private:
         {
             AssetObjects::Value* const* items = reinterpret_cast<AssetObjects::Value* const*>(chunk + 1);
             const uint32_t n = chunk->count;
+            // The values and their names lie apart in memory: the names' loads are issued for
+            // the chunk first, so the misses overlap instead of following one another.
+            for (uint32_t i = 0; i < n; ++i)
+                if (items[i])
+                    __builtin_prefetch(items[i]->m_ParamName.m_pText);
             for (uint32_t i = 0; i < n; ++i, ++position)
             {
                 const AssetObjects::Value* value = items[i];
