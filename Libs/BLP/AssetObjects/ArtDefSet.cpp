@@ -54,6 +54,7 @@ void ArtDefCollection::Destroy()
     m_Arena.Release();
     m_CollectionName.Clear();
     m_nId = 0;
+    m_nNameId = 0;
 }
 
 ArtDefCollection* ArtDefElement::FindChildCollection(const char* name) const

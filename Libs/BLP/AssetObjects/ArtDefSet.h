@@ -48,6 +48,9 @@ public:
     ChunkList m_Second;
     String m_CollectionName;
     int32_t m_nId = 0;
+    // The name's InternNameId, given by the resolves of a set (0: none given); readers that
+    // look child collections up by name compare it together with the name's hash.
+    uint32_t m_nNameId = 0;
 };
 static_assert(sizeof(ArtDefCollection) == 128, "a collection is 128 bytes");
 
@@ -132,7 +135,8 @@ struct UnresolvedVisitor
     void (*visit)(void* user, const ArtDefElement& element, const Value& value) = nullptr;
     void* user = nullptr;
 };
-// Binds every ARTDEF_REF value (collection members included) to the element it names.
+// Binds every ARTDEF_REF value (collection members included) to the element it names. Both
+// resolves then (re)build the field index of every element they walk (ValueSet::BuildIndex).
 void ResolveReferences(ArtDefSet& set, UnresolvedVisitor unresolved = {});
 // Binds every BLP_ENTRY value (collection members included) through the resolver.
 void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver, UnresolvedVisitor unresolved = {});

@@ -101,17 +101,33 @@ public:
     using Item = std::conditional_t<kPointers, T*, T>;
     static constexpr uint32_t kItemSize = sizeof(Item);
 
-    Container() : m_Arena{}, m_Items{} {}
+    Container() : m_Arena{}, m_Items{}, m_nChanges{} {}
     ~Container() { Destroy(); }
     Container(const Container&) = delete;
     Container& operator=(const Container&) = delete;
 
     uint32_t Count() const { return m_Items.total; }
     bool IsEmpty() const { return m_Items.total == 0; }
+    // Value lists count every append, clear and destroy (and what a holder that edits m_Items
+    // itself notes with NoteChange): what was built from the values holds while the count is
+    // the same. Other lists count nothing (their records' sizes are fixed).
+    uint32_t Changes() const
+    {
+        if constexpr (kPointers)
+            return m_nChanges;
+        else
+            return 0;
+    }
+    void NoteChange()
+    {
+        if constexpr (kPointers)
+            ++m_nChanges;
+    }
 
     // Runs every item's destructor (values keep their memory), frees the own arena.
     void Destroy()
     {
+        NoteChange();
         DestroyItems();
         m_Items.Forget();
         m_Arena.Release();
@@ -119,6 +135,7 @@ public:
     // Destroys the items and keeps the own arena's blocks as spares.
     void Clear()
     {
+        NoteChange();
         DestroyItems();
         m_Items.Forget();
         m_Arena.Recycle();
@@ -127,6 +144,7 @@ public:
     // Inline: a default-constructed record. Pointers: a slot holding null.
     Item* Append(const ArenaSource& source)
     {
+        NoteChange();
         void* slot = m_Items.AppendSlot(kItemSize, kChunkBytes, source);
         if (slot == nullptr)
             return nullptr;
@@ -165,6 +183,11 @@ public:
     ChunkList m_Items;
 
 private:
+    struct NoCount
+    {
+    };
+    [[no_unique_address]] std::conditional_t<kPointers, uint32_t, NoCount> m_nChanges;
+
     void DestroyItems()
     {
         ForEach([](Item& item) {

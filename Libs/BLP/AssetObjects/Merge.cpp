@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "BLP/AssetObjects/InternedNames.h"
 #include "Platform/TextHash.h"
 
 namespace AssetObjects
@@ -110,16 +111,18 @@ void MergeCollection(const ArtDefCollection& incoming, ArtDefCollection& existin
 }
 
 // Walks the set's own root collections, then every index entry, through child collections,
-// keeping the scope of enclosing child collections for `visit(element, scope)`.
-template <class F> void WalkCollection(const ArtDefCollection& collection, Scope& scope, F& visit, uint32_t depth)
+// keeping the scope of enclosing child collections for `visit(element, scope)`. Each collection
+// walked gets its name's id.
+template <class F> void WalkCollection(ArtDefCollection& collection, Scope& scope, F& visit, uint32_t depth)
 {
+    collection.m_nNameId = InternNameId(collection.m_CollectionName.c_str());
     collection.ForEachElement([&](ArtDefElement& element) {
         visit(element, scope);
         if (depth >= kMaxNesting || element.m_ChildCollections.IsEmpty())
             return;
         scope.push_back(&element.m_ChildCollections);
         element.m_ChildCollections.ForEach(
-            [&](const ArtDefCollection& child) { WalkCollection(child, scope, visit, depth + 1); });
+            [&](ArtDefCollection& child) { WalkCollection(child, scope, visit, depth + 1); });
         scope.pop_back();
     });
 }
@@ -132,9 +135,9 @@ template <class F> void WalkSet(ArtDefSet& set, F visit)
     for (const auto& entry : set.m_Index)
         if (!entry.second.IsEmpty())
             scope.push_back(&entry.second);
-    set.m_RootCollections.ForEach([&](const ArtDefCollection& c) { WalkCollection(c, scope, visit, 0); });
-    for (const auto& entry : set.m_Index)
-        entry.second.ForEach([&](const ArtDefCollection& c) { WalkCollection(c, scope, visit, 0); });
+    set.m_RootCollections.ForEach([&](ArtDefCollection& c) { WalkCollection(c, scope, visit, 0); });
+    for (auto& entry : set.m_Index)
+        entry.second.ForEach([&](ArtDefCollection& c) { WalkCollection(c, scope, visit, 0); });
 }
 
 bool InEntry(const ArtDefSet& set, uint32_t key, const ArtDefCollection* collection)
@@ -213,6 +216,8 @@ void ResolveReferences(ArtDefSet& set, UnresolvedVisitor unresolved)
             if (reference.m_pElement == nullptr && !reference.m_ElementName.IsEmpty() && unresolved.visit != nullptr)
                 unresolved.visit(unresolved.user, element, value);
         });
+        // The bound set is what every consumer reads: its fields are indexed once here.
+        element.m_Fields.BuildIndex();
     });
 }
 
@@ -229,6 +234,7 @@ void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver, Unresolve
             if (entry.m_pEntry == nullptr && unresolved.visit != nullptr)
                 unresolved.visit(unresolved.user, element, value);
         });
+        element.m_Fields.BuildIndex();
     });
 }
 } // namespace AssetObjects

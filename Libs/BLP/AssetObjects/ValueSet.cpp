@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "BLP/AssetObjects/InternedNames.h"
+
 namespace AssetObjects
 {
 namespace
@@ -40,11 +43,107 @@ void ReportMistypedRead(const ValueSet& set, const Value& stored, ValueType expe
         visitor->visit(visitor->user, set, stored, expected);
 }
 
+IndexedValue MakeIndexedValue(const Value& value)
+{
+    IndexedValue indexed{};
+    indexed.value = &value;
+    indexed.type = value.m_eType;
+    switch (value.m_eType)
+    {
+    case ValueType::FLOAT:
+        indexed.f = static_cast<const FloatValue&>(value).m_fValue;
+        break;
+    case ValueType::INT:
+        indexed.i = static_cast<const IntValue&>(value).m_nValue;
+        break;
+    case ValueType::BOOL:
+        indexed.b = static_cast<const BoolValue&>(value).m_bValue;
+        break;
+    case ValueType::STRING:
+        indexed.target = static_cast<const StringValue&>(value).m_Value.c_str();
+        break;
+    case ValueType::BLP_ENTRY:
+    {
+        const auto& entry = static_cast<const BLPEntryValue&>(value);
+        indexed.target = entry.m_pEntry;
+        indexed.targetHash = entry.m_EntryName.Hash();
+        break;
+    }
+    case ValueType::ARTDEF_REF:
+    {
+        // A bound reference's tag is its element's name, an unbound one's (an appeal's "ANY")
+        // its own.
+        const auto& reference = static_cast<const ArtDefReferenceValue&>(value);
+        indexed.target = reference.m_pElement;
+        const String& name =
+            reference.m_pElement != nullptr ? reference.m_pElement->m_Name : reference.m_ElementName;
+        indexed.targetHash = name.IsEmpty() ? 0u : name.Hash();
+        break;
+    }
+    default:
+        break;
+    }
+    return indexed;
+}
+
+bool ValueSet::BuildIndex()
+{
+    uint32_t count = 0;
+    m_Values.ForEach([&](const Value* value) { count += value != nullptr; });
+    // A valid index's memory is still the set's: a rebuild of the same values reuses it.
+    uint32_t held = 0;
+    if (Indexed(held) == nullptr || m_nIndexCapacity < count)
+    {
+        m_pIndex = nullptr;
+        m_nIndexCapacity = 0;
+        if (count > 0)
+        {
+            void* memory =
+                m_Values.m_Arena.Allocate(size_t(count) * sizeof(IndexedValue), kOwnArenaGranularity);
+            if (memory == nullptr)
+                return false;
+            m_pIndex = static_cast<IndexedValue*>(memory);
+            m_nIndexCapacity = count;
+        }
+        else
+        {
+            // An empty set's index holds nothing but is valid all the same.
+            static IndexedValue s_none{};
+            m_pIndex = &s_none;
+        }
+    }
+    uint32_t at = 0;
+    m_Values.ForEach([&](const Value* value) {
+        if (value == nullptr)
+            return;
+        IndexedValue indexed = MakeIndexedValue(*value);
+        indexed.name = InternName(value->m_ParamName.c_str());
+        m_pIndex[at++] = indexed;
+    });
+    m_nIndexed = count;
+    m_nIndexedChanges = m_Values.Changes();
+    return true;
+}
+
 // The hot path of every getter: chunk by chunk, no cursor.
 Value* ValueSet::FindValue(const char* name) const
 {
     if (name == nullptr)
         return nullptr;
+    // Indexed, the names compared are the interned copies, which lie together, and no value
+    // record is read.
+    uint32_t count = 0;
+    if (const IndexedValue* indexed = Indexed(count))
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const IndexedValue& value = indexed[i];
+            const char* text = value.name != nullptr ? value.name : value.value->m_ParamName.m_pText;
+            if (text[0] == name[0] && std::strcmp(text, name) == 0)
+                return const_cast<Value*>(value.value);
+        }
+        return nullptr;
+    }
     for (const Chunk* chunk = m_Values.m_Items.first; chunk != nullptr; chunk = chunk->next)
     {
         Value* const* items = reinterpret_cast<Value* const*>(chunk + 1);
@@ -136,6 +235,7 @@ void ValueSet::Remove(Value* value)
         return;
     value->~Value();
     m_Values.m_Items.RemoveBySwap(slot, sizeof(Value*));
+    m_Values.NoteChange();
 }
 
 void ValueSet::Clear()
@@ -150,8 +250,10 @@ void ValueSet::TakeValues(ValueSet& target)
     target.m_Values.Destroy();
     target.m_Values.m_Arena = m_Values.m_Arena;
     target.m_Values.m_Items = m_Values.m_Items;
+    target.m_Values.NoteChange();
     m_Values.m_Arena = XMLSerialization::BlockArena{};
     m_Values.m_Items.Forget();
+    m_Values.NoteChange();
 }
 
 void ValueSet::MergeAppend(ValueSet& target) const

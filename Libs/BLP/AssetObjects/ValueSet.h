@@ -31,6 +31,29 @@ private:
 // What a typed read of `set` calls when `stored` is not of the `expected` type.
 void ReportMistypedRead(const ValueSet& set, const Value& stored, ValueType expected);
 
+// One value as the set's field index holds it: what readers take from a value, beside the
+// others of its set, so a read of an element's fields touches one small block instead of each
+// value record and its name text.
+struct IndexedValue
+{
+    const char* name;   // the interned name (InternName); null when the pool was full
+    const Value* value; // never null
+    union
+    {
+        const void* target; // ARTDEF_REF: the bound element; BLP_ENTRY: the entry; STRING: the text
+        float f;
+        int32_t i;
+        bool b;
+    };
+    // ARTDEF_REF: the hash of the bound element's name, or of the named one while unbound (0 for
+    // no name); BLP_ENTRY: the entry name's hash.
+    uint32_t targetHash;
+    ValueType type;
+};
+static_assert(sizeof(IndexedValue) == 32, "an indexed value is four words");
+// What the index holds for `value` (its name left null).
+IndexedValue MakeIndexedValue(const Value& value);
+
 class ValueSet
 {
 public:
@@ -51,6 +74,20 @@ public:
     CollectionValue* GetCollection(const char* name) const;
 
     uint32_t Count() const { return m_Values.Count(); }
+
+    // The field index: every value in order (null items left out) as IndexedValue. Built by
+    // BuildIndex (the resolves of an art set build it for each element they bind); null when
+    // none was built or a value was added, removed or replaced since. A value changed in place
+    // afterwards (its payload or name) needs BuildIndex again.
+    const IndexedValue* Indexed(uint32_t& count) const
+    {
+        if (m_pIndex == nullptr || m_nIndexedChanges != m_Values.Changes())
+            return nullptr;
+        count = m_nIndexed;
+        return m_pIndex;
+    }
+    // False without memory (the set then has no index).
+    bool BuildIndex();
 
     // A copy of `value` in this set's own arena, named `name`; null without memory.
     Value* AddCopy(const char* name, const Value& value);
@@ -82,6 +119,12 @@ public:
     }
 
     Container<Value> m_Values;
+
+private:
+    IndexedValue* m_pIndex = nullptr; // in the values' own arena
+    uint32_t m_nIndexed = 0;
+    uint32_t m_nIndexCapacity = 0;
+    uint32_t m_nIndexedChanges = 0;
 };
 
 const Reflection::TypeInfo* GetValueSetTypeInfo();

@@ -311,7 +311,7 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
             variant.appeal = tags.appeal;
             variant.key = hero;
             variant.element = &element;
-            variant.heroBuilding = static_cast<const AssetObjects::ArtDefReferenceValue*>(fields[kHeroBuilding])->m_pElement;
+            variant.heroBuilding = ElementOf(fields[kHeroBuilding]);
             variant.asset = tags.asset;
             AddEntries(m_Buildings, m_ListedBuildings, variant, fields, tags.culture, "%s-DuplicateBuildingVariant", "BuildingVariants");
         });

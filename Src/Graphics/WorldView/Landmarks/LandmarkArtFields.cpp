@@ -116,14 +116,27 @@ void PrefetchFields(const AssetObjects::ArtDefCollection* collection)
 
 void PrefetchFields(const AssetObjects::ArtDefCollection* const* collections, uint32_t collectionCount)
 {
+    // Indexed elements need their index only; the others their chunk of values, the values
+    // and the values' names.
+    const AssetObjects::IndexedValue* indexes[kPrefetchElements];
+    uint32_t indexed[kPrefetchElements];
     const AssetObjects::Chunk* chunks[kPrefetchElements];
     uint32_t count = 0;
     for (uint32_t c = 0; c < collectionCount; ++c)
         if (collections[c])
             collections[c]->ForEachElement([&](const ArtDefElement& element) {
-                if (count < kPrefetchElements)
-                    chunks[count++] = element.m_Fields.m_Values.m_Items.first;
+                if (count >= kPrefetchElements)
+                    return;
+                indexed[count] = 0;
+                indexes[count] = element.m_Fields.Indexed(indexed[count]);
+                chunks[count] = indexes[count] ? nullptr : element.m_Fields.m_Values.m_Items.first;
+                ++count;
             });
+    for (uint32_t i = 0; i < count; ++i)
+        if (indexes[i])
+            for (uint32_t line = 0, lines = (indexed[i] * sizeof(AssetObjects::IndexedValue) + 63) / 64; line < lines;
+                 ++line)
+                __builtin_prefetch(reinterpret_cast<const char*>(indexes[i]) + 64 * line);
     auto values = [&](uint32_t i, auto visit) {
         if (!chunks[i])
             return;
@@ -170,14 +183,12 @@ FieldOrder& FieldOrderOf(const void* names)
             return order;
         if (!order.names)
         {
-            order.names = names;
-            std::fill(order.slots, order.slots + FieldOrder::kPositions, FieldOrder::kNone);
+            order.Reset(names);
             return order;
         }
     }
     FieldOrder& order = orders[at];
-    order.names = names;
-    std::fill(order.slots, order.slots + FieldOrder::kPositions, FieldOrder::kNone);
+    order.Reset(names);
     return order;
 }
 
@@ -233,11 +244,16 @@ CultureExpansion ExpandCultureOf(const AssetObjects::Value* value, uint32_t own)
 
 const CultureExpansion& ExpandCultureOf(const AssetObjects::Value* value, uint32_t own, CultureExpansion& out)
 {
-    if (!own)
-        return out;
     const ArtDefElement* culture = value && value->m_eType == AssetObjects::ValueType::ARTDEF_REF
                                        ? static_cast<const AssetObjects::ArtDefReferenceValue*>(value)->m_pElement
                                        : nullptr;
+    return ExpandCulture(culture, own, out);
+}
+
+const CultureExpansion& ExpandCulture(const ArtDefElement* culture, uint32_t own, CultureExpansion& out)
+{
+    if (!own)
+        return out;
     if (t_pNameHashes)
         if (const CultureExpansion* kept = t_pNameHashes->FindExpansion(culture))
             return *kept;

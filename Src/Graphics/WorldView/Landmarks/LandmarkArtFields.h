@@ -2,6 +2,7 @@
 // Field readers shared by the landmark, district and generator readers: name and tag hashes,
 // resolved package entries, and the expansion of a culture tag into its aurevants.
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "BLP/AssetObjects/InternedNames.h"
 #include "Platform/TextHash.h"
 
 #include <algorithm>
@@ -94,16 +95,38 @@ inline bool IsName(const char* text, const char* name, size_t length)
 // Which name each of an element's first values had in the last element read with the same
 // FieldNames on this thread: elements of one collection mostly list their values in one
 // order, so a guess checked against the name saves the search. A wrong guess costs only
-// the check.
+// the check. Beside it, the names interned once (AssetObjects::InternName) for the reads of
+// indexed sets.
 struct FieldOrder
 {
     static constexpr uint32_t kPositions = 8;
     static constexpr uint8_t kNone = 0xFF;
+    static constexpr size_t kMaxNames = 16;
     const void* names = nullptr;
     uint8_t slots[kPositions];
+    bool interning = false; // `interned` filled
+    bool interned = false;  // and every name had a lasting copy
+    bool numbered = false;  // `internedIds` filled (0 where a name has no copy)
+    const char* internedNames[kMaxNames];
+    uint32_t internedIds[kMaxNames];
+    // Starts afresh for the FieldNames at `owner`.
+    void Reset(const void* owner)
+    {
+        names = owner;
+        std::fill(slots, slots + kPositions, kNone);
+        interning = interned = numbered = false;
+    }
 };
 // The thread's order of the FieldNames at `names` (started afresh when another took its place).
 FieldOrder& FieldOrderOf(const void* names);
+
+// A field a pass found: converts to its value (null when absent). The readers below take what
+// they need (tag hash, entry, number) from the pass itself, without the value record.
+struct Field
+{
+    const AssetObjects::IndexedValue* indexed; // never null; its value null when absent
+    operator const AssetObjects::Value*() const { return indexed->value; }
+};
 
 template <size_t N> class FieldPass
 {
@@ -116,7 +139,54 @@ public:
     // one kind asks for it once.
     FieldPass(const AssetObjects::ValueSet& fields, const FieldNames<N>& names, FieldOrder& order) : fields(fields)
     {
-        static_assert(N < FieldOrder::kNone, "slots fit a byte");
+        static_assert(N < FieldOrder::kNone && N <= FieldOrder::kMaxNames, "slots fit a byte, names the order");
+        for (size_t slot = 0; slot < N; ++slot)
+            m_Found[slot] = &kAbsent;
+        uint32_t count = 0;
+        if (const AssetObjects::IndexedValue* indexed = fields.Indexed(count); indexed && Interned(names, order))
+            ReadIndexed(indexed, count, names, order);
+        else
+            ReadValues(names, order);
+    }
+    FieldPass(const FieldPass&) = delete;
+    FieldPass& operator=(const FieldPass&) = delete;
+
+    Field operator[](size_t slot) const { return {m_Found[slot]}; }
+
+    const AssetObjects::ValueSet& fields;
+
+private:
+    // The set's index: names told by their interned pointers, the fields' payloads read from
+    // the index entries, so no value record is read.
+    void ReadIndexed(const AssetObjects::IndexedValue* indexed, uint32_t count, const FieldNames<N>& names,
+                     FieldOrder& order)
+    {
+        const char* const* wanted = order.internedNames;
+        uint32_t missing = N;
+        for (uint32_t position = 0; position < count; ++position)
+        {
+            const AssetObjects::IndexedValue& value = indexed[position];
+            uint8_t slot = FieldOrder::kNone;
+            if (position < FieldOrder::kPositions)
+            {
+                const uint8_t guess = order.slots[position];
+                if (guess < N && value.name == wanted[guess])
+                    slot = guess;
+                else
+                    order.slots[position] = slot = MatchIndexed(value, names, wanted);
+            }
+            else
+                slot = MatchIndexed(value, names, wanted);
+            if (slot == FieldOrder::kNone || m_Found[slot] != &kAbsent)
+                continue;
+            m_Found[slot] = &value;
+            if (--missing == 0)
+                return;
+        }
+    }
+    // Without an index (a set not resolved, or changed since): the values themselves.
+    void ReadValues(const FieldNames<N>& names, FieldOrder& order)
+    {
         uint32_t missing = N;
         uint32_t position = 0;
         for (const AssetObjects::Chunk* chunk = fields.m_Values.m_Items.first; chunk; chunk = chunk->next)
@@ -143,20 +213,39 @@ public:
                 else if (value)
                     slot = Match(value->m_ParamName, names);
                 // A later value of a name taken already is not the one a search finds.
-                if (slot == FieldOrder::kNone || m_Values[slot])
+                if (slot == FieldOrder::kNone || m_Found[slot] != &kAbsent)
                     continue;
-                m_Values[slot] = value;
+                m_Local[slot] = AssetObjects::MakeIndexedValue(*value);
+                m_Found[slot] = &m_Local[slot];
                 if (--missing == 0)
                     return;
             }
         }
     }
-
-    const AssetObjects::Value* operator[](size_t slot) const { return m_Values[slot]; }
-
-    const AssetObjects::ValueSet& fields;
-
-private:
+    // The wanted names interned once per order; false when one has no lasting copy (the pool
+    // is full), and the texts are compared.
+    static bool Interned(const FieldNames<N>& names, FieldOrder& order)
+    {
+        if (!order.interning)
+        {
+            order.interning = true;
+            order.interned = true;
+            for (size_t slot = 0; slot < N; ++slot)
+                if (!(order.internedNames[slot] = AssetObjects::InternName(names.names[slot])))
+                    order.interned = false;
+        }
+        return order.interned;
+    }
+    static uint8_t MatchIndexed(const AssetObjects::IndexedValue& value, const FieldNames<N>& names,
+                                const char* const* wanted)
+    {
+        if (!value.name)
+            return Match(value.value->m_ParamName, names);
+        for (size_t slot = 0; slot < N; ++slot)
+            if (value.name == wanted[slot])
+                return static_cast<uint8_t>(slot);
+        return FieldOrder::kNone;
+    }
     // The slot of the name, kNone when no wanted name is the text: the hashes part the names,
     // the text confirms.
     static uint8_t Match(const AssetObjects::String& text, const FieldNames<N>& names)
@@ -174,27 +263,48 @@ private:
                SameBytes(text.m_pText, names.names[slot], names.lengths[slot]);
     }
 
-    const AssetObjects::Value* m_Values[N] = {};
+    static constexpr AssetObjects::IndexedValue kAbsent{};
+    // Each slot's field: in the set's index, in m_Local (read from the value), or kAbsent.
+    const AssetObjects::IndexedValue* m_Found[N];
+    AssetObjects::IndexedValue m_Local[N];
 };
 template <size_t N> FieldPass(const AssetObjects::ValueSet&, const FieldNames<N>&) -> FieldPass<N>;
 template <size_t N> FieldPass(const AssetObjects::ValueSet&, const FieldNames<N>&, FieldOrder&) -> FieldPass<N>;
 
+// The names' InternNameIds, asked for once per thread's order of the names.
+template <size_t N> const uint32_t* InternedIds(const FieldNames<N>& names)
+{
+    static_assert(N <= FieldOrder::kMaxNames, "ids fit the order");
+    FieldOrder& order = FieldOrderOf(&names);
+    if (!order.numbered)
+    {
+        for (size_t slot = 0; slot < N; ++slot)
+            order.internedIds[slot] = AssetObjects::InternNameId(names.names[slot]);
+        order.numbered = true;
+    }
+    return order.internedIds;
+}
+
 // The element's child collections of the given names, each the first so named (as
 // FindChildCollection finds it), in one walk over the children; null where none is so named.
-// The names' hashes and lengths part them; the text confirms.
+// The names' hashes and lengths part them; the name ids of a resolved set confirm, the text
+// where a collection has none.
 template <size_t N>
 void FindChildCollections(const AssetObjects::ArtDefElement& element, const FieldNames<N>& names,
                           const AssetObjects::ArtDefCollection* (&found)[N])
 {
     for (size_t slot = 0; slot < N; ++slot)
         found[slot] = nullptr;
+    const uint32_t* ids = InternedIds(names);
     size_t missing = N;
     element.m_ChildCollections.FindIf([&](const AssetObjects::ArtDefCollection& child) {
         const AssetObjects::String& name = child.m_CollectionName;
         for (size_t slot = 0; slot < N; ++slot)
             if (!found[slot] && name.m_nHash == names.hashes[slot] && name.m_nLength == names.lengths[slot] &&
                 names.lengths[slot] < AssetObjects::String::kLongText &&
-                SameBytes(name.m_pText, names.names[slot], names.lengths[slot]))
+                (child.m_nNameId != 0 && ids[slot] != 0
+                     ? child.m_nNameId == ids[slot]
+                     : SameBytes(name.m_pText, names.names[slot], names.lengths[slot])))
             {
                 found[slot] = &child;
                 --missing;
@@ -280,6 +390,62 @@ inline EntryField EntryOf(const AssetObjects::Value* value)
     if (!entry->m_pEntry)
         return {};
     return {entry->m_pEntry, entry->m_EntryName.Hash()};
+}
+
+// The same readers over a field of a pass: the payload the pass holds, the same reports.
+// A field of another type than the read's is reported as a mistyped read and reads as absent.
+inline const AssetObjects::IndexedValue* TypedField(const AssetObjects::ValueSet& fields, Field field,
+                                                    AssetObjects::ValueType type)
+{
+    const AssetObjects::IndexedValue* indexed = field.indexed;
+    if (!indexed->value)
+        return nullptr;
+    if (indexed->type != type)
+    {
+        AssetObjects::ReportMistypedRead(fields, *indexed->value, type);
+        return nullptr;
+    }
+    return indexed;
+}
+inline float FloatOf(const AssetObjects::ValueSet& fields, Field field, float fallback)
+{
+    const auto* typed = TypedField(fields, field, AssetObjects::ValueType::FLOAT);
+    return typed ? typed->f : fallback;
+}
+inline int32_t IntOf(const AssetObjects::ValueSet& fields, Field field, int32_t fallback)
+{
+    const auto* typed = TypedField(fields, field, AssetObjects::ValueType::INT);
+    return typed ? typed->i : fallback;
+}
+inline bool BoolOf(const AssetObjects::ValueSet& fields, Field field, bool fallback)
+{
+    const auto* typed = TypedField(fields, field, AssetObjects::ValueType::BOOL);
+    return typed ? typed->b : fallback;
+}
+inline const char* StringOf(const AssetObjects::ValueSet& fields, Field field, const char* fallback)
+{
+    const auto* typed = TypedField(fields, field, AssetObjects::ValueType::STRING);
+    return typed ? static_cast<const char*>(typed->target) : fallback;
+}
+inline uint32_t TagHashOf(const AssetObjects::ValueSet& fields, Field field)
+{
+    const auto* typed = TypedField(fields, field, AssetObjects::ValueType::ARTDEF_REF);
+    return typed ? typed->targetHash : 0u;
+}
+// The element a reference field is bound to; null for another type (not reported) or unbound.
+inline const AssetObjects::ArtDefElement* ElementOf(Field field)
+{
+    const AssetObjects::IndexedValue& indexed = *field.indexed;
+    return indexed.value && indexed.type == AssetObjects::ValueType::ARTDEF_REF
+               ? static_cast<const AssetObjects::ArtDefElement*>(indexed.target)
+               : nullptr;
+}
+inline EntryField EntryOf(Field field)
+{
+    const AssetObjects::IndexedValue& indexed = *field.indexed;
+    if (!indexed.value || indexed.type != AssetObjects::ValueType::BLP_ENTRY || !indexed.target)
+        return {};
+    return {indexed.target, indexed.targetHash};
 }
 
 // The first hashes a culture tag stands for: when the culture's element lists aurevants
@@ -379,6 +545,13 @@ CultureExpansion ExpandCultureOf(const AssetObjects::Value* value, uint32_t ownH
 // the call) filled.
 const CultureExpansion& ExpandCultureOf(const AssetObjects::Value* value, uint32_t ownHash,
                                         CultureExpansion& storage);
+// The same for the culture element a tag is bound to (null: unbound).
+const CultureExpansion& ExpandCulture(const AssetObjects::ArtDefElement* culture, uint32_t ownHash,
+                                      CultureExpansion& storage);
+inline const CultureExpansion& ExpandCultureOf(Field field, uint32_t ownHash, CultureExpansion& storage)
+{
+    return ExpandCulture(ElementOf(field), ownHash, storage);
+}
 
 // The landmark (or city block) behind a resolved package entry reference: null unless a
 // landmark library of the asset-library registry ("CityBuildings", "TileBase", "Landmark") holds

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,20 @@ struct Reports
         static_cast<Reports*>(user)->names.push_back(stored.GetName());
     }
 };
+
+// Drops the set's field index (a value added and taken away again, the values as they were):
+// a pass then reads the value records themselves.
+void DropIndex(const AssetObjects::ValueSet& fields)
+{
+    auto& set = const_cast<AssetObjects::ValueSet&>(fields);
+    const AssetObjects::IntValue probe;
+    set.Remove(set.AddCopy("Probe", probe));
+}
+bool IsIndexed(const AssetObjects::ValueSet& fields)
+{
+    uint32_t count = 0;
+    return fields.Indexed(count) != nullptr;
+}
 
 constexpr auto kNames = MakeFieldNames("Tag_Era", "Tag_Erase", "Weight", "Label", "Count", "Missing", "Tag_E");
 
@@ -85,18 +100,53 @@ TEST(LandmarkArtFields, OnePassReadsWhatTheGettersRead)
         return r;
     };
     const Read expected = read(byName, false);
-    const Read got = read(byPass, true);
     EXPECT_EQ(expected.tags[0], Platform::HashString("ERA_EARLY")) << "the first of two";
     EXPECT_EQ(expected.tags[1], Platform::HashString("ERA_LATE"));
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(got.tags[i], expected.tags[i]) << i;
-    EXPECT_EQ(got.weight, expected.weight);
-    EXPECT_STREQ(got.text, "first");
-    EXPECT_EQ(got.label, expected.label);
-    EXPECT_EQ(got.count, 2.5f);
-    EXPECT_EQ(got.missing, expected.missing);
     EXPECT_EQ(byName.names, (std::vector<std::string>{"Weight", "Label"})) << "mistyped reads";
-    EXPECT_EQ(byPass.names, byName.names);
+    // From the set's field index (the loaded art is indexed), then from the value records.
+    ASSERT_TRUE(IsIndexed(fields));
+    for (const bool indexed : {true, false})
+    {
+        SCOPED_TRACE(indexed ? "indexed" : "not indexed");
+        if (!indexed)
+            DropIndex(fields);
+        ASSERT_EQ(IsIndexed(fields), indexed);
+        byPass.names.clear();
+        const Read got = read(byPass, true);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(got.tags[i], expected.tags[i]) << i;
+        EXPECT_EQ(got.weight, expected.weight);
+        EXPECT_STREQ(got.text, "first");
+        EXPECT_EQ(got.label, expected.label);
+        EXPECT_EQ(got.count, 2.5f);
+        EXPECT_EQ(got.missing, expected.missing);
+        EXPECT_EQ(byPass.names, byName.names);
+    }
+}
+
+TEST(LandmarkArtFields, APassReadsTheValuesAsTheyAreAfterAChange)
+{
+    // The first "Tag_Era" removed and a "Weight" added after the art was indexed: the pass
+    // takes neither the removed value nor what the index held.
+    const std::string values = A::Ref("Tag_Era", "ArtEra", "ERA_EARLY") + A::Ref("Tag_Era", "ArtEra", "ERA_LATE");
+    LandmarkArtFixture::Art art({A::Document("Test", A::Collection("Probe", A::Element("P", values))),
+                                 A::Document("Eras", A::Collection("ArtEra", A::Element("ERA_EARLY", "") +
+                                                                                  A::Element("ERA_LATE", "")))});
+    ASSERT_TRUE(art.Read());
+    auto& fields =
+        const_cast<AssetObjects::ValueSet&>(art.Set().FindCollection("Test", "Probe")->FindElement("P")->m_Fields);
+    {
+        const FieldPass f(fields, kNames);
+        EXPECT_EQ(TagHashOf(fields, f[0]), Platform::HashString("ERA_EARLY"));
+        EXPECT_EQ(f[2], nullptr);
+    }
+    fields.Remove(fields.FindValue("Tag_Era"));
+    AssetObjects::FloatValue weight;
+    weight.m_fValue = 6.0f;
+    fields.AddCopy("Weight", weight);
+    const FieldPass f(fields, kNames);
+    EXPECT_EQ(TagHashOf(fields, f[0]), Platform::HashString("ERA_LATE"));
+    EXPECT_EQ(FloatOf(fields, f[2], 0.0f), 6.0f);
 }
 TEST(LandmarkArtFields, OnePassFindsFieldsPastTheFirstChunkOfValues)
 {
@@ -110,11 +160,17 @@ TEST(LandmarkArtFields, OnePassFindsFieldsPastTheFirstChunkOfValues)
     ASSERT_TRUE(art.Read());
     const AssetObjects::ValueSet& fields = art.Set().FindCollection("Test", "Probe")->FindElement("P")->m_Fields;
     constexpr auto kWanted = MakeFieldNames("Tag_Era", "Filler_3", "Filler_39", "Tag_Erx");
-    const FieldPass f(fields, kWanted);
-    EXPECT_EQ(IntOf(fields, f[0], -1), 2);
-    EXPECT_EQ(IntOf(fields, f[1], -1), 3) << "the first of two";
-    EXPECT_EQ(IntOf(fields, f[2], -1), 39);
-    EXPECT_EQ(f[3], nullptr);
+    for (const bool indexed : {true, false})
+    {
+        if (!indexed)
+            DropIndex(fields);
+        ASSERT_EQ(IsIndexed(fields), indexed);
+        const FieldPass f(fields, kWanted);
+        EXPECT_EQ(IntOf(fields, f[0], -1), 2);
+        EXPECT_EQ(IntOf(fields, f[1], -1), 3) << "the first of two";
+        EXPECT_EQ(IntOf(fields, f[2], -1), 39);
+        EXPECT_EQ(f[3], nullptr);
+    }
 }
 
 TEST(LandmarkArtFields, OnePassFindsWhatASearchFindsWhateverOrderTheElementBeforeHad)
@@ -143,11 +199,15 @@ TEST(LandmarkArtFields, OnePassFindsWhatASearchFindsWhateverOrderTheElementBefor
     LandmarkArtFixture::Art art({A::Document("Test", A::Collection("Probe", elements))});
     ASSERT_TRUE(art.Read());
     constexpr auto kWanted = MakeFieldNames("Tag_Era", "Weight", "Label", "Count", "Missing");
-    for (int round = 0; round < 2; ++round)
+    // Two rounds from the field indexes, two from the value records.
+    for (int round = 0; round < 4; ++round)
         for (size_t r = 0; r < std::size(rows); ++r)
         {
             const AssetObjects::ValueSet& fields =
                 art.Set().FindCollection("Test", "Probe")->FindElement(("P" + std::to_string(r)).c_str())->m_Fields;
+            if (round == 2)
+                DropIndex(fields);
+            ASSERT_EQ(IsIndexed(fields), round < 2);
             const FieldPass f(fields, kWanted);
             for (size_t slot = 0; slot < kWanted.kCount; ++slot)
                 EXPECT_EQ(f[slot], fields.FindValue(kWanted.names[slot])) << "row " << r << ", " << kWanted.names[slot];
@@ -171,15 +231,86 @@ TEST(LandmarkArtFields, NamesOfOneHashAreToldApartByTheirText)
         const char* element;
         int32_t d2Gh, xAaa;
     } rows[] = {{"P0", 2, 1}, {"P1", 3, 4}, {"P2", -1, 5}, {"P0", 2, 1}};
-    for (const auto& row : rows)
-    {
-        const AssetObjects::ValueSet& fields =
-            art.Set().FindCollection("Test", "Probe")->FindElement(row.element)->m_Fields;
-        const FieldPass f(fields, kWanted);
-        EXPECT_EQ(IntOf(fields, f[0], -1), row.d2Gh) << row.element;
-        EXPECT_EQ(IntOf(fields, f[1], -1), row.xAaa) << row.element;
-        EXPECT_EQ(fields.GetInt("Tag_d2Gh", -1), row.d2Gh) << row.element;
-    }
+    for (const bool indexed : {true, false})
+        for (const auto& row : rows)
+        {
+            const AssetObjects::ValueSet& fields =
+                art.Set().FindCollection("Test", "Probe")->FindElement(row.element)->m_Fields;
+            if (!indexed && IsIndexed(fields))
+                DropIndex(fields);
+            const FieldPass f(fields, kWanted);
+            EXPECT_EQ(IntOf(fields, f[0], -1), row.d2Gh) << row.element;
+            EXPECT_EQ(IntOf(fields, f[1], -1), row.xAaa) << row.element;
+            EXPECT_EQ(fields.GetInt("Tag_d2Gh", -1), row.d2Gh) << row.element;
+        }
+}
+
+TEST(LandmarkArtFields, ChildCollectionsAreFoundAsTheSearchFindsThem)
+{
+    // Child collections named alike (the first counts), of one hash and length ("Tag_xAaa",
+    // "Tag_d2Gh"), a prefix of a wanted name, and a name none has: found by the ids the resolve
+    // gave them, and by their texts without ids.
+    const std::string children = A::Collection("Tag_xAaa", A::Element("X0", "")) +
+                                 A::Collection("Blocks", A::Element("B0", "")) +
+                                 A::Collection("Block", A::Element("B1", "")) +
+                                 A::Collection("Tag_xAaa", A::Element("X1", ""));
+    const std::string other = A::Collection("Tag_d2Gh", A::Element("D0", "")) +
+                              A::Collection("Block", A::Element("B2", ""));
+    LandmarkArtFixture::Art art({A::Document(
+        "Test", A::Collection("Probe", A::Element("P0", "", children) + A::Element("P1", "", other) +
+                                           A::Element("P2", "")))});
+    ASSERT_TRUE(art.Read());
+    constexpr auto kWanted = MakeFieldNames("Tag_d2Gh", "Block", "Tag_xAaa", "Missing");
+    for (const bool ids : {true, false})
+        for (const char* probe : {"P0", "P1", "P2"})
+        {
+            SCOPED_TRACE(std::string(probe) + (ids ? " by ids" : " by texts"));
+            const AssetObjects::ArtDefElement& element =
+                *art.Set().FindCollection("Test", "Probe")->FindElement(probe);
+            if (!ids)
+                const_cast<AssetObjects::ArtDefElement&>(element).m_ChildCollections.ForEach(
+                    [](AssetObjects::ArtDefCollection& child) { child.m_nNameId = 0; });
+            const AssetObjects::ArtDefCollection* found[kWanted.kCount];
+            FindChildCollections(element, kWanted, found);
+            for (size_t slot = 0; slot < kWanted.kCount; ++slot)
+                EXPECT_EQ(found[slot], element.FindChildCollection(kWanted.names[slot])) << kWanted.names[slot];
+        }
+}
+
+TEST(LandmarkArtFields, PastTheInternedNamesCapPassesCompareTexts)
+{
+    // Once the pool of interned names is full (in a child process only), names met after get
+    // no copy: passes and child lookups read them by their texts, the same as a search. (Those
+    // names are longer than the room a filler name left.)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            AssetObjects::InternName("Tag_Era");
+            for (uint32_t i = 0; AssetObjects::InternNameId(("Filler_" + std::to_string(i)).c_str()) != 0; ++i)
+            {
+            }
+            const std::string values = A::Int("Fresh_Count_Value", 4) + A::Ref("Tag_Era", "ArtEra", "ERA_LATE") +
+                                       A::Int("Fresh_Count_Value", 5) + A::Float("Fresh_Weight_Value", 1.5f);
+            const std::string kids = A::Collection("Fresh_Kids_Collection", "");
+            LandmarkArtFixture::Art art({A::Document("Test", A::Collection("Probe", A::Element("P", values, kids))),
+                                         A::Document("Eras", A::Collection("ArtEra", A::Element("ERA_LATE", "")))});
+            bool ok = art.Read();
+            const AssetObjects::ArtDefElement& element = *art.Set().FindCollection("Test", "Probe")->FindElement("P");
+            const AssetObjects::ValueSet& fields = element.m_Fields;
+            ok = ok && IsIndexed(fields);
+            static constexpr auto kFresh =
+                MakeFieldNames("Fresh_Weight_Value", "Tag_Era", "Fresh_Count_Value", "Fresh_Gone_Value");
+            const FieldPass f(fields, kFresh);
+            ok = ok && FloatOf(fields, f[0], 0.0f) == 1.5f &&
+                 TagHashOf(fields, f[1]) == Platform::HashString("ERA_LATE") && IntOf(fields, f[2], 0) == 4 &&
+                 f[3] == nullptr;
+            static constexpr auto kKids = MakeFieldNames("Fresh_Kids_Collection", "Fresh_Kid_Collection");
+            const AssetObjects::ArtDefCollection* found[2];
+            FindChildCollections(element, kKids, found);
+            ok = ok && found[0] == element.FindChildCollection("Fresh_Kids_Collection") && found[0] && !found[1];
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LandmarkArtFields, NameHashesAreTheSameWithAndWithoutAScope)
