@@ -443,10 +443,17 @@ void MarkMaterialBorders(JobContext&, const MaterialTables& tables, const CellRe
     if (level >= map.levelCount || !map.levels[level].Cells())
         return;
     Grid& grid = map.levels[level];
-    const auto slotAt = [&](int32_t x, int32_t y)
-    { return MaterialTables::UsableSlot((LoadCell(grid, x, y) >> 16) & 0xFFu); };
-    for (int32_t y = 0; y < grid.size.y; ++y)
-        for (int32_t x = 0; x < grid.size.x; ++x)
+    // The slots (bits 16-23) once: the marks below change only the triangle codes (bits 0-7),
+    // and each cell's slot is read again by its six neighbours.
+    const int32_t columns = grid.size.x, rows = grid.size.y;
+    std::vector<uint8_t> slots(static_cast<size_t>(std::max(columns, 0)) * static_cast<size_t>(std::max(rows, 0)));
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < columns; ++x)
+            slots[static_cast<size_t>(y) * columns + x] =
+                static_cast<uint8_t>(MaterialTables::UsableSlot((LoadCell(grid, x, y) >> 16) & 0xFFu));
+    const auto slotAt = [&slots, columns](int32_t x, int32_t y) { return uint32_t(slots[size_t(y) * columns + x]); };
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < columns; ++x)
         {
             const uint32_t s = slotAt(x, y);
             const int32_t r = y - (x >> 1);
@@ -454,7 +461,7 @@ void MarkMaterialBorders(JobContext&, const MaterialTables& tables, const CellRe
             {
                 const int32_t nx = x + kAxialNeighbours[k].x;
                 const int32_t ny = r + kAxialNeighbours[k].y + (nx >> 1);
-                if (!Inside(grid, nx, ny))
+                if (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
                     continue;
                 const uint32_t t = slotAt(nx, ny);
                 if (t == s)
