@@ -177,8 +177,10 @@ void MarkBaseRows(const void* parameters, int32_t rowBegin, int32_t rowEnd, int3
                 const int32_t ny = y + n.y;
                 const float value = Inside(heights, nx, ny) ? HeightAt(heights, nx, ny) : h;
                 deltas[k] = value - h;
-                low = std::min(low, value);
-                high = std::max(high, value);
+                // std::min and std::max as they compare, on values: their references kept the
+                // two in memory, checked on every access by the sanitizer build.
+                low = value < low ? value : low;
+                high = high < value ? value : high;
             }
             const bool forced = low < p.bandHigh && high > p.bandLow;
             if (forced)
