@@ -177,8 +177,10 @@ void MarkBaseRows(const void* parameters, int32_t rowBegin, int32_t rowEnd, int3
                 const int32_t ny = y + n.y;
                 const float value = Inside(heights, nx, ny) ? HeightAt(heights, nx, ny) : h;
                 deltas[k] = value - h;
-                low = std::min(low, value);
-                high = std::max(high, value);
+                // std::min and std::max as they compare, on values: their references kept the
+                // two in memory, checked on every access by the sanitizer build.
+                low = value < low ? value : low;
+                high = high < value ? value : high;
             }
             const bool forced = low < p.bandHigh && high > p.bandLow;
             if (forced)
@@ -443,10 +445,17 @@ void MarkMaterialBorders(JobContext&, const MaterialTables& tables, const CellRe
     if (level >= map.levelCount || !map.levels[level].Cells())
         return;
     Grid& grid = map.levels[level];
-    const auto slotAt = [&](int32_t x, int32_t y)
-    { return MaterialTables::UsableSlot((LoadCell(grid, x, y) >> 16) & 0xFFu); };
-    for (int32_t y = 0; y < grid.size.y; ++y)
-        for (int32_t x = 0; x < grid.size.x; ++x)
+    // The slots (bits 16-23) once: the marks below change only the triangle codes (bits 0-7),
+    // and each cell's slot is read again by its six neighbours.
+    const int32_t columns = grid.size.x, rows = grid.size.y;
+    std::vector<uint8_t> slots(static_cast<size_t>(std::max(columns, 0)) * static_cast<size_t>(std::max(rows, 0)));
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < columns; ++x)
+            slots[static_cast<size_t>(y) * columns + x] =
+                static_cast<uint8_t>(MaterialTables::UsableSlot((LoadCell(grid, x, y) >> 16) & 0xFFu));
+    const auto slotAt = [&slots, columns](int32_t x, int32_t y) { return uint32_t(slots[size_t(y) * columns + x]); };
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < columns; ++x)
         {
             const uint32_t s = slotAt(x, y);
             const int32_t r = y - (x >> 1);
@@ -454,7 +463,7 @@ void MarkMaterialBorders(JobContext&, const MaterialTables& tables, const CellRe
             {
                 const int32_t nx = x + kAxialNeighbours[k].x;
                 const int32_t ny = r + kAxialNeighbours[k].y + (nx >> 1);
-                if (!Inside(grid, nx, ny))
+                if (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
                     continue;
                 const uint32_t t = slotAt(nx, ny);
                 if (t == s)

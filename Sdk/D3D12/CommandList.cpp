@@ -1164,6 +1164,17 @@ private:
     bool m_texturesChecked[2] = {};
 };
 
+// Copies n bytes that may overlap (a buffer region copied within its own buffer): the sanitizer
+// build's memmove is a plain loop, memcpy its fast one, so ranges apart take memcpy.
+void CopyBytes(uint8_t* out, const uint8_t* in, size_t n)
+{
+    const auto to = reinterpret_cast<uintptr_t>(out), from = reinterpret_cast<uintptr_t>(in);
+    if (to + n <= from || from + n <= to)
+        std::memcpy(out, in, n);
+    else
+        std::memmove(out, in, n);
+}
+
 // The average of the samples of each texel: per byte for 8-bit unsigned-normalised formats
 // (rounded to nearest), per float for 32-bit float formats; other formats are refused.
 void ResolveSamples(const Command& command, Resource& target, Resource& source)
@@ -1258,7 +1269,7 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
             CountRejected("CopyBufferRegion: a range outside the buffers");
             return;
         }
-        std::memmove(target.Bytes() + command.targetOffset, source.Bytes() + command.sourceOffset, command.size);
+        CopyBytes(target.Bytes() + command.targetOffset, source.Bytes() + command.sourceOffset, command.size);
         return;
     case Command::CopyTexture:
     {
@@ -1286,7 +1297,7 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
                                     + (box.top / from.blockHeight + row) * from.rowPitch + fromX;
                 uint8_t* out = target.Bytes() + to.offset + (command.z + slice) * to.slicePitch
                                + (command.y / to.blockHeight + row) * to.rowPitch + toX;
-                std::memmove(out, in, rowBytes);
+                CopyBytes(out, in, rowBytes);
             }
         }
         return;

@@ -90,7 +90,7 @@ uint32_t EncodeColor(DXGI_FORMAT format, const FLOAT color[4], uint8_t out[16])
 }
 
 // Calls fill(first texel, texel count) for every row of every sample and slice inside the
-// rectangles.
+// rectangles; rows whole across the resource follow one another, so they come as one run.
 template <class Fill>
 void ForEachRow(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill fill)
 {
@@ -127,6 +127,11 @@ void ForEachRow(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill 
             if (left >= right)
                 continue;
             uint64_t base = sliceOffset(plane / samples) + (plane % samples) * planeBytes;
+            if (left == 0 && right == width && top < bottom)
+            {
+                fill(bytes + base + uint64_t(top) * uint64_t(width) * texel, uint64_t(bottom - top) * uint64_t(width));
+                continue;
+            }
             for (int64_t y = top; y < bottom; ++y)
             {
                 uint8_t* row = bytes + base + uint64_t(y) * uint64_t(width) * texel;

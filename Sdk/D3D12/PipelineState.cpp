@@ -19,6 +19,9 @@ namespace D3D12Internal
 {
 namespace
 {
+// The checks and the reference rasteriser read a stage's header, never its reflection or source.
+constexpr D3D12ShaderBlob::Extension kHeaderOnly = D3D12ShaderBlob::Extension::Skipped;
+
 class PipelineState final : public ID3D12PipelineState
 {
 public:
@@ -44,8 +47,8 @@ std::shared_ptr<const RasterProgram> ReferenceProgram(const D3D12_GRAPHICS_PIPEL
         return nullptr;
     D3D12ShaderBlob::Shader vertex, pixel;
     D3D12Test::RootSignatureCopy root;
-    if (!D3D12ShaderBlob::Read(desc.VS.pShaderBytecode, desc.VS.BytecodeLength, vertex)
-        || !D3D12ShaderBlob::Read(desc.PS.pShaderBytecode, desc.PS.BytecodeLength, pixel)
+    if (!D3D12ShaderBlob::Read(desc.VS.pShaderBytecode, desc.VS.BytecodeLength, vertex, kHeaderOnly)
+        || !D3D12ShaderBlob::Read(desc.PS.pShaderBytecode, desc.PS.BytecodeLength, pixel, kHeaderOnly)
         || !D3D12Test::GetRootSignatureCopy(desc.pRootSignature, root))
         return nullptr;
     if (pixel.textureTable == D3D12ShaderBlob::kTextureTableFromRegisters)
@@ -73,7 +76,7 @@ bool ReadStage(const D3D12_SHADER_BYTECODE& code, uint8_t stage, const char* cal
     present = code.BytecodeLength != 0 || code.pShaderBytecode != nullptr;
     if (!present)
         return true;
-    if (!D3D12ShaderBlob::Read(code.pShaderBytecode, code.BytecodeLength, out))
+    if (!D3D12ShaderBlob::Read(code.pShaderBytecode, code.BytecodeLength, out, kHeaderOnly))
         return Refuse(call, "stage %u is not a shader blob", stage);
     if (out.stage != stage)
         return Refuse(call, "the blob of stage %u is of another stage", stage);

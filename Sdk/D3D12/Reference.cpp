@@ -169,7 +169,12 @@ void BoxFilterTenBit(const uint8_t* in, const SubresourceLayout& from, uint8_t* 
     for (UINT y = 0; y < to.height; ++y)
     {
         const UINT ys[2] = {std::min(2 * y, from.height - 1), std::min(2 * y + 1, from.height - 1)};
-        for (UINT x = 0; x < to.width; ++x)
+        // A flat pair of rows (the cleared screen-sized targets): the first texel stands for the row.
+        const UINT width = UniformRows(in + uint64_t(ys[0]) * from.rowBytes, in + uint64_t(ys[1]) * from.rowBytes,
+                                       from.width, 4)
+                               ? std::min(to.width, 1u)
+                               : to.width;
+        for (UINT x = 0; x < width; ++x)
         {
             const UINT xs[2] = {std::min(2 * x, from.width - 1), std::min(2 * x + 1, from.width - 1)};
             uint32_t words[4];
@@ -186,6 +191,8 @@ void BoxFilterTenBit(const uint8_t* in, const SubresourceLayout& from, uint8_t* 
             }
             std::memcpy(out + uint64_t(y) * to.rowBytes + uint64_t(x) * 4, &texel, 4);
         }
+        if (width < to.width)
+            FillRow(out + uint64_t(y) * to.rowBytes, to.width, 4);
     }
 }
 
@@ -221,50 +228,11 @@ void BoxFilterFourHalf(const uint8_t* in, const SubresourceLayout& from, uint8_t
     }
 }
 
-// Each texel of the target level averages the 2x2 texels of the source level under it (their
-// coordinates clamped to the source, so a level of width 1 reads one column twice).
-void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMip, bool linear)
+// The box filter below for four 8-bit channels, alpha last; `linear` averages the colour
+// channels as decoded from sRGB.
+void BoxFilterFourByte(const uint8_t* in, const SubresourceLayout& from, uint8_t* out, const SubresourceLayout& to,
+                       bool linear)
 {
-    if (const UINT channels = NarrowUnormChannels(source.GetDesc().Format);
-        channels != 0 && channels == NarrowUnormChannels(target.GetDesc().Format))
-    {
-        SubresourceLayout from{}, to{};
-        if (StoredSubresource(source.GetDesc(), sourceMip, from) && StoredSubresource(target.GetDesc(), targetMip, to)
-            && from.samples == 1 && to.samples == 1)
-            BoxFilterNarrow(source.GetDesc(), source.Bytes() + from.offset, from, target.Bytes() + to.offset, to);
-        else
-            CountRejected("mip generation: a view the reference path cannot read or write");
-        return;
-    }
-    if (IsTenBitUnorm(source.GetDesc().Format) && IsTenBitUnorm(target.GetDesc().Format))
-    {
-        SubresourceLayout from{}, to{};
-        if (StoredSubresource(source.GetDesc(), sourceMip, from) && StoredSubresource(target.GetDesc(), targetMip, to)
-            && from.samples == 1 && to.samples == 1)
-            BoxFilterTenBit(source.Bytes() + from.offset, from, target.Bytes() + to.offset, to);
-        else
-            CountRejected("mip generation: a view the reference path cannot read or write");
-        return;
-    }
-    if (IsFourHalfFloat(source.GetDesc().Format) && IsFourHalfFloat(target.GetDesc().Format))
-    {
-        SubresourceLayout from{}, to{};
-        if (StoredSubresource(source.GetDesc(), sourceMip, from) && StoredSubresource(target.GetDesc(), targetMip, to)
-            && from.samples == 1 && to.samples == 1)
-            BoxFilterFourHalf(source.Bytes() + from.offset, from, target.Bytes() + to.offset, to);
-        else
-            CountRejected("mip generation: a view the reference path cannot read or write");
-        return;
-    }
-    SubresourceLayout from{}, to{};
-    const D3D12_RESOURCE_DESC sourceDesc = source.GetDesc(), targetDesc = target.GetDesc();
-    if (!StoredSubresource(sourceDesc, sourceMip, from) || !StoredSubresource(targetDesc, targetMip, to)
-        || !IsFourByteUnorm(sourceDesc.Format) || !IsFourByteUnorm(targetDesc.Format) || from.samples != 1
-        || to.samples != 1)
-    {
-        CountRejected("mip generation: a view the reference path cannot read or write");
-        return;
-    }
     // Each byte's value, as read and as decoded from sRGB, worked out once: the decode is a power.
     struct ByteValues
     {
@@ -280,8 +248,6 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
         }
         return values;
     }();
-    const uint8_t* in = source.Bytes() + from.offset;
-    uint8_t* out = target.Bytes() + to.offset;
     // A channel's four source bytes and the byte they gave last: flat areas repeat them.
     uint32_t lastKey[4] = {}, lastByte[4] = {};
     bool known[4] = {};
@@ -355,6 +321,82 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
         if (width < to.width)
             FillRow(row, to.width, 4);
     }
+}
+
+// True when every texel of the level holds the first one's value (most levels come from
+// cleared targets): one pass over it, where the rows' checks below read each row twice.
+bool UniformLevel(const uint8_t* in, const SubresourceLayout& from, size_t texelBytes)
+{
+    const size_t rowBytes = size_t(from.width) * texelBytes;
+    if (from.rowBytes != rowBytes)
+        return false;
+    const size_t bytes = rowBytes * from.height;
+    return bytes != 0 && (bytes == texelBytes || std::memcmp(in, in + texelBytes, bytes - texelBytes) == 0);
+}
+
+// Runs the filter over the level; for a uniform source, over the first texel only, whose value
+// every other texel of the target then takes.
+template <class Filter>
+void FilterLevel(const uint8_t* in, const SubresourceLayout& from, uint8_t* out, const SubresourceLayout& to,
+                 size_t texelBytes, Filter filter)
+{
+    if (to.width == 0 || to.height == 0 || !UniformLevel(in, from, texelBytes))
+    {
+        filter(in, from, out, to);
+        return;
+    }
+    SubresourceLayout first = to;
+    first.width = first.height = 1;
+    filter(in, from, out, first);
+    const size_t rowBytes = size_t(to.width) * texelBytes;
+    if (to.rowBytes == rowBytes)
+    {
+        FillRow(out, to.width * to.height, texelBytes);
+        return;
+    }
+    FillRow(out, to.width, texelBytes);
+    for (UINT y = 1; y < to.height; ++y)
+        std::memcpy(out + uint64_t(y) * to.rowBytes, out, rowBytes);
+}
+
+// Each texel of the target level averages the 2x2 texels of the source level under it (their
+// coordinates clamped to the source, so a level of width 1 reads one column twice).
+void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMip, bool linear)
+{
+    const D3D12_RESOURCE_DESC sourceDesc = source.GetDesc(), targetDesc = target.GetDesc();
+    size_t texelBytes = 0;
+    if (const UINT channels = NarrowUnormChannels(sourceDesc.Format);
+        channels != 0 && channels == NarrowUnormChannels(targetDesc.Format))
+        texelBytes = channels;
+    else if (IsTenBitUnorm(sourceDesc.Format) && IsTenBitUnorm(targetDesc.Format))
+        texelBytes = 4;
+    else if (IsFourHalfFloat(sourceDesc.Format) && IsFourHalfFloat(targetDesc.Format))
+        texelBytes = 8;
+    else if (IsFourByteUnorm(sourceDesc.Format) && IsFourByteUnorm(targetDesc.Format))
+        texelBytes = 4;
+    SubresourceLayout from{}, to{};
+    if (texelBytes == 0 || !StoredSubresource(sourceDesc, sourceMip, from) ||
+        !StoredSubresource(targetDesc, targetMip, to) || from.samples != 1 || to.samples != 1)
+    {
+        CountRejected("mip generation: a view the reference path cannot read or write");
+        return;
+    }
+    const uint8_t* in = source.Bytes() + from.offset;
+    uint8_t* out = target.Bytes() + to.offset;
+    if (NarrowUnormChannels(sourceDesc.Format) != 0)
+        FilterLevel(in, from, out, to, texelBytes,
+                    [&](const uint8_t* i, const SubresourceLayout& f, uint8_t* o, const SubresourceLayout& t) {
+                        BoxFilterNarrow(sourceDesc, i, f, o, t);
+                    });
+    else if (IsTenBitUnorm(sourceDesc.Format))
+        FilterLevel(in, from, out, to, texelBytes, BoxFilterTenBit);
+    else if (IsFourHalfFloat(sourceDesc.Format))
+        FilterLevel(in, from, out, to, texelBytes, BoxFilterFourHalf);
+    else
+        FilterLevel(in, from, out, to, texelBytes,
+                    [&](const uint8_t* i, const SubresourceLayout& f, uint8_t* o, const SubresourceLayout& t) {
+                        BoxFilterFourByte(i, f, o, t, linear);
+                    });
 }
 std::atomic<uint64_t> g_undrawn{0};
 

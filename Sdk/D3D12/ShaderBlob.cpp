@@ -14,8 +14,8 @@ bool HasExtensionAt(const uint8_t* data, size_t size, size_t offset)
     return size >= offset + kExtensionHeaderBytes && std::memcmp(data + offset, kExtensionMagic, 4) == 0;
 }
 
-// The extension filling [offset, size) exactly, or false.
-bool ReadExtension(const uint8_t* data, size_t size, size_t offset, Shader& shader)
+// The extension filling [offset, size) exactly, or false; its bytes are copied unless skipped.
+bool ReadExtension(const uint8_t* data, size_t size, size_t offset, Shader& shader, Extension extension)
 {
     uint32_t version = 0, reflectionSize = 0, sourceSize = 0;
     std::memcpy(&version, data + offset + 4, 4);
@@ -24,6 +24,8 @@ bool ReadExtension(const uint8_t* data, size_t size, size_t offset, Shader& shad
     const size_t body = offset + kExtensionHeaderBytes;
     if (version != kExtensionVersion || uint64_t(reflectionSize) + sourceSize != size - body)
         return false;
+    if (extension == Extension::Skipped)
+        return true;
     shader.reflection.assign(data + body, data + body + reflectionSize);
     shader.source.assign(reinterpret_cast<const char*>(data) + body + reflectionSize, sourceSize);
     return true;
@@ -78,7 +80,7 @@ std::vector<uint8_t> Write(const Shader& shader)
     return blob;
 }
 
-bool Read(const void* bytes, size_t size, Shader& out)
+bool Read(const void* bytes, size_t size, Shader& out, Extension extension)
 {
     if (!bytes || size < kHeaderBytes)
         return false;
@@ -121,7 +123,7 @@ bool Read(const void* bytes, size_t size, Shader& out)
             (shader.textureTable >= 32 && shader.textureTable != kTextureTableFromRegisters))
             return false;
     }
-    if (size != baseEnd && !ReadExtension(data, size, baseEnd, shader))
+    if (size != baseEnd && !ReadExtension(data, size, baseEnd, shader, extension))
         return false;
     out = std::move(shader);
     return true;

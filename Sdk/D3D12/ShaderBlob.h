@@ -126,7 +126,15 @@ inline constexpr uint32_t kExtensionVersion = 1;
 
 // The blob of a shader; empty when it has more than 255 inputs.
 std::vector<uint8_t> Write(const Shader& shader);
+// Whether Read copies the extension's reflection and source or only checks its sizes (leaving
+// both empty): the device's pipeline checks read neither, and copying the source of every
+// stage of every pipeline made is most of what making one costs.
+enum class Extension : uint8_t
+{
+    Copied,
+    Skipped,
+};
 // False for anything that is not a whole blob of this form (magic, stage, sizes, terminated
 // semantic names).
-bool Read(const void* bytes, size_t size, Shader& out);
+bool Read(const void* bytes, size_t size, Shader& out, Extension extension = Extension::Copied);
 } // namespace D3D12ShaderBlob

@@ -91,6 +91,64 @@ TEST(ShaderBlobTest, WriteReadRoundTripAndRefusals)
     EXPECT_FALSE(D3D12ShaderBlob::Read(textured.data(), textured.size(), read));
 }
 
+// The extension (reflection and source) comes back whole when copied, and is only checked when
+// skipped: the header fields read the same either way, and a spoiled extension is refused by both.
+TEST(ShaderBlobTest, ExtensionIsCopiedOrOnlyChecked)
+{
+    D3D12ShaderBlob::Shader shader = MakeShader(D3D12ShaderBlob::kPixel, {{"COLOR", 2}}, 0x3);
+    shader.textureTable = 1;
+    shader.textureEntries = 0x1;
+    shader.reflection = {1, 2, 3, 4, 5};
+    shader.source = "float4 main() : SV_Target { return 1; }";
+    const std::vector<uint8_t> blob = D3D12ShaderBlob::Write(shader);
+
+    D3D12ShaderBlob::Shader copied, checked;
+    ASSERT_TRUE(D3D12ShaderBlob::Read(blob.data(), blob.size(), copied));
+    ASSERT_TRUE(D3D12ShaderBlob::Read(blob.data(), blob.size(), checked, D3D12ShaderBlob::Extension::Skipped));
+    EXPECT_EQ(copied.reflection, shader.reflection);
+    EXPECT_EQ(copied.source, shader.source);
+    EXPECT_TRUE(checked.reflection.empty());
+    EXPECT_TRUE(checked.source.empty());
+    for (const D3D12ShaderBlob::Shader* read : {&copied, &checked})
+    {
+        EXPECT_EQ(read->stage, D3D12ShaderBlob::kPixel);
+        EXPECT_EQ(read->rootParameters, 0x3u);
+        ASSERT_EQ(read->inputs.size(), 1u);
+        EXPECT_STREQ(read->inputs[0].semantic, "COLOR");
+        EXPECT_EQ(read->inputs[0].semanticIndex, 2);
+        EXPECT_EQ(read->textureTable, 1);
+        EXPECT_EQ(read->textureEntries, 0x1u);
+    }
+
+    // The extension header sits after the header, one input and the texture record.
+    const size_t extension =
+        D3D12ShaderBlob::kHeaderBytes + D3D12ShaderBlob::kInputBytes + D3D12ShaderBlob::kTextureBytes;
+    struct Case
+    {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> spoil;
+    };
+    const Case cases[] = {
+        {"one byte short", [](std::vector<uint8_t>& b) { b.pop_back(); }},
+        {"one byte long", [](std::vector<uint8_t>& b) { b.push_back(0); }},
+        {"another version", [extension](std::vector<uint8_t>& b) { b[extension + 4] = 2; }},
+        {"reflection size past the end", [extension](std::vector<uint8_t>& b) { b[extension + 8] = 0xFF; }},
+        {"cut inside the extension header", [extension](std::vector<uint8_t>& b) { b.resize(extension + 8); }},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> spoiled = blob;
+        c.spoil(spoiled);
+        for (const D3D12ShaderBlob::Extension mode :
+             {D3D12ShaderBlob::Extension::Copied, D3D12ShaderBlob::Extension::Skipped})
+        {
+            D3D12ShaderBlob::Shader untouched = MakeShader(D3D12ShaderBlob::kVertex);
+            EXPECT_FALSE(D3D12ShaderBlob::Read(spoiled.data(), spoiled.size(), untouched, mode)) << c.what;
+            EXPECT_EQ(untouched.stage, D3D12ShaderBlob::kVertex) << c.what;
+        }
+    }
+}
+
 class PipelineStateTest : public ExpectNoDeviceErrors
 {
 public: // the case table reaches in
