@@ -12,6 +12,37 @@
 
 namespace D3D12Test
 {
+// The description of such a pipeline over shaders the caller wrote: tests of the device's
+// behaviours differ from it only in the shaders, the layout, the blend and the topology.
+inline D3D12_GRAPHICS_PIPELINE_STATE_DESC
+PictureDesc(ID3D12RootSignature* root, const std::vector<uint8_t>& vs, const std::vector<uint8_t>& ps,
+            D3D12_INPUT_LAYOUT_DESC layout, const D3D12_RENDER_TARGET_BLEND_DESC& blend,
+            D3D12_PRIMITIVE_TOPOLOGY_TYPE topology = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE)
+{
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
+    desc.pRootSignature = root;
+    desc.VS = {vs.data(), vs.size()};
+    desc.PS = {ps.data(), ps.size()};
+    desc.InputLayout = layout;
+    desc.BlendState.RenderTarget[0] = blend;
+    desc.SampleMask = 0xFFFFFFFF;
+    desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
+    desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
+    desc.PrimitiveTopologyType = topology;
+    desc.NumRenderTargets = 1;
+    desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    return desc;
+}
+
+// Writing every channel over what is there.
+inline D3D12_RENDER_TARGET_BLEND_DESC PictureOverwrite()
+{
+    D3D12_RENDER_TARGET_BLEND_DESC blend{};
+    blend.RenderTargetWriteMask = 0xF;
+    return blend;
+}
+
 inline ID3D12PipelineState* CreatePicturePipeline(ID3D12Device* device, ID3D12RootSignature* root,
                                                   D3D12_INPUT_LAYOUT_DESC layout, uint8_t behaviour,
                                                   const D3D12_RENDER_TARGET_BLEND_DESC& blend)
@@ -23,19 +54,7 @@ inline ID3D12PipelineState* CreatePicturePipeline(ID3D12Device* device, ID3D12Ro
     pixel.behaviour = behaviour;
     pixel.outputCount = 1;
     const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
-    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
-    desc.pRootSignature = root;
-    desc.VS = {vs.data(), vs.size()};
-    desc.PS = {ps.data(), ps.size()};
-    desc.InputLayout = layout;
-    desc.BlendState.RenderTarget[0] = blend;
-    desc.SampleMask = 0xFFFFFFFF;
-    desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
-    desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
-    desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
-    desc.NumRenderTargets = 1;
-    desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc = {1, 0};
+    const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = PictureDesc(root, vs, ps, layout, blend);
     ID3D12PipelineState* pipeline = nullptr;
     return device->CreateGraphicsPipelineState(&desc, &pipeline) == S_OK ? pipeline : nullptr;
 }

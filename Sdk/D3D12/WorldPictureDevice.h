@@ -91,9 +91,7 @@ struct WorldPictureDevice
         static const D3D12_INPUT_ELEMENT_DESC elements[] = {
             {"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
             {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
-        D3D12_RENDER_TARGET_BLEND_DESC opaque{};
-        opaque.RenderTargetWriteMask = 0xF;
-        return CreatePicturePipeline(device, root, {elements, 2}, behaviour, opaque);
+        return CreatePicturePipeline(device, root, {elements, 2}, behaviour, PictureOverwrite());
     }
 };
 } // namespace D3D12Test

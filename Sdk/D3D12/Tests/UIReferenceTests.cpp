@@ -5,6 +5,7 @@
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
+#include "D3D12/PicturePipeline.h"
 #include "D3D12/ShaderBlob.h"
 #include "ReferenceDrawTest.h"
 
@@ -118,28 +119,19 @@ protected:
         pixel.textureTable = 1;
         pixel.textureEntries = 0xF;
         const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
-        D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
-        desc.pRootSignature = m_root;
-        desc.VS = {vs.data(), vs.size()};
-        desc.PS = {ps.data(), ps.size()};
         // Straight alpha over what is there, as the UI's sets blend.
-        desc.BlendState.RenderTarget[0] = {1,
-                                           0,
-                                           D3D12_BLEND_SRC_ALPHA,
-                                           D3D12_BLEND_INV_SRC_ALPHA,
-                                           D3D12_BLEND_OP_ADD,
-                                           D3D12_BLEND_ONE,
-                                           D3D12_BLEND_INV_SRC_ALPHA,
-                                           D3D12_BLEND_OP_ADD,
-                                           D3D12_LOGIC_OP_NOOP,
-                                           0xF};
-        desc.SampleMask = 0xFFFFFFFF;
-        desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
-        desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
-        desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT;
-        desc.NumRenderTargets = 1;
-        desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
-        desc.SampleDesc = {1, 0};
+        const D3D12_RENDER_TARGET_BLEND_DESC blend = {1,
+                                                      0,
+                                                      D3D12_BLEND_SRC_ALPHA,
+                                                      D3D12_BLEND_INV_SRC_ALPHA,
+                                                      D3D12_BLEND_OP_ADD,
+                                                      D3D12_BLEND_ONE,
+                                                      D3D12_BLEND_INV_SRC_ALPHA,
+                                                      D3D12_BLEND_OP_ADD,
+                                                      D3D12_LOGIC_OP_NOOP,
+                                                      0xF};
+        const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc =
+            D3D12Test::PictureDesc(m_root, vs, ps, {}, blend, D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT);
         ID3D12PipelineState* pipeline = nullptr;
         EXPECT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
         return Keep(pipeline);

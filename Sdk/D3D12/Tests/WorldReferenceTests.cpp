@@ -5,6 +5,7 @@
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
+#include "D3D12/PicturePipeline.h"
 #include "D3D12/ShaderBlob.h"
 #include "ReferenceDrawTest.h"
 
@@ -101,19 +102,8 @@ protected:
             pixel.textureEntries = 1u | (1u << kGroundEntry);
         }
         const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
-        D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
-        desc.pRootSignature = m_root;
-        desc.VS = {vs.data(), vs.size()};
-        desc.PS = {ps.data(), ps.size()};
-        desc.InputLayout = {layout.elements.data(), UINT(layout.elements.size())};
-        desc.BlendState.RenderTarget[0].RenderTargetWriteMask = 0xF;
-        desc.SampleMask = 0xFFFFFFFF;
-        desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
-        desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
-        desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
-        desc.NumRenderTargets = 1;
-        desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
-        desc.SampleDesc = {1, 0};
+        const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = D3D12Test::PictureDesc(
+            m_root, vs, ps, {layout.elements.data(), UINT(layout.elements.size())}, D3D12Test::PictureOverwrite());
         ID3D12PipelineState* pipeline = nullptr;
         EXPECT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
         return Keep(pipeline);
