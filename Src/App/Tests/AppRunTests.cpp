@@ -70,6 +70,12 @@ std::string Quote(const std::string& text)
     return ::testing::AssertionSuccess();
 }
 
+// The host script of a run that "-autoexit" ends: the run's own report or its time limit ends it
+// long before this tick. A loaded machine plays the same run in many more, shorter ticks (its
+// loads and saves are jobs beside them), so no small tick count bounds it; an end of the session
+// before the report would pass as a clean end.
+constexpr const char kAutoexitBackstop[] = "100000000 WM_ENDSESSION 1\n";
+
 struct RunResult
 {
     int exitCode = -1;
@@ -681,7 +687,7 @@ TEST_F(AppRunTest, AutomationScriptsRunFromTheCommandLineAndJson)
                                 " -autojson " + Quote(json.string()) + " -autoexit 60"};
     // Only a backstop: the report ends the run long before.
     m_script = (m_home / "long.hostscript").string();
-    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    std::ofstream(m_script) << kAutoexitBackstop;
     for (const std::string& arguments : runs)
     {
         m_extraArguments = arguments;
@@ -775,9 +781,9 @@ TEST_P(ScriptedRunTest, EndsWithTheReportOrADefinedExitCode)
         if (c.script[0])
             std::ofstream(script) << c.script;
     }
-    // The session would end at tick 3000 if the run did not end itself.
+    // Only a backstop: the report or the time limit ends the run.
     m_script = (m_home / "long.hostscript").string();
-    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    std::ofstream(m_script) << kAutoexitBackstop;
     m_extraArguments = " -autoscript " + Quote(script) + " -autoparams " + Quote("Frames=5;Turns=2") +
                        " -autoexit " + c.limitSeconds;
     // A save of an earlier game, which no run may touch.
@@ -895,7 +901,7 @@ namespace
 TEST_F(AppRunTest, HeadlessScriptPlacesPreviewObjectsInTheGameView)
 {
     m_script = (m_home / "long.hostscript").string();
-    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    std::ofstream(m_script) << kAutoexitBackstop;
     const std::string headless = std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/";
     m_extraArguments = " -autoscript " + Quote(headless + "run.lua;" + headless + "preview.lua") + " -autoparams " +
                        Quote("Frames=2;Turns=1") + " -autoexit 60";
@@ -920,7 +926,7 @@ TEST_F(AppRunTest, HeadlessRunWithTheSampleModFolder)
     fs::create_directories(Product() / "Mods");
     fs::copy(sample, Product() / "Mods" / "HeadlessSample", fs::copy_options::recursive);
     m_script = (m_home / "long.hostscript").string();
-    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    std::ofstream(m_script) << kAutoexitBackstop;
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
                        " -autoparams " + Quote("Frames=5;Turns=1") + " -autoexit 60";
     const RunResult run = Run();
@@ -955,7 +961,7 @@ namespace
 TEST_F(AppRunTest, SameSeedWritesTheSameSave)
 {
     m_script = (m_home / "long.hostscript").string();
-    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    std::ofstream(m_script) << kAutoexitBackstop;
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
                        " -autoparams " + Quote("Frames=2;Turns=2;Seed=77") + " -autoexit 60";
     const fs::path save = Product() / "Saves" / "Single" / "HeadlessRun.Vlq6Save";
@@ -997,7 +1003,7 @@ class CutSaveTest : public AppRunTest, public ::testing::WithParamInterface<Save
 TEST_P(CutSaveTest, FailsTheLoadAndStaysAsItIs)
 {
     m_script = (m_home / "long.hostscript").string();
-    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    std::ofstream(m_script) << kAutoexitBackstop;
     const std::string shipped = std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua";
     m_extraArguments = " -autoscript " + Quote(shipped) + " -autoparams " + Quote("Frames=2;Turns=1") + " -autoexit 60";
     ASSERT_EQ(Run().exitCode, 0);
@@ -1058,7 +1064,7 @@ TEST_F(AppRunTest, ModWithFailingSqlAndScriptIsReportedAndTheGamePlaysOn)
     fs::create_directories(earlier.parent_path());
     std::ofstream(earlier, std::ios::binary) << "VLQ6 an earlier game";
     m_script = (m_home / "long.hostscript").string();
-    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    std::ofstream(m_script) << kAutoexitBackstop;
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
                        " -autoparams " + Quote("Frames=2;Turns=1") + " -autoexit 60";
     const RunResult run = Run();
@@ -1122,7 +1128,7 @@ std::vector<JournalCall> ReadJournal(const fs::path& path)
 TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
 {
     m_script = (m_home / "long.hostscript").string();
-    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    std::ofstream(m_script) << kAutoexitBackstop;
     const fs::path journal = m_home / "journal.txt";
     m_environment = " AUREVANT_SAMPLE_MESSAGES=" +
                     Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt") +
@@ -1459,7 +1465,7 @@ TEST(CombatLogCheck, ShotsShowTheirModelAndImpactBeforeTheCombatEnds)
 TEST_F(AppRunTest, HeadlessGameCameraLoadsItsArtAndWhooshesOnALongLookAt)
 {
     m_script = (m_home / "long.hostscript").string();
-    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    std::ofstream(m_script) << kAutoexitBackstop;
     const fs::path journal = m_home / "journal.txt";
     m_environment = " AUREVANT_AUDIO_JOURNAL=" + Quote(journal.string());
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
@@ -1499,7 +1505,7 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     if (std::system("python3 -c 'import PIL' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 with Pillow reads the pictures";
     m_script = (m_home / "long.hostscript").string();
-    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    std::ofstream(m_script) << kAutoexitBackstop;
     const fs::path frames = m_home / "frames";
     // Asked for, the world view is back and the check finds its terrain at plot centres of the
     // game view's frames: the terrain's synthesis makes that run about a minute under the

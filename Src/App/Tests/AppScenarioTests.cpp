@@ -77,6 +77,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +115,18 @@ using Step = std::function<bool(Vlq6App& app, uint64_t step)>;
 // sleep, and count as played), so a scenario can watch a long scene to its end in a few frames.
 double g_frameStepSeconds = 0.0;
 
+int64_t ScenarioMonotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Only a backstop for a scenario that never ends: a run takes seconds, and some thousands of
+// frames on a loaded machine, whose jobs (a game's load, the world view's layout) take the
+// same work in fewer, longer frames or in many quick ones. No frame count bounds that.
+constexpr int64_t kScenarioLimitSeconds = 120;
+
 class ScenarioClock final : public AppHost::ITimeSource
 {
 public:
@@ -125,9 +138,10 @@ public:
         {
             m_lastFrame = m_app.GetFrameNumber();
             m_done = m_step(m_app, m_steps++);
-            if (!m_done && m_steps > 3000)
+            if (!m_done && ScenarioMonotonicNanoseconds() - m_started > kScenarioLimitSeconds * 1000000000)
             {
-                g_failures.push_back("scenario did not end");
+                g_failures.push_back("scenario did not end within " + std::to_string(kScenarioLimitSeconds) + " s (" +
+                                     std::to_string(m_steps) + " frames)");
                 m_done = true;
                 AppHost::RequestQuit(99);
             }
@@ -141,9 +155,7 @@ public:
             }
             return m_steppedNow;
         }
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+        return ScenarioMonotonicNanoseconds();
     }
     int64_t GetFrequency() override { return 1000000000; }
     void Sleep(uint32_t milliseconds) override
@@ -157,6 +169,7 @@ private:
     Step m_step;
     uint64_t m_lastFrame = ~0ull;
     uint64_t m_steps = 0;
+    const int64_t m_started = ScenarioMonotonicNanoseconds();
     bool m_done = false;
     uint64_t m_steppedFrame = ~0ull;
     int64_t m_steppedNow = 0;
@@ -2456,20 +2469,41 @@ TEST(AppScenario, TheHeadlessGamesFirstCityFillsWithCityBlocks)
         static uint64_t districtPlot = 0;
         // Player 0's city 1, as the game's references pack it: player, component type 2, id.
         static constexpr uint64_t kFirstCity = uint64_t{2} << 16 | uint64_t{1} << 32;
+        static std::atomic<int> melees{0};
+        struct MeleeListener
+        {
+            static void OnBegin(const void*) { ++melees; }
+        };
+        const auto listen = [](Vlq6App&, int) {
+            static bool listening = false;
+            if (!listening)
+                Events::Subscribe<SerialEvent::CombatVisBegin>(Events::ListenerDelegate(&MeleeListener::OnBegin));
+            listening = true;
+        };
         const auto play = [](Vlq6App& app, int&) {
             static int framesInGame = 0;
             if (Current(app) != "game")
                 return InGame::Stay;
-            // The layout runs on the world view's job: a few frames after the city for it.
-            const CityRecord* city = WorldViewInternal::GetWorldViewState().landmarks.FindCity(kFirstCity);
+            // The district joins the city at the world view's first frame update after its job,
+            // the layout runs on the next job and the update after it builds the visuals: a few
+            // frames after the city on an idle machine, hundreds on a loaded one. The game stays
+            // until the district's work is done (read while the job, which writes it, is idle)
+            // and the melee has begun.
+            auto& state = WorldViewInternal::GetWorldViewState();
+            const CityRecord* city = state.landmarks.FindCity(kFirstCity);
             cityFound = cityFound || city != nullptr;
             if (city)
                 districts = city->districts.Count();
             if (city && city->districts.Count() > 0)
                 districtPlot = (*city->districts.begin())->plot;
-            return ++framesInGame < 40 ? InGame::Stay : InGame::Leave;
+            const bool laidOut = city && city->districts.Count() > 0 && !state.asyncUpdates.IsJobRunning() &&
+                                 ((*city->districts.begin())->work & (kWorkLayout | kWorkVisuals)) == 0;
+            if (++framesInGame < 40 || !laidOut || melees == 0)
+                return InGame::Stay;
+            Events::Unsubscribe<SerialEvent::CombatVisBegin>(Events::ListenerDelegate(&MeleeListener::OnBegin));
+            return InGame::Leave;
         };
-        const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
+        const int code = RunApplication(GameRunArguments(), PlayNewGame(play, nullptr, listen));
         unsetenv("AUREVANT_SAMPLE_MESSAGES");
         Check(cityFound, "the first city never reached the landmark system");
         Check(districts == 1, "districts of the first city: " + std::to_string(districts));
