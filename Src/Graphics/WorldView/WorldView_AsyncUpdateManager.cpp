@@ -12,6 +12,7 @@
 void AsyncUpdateJob::Execute(int32_t workerIndex)
 {
     const uint32_t worker = workerIndex < 0 ? 0u : static_cast<uint32_t>(workerIndex);
+    m_iRunning.store(kStarted, std::memory_order_release);
     const AsyncUpdateSystems& systems = *m_pSystems;
     systems.farms->RunLayoutJobs();
     systems.landmarks->RunLayoutPass(worker);
@@ -19,7 +20,7 @@ void AsyncUpdateJob::Execute(int32_t workerIndex)
     systems.farms->RunRouteClearanceJobs();
     systems.landmarks->RunRoadFitPass(worker);
     systems.plotGrid->ClearDirtyKinds(0, 9);
-    m_iRunning.fetch_sub(1, std::memory_order_acq_rel);
+    m_iRunning.store(0, std::memory_order_release);
 }
 
 AsyncUpdateManager::~AsyncUpdateManager()
@@ -48,7 +49,9 @@ void AsyncUpdateManager::Update(uint32_t worker, float elapsed)
 {
     if (!m_pJob || !m_Systems.farms)
         return;
-    if (IsJobRunning())
+    // A job still queued is waited for, which runs it here: with every worker kept busy by
+    // other sets nobody else may take it, and skipping would stop these updates for good.
+    if (IsJobRunning() && m_pJob->m_iRunning.load(std::memory_order_acquire) == AsyncUpdateJob::kStarted)
         return;
     Platform::JobManager::Wait(&m_JobSet);
     m_Systems.plotGrid->MergeChangeBuffers();
@@ -62,7 +65,7 @@ void AsyncUpdateManager::Update(uint32_t worker, float elapsed)
     if (m_Systems.farms->HasPendingJobs() || m_Systems.landmarks->HasPendingWork() || m_Systems.routes->HasPendingWork() ||
         m_Systems.dynamicSystem->HasPendingWork())
     {
-        m_pJob->m_iRunning.store(1, std::memory_order_release);
+        m_pJob->m_iRunning.store(AsyncUpdateJob::kQueued, std::memory_order_release);
         Platform::JobManager::AddJob(m_pJob, &m_JobSet, Platform::JobDescriptor{kJobName, 0});
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Runs the landmark, farm, route and dynamic-geometry work as one job that may span frames:
 // each frame the manager does the synchronous step on the calling thread, unless last
-// frame's job still runs, and submits the job again while any of the systems has work.
+// frame's job still runs, and submits the job again while any of the systems has work. A job
+// that no thread has taken by the next frame is run there by the calling thread.
 #include "Platform/Jobs/Job.h"
 
 #include <atomic>
@@ -37,8 +38,11 @@ public:
     explicit AsyncUpdateJob(const AsyncUpdateSystems* systems) : m_pSystems(systems) {}
     void Execute(int32_t workerIndex) override;
 
+    static constexpr int32_t kQueued = 1;
+    static constexpr int32_t kStarted = 2;
+
     const AsyncUpdateSystems* m_pSystems;
-    // 1 from submission until the job's last step.
+    // kQueued from submission, kStarted once a thread runs it, 0 after its last step.
     std::atomic<int32_t> m_iRunning{0};
 };
 

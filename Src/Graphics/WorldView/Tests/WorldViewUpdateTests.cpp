@@ -361,6 +361,42 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     EXPECT_TRUE(Take().empty()) << "after Release";
 }
 
+// With no worker to take it (every worker busy in other sets' arenas looks the same), the job
+// submitted in one frame must still run: the next frame runs it instead of skipping for good.
+TEST_F(WorldViewCoreTest, AsyncManagerRunsAJobNoThreadTookOnTheNextFrame)
+{
+    Platform::JobManager::Init(1);
+    {
+        AsyncFixtureSystems systems;
+        AsyncUpdateManager manager;
+        manager.Create(MakeCreateInfo(), systems.Pointers());
+        systems.plotGrid.Create(8, 6, false);
+        systems.farms.Load(nullptr, nullptr, nullptr, nullptr);
+        systems.farms.Create({8, 6, false, 64.0f}, &systems.plotGrid);
+        systems.routes.Load(nullptr, {}, &systems.plotGrid);
+        systems.routes.Create(8, 6, false);
+        WorldView::WorldInfo map;
+        map.mapWidth = 8;
+        map.mapHeight = 6;
+        systems.landmarks.Create(map, {});
+        systems.landmarks.AddCity(1, MakePlotKey(2, 2), 0);
+        AsyncRendererLog().clear();
+        EXP_SetLogEventCallback(&CaptureAsyncRendererLog);
+
+        manager.Update(0, 0.1f);
+        EXPECT_TRUE(manager.IsJobRunning()) << "submitted, and no worker runs it";
+        manager.Update(0, 0.1f);
+        EXPECT_FALSE(manager.IsJobRunning()) << "the next frame ran the job nobody took";
+        EXP_SetLogEventCallback(nullptr);
+        EXPECT_NE(AsyncRendererLog().find(" Landmark layout regenerated city blocks: 1 cities"), std::string::npos)
+            << "the layout pass ran for the new city: " << AsyncRendererLog();
+        manager.Flush();
+        manager.Release();
+        Take();
+    }
+    Platform::JobManager::Shutdown();
+}
+
 namespace
 {
 // Holds a game-core record in the read buffer, as a wonder movie's start does.
