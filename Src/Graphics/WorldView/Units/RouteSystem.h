@@ -128,6 +128,15 @@ private:
     // kCellNew in each byte of eight cells' states read as one word.
     static constexpr uint64_t kNewBytes = 0x0101010101010101ull * kCellNew;
     static bool IsLive(uint8_t state) { return (state & kCellNew) || (state & (kCellHeld | kCellRemoved)) == kCellHeld; }
+    // The state byte of the plot's cell while a live route stands there (its cell in `cell`); null otherwise.
+    uint8_t* LiveCellState(uint64_t plot, int64_t& cell)
+    {
+        cell = m_Grid.CellIndex(plot);
+        if (cell < 0)
+            return nullptr;
+        uint8_t& state = m_CellStates[static_cast<size_t>(cell)];
+        return IsLive(state) ? &state : nullptr;
+    }
     uint8_t& StateOf(const RoutePlot& record) { return m_CellStates[static_cast<size_t>(m_Grid.CellOf(record))]; }
     // The step's part for a removed record: marks and releases it; a route added after the
     // removal keeps its wanted values and waits in the cell like any new one.
@@ -205,12 +214,11 @@ inline void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route
 
 inline void RouteSystem::OnRouteChanged(uint64_t plot, const RouteEventData& route)
 {
-    const int64_t cell = m_Grid.CellIndex(plot);
-    if (cell < 0)
+    int64_t cell = 0;
+    uint8_t* const live = LiveCellState(plot, cell);
+    if (!live)
         return;
-    uint8_t& state = m_CellStates[static_cast<size_t>(cell)];
-    if (!IsLive(state))
-        return;
+    uint8_t& state = *live;
     RoutePlot& record = m_Grid.PlotAt(cell);
     // A new or listed record is committed at the step whatever its values: no need to compare.
     if (state & (kCellNew | kCellListed))
@@ -229,12 +237,11 @@ inline void RouteSystem::OnRouteChanged(uint64_t plot, const RouteEventData& rou
 
 inline void RouteSystem::OnRouteVisibilityChanged(uint64_t plot, int32_t visibility, float duration, float delay)
 {
-    const int64_t cell = m_Grid.CellIndex(plot);
-    if (cell < 0)
+    int64_t cell = 0;
+    uint8_t* const live = LiveCellState(plot, cell);
+    if (!live)
         return;
-    uint8_t& state = m_CellStates[static_cast<size_t>(cell)];
-    if (!IsLive(state))
-        return;
+    uint8_t& state = *live;
     RoutePlot& record = m_Grid.PlotAt(cell);
     // Every visibility of code 3 fades from the same value: the record is read only to tell two
     // of them apart.
