@@ -74,6 +74,30 @@ std::string Emitter(const char* shaderFile)
     return R"({"chunks": [{"type": 0, "name": "E", "emitter": )" + emitter + "}}]}";
 }
 
+// A particle system started through the effects system as the world view starts it, its
+// variants' instances given the view block `viewBlock` (0: none).
+struct StartedParticles
+{
+    explicit StartedParticles(uint16_t viewBlock = 0)
+    {
+        start.SetStartSource(nullptr, &Definitions);
+        start.SetRender(&render);
+        start.SetViewConstants(viewBlock);
+        effects.SetParticles(&start);
+        render.SetParticleSystem(&particles);
+        effects.Configure(VFXSettingsForDetailLevel(0));
+    }
+    void Stop()
+    {
+        effects.Release();
+        effects.SetParticles(nullptr);
+    }
+    Particle::ParticleSystem particles;
+    ParticleSystemEffects start{particles};
+    VisualEffectSystem effects;
+    VFXRender render{effects};
+};
+
 class VFXShaderVariantTest : public WorldViewRendererTest
 {
 protected:
@@ -284,15 +308,8 @@ RenderView DownView(float clipPerUnit = 0.01f)
 TEST_F(VFXShaderVariantTest, AStartedSystemsBatchesRecordTheirDraws)
 {
     ASSERT_TRUE(Use(Emitter(nullptr)));
-    Particle::ParticleSystem particles;
-    ParticleSystemEffects start(particles);
-    VisualEffectSystem effects;
-    VFXRender render(effects);
-    start.SetStartSource(nullptr, &Definitions);
-    start.SetRender(&render);
-    effects.SetParticles(&start);
-    render.SetParticleSystem(&particles);
-    effects.Configure(VFXSettingsForDetailLevel(0));
+    StartedParticles started;
+    auto& [particles, start, effects, render] = started;
     ASSERT_TRUE(render.ParticlesReady());
 
     const int32_t index = CreateEffectAtOrigin(particles);
@@ -322,8 +339,7 @@ TEST_F(VFXShaderVariantTest, AStartedSystemsBatchesRecordTheirDraws)
     EXPECT_EQ(surface.targetCount, 1u);
     EXPECT_EQ(surface.targets[0], 21u);
     EXPECT_EQ(surface.depthTarget, 22u);
-    effects.Release();
-    effects.SetParticles(nullptr);
+    started.Stop();
 }
 // Each view writes its constants to a clone of the particle constant buffer of its own, and the
 // view's command sets bind that clone in place of the template, so two map copies' particles are
@@ -333,15 +349,8 @@ TEST_F(VFXShaderVariantTest, EveryViewWritesItsConstantsToItsOwnCloneThatItsComm
     ASSERT_TRUE(Use(Emitter(nullptr)));
     const uint32_t liveBefore = Renderer::GetLiveBufferCount();
     {
-        Particle::ParticleSystem particles;
-        ParticleSystemEffects start(particles);
-        VisualEffectSystem effects;
-        VFXRender render(effects);
-        start.SetStartSource(nullptr, &Definitions);
-        start.SetRender(&render);
-        effects.SetParticles(&start);
-        render.SetParticleSystem(&particles);
-        effects.Configure(VFXSettingsForDetailLevel(0));
+        StartedParticles started;
+        auto& [particles, start, effects, render] = started;
         ASSERT_TRUE(render.ParticlesReady());
 
         const uint16_t base = start.ViewConstantsTemplate();
@@ -408,8 +417,7 @@ TEST_F(VFXShaderVariantTest, EveryViewWritesItsConstantsToItsOwnCloneThatItsComm
                 }
             EXPECT_EQ(bound, 1u);
         }
-        effects.Release();
-        effects.SetParticles(nullptr);
+        started.Stop();
     }
     EXPECT_EQ(Renderer::GetLiveBufferCount(), liveBefore) << "the template and the clones go with the system";
 }
@@ -453,16 +461,8 @@ protected:
     // shift adds a second map copy whose view-projection moves clip x by it.
     std::vector<uint32_t> Draw(uint16_t viewBlock, float shift = 0.0f)
     {
-        Particle::ParticleSystem particles;
-        ParticleSystemEffects start(particles);
-        VisualEffectSystem effects;
-        VFXRender render(effects);
-        start.SetStartSource(nullptr, &Definitions);
-        start.SetRender(&render);
-        start.SetViewConstants(viewBlock);
-        effects.SetParticles(&start);
-        render.SetParticleSystem(&particles);
-        effects.Configure(VFXSettingsForDetailLevel(0));
+        StartedParticles started(viewBlock);
+        auto& [particles, start, effects, render] = started;
         EXPECT_TRUE(render.ParticlesReady());
         Particle::ParticleEffectParams params;
         params.assetKey = kKey;
@@ -496,8 +496,7 @@ protected:
         Renderer::IncFrame();
         D3D12Test::FlushQueues();
         const std::vector<D3D12Test::DrawLogEntry> log = D3D12Test::TakeDrawLog();
-        effects.Release();
-        effects.SetParticles(nullptr);
+        started.Stop();
         std::vector<uint32_t> texels(kSide * kSide, kClear);
         for (const D3D12Test::DrawLogEntry& entry : log)
             if (entry.targetCount == 1)
