@@ -1,4 +1,5 @@
 // Keyboard and case lighting (LED SDK, LightFX) and the Arx applet.
+#include "AppHost/ArxRecords.h"
 #include "AppHost/Devices.h"
 #include "AppHost/HostState.h"
 #include "AppHost/MainWindow.h"
@@ -166,11 +167,12 @@ void StopArx()
         Lighting::LogiArxShutdown();
         state.application->m_machine.arxPresent = false;
     }
+    FreeLiveArxRecords();
 }
 
 void OnArxEvent(int32_t eventType, int32_t eventValue, const char16_t* eventText, void* context)
 {
-    auto* record = new (std::nothrow) ArxMessage();
+    ArxMessage* record = NewArxRecord();
     if (!record)
         return;
     record->eventType = eventType;
@@ -184,6 +186,6 @@ void OnArxEvent(int32_t eventType, int32_t eventValue, const char16_t* eventText
     record->text[n] = u'\0';
     const auto window = static_cast<Window::Handle>(reinterpret_cast<uintptr_t>(context));
     if (!Window::PostMessage(window, Window::WM_APP_ARX, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(record)), 0))
-        delete record;
+        DiscardArxRecord(record);
 }
 } // namespace AppHost

@@ -1,5 +1,6 @@
 // The window procedure: every message that matters becomes a host event for the
 // application's HandleEvent.
+#include "AppHost/ArxRecords.h"
 #include "AppHost/Devices.h"
 #include "AppHost/HostState.h"
 #include "AppHost/MainWindow.h"
@@ -202,9 +203,14 @@ Result OnMoving(Handle window, uint32_t message, uint64_t wParam, int64_t lParam
 
 void OnArxMessage(Handle window, uint32_t message, uint64_t wParam, int64_t lParam)
 {
-    auto* record = reinterpret_cast<ArxMessage*>(static_cast<uintptr_t>(wParam));
+    const std::unique_ptr<ArxMessage> record = TakeArxRecord(wParam);
     if (!record)
+    {
+        Platform::LogLinePrintf(u"Window.log",
+                                " WM_APP + 1 without a record this program posted (wParam 0x%llx): dropped\r\n",
+                                static_cast<unsigned long long>(wParam));
         return;
+    }
     switch (record->eventType)
     {
     case 8:
@@ -234,7 +240,6 @@ void OnArxMessage(Handle window, uint32_t message, uint64_t wParam, int64_t lPar
     default:
         break;
     }
-    delete record;
 }
 } // namespace
 
@@ -250,7 +255,7 @@ Result WndProcEx(Handle window, uint32_t message, uint64_t wParam, int64_t lPara
     {
         // Even unseen, a posted Arx record must not leak.
         if (message == Window::WM_APP_ARX)
-            delete reinterpret_cast<ArxMessage*>(static_cast<uintptr_t>(wParam));
+            TakeArxRecord(wParam);
         return Default(procedure, window, message, wParam, lParam);
     }
     if ((message == Window::WM_SYSCOMMAND && wParam == Window::SC_KEYMENU) || message == Window::WM_DESTROY)

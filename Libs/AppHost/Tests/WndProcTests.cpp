@@ -1,6 +1,7 @@
 // The window procedure and the window, by injected messages on the headless window layer.
 #include "HostTestSupport.h"
 
+#include "AppHost/ArxRecords.h"
 #include "AppHost/Devices.h"
 #include "AppHost/MainWindow.h"
 #include "Lighting/Lighting.h"
@@ -308,6 +309,38 @@ TEST_F(WndProcTest, ArxRecordFromAnotherThreadBecomesTagTap)
     EXPECT_TRUE(app.events[1].flag);
     EXPECT_EQ(app.events[1].a, 3);
     AppHost::StopArx();
+}
+
+TEST_F(WndProcTest, ForgedOrRepeatedArxPostsFreeNothing)
+{
+    AppHost::ArxMessage* record = AppHost::NewArxRecord();
+    ASSERT_NE(record, nullptr);
+    record->eventType = 4;
+    std::memcpy(record->text, u"EndTurnButton", sizeof(u"EndTurnButton"));
+    const auto posted = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(record));
+    AppHost::ArxMessage onTheStack{};
+    onTheStack.eventType = 4;
+    const uint64_t forged[] = {static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&onTheStack)), 0xDEADBEEFull, 0};
+    ASSERT_TRUE(Window::PostMessage(window, Window::WM_APP_ARX, posted, 0));
+    ASSERT_TRUE(Window::PostMessage(window, Window::WM_APP_ARX, posted, 0)); // the same record again
+    for (uint64_t value : forged)
+        ASSERT_TRUE(Window::PostMessage(window, Window::WM_APP_ARX, value, 0));
+    PumpOneTick();
+    ASSERT_EQ(app.Types(), (std::vector<HostEventType>{HostEventType::ArxTagTap}));
+    EXPECT_EQ(app.events[0].text, u"EndTurnButton");
+    EXPECT_EQ(AppHost::LiveArxRecordCount(), 0u);
+}
+
+TEST_F(WndProcTest, StoppingTheAppletFreesRecordsStillQueued)
+{
+    AppHost::ArxMessage* record = AppHost::NewArxRecord();
+    ASSERT_NE(record, nullptr);
+    record->eventType = 4;
+    ASSERT_TRUE(Window::PostMessage(window, Window::WM_APP_ARX, reinterpret_cast<uintptr_t>(record), 0));
+    AppHost::StopArx();
+    EXPECT_EQ(AppHost::LiveArxRecordCount(), 0u);
+    PumpOneTick(); // the message still in the queue names a freed record: dropped
+    EXPECT_TRUE(app.events.empty());
 }
 
 TEST_F(WndProcTest, BypassHandsEverythingToTheDefault)
