@@ -254,6 +254,25 @@ void ResidencyManager::BeginTrackingObject(ResidentObject* object)
     }
 }
 
+void ResidencyManager::RegisterNewObject(ResidentObject* object)
+{
+    if (!object)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(m_lruLock);
+    if (EvictsNewResources() && m_device && object->pageable && object->status == ResidentObject::kResident)
+    {
+        ID3D12Pageable* pageable = object->pageable;
+        if (SUCCEEDED(m_device->Evict(1, &pageable)))
+            object->status = ResidentObject::kEvicted;
+    }
+    BeginTrackingObject(object);
+}
+
+void ResidencyManager::SetEvictNewResources(bool evict)
+{
+    m_evictNewResources.store(evict, std::memory_order_relaxed);
+}
+
 void ResidencyManager::EndTrackingObject(ResidentObject* object)
 {
     if (!object)

@@ -118,6 +118,11 @@ public:
 
     void BeginTrackingObject(ResidentObject* object);
     void EndTrackingObject(ResidentObject* object);
+    // Tracks a newly created object; with "evict new resources" set it starts evicted, so
+    // it takes memory only once a list uses it.
+    void RegisterNewObject(ResidentObject* object);
+    void SetEvictNewResources(bool evict);
+    bool EvictsNewResources() const { return m_evictNewResources.load(std::memory_order_relaxed); }
 
     // Runs the lists on the queue once their sets' objects are resident. Sets may be null;
     // none may be open.
@@ -195,6 +200,7 @@ private:
     FenceEvent* m_completionEvent = nullptr;
     List m_resident;
     List m_evicted;
+    std::atomic<bool> m_evictNewResources{false};
     uint32_t m_residentCount = 0;
     uint32_t m_evictedCount = 0;
     uint64_t m_residentSize = 0;

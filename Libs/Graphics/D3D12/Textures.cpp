@@ -238,7 +238,7 @@ DepthRecord& GetDepthRecord(uint32_t handle)
 
 void RegisterResidency(ResidencyManager& manager, ResidentObject* object)
 {
-    manager.BeginTrackingObject(object);
+    manager.RegisterNewObject(object);
 }
 
 TextureResourceRecord* AllocateTextureResource(const D3D12_RESOURCE_DESC& desc, D3D12_RESOURCE_STATES state,

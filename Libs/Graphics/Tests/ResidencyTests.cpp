@@ -76,7 +76,8 @@ protected:
     }
 
     // A tracked 1 MiB buffer on the local segment; evicted ones start evicted on the device too.
-    ResidentObject* AddBuffer(bool evicted = false)
+    // A new one is registered as the resource manager registers what it creates.
+    ResidentObject* AddBuffer(bool evicted = false, bool asNew = false)
     {
         auto buffer = std::make_unique<TrackedBuffer>();
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
@@ -93,7 +94,10 @@ protected:
             EXPECT_EQ(m_device->Evict(1, &pageable), S_OK);
             buffer->object.status = ResidentObject::kEvicted;
         }
-        m_manager.BeginTrackingObject(&buffer->object);
+        if (asNew)
+            m_manager.RegisterNewObject(&buffer->object);
+        else
+            m_manager.BeginTrackingObject(&buffer->object);
         m_buffers.push_back(std::move(buffer));
         return &m_buffers.back()->object;
     }
@@ -271,6 +275,27 @@ TEST_F(ResidencyTest, OneListOverBudgetEvictsOlderObjectsAndIsNotSplit)
         for (ResidentObject* object : incoming)
             EXPECT_EQ(object->status, ResidentObject::kResident);
         EXPECT_EQ(D3D12Test::GetResidentBytes(0, DXGI_MEMORY_SEGMENT_GROUP_LOCAL) <= 4 * kMiB, test.withinBudget);
+        ExpectAgreement();
+    }
+}
+
+TEST_F(ResidencyTest, NewResourcesStartEvictedOnlyWhenSetAndComeInWhenUsed)
+{
+    for (bool evictNew : {false, true})
+    {
+        SCOPED_TRACE(evictNew ? "evict new resources" : "new resources resident");
+        TearDown();
+        SetUp();
+        m_manager.SetEvictNewResources(evictNew);
+        StartCounting();
+        std::vector<ResidentObject*> created = {AddBuffer(false, true), AddBuffer(false, true)};
+        for (ResidentObject* object : created)
+            EXPECT_EQ(object->status, evictNew ? ResidentObject::kEvicted : ResidentObject::kResident);
+        m_evicted += evictNew ? created.size() : 0; // evicted at registration, not by an execution
+        ExpectAgreement();
+        ExecutionResult result;
+        ASSERT_EQ(Execute({created}, result), S_OK); // a copy between evicted buffers is a device error
+        EXPECT_EQ(result.madeResident, evictNew ? created.size() : 0u);
         ExpectAgreement();
     }
 }
