@@ -33,8 +33,8 @@ bool FitsSlot(const Reflection::TypeInfo* type, const Reflection::TypeInfo* expe
 }
 } // namespace
 
-bool WriteInstance(const void* object, const Reflection::TypeInfo* type, const char* name,
-                   XML::Element& element, void* context)
+bool WritePointerInstance(const void* object, const Reflection::TypeInfo* type, const char* name,
+                          XML::Element& element, void* context)
 {
     if (type == nullptr || name == nullptr || name[0] == '\0')
         return false;
@@ -63,7 +63,8 @@ bool WriteInstance(const void* object, const Reflection::TypeInfo* type, const c
     return true;
 }
 
-bool ReadInstance(void** slot, const Reflection::TypeInfo* expected, XML::Element& element, void* context)
+bool ReadPointerInstance(void** slot, const Reflection::TypeInfo* expected, XML::Element& element,
+                         void* context)
 {
     if (slot == nullptr)
         return false;

@@ -25,7 +25,7 @@ struct Link
 
 bool ReadLink(void* value, XML::Element& element, Serialization::HandlerContext context)
 {
-    return XMLSerialization::ReadInstance(*static_cast<Link**>(value), element, context.context);
+    return XMLSerialization::ReadPointerInstance(*static_cast<Link**>(value), element, context.context);
 }
 } // namespace BenchTypes
 

@@ -20,13 +20,13 @@ bool WriteShared(void* value, XML::Element& element, Serialization::HandlerConte
     if (shared == nullptr)
         return true;
     element.SetValueString(shared->m_sName.m_sz);
-    return XMLSerialization::WriteInstance(shared, GetTypeInfo<Shared>(), shared->m_sName.m_sz, element,
-                                           context.context);
+    return XMLSerialization::WritePointerInstance(shared, GetTypeInfo<Shared>(), shared->m_sName.m_sz,
+                                                  element, context.context);
 }
 
 bool ReadShared(void* value, XML::Element& element, Serialization::HandlerContext context)
 {
-    return XMLSerialization::ReadInstance(*static_cast<Shared**>(value), element, context.context);
+    return XMLSerialization::ReadPointerInstance(*static_cast<Shared**>(value), element, context.context);
 }
 
 bool WriteChain(void* value, XML::Element& element, Serialization::HandlerContext context)
@@ -35,19 +35,19 @@ bool WriteChain(void* value, XML::Element& element, Serialization::HandlerContex
     if (next == nullptr)
         return true;
     element.SetValueString(next->m_sName.m_sz);
-    return XMLSerialization::WriteInstance(next, GetTypeInfo<Chain>(), next->m_sName.m_sz, element,
-                                           context.context);
+    return XMLSerialization::WritePointerInstance(next, GetTypeInfo<Chain>(), next->m_sName.m_sz, element,
+                                                  context.context);
 }
 
 bool ReadChain(void* value, XML::Element& element, Serialization::HandlerContext context)
 {
-    return XMLSerialization::ReadInstance(*static_cast<Chain**>(value), element, context.context);
+    return XMLSerialization::ReadPointerInstance(*static_cast<Chain**>(value), element, context.context);
 }
 } // namespace SerializerTest
 
 namespace
 {
-// Frees what ReadInstance created (the types here need no destructor).
+// Frees what ReadPointerInstance created (the types here need no destructor).
 struct Owned
 {
     ~Owned()
@@ -135,7 +135,7 @@ TEST(XmlInstances, TypeMustFitTheSlot)
         XML::Element reference;
         ASSERT_TRUE(in.root.FindChild(reference, "m_pFirst"));
         Shared* slot = reinterpret_cast<Shared*>(0x1);
-        const bool ok = XMLSerialization::ReadInstance(slot, reference, nullptr);
+        const bool ok = XMLSerialization::ReadPointerInstance(slot, reference, nullptr);
         Owned owned;
         owned.Add(slot);
         EXPECT_EQ(ok, c.accepted);
@@ -160,16 +160,16 @@ TEST(XmlInstances, LaterReferencesAreCheckedAgainstTheClaim)
     Owned owned;
 
     Shared* asBase = nullptr;
-    ASSERT_TRUE(XMLSerialization::ReadInstance(asBase, first, nullptr));
+    ASSERT_TRUE(XMLSerialization::ReadPointerInstance(asBase, first, nullptr));
     owned.Add(asBase);
     EXPECT_EQ(static_cast<SharedDerived*>(asBase)->m_iExtra, 4);
 
     SharedDerived* asDerived = nullptr;
-    ASSERT_TRUE(XMLSerialization::ReadInstance(asDerived, second, nullptr));
+    ASSERT_TRUE(XMLSerialization::ReadPointerInstance(asDerived, second, nullptr));
     EXPECT_EQ(static_cast<Shared*>(asDerived), asBase);
 
     Unrelated* wrong = reinterpret_cast<Unrelated*>(0x1);
-    EXPECT_FALSE(XMLSerialization::ReadInstance(wrong, second, nullptr));
+    EXPECT_FALSE(XMLSerialization::ReadPointerInstance(wrong, second, nullptr));
     EXPECT_EQ(wrong, nullptr);
 
     // A reload forgets the claims: the same reference makes a new object.
@@ -183,7 +183,7 @@ TEST(XmlInstances, LaterReferencesAreCheckedAgainstTheClaim)
     document.GetRootElement(root);
     root.FindChild(reference, "m_pFirst");
     Shared* other = nullptr;
-    ASSERT_TRUE(XMLSerialization::ReadInstance(other, reference, nullptr));
+    ASSERT_TRUE(XMLSerialization::ReadPointerInstance(other, reference, nullptr));
     owned.Add(other);
     EXPECT_NE(other, asBase);
 }
@@ -204,7 +204,7 @@ TEST(XmlInstances, MissingPiecesFail)
         XML::Element reference;
         in.root.FindChild(reference, "m_pFirst");
         Shared* slot = reinterpret_cast<Shared*>(0x1);
-        EXPECT_FALSE(XMLSerialization::ReadInstance(slot, reference, nullptr));
+        EXPECT_FALSE(XMLSerialization::ReadPointerInstance(slot, reference, nullptr));
         EXPECT_EQ(slot, nullptr);
     }
 }
@@ -292,17 +292,17 @@ TEST(XmlInstances, LookupFollowsRenamesAndNewInstances)
 
     // Of two instances with one name, the first is the one.
     Shared* a = nullptr;
-    ASSERT_TRUE(XMLSerialization::ReadInstance(a, first, nullptr));
+    ASSERT_TRUE(XMLSerialization::ReadPointerInstance(a, first, nullptr));
     owned.Add(a);
     EXPECT_EQ(a->m_iValue, 1);
     Shared* b = nullptr;
-    EXPECT_FALSE(XMLSerialization::ReadInstance(b, second, nullptr));
+    EXPECT_FALSE(XMLSerialization::ReadPointerInstance(b, second, nullptr));
 
     // Renaming the second one makes it findable under its new name.
     ASSERT_TRUE(instances.FindChild(original, "a"));
     ASSERT_TRUE(original.FindNextSibling(duplicate, "a"));
     ASSERT_TRUE(duplicate.SetNameString("b"));
-    ASSERT_TRUE(XMLSerialization::ReadInstance(b, second, nullptr));
+    ASSERT_TRUE(XMLSerialization::ReadPointerInstance(b, second, nullptr));
     owned.Add(b);
     EXPECT_EQ(b->m_iValue, 2);
 
@@ -310,17 +310,18 @@ TEST(XmlInstances, LookupFollowsRenamesAndNewInstances)
     Shared written;
     written.m_sName = String::Global("c");
     written.m_iValue = 7;
-    ASSERT_TRUE(XMLSerialization::WriteInstance(&written, GetTypeInfo<Shared>(), "c", in.root, nullptr));
+    ASSERT_TRUE(
+        XMLSerialization::WritePointerInstance(&written, GetTypeInfo<Shared>(), "c", in.root, nullptr));
     ASSERT_TRUE(first.SetValueString("c"));
     Shared* c = nullptr;
-    ASSERT_TRUE(XMLSerialization::ReadInstance(c, first, nullptr));
+    ASSERT_TRUE(XMLSerialization::ReadPointerInstance(c, first, nullptr));
     owned.Add(c);
     EXPECT_EQ(c->m_iValue, 7);
 
     // Once the element is no longer "Instances", nothing is found by name, claimed or not.
     ASSERT_TRUE(instances.SetNameString("Elsewhere"));
     Shared* again = nullptr;
-    EXPECT_FALSE(XMLSerialization::ReadInstance(again, second, nullptr));
+    EXPECT_FALSE(XMLSerialization::ReadPointerInstance(again, second, nullptr));
     EXPECT_EQ(again, nullptr);
 }
 
@@ -328,11 +329,15 @@ TEST(XmlInstances, WriteNeedsADocument)
 {
     Shared shared;
     XML::Element invalid;
-    EXPECT_FALSE(XMLSerialization::WriteInstance(&shared, GetTypeInfo<Shared>(), "x", invalid, nullptr));
+    EXPECT_FALSE(
+        XMLSerialization::WritePointerInstance(&shared, GetTypeInfo<Shared>(), "x", invalid, nullptr));
     XmlTest::ParsedText out("<r/>");
-    EXPECT_FALSE(XMLSerialization::WriteInstance(&shared, GetTypeInfo<Shared>(), "", out.root, nullptr));
-    EXPECT_TRUE(XMLSerialization::WriteInstance(&shared, GetTypeInfo<Shared>(), "x", out.root, nullptr));
-    EXPECT_TRUE(XMLSerialization::WriteInstance(&shared, GetTypeInfo<Shared>(), "x", out.root, nullptr));
+    EXPECT_FALSE(
+        XMLSerialization::WritePointerInstance(&shared, GetTypeInfo<Shared>(), "", out.root, nullptr));
+    EXPECT_TRUE(
+        XMLSerialization::WritePointerInstance(&shared, GetTypeInfo<Shared>(), "x", out.root, nullptr));
+    EXPECT_TRUE(
+        XMLSerialization::WritePointerInstance(&shared, GetTypeInfo<Shared>(), "x", out.root, nullptr));
     XML::Element top, instances;
     out.document.GetDocumentElement(top);
     ASSERT_TRUE(top.FindChild(instances, "Instances"));

@@ -428,12 +428,14 @@ template <class P> bool WritePointerXml(void* value, XML::Element& element, Hand
     char text[32];
     PointerText(text, pointer);
     element.SetValueString(text);
-    return pointer == nullptr || XMLSerialization::WriteInstance(pointer, Record<P>(), text, element, context.context);
+    return pointer == nullptr ||
+           XMLSerialization::WritePointerInstance(pointer, Record<P>(), text, element, context.context);
 }
 
 template <class P> bool ReadPointerXml(void* value, XML::Element& element, HandlerContext context)
 {
-    return XMLSerialization::ReadInstance(static_cast<void**>(value), Record<P>(), element, context.context);
+    return XMLSerialization::ReadPointerInstance(static_cast<void**>(value), Record<P>(), element,
+                                                 context.context);
 }
 
 struct XmlHandlerRow
@@ -650,8 +652,8 @@ bool WriteNodePointerXml(void* field, XML::Element& element, Serialization::Hand
     Detail::PointerText(text, node);
     if (!Detail::AddAttribute(element, "Type", Detail::KindText(node)) || !element.SetValueString(text))
         return false;
-    return node == nullptr ||
-           XMLSerialization::WriteInstance(node, RecordOfKind(node->Type), text, element, context.context);
+    return node == nullptr || XMLSerialization::WritePointerInstance(node, RecordOfKind(node->Type), text,
+                                                                     element, context.context);
 }
 
 bool ReadNodePointerXml(void* field, XML::Element& element, Serialization::HandlerContext context)
@@ -671,7 +673,7 @@ bool ReadNodePointerXml(void* field, XML::Element& element, Serialization::Handl
         return false;
     }
     void* object = nullptr;
-    if (!XMLSerialization::ReadInstance(&object, Detail::Record<Node>(), element, context.context))
+    if (!XMLSerialization::ReadPointerInstance(&object, Detail::Record<Node>(), element, context.context))
     {
         *slot = nullptr;
         return false;
