@@ -197,6 +197,11 @@ void EventTranslator::Translate(const SDL_Event& event, const Target& target, st
     case SDL_WINDOWEVENT:
         WindowEvent(event.window, target, out);
         break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+        // The program probes its controller again, as on a device change of the system.
+        out.push_back(Message{window, WM_DEVICECHANGE, kDevNodesChanged, 0});
+        break;
     case SDL_DROPBEGIN:
         m_drop.clear();
         break;

@@ -1,8 +1,9 @@
 #pragma once
 // SDL events as Windows messages: keys through the table of SdlKeys.def (with the key state
 // GetKeyState reads), text, IME composition, mouse moves, buttons and wheels in client
-// coordinates, focus, size, move, close and file drops. No display is needed: the
-// translator reads only the event and what it is told of the window.
+// coordinates, focus, size, move, close, file drops and game controllers arriving or
+// leaving. No display is needed: the translator reads only the event and what it is told of
+// the window.
 #include "Window/Window.h"
 
 #include <SDL.h>
@@ -68,4 +69,6 @@ constexpr uint32_t WA_ACTIVE = 1;
 constexpr uint64_t SIZE_RESTORED = 0;
 constexpr uint64_t SIZE_MINIMIZED = 1;
 constexpr int32_t WHEEL_DELTA = 120;
+// WM_DEVICECHANGE's wParam when a device arrived or left.
+constexpr uint64_t kDevNodesChanged = 0x0007;
 } // namespace Window::Sdl

@@ -400,6 +400,9 @@ private:
         case SDL_DROPCOMPLETE:
             id = event.drop.windowID;
             break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+            break; // the first window's
         default:
             return 0;
         }

@@ -464,3 +464,19 @@ TEST_F(SdlEvents, DroppedFilesArriveTogether)
     Window::DragFinish(handle);
     EXPECT_TRUE(Translate(drop).empty()); // nothing collected: no empty drop
 }
+
+TEST_F(SdlEvents, ControllersArrivingOrLeavingAreADeviceChange)
+{
+    for (uint32_t type : {uint32_t(SDL_CONTROLLERDEVICEADDED), uint32_t(SDL_CONTROLLERDEVICEREMOVED)})
+    {
+        SDL_Event event{};
+        event.type = type;
+        const std::vector<Message> out = Translate(event);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].message, Window::WM_DEVICECHANGE);
+        EXPECT_EQ(out[0].wParam, Window::Sdl::kDevNodesChanged);
+    }
+    SDL_Event remapped{};
+    remapped.type = SDL_CONTROLLERDEVICEREMAPPED;
+    EXPECT_TRUE(Translate(remapped).empty());
+}
