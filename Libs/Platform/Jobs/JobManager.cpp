@@ -234,6 +234,7 @@ void Init(int32_t threadCount)
     manager.globalControl = CreateGlobalControl(threadCount);
     manager.threadCount.store(threadCount, std::memory_order_release);
     WorkerIndex::Begin(threadCount);
+    WorkerIndex::RaisePriorityOnce();
     manager.lastGeneration += 1;
     manager.generation.store(manager.lastGeneration, std::memory_order_release);
     AddGate::Open();

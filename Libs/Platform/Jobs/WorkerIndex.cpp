@@ -1,7 +1,9 @@
 #include "Platform/Jobs/WorkerIndex.h"
 
 #include "Platform/Format.h"
+#include "Platform/Log.h"
 #include "Platform/Thread.h"
+#include "Platform/ThreadPriority.h"
 
 #include <atomic>
 #include <thread>
@@ -90,6 +92,7 @@ void OnWorkerEntry()
             t_lease.index = index;
             t_lease.depth = 1;
             NameWorker(index);
+            RaisePriorityOnce();
             return;
         }
     }
@@ -108,6 +111,19 @@ void OnWorkerExit()
             break;
     }
     t_lease.index = 0;
+}
+
+void RaisePriorityOnce()
+{
+    thread_local bool t_raised = false;
+    if (t_raised)
+        return;
+    t_raised = true;
+    static std::atomic<bool> s_refusalNamed{false};
+    std::string reason;
+    if (!RaiseThreadPriority(reason) && !s_refusalNamed.exchange(true))
+        Platform::LogPrintf(u"Engine.log", " Job threads keep normal priority: the system refused a higher one (%s)\r\n",
+                            reason.c_str());
 }
 
 int32_t Get()

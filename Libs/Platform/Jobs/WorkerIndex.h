@@ -20,4 +20,9 @@ void OnWorkerExit();
 
 int32_t Get();
 
+// Above-normal priority for the calling thread, once per thread: each worker as it first
+// takes an index, and the thread that starts the manager. A refusal of the system is named
+// once per process in "Engine.log".
+void RaisePriorityOnce();
+
 } // namespace Platform::JobsDetail::WorkerIndex
