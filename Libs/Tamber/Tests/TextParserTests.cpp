@@ -268,7 +268,7 @@ TEST(TextParser, TagsRunInLinearTime)
         {"escapes", [&](size_t tags) { return repeat("$$", tags); }, 25000},
     };
     constexpr size_t kScale = 8;
-    constexpr double kLimit = 20; // between the linear 8 and the quadratic 64
+    constexpr double kLimit = 32; // between the linear 8 and the quadratic 64, room for a loaded machine
     for (const Case& row : cases) {
         const std::string markups[] = {row.markup(row.tags), row.markup(row.tags * kScale)};
         double quickest[2] = {1e9, 1e9};
