@@ -2,9 +2,10 @@
 // The UI manager: the root object of the UI framework (one per process). It owns the root
 // contexts, the global-update list, the style documents, colours and screen metrics and the
 // render layers, starts up from a StartupDesc, updates once per frame and shuts down in a
-// fixed order. Drawing, fonts, textures and the helper managers (tooltips,
-// touch, tutorial overlay, icons) are not here yet: their members are stand-ins, gathered in
-// UIManagerStandIns.cpp, which also says what replaces each.
+// fixed order. It holds the fonts, the textures, the renderer pieces and the helper managers
+// (tooltips, touch, tutorial overlay, icons). The few members that still stand in for work
+// not built (the glyph-cache lock and re-raster mark, the input pre-processors, the context
+// allowance) are gathered in UIManagerStandIns.cpp, which says what replaces each.
 #include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/Localize.h"
 #include "KilnUI/Manager/ScreenMetrics.h"

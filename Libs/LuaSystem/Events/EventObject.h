@@ -26,8 +26,9 @@ void AddMethods(lua_State* state, const EventMethods& methods);
 // Count: the handler table's length, as a signed 32-bit number. Arguments are ignored.
 int lCount(lua_State* state);
 
-// The bodies the methods have until event delivery, posting and removal exist: each raises
-// "Events.<Method> is not available yet". Stand-in.
+// The bodies a factory starts from: each raises "Events.<Method> is not available yet". The
+// application's event catalogue replaces all seven with its delivery, posting and removal, so
+// only an object made without a catalogue (tests, benchmarks) keeps them.
 const EventMethods& PendingEventMethods();
 } // namespace LuaEvent
 
