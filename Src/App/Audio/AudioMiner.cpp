@@ -239,14 +239,21 @@ void MarkNewborn(State& state, UnitRecord& record)
     state.anyNewborn = true;
 }
 
-// Moves the record's emitter when the point differs from the one last sent; a is the plot's
-// ambience value (the "TERRAIN" switch).
+bool SamePoint(const ZhqVector3& a, const ZhqVector3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// Sends the emitter the point sent for the point compared, unless the engine holds either
+// already; a is the plot's ambience value (the "TERRAIN" switch). The record keeps what was
+// sent: a plot placement sends a point off the map, so the visual's arrival on that plot's
+// centre, which a slow frame brings in a single step, is still sent.
 void MoveEmitter(State& state, UnitRecord& record, int32_t plotX, int32_t plotY, const ZhqVector3& compared,
                  const ZhqVector3& sent)
 {
     if (!record.registered || record.gameObject == kNoId)
         return;
-    if (record.position.x == compared.x && record.position.y == compared.y)
+    if (SamePoint(record.position, compared) || SamePoint(record.position, sent))
         return;
     const int32_t ambience = GetPlotAmbienceValue(plotX, plotY);
     if (ambience == -1)
@@ -255,7 +262,7 @@ void MoveEmitter(State& state, UnitRecord& record, int32_t plotX, int32_t plotY,
         return;
     }
     AudioSoundbanks::SetGameObjectPosition(record.gameObject, sent);
-    record.position = compared;
+    record.position = sent;
     record.plotX = plotX;
     record.plotY = plotY;
     record.lastTerrainValue = ambience;

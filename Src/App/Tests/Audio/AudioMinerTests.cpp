@@ -355,6 +355,94 @@ TEST_F(AudioMinerTest, UnitsHaveEmittersThatFollowTheirVisualsAndOutliveRemovalB
     EXPECT_NE(AudioMiner::GetUnitEmitter(1, 8), LLAudio::kInvalidId);
 }
 
+// The positions the engine was sent for the game object, in the map's axes (x, y, height).
+std::vector<ZhqVector3> EmitterPositions(uint32_t emitter)
+{
+    std::vector<ZhqVector3> out;
+    for (const std::string& line : SoundEngine::Test::TakeJournal())
+    {
+        if (AudioJournalTrace::Field(line, "call") != "SoundEngine::SetPosition" ||
+            AudioJournalTrace::Field(line, "object") != std::to_string(emitter))
+            continue;
+        float engine[3] = {};
+        if (std::sscanf(AudioJournalTrace::Field(line, "position").c_str(), "%f,%f,%f", &engine[0],
+                        &engine[1], &engine[2]) == 3)
+            out.push_back({engine[0], engine[2], engine[1]});
+    }
+    return out;
+}
+
+// The game reports a unit's move at once and the simulation walks the visual there afterwards,
+// in as many steps as the frames take: a slow frame brings it in one step, onto the plot
+// centre the report stood for. The emitter must end on the visual whatever the count.
+TEST_F(AudioMinerTest, UnitEmitterEndsOnTheVisualHoweverManyFramesItsMoveTook)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t steps;
+        bool reportedAfterArrival; // the game's report comes once the visual stands there
+    };
+    const Case cases[] = {
+        {"one slow frame", 1, false},
+        {"two frames", 2, false},
+        {"many frames", 5, false},
+        {"reported after arriving", 1, true},
+    };
+    static ZhqVector3 s_position;
+    AudioMiner::Test::SetUnitPositionQuery(
+        [](ZhqVector3& out, uint64_t)
+        {
+            out = s_position;
+            return true;
+        });
+    Game::Get().terrains[{3, 4}] = Terrain("TERRAIN_DESERT");
+    Game::Get().terrains[{4, 4}] = Terrain("TERRAIN_DESERT");
+    const ZhqVector3 from = Game::Centre(3, 4), to = Game::Centre(4, 4);
+    int32_t id = 20;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const AudioMiner::UnitKey key{1, 1, ++id};
+        s_position = from;
+        AddUnit(key.player, key.id, 3, 4, -1);
+        Frame();
+        const uint32_t emitter = AudioMiner::GetUnitEmitter(key.player, key.id);
+        ASSERT_NE(emitter, LLAudio::kInvalidId);
+        SoundEngine::Test::TakeJournal();
+        // The unit moved and its move completed (the sound triggers place the emitter for both).
+        const auto report = [&]
+        {
+            AudioMiner::PlaceUnitAtPlot(key, 4, 4);
+            AudioMiner::PlaceUnitAtPlot(key, 4, 4);
+            AudioMiner::SetUnitMoving(key.player, key.id, key.Packed(), false);
+        };
+        if (!c.reportedAfterArrival)
+            report();
+        for (int32_t step = 1; step <= c.steps; ++step)
+        {
+            const float f = static_cast<float>(step) / static_cast<float>(c.steps);
+            s_position = step == c.steps
+                             ? to
+                             : ZhqVector3{from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f, 0.0f};
+            AudioMiner::UpdateUnitPosition(key, 4, 4, s_position.x, s_position.y);
+            Frame();
+        }
+        if (c.reportedAfterArrival)
+            report();
+        const std::vector<ZhqVector3> sent = EmitterPositions(emitter);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_FLOAT_EQ(sent.back().x, to.x);
+        EXPECT_FLOAT_EQ(sent.back().y, to.y);
+        EXPECT_FLOAT_EQ(sent.back().z, 0.0f);
+        const auto placements =
+            std::count_if(sent.begin(), sent.end(), [](const ZhqVector3& p) { return p.z != 0.0f; });
+        EXPECT_EQ(placements, c.reportedAfterArrival ? 0 : 1)
+            << "a plot report is sent once, never over the visual";
+        EXPECT_EQ(sent.size(), static_cast<size_t>(c.steps + placements));
+    }
+}
+
 TEST_F(AudioMinerTest, WaveCrashesAreThrottledOtherSoundsOnlyPushTheThrottle)
 {
     Graphics::VisualEffectSystem& effects = WorldView_GetVisualEffectSystem();
