@@ -60,6 +60,14 @@ public:
             new (slot) T(element);
         return true;
     }
+    // Room for one more trivially copyable element, unwritten: the caller writes every field,
+    // so a record is built where it is kept instead of being built and copied in; null when no
+    // block can be had.
+    T* AppendUnwritten()
+        requires kBytewise
+    {
+        return NewSlot();
+    }
     // Moves the element in (the source is left as its move leaves it).
     bool Append(T&& element)
     {
@@ -94,12 +102,15 @@ public:
     {
         if constexpr (!kBytewise)
             ForEach([](T& element) { element.~T(); });
-        while (m_first)
+        // The used chain goes in front of the free one as it stands, so the next fill writes the
+        // blocks in the order this one did (a reversed chain sends every block's first write
+        // and the walk to the next one to a line the prefetcher did not see coming).
+        if (m_first)
         {
-            Block* next = m_first->next;
-            GiveBack(m_first);
-            m_first = next;
+            m_last->next = m_free;
+            m_free = m_first;
         }
+        m_first = nullptr;
         m_last = nullptr;
         m_count = 0;
     }

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -239,6 +240,10 @@ private:
     float m_fAspect = 16.0f / 9.0f;
     float m_fScriptedFov = 60.0f;
     float m_fWideScreenFactor = 1.0f;
+    // The tangent of the world view's elevation for the tilt it was last worked out for: the
+    // tilt follows the zoom alone, so a pan or a look-at move reuses it every update.
+    mutable float m_fElevationTilt = std::numeric_limits<float>::quiet_NaN();
+    mutable double m_dElevationTangent = 0.0;
     float m_fFieldOfView = 60.0f;
     ZhqMatrixRow m_View = {};
     ZhqMatrixRow m_Projection = {};

@@ -260,8 +260,13 @@ bool GameCamera::BuildWorldMatrices(float zoom, ZhqVector2 focus, float orbit, f
     const float height = GetHeight(zoom);
     if (samples != nullptr)
         *samples = {fov, curveTilt, height};
-    const double elevation = std::clamp(90.0 - static_cast<double>(tilt), 0.0, 90.0) * kRadiansPerDegree;
-    const double back = static_cast<double>(height) / std::tan(elevation);
+    if (!(tilt == m_fElevationTilt))
+    {
+        const double elevation = std::clamp(90.0 - static_cast<double>(tilt), 0.0, 90.0) * kRadiansPerDegree;
+        m_dElevationTangent = std::tan(elevation);
+        m_fElevationTilt = tilt;
+    }
+    const double back = static_cast<double>(height) / m_dElevationTangent;
     const double o = static_cast<double>(orbit) * kRadiansPerDegree;
     // Without orbit (the usual view) sin and cos are exact: o itself (keeping its sign) and 1.
     const double sine = o == 0.0 ? o : std::sin(o);

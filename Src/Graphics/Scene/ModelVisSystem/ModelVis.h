@@ -109,6 +109,9 @@ struct ModelVis final : VisRecord
     enum Options : uint32_t
     {
         kOwnTime = 0x1,
+        // With kOwnTime: the system's shared clock (ModelVisSystem::SetSharedClock), which
+        // many vises follow for one store a frame, instead of the vis's own time.
+        kSharedClock = 0x2,
     };
     static constexpr uint32_t kMaxInstances = 1024;
 

@@ -70,6 +70,8 @@ bool ModelVisSystem::Init(VisualEffectSystem* owner, const ModelVisLightingGrid*
     }
     m_uCommandSetFlags = 0;
     m_dTime = 0.0;
+    m_SharedClock.store(0.0, std::memory_order_relaxed);
+    m_dSharedTime = 0.0;
     m_uLoggedPasses = 0;
     m_bInitialized = true;
     return true;
@@ -89,6 +91,8 @@ void ModelVisSystem::Reset()
     m_pScratch.reset();
     m_uSlotCount = 0;
     m_dTime = 0.0;
+    m_SharedClock.store(0.0, std::memory_order_relaxed);
+    m_dSharedTime = 0.0;
     m_uCommandSetFlags = 0;
     m_pOwner = nullptr;
     // The stream belongs to the caller, who may release it with the system.
@@ -171,8 +175,10 @@ bool ModelVisSystem::GetInstanceBoneTransform(uint32_t, VisHandle* vis, uint32_t
 
 void ModelVisSystem::UpdateVises()
 {
-    if (m_bInitialized)
-        m_Manager.Update(CallingWorker(), m_Jobs, "Model Vis Update");
+    if (!m_bInitialized)
+        return;
+    m_dSharedTime = m_SharedClock.load(std::memory_order_relaxed);
+    m_Manager.Update(CallingWorker(), m_Jobs, "Model Vis Update");
 }
 
 void ModelVisSystem::ExecuteVisJob(VisRecord& vis, int32_t worker)
@@ -188,6 +194,7 @@ void ModelVisSystem::StartBuild(double time, const RenderView& view, uint32_t tw
     m_View = view;
     m_uTwoPart = twoPart;
     m_dTime = time;
+    m_dSharedTime = m_SharedClock.load(std::memory_order_relaxed);
     m_uLastJobs = 0;
 }
 

@@ -116,6 +116,9 @@ public:
                               const VisSourceLocation& source);
     void SetVisOptions(uint32_t worker, VisHandle* vis, uint32_t mask, bool on, const VisSourceLocation& source);
     void SetVisTime(uint32_t worker, VisHandle* vis, double time, const VisSourceLocation& source);
+    // The time of every vis with kOwnTime and kSharedClock, from any thread; the next update
+    // or build reads it once for all of them.
+    void SetSharedClock(double time) { m_SharedClock.store(time, std::memory_order_relaxed); }
     // A message of the caller's own: its apply function gets the vis's caller record.
     void* PostToRecord(uint32_t worker, VisHandle* vis, const VisCallbacks& callbacks, uint32_t size,
                        const VisSourceLocation& source);
@@ -188,6 +191,8 @@ private:
     RenderView m_View;
     uint32_t m_uTwoPart = 0;
     double m_dTime = 0.0;
+    std::atomic<double> m_SharedClock{0.0};
+    double m_dSharedTime = 0.0; // the shared clock as the running update or build read it
     VisManager m_Manager;
     Platform::JobSet m_Jobs;
     StateSort* m_pSort = nullptr;

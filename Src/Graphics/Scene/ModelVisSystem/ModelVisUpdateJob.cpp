@@ -63,7 +63,8 @@ void ModelVisSystem::UpdateVisJob(ModelVis& vis, uint32_t worker)
     if (vis.state & ModelVis::kRebuildDraws)
         vis.RebuildDrawRecords();
     // 5 and 6: the clock and who sees the vis.
-    const double t = (vis.options & ModelVis::kOwnTime) ? vis.ownTime : m_dTime;
+    const double own = (vis.options & ModelVis::kSharedClock) ? m_dSharedTime : vis.ownTime;
+    const double t = (vis.options & ModelVis::kOwnTime) ? own : m_dTime;
     const double previous = vis.lastTime;
     vis.lastTime = t;
     const uint32_t viewMask = vis.definition.viewMask(vis, m_View);

@@ -4,13 +4,21 @@
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Graphics
 {
 namespace
 {
+constexpr uint32_t kNoSound = 0xFFFFFFFFu;
 // Axes whose squared length is this close to 1 are taken as they are.
 constexpr float kUnitTolerance = 0.005f;
+
+uint8_t RequestFlags(bool keepAlive, bool anonymous, bool fog)
+{
+    return uint8_t((keepAlive ? VFXRequestFlags::kKeepAlive : 0) | (anonymous ? VFXRequestFlags::kAnonymous : 0) |
+                   (fog ? VFXRequestFlags::kFogTested : 0));
+}
 
 bool AllFinite(const float* values, uint32_t count)
 {
@@ -19,30 +27,50 @@ bool AllFinite(const float* values, uint32_t count)
             return false;
     return true;
 }
+
+// Build's request written into `out` (a local, or a queue's unwritten slot), each field once:
+// `flags` as the request keeps them (kAnonymous drops the key).
+inline void WriteRequest(VFXRequest& out, const VFXKey& key, const void* asset, float scale, const float transform[16],
+                         uint8_t flags, uint32_t soundValue)
+{
+    const float q = transform[0] * transform[0] + transform[1] * transform[1] + transform[2] * transform[2] +
+                    transform[3] * transform[3];
+    // Axes of length 1 are copied: no division (x / 1 is x) on the common path. Written
+    // straight into place: a staged copy read back whole stalls on its own narrower stores.
+    float divisor = 1.0f;
+    if (std::fabs(1.0f - q) > kUnitTolerance)
+    {
+        divisor = std::sqrt(q);
+        scale *= divisor;
+    }
+    if (divisor != 1.0f)
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                out.rotation[row][column] = transform[row * 4 + column] / divisor;
+    else
+        for (int row = 0; row < 3; ++row)
+            std::memcpy(out.rotation[row], transform + row * 4, sizeof out.rotation[row]);
+    out.asset = asset;
+    out.key = (flags & VFXRequestFlags::kAnonymous) ? VFXKey{} : key;
+    out.startTime = 0.0f;
+    out.duration = 0.0f;
+    out.scale = scale;
+    out.parameterA = 0;
+    out.parameterB = 0xFFFFFFFFu;
+    out.soundValue = soundValue;
+    for (float& channel : out.tint)
+        channel = 1.0f;
+    for (int i = 0; i < 3; ++i)
+        out.position[i] = transform[12 + i];
+    out.flags = flags;
+}
 } // namespace
 
 VFXRequest VFXRequest::Build(const VFXKey& key, const void* asset, float scale, const float transform[16],
                              bool keepAlive, bool anonymous, bool fog)
 {
     VFXRequest request;
-    request.key = anonymous ? VFXKey{} : key;
-    request.asset = asset;
-    const float q = transform[0] * transform[0] + transform[1] * transform[1] + transform[2] * transform[2] +
-                    transform[3] * transform[3];
-    float divisor = 1.0f;
-    request.scale = scale;
-    if (std::fabs(1.0f - q) > kUnitTolerance)
-    {
-        divisor = std::sqrt(q);
-        request.scale = divisor * scale;
-    }
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            request.rotation[row][column] = transform[row * 4 + column] / divisor;
-    for (int i = 0; i < 3; ++i)
-        request.position[i] = transform[12 + i];
-    request.flags = uint8_t((keepAlive ? VFXRequestFlags::kKeepAlive : 0) | (anonymous ? VFXRequestFlags::kAnonymous : 0) |
-                            (fog ? VFXRequestFlags::kFogTested : 0));
+    WriteRequest(request, key, asset, scale, transform, RequestFlags(keepAlive, anonymous, fog), kNoSound);
     return request;
 }
 
@@ -58,6 +86,14 @@ void VisualEffectSystem::Post(const VFXRequest& request)
 {
     Platform::SpinLockGuard guard(m_RequestLock);
     m_Requests.Append(request);
+}
+
+void VisualEffectSystem::PostBuilt(const VFXKey& key, const void* asset, float scale, const float transform[16],
+                                   uint8_t flags, uint32_t soundValue)
+{
+    Platform::SpinLockGuard guard(m_RequestLock);
+    if (VFXRequest* slot = m_Requests.AppendUnwritten())
+        WriteRequest(*slot, key, asset, scale, transform, flags, soundValue);
 }
 
 void VisualEffectSystem::StopVFX(const VFXKey& key)
@@ -105,10 +141,8 @@ void VisualEffectSystem::PostImpact(const VFXKey& key, uint32_t impactHash, cons
     }
     if (!asset)
         return;
-    VFXRequest request = VFXRequest::Build(key, asset, scale, transform, keepAlive, anonymous, fog);
-    request.soundValue = impact.soundId;
-    request.flags |= VFXRequestFlags::kEffect;
-    Post(request);
+    PostBuilt(key, asset, scale, transform, uint8_t(RequestFlags(keepAlive, anonymous, fog) | VFXRequestFlags::kEffect),
+              impact.soundId);
 }
 
 void VisualEffectSystem::PlayImpactVFX(const VFXKey& key, uint32_t impactHash, const float transform[16],
@@ -133,9 +167,8 @@ void VisualEffectSystem::PlayVFX(const VFXKey& key, uint32_t assetHash, const fl
 {
     if (const VFXEffectRecord* asset = FindEffectAsset(assetHash))
     {
-        VFXRequest request = VFXRequest::Build(key, asset, scale, transform, true, false, fog);
-        request.flags |= VFXRequestFlags::kEffect;
-        Post(request);
+        PostBuilt(key, asset, scale, transform, uint8_t(RequestFlags(true, false, fog) | VFXRequestFlags::kEffect),
+                  kNoSound);
     }
 }
 
@@ -144,9 +177,8 @@ void VisualEffectSystem::PlayVFXOnce(const VFXKey& key, uint32_t assetHash, cons
 {
     if (const VFXEffectRecord* asset = FindEffectAsset(assetHash))
     {
-        VFXRequest request = VFXRequest::Build(key, asset, scale, transform, false, false, fog);
-        request.flags |= VFXRequestFlags::kEffect;
-        Post(request);
+        PostBuilt(key, asset, scale, transform, uint8_t(RequestFlags(false, false, fog) | VFXRequestFlags::kEffect),
+                  kNoSound);
     }
 }
 
@@ -157,9 +189,8 @@ void VisualEffectSystem::PlayLightVFX(const VFXKey& key, uint32_t lightHash, con
         return;
     if (const LightEntry* asset = FindLightAsset(lightHash))
     {
-        VFXRequest request = VFXRequest::Build(key, asset, scale, transform, true, false, fog);
-        request.flags |= VFXRequestFlags::kLight;
-        Post(request);
+        PostBuilt(key, asset, scale, transform, uint8_t(RequestFlags(true, false, fog) | VFXRequestFlags::kLight),
+                  kNoSound);
     }
 }
 
@@ -170,27 +201,23 @@ void VisualEffectSystem::PlayLightVFXOnce(const VFXKey& key, uint32_t lightHash,
         return;
     if (const LightEntry* asset = FindLightAsset(lightHash))
     {
-        VFXRequest request = VFXRequest::Build(key, asset, scale, transform, false, false, fog);
-        request.flags |= VFXRequestFlags::kLight;
-        Post(request);
+        PostBuilt(key, asset, scale, transform, uint8_t(RequestFlags(false, false, fog) | VFXRequestFlags::kLight),
+                  kNoSound);
     }
 }
 
 void VisualEffectSystem::PlaySoundVFX(const float transform[16], uint32_t soundSwitchId, bool fog)
 {
-    VFXRequest request = VFXRequest::Build(VFXKey{}, nullptr, 1.0f, transform, false, true, fog);
     const int64_t flags = m_pfnSwitchFlags ? m_pfnSwitchFlags(soundSwitchId) : -1;
-    request.soundValue = uint32_t(flags);
-    request.flags |= VFXRequestFlags::kSound;
-    Post(request);
+    PostBuilt(VFXKey{}, nullptr, 1.0f, transform, uint8_t(RequestFlags(false, true, fog) | VFXRequestFlags::kSound),
+              uint32_t(flags));
 }
 
 void VisualEffectSystem::AddJointMarker(const float transform[16], bool fog)
 {
     if (!Has(kDrawJoints))
         return;
-    VFXRequest request = VFXRequest::Build(VFXKey{}, nullptr, 1.0f, transform, false, true, fog);
-    request.flags |= VFXRequestFlags::kJointMarker;
-    Post(request);
+    PostBuilt(VFXKey{}, nullptr, 1.0f, transform,
+              uint8_t(RequestFlags(false, true, fog) | VFXRequestFlags::kJointMarker), kNoSound);
 }
 } // namespace Graphics

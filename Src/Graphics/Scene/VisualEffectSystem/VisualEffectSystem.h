@@ -363,6 +363,9 @@ private:
     bool Has(uint8_t flag) const { return (m_nFlags & flag) != 0; }
     const VFXEffectRecord* FindEffectAsset(uint32_t nameHash) const;
     const LightEntry* FindLightAsset(uint32_t nameHash) const;
+    // Builds the request straight into the queue's next slot under its lock (no record copied).
+    void PostBuilt(const VFXKey& key, const void* asset, float scale, const float transform[16], uint8_t flags,
+                   uint32_t soundValue);
     void PostImpact(const VFXKey& key, uint32_t impactHash, const float transform[16], uint32_t categoryHash,
                     uint32_t typeHash, float scale, bool fog, bool keepAlive, bool anonymous);
 

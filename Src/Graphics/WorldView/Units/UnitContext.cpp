@@ -382,8 +382,10 @@ void UnitContext::CreateVis(uint32_t worker, UnitVisual& unit)
         return;
     // The members' animations and their timed triggers run on the units' clock, which moves
     // with every update (the world's model clock does not between wonder movies).
-    m_pVis->SetVisOptions(worker, vis, Graphics::ModelVis::kOwnTime, true, {kUnitSource, kClockLine, 0});
-    m_pVis->SetVisTime(worker, vis, m_Clock, {kUnitSource, kClockLine, 0});
+    // All of them follow the system's shared clock: one store an update, not a message a unit.
+    m_pVis->SetVisOptions(worker, vis, Graphics::ModelVis::kOwnTime | Graphics::ModelVis::kSharedClock, true,
+                          {kUnitSource, kClockLine, 0});
+    m_pVis->SetSharedClock(m_Clock);
     UnitInstanceUpdate first;
     first.memberCount = static_cast<uint32_t>(unit.members.size());
     first.position[0] = unit.position.x;
@@ -492,9 +494,7 @@ void UnitContext::Update(uint32_t worker, float elapsed, const RenderView* view)
     if (std::isfinite(elapsed) && elapsed > 0.0f)
         m_Clock += elapsed;
     if (m_pVis != nullptr)
-        for (const auto& unit : m_Units)
-            if (unit->vis != nullptr)
-                m_pVis->SetVisTime(worker, unit->vis, m_Clock, {kUnitSource, kClockLine, 0});
+        m_pVis->SetSharedClock(m_Clock);
     FlushPlotTopUnits();
     std::vector<uint64_t> removals;
     const UnitSimulationAccess& simulation = GetUnitSimulationAccess();

@@ -166,6 +166,32 @@ TEST_F(ModelVisTest, WholeVisMessages)
     system.DestroyVis(0, nullptr, VIS_SOURCE_LOCATION);
 }
 
+// Vises on the shared clock take its time at each frame, one store for all of them; a vis on
+// its own time keeps it, and the rest follow the frame's time.
+TEST_F(ModelVisTest, SharedClockTimesEveryVisThatFollowsIt)
+{
+    VisHandle* shared[2] = {Make(), Make()};
+    VisHandle* own = Make();
+    VisHandle* world = Make();
+    for (VisHandle* vis : {shared[0], shared[1], own, world})
+        AddRoots(vis, {Root(one, 1)});
+    for (VisHandle* vis : shared)
+        system.SetVisOptions(0, vis, ModelVis::kOwnTime | ModelVis::kSharedClock, true, VIS_SOURCE_LOCATION);
+    system.SetVisOptions(0, own, ModelVis::kOwnTime, true, VIS_SOURCE_LOCATION);
+    system.SetVisTime(0, own, 7.5, VIS_SOURCE_LOCATION);
+    system.SetSharedClock(3.25);
+    Frame(2.0);
+    for (double later : {4.0, 4.5})
+    {
+        system.SetSharedClock(later);
+        Frame(2.0);
+        for (VisHandle* vis : shared)
+            EXPECT_DOUBLE_EQ(Vis(vis).lastTime, later);
+        EXPECT_DOUBLE_EQ(Vis(own).lastTime, 7.5);
+        EXPECT_DOUBLE_EQ(Vis(world).lastTime, 2.0);
+    }
+}
+
 // One parameter an id: a second message replaces it, other ids keep theirs, and the table is
 // bounded as the instances are.
 TEST_F(ModelVisTest, MaterialParametersAreKeptPerInstanceId)

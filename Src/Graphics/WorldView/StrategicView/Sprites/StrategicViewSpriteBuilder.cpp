@@ -219,47 +219,56 @@ uint32_t SpriteBuilder::Draw(const RenderView& view, StrategicViewRenderContext&
 {
     if (!context.HasBucket(kBucketSprites))
         return 0;
-    const size_t capacity = m_Cache.Size() * kSpritesPerEntry;
-    auto* pairs = static_cast<SpritePair*>(StrategicView_AllocateRecords(capacity * sizeof(SpritePair)));
-    if (pairs == nullptr && capacity != 0)
-        return 0;
-    size_t pairCount = 0;
+    // One pass over the cache: each run of visible sprites with the same two textures, up to a
+    // draw's worth, fills one constant block as it is met (a first pass listing the sprites and
+    // a second reading them again cost two more walks over every entry).
+    uint32_t draws = 0;
+    StrategicViewSpriteConstants* block = nullptr;
+    Graphics::CommandStreamNode* node = nullptr;
+    uint16_t handle0 = 0, handle1 = 0;
+    uint32_t n = 0;
+    // Every draw's state but its two textures.
+    const Graphics::DrawState common = StrategicView_HexDrawState(kProgramSprites, 2, m_hIndexBuffer, m_hVertexBuffer, 2);
+    const auto finish = [&]
+    {
+        if (n == 0)
+            return;
+        if (block)
+        {
+            Graphics::DrawState state = common;
+            state.textures[0] = handle0;
+            state.textures[1] = handle1;
+            // The sprites' states live on the context's main stream, which their set replays.
+            const uint32_t added = context.m_pStream ? context.m_pStream->AddStateRecord(state) : 0;
+            if (added != 0 && node->AddDrawInstanced(added, m_hResourceSet, 0, 0, uint16_t(n), 0xFFFFFFFFu))
+                ++draws;
+        }
+        n = 0;
+    };
     for (size_t e = 0; e < m_Cache.Size(); ++e)
     {
         const SpriteInstanceEntry& entry = m_Cache[e];
         if (!entry.visible)
             continue;
-        for (uint32_t s = 0; s < std::min(entry.count, kSpritesPerEntry); ++s)
-            pairs[pairCount++] = {uint32_t(e), s};
-    }
-
-    uint32_t draws = 0;
-    for (size_t first = 0; first < pairCount;)
-    {
-        const SpriteInstanceEntry& lead = m_Cache[pairs[first].entry];
-        const uint16_t handle0 = TextureHandleOf(lead.texture0[pairs[first].sprite]);
-        const uint16_t handle1 = TextureHandleOf(lead.texture1[pairs[first].sprite]);
-        size_t end = first + 1;
-        while (end < pairCount && end - first < kSpritesPerDraw)
+        const uint32_t count = std::min(entry.count, kSpritesPerEntry);
+        for (uint32_t s = 0; s < count; ++s)
         {
-            const SpriteInstanceEntry& next = m_Cache[pairs[end].entry];
-            if (TextureHandleOf(next.texture0[pairs[end].sprite]) != handle0 ||
-                TextureHandleOf(next.texture1[pairs[end].sprite]) != handle1)
-                break;
-            ++end;
-        }
-        const uint32_t n = uint32_t(end - first);
-
-        Graphics::CommandStreamNode* node = context.NodeWithRoom(kBucketSprites, 1, sizeof(StrategicViewSpriteConstants));
-        auto* block = node ? reinterpret_cast<StrategicViewSpriteConstants*>(
-                                 node->AllocateConstantData(sizeof(StrategicViewSpriteConstants)))
-                           : nullptr;
-        if (block)
-        {
-            for (uint32_t k = 0; k < n; ++k)
+            const uint16_t texture0 = TextureHandleOf(entry.texture0[s]);
+            const uint16_t texture1 = TextureHandleOf(entry.texture1[s]);
+            if (n == kSpritesPerDraw || (n != 0 && (texture0 != handle0 || texture1 != handle1)))
+                finish();
+            if (n == 0)
             {
-                const SpriteInstanceEntry& entry = m_Cache[pairs[first + k].entry];
-                const uint32_t s = pairs[first + k].sprite;
+                handle0 = texture0;
+                handle1 = texture1;
+                node = context.NodeWithRoom(kBucketSprites, 1, sizeof(StrategicViewSpriteConstants));
+                block = node ? reinterpret_cast<StrategicViewSpriteConstants*>(
+                                   node->AllocateConstantData(sizeof(StrategicViewSpriteConstants)))
+                             : nullptr;
+            }
+            if (block)
+            {
+                const uint32_t k = n;
                 StrategicView_CopyMatrix(block->matrix[k], entry.matrix[s]);
                 std::copy(entry.uv[s], entry.uv[s] + 4, block->region[k]);
                 const SpriteShading shading = StrategicView_SpriteShading(entry, entry.mode[s]);
@@ -269,17 +278,10 @@ uint32_t SpriteBuilder::Draw(const RenderView& view, StrategicViewRenderContext&
                 block->anim[k][0] = shading.a;
                 block->anim[k][1] = shading.t;
             }
-            Graphics::DrawState state = StrategicView_HexDrawState(kProgramSprites, 2, m_hIndexBuffer, m_hVertexBuffer, 2);
-            state.textures[0] = handle0;
-            state.textures[1] = handle1;
-            // The sprites' states live on the context's main stream, which their set replays.
-            const uint32_t added = context.m_pStream ? context.m_pStream->AddStateRecord(state) : 0;
-            if (added != 0 && node->AddDrawInstanced(added, m_hResourceSet, 0, 0, uint16_t(n), 0xFFFFFFFFu))
-                ++draws;
+            ++n;
         }
-        first = end;
     }
-    StrategicView_FreeRecords(pairs);
+    finish();
     Flush(view, context);
     return draws;
 }
