@@ -350,8 +350,8 @@ TEST_F(RunSequence, HostScriptThatCannotRunEndsTheRunWithThree)
         EXPECT_EQ(result, c.exitCode);
         if (c.error)
         {
-            const std::string expected =
-                named ? "aurevant6: host script not run: " + path + c.error : "aurevant6: host script not run: -HostScript names no file";
+            const std::string expected = named ? "aurevant6: host script not run: " + path + c.error
+                                               : "aurevant6: host script not run: -HostScript names no file";
             EXPECT_NE(stderrText.find(expected + "\n"), std::string::npos) << stderrText;
             EXPECT_TRUE(app.calls.empty()) << "the application never starts";
         }

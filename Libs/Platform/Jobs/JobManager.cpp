@@ -293,8 +293,9 @@ bool Shutdown()
     const bool joined = FinalizeScheduler(manager.scheduler);
     manager.scheduler = nullptr;
     if (!joined)
-        std::fprintf(stderr, "JobManager: the worker threads were not joined: another thread is still inside the "
-                             "scheduler\n");
+        std::fprintf(stderr,
+                     "JobManager: the worker threads were not joined: another thread is still inside the "
+                     "scheduler\n");
     return joined;
 }
 

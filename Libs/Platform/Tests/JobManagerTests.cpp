@@ -486,7 +486,11 @@ TEST_F(JobManagerTest, ShutdownWhileThreadsAddJobsFinishesEveryJobAndLeavesNoAre
             threads.emplace_back([adder] { adder->Run(); });
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500 + 200 * round));
+        // The adders have been inside the scheduler and still live: the workers are not
+        // joined, and Shutdown's line saying so is not this test's business.
+        testing::internal::CaptureStderr();
         JobManager::Shutdown();
+        testing::internal::GetCapturedStderr();
         stop = true;
         for (std::thread& thread : threads)
             thread.join();
@@ -519,7 +523,8 @@ void RunJobsOnEveryWorker(JobSet& set)
     LatchJob latches[kThreads - 1];
     for (LatchJob& latch : latches)
         JobManager::AddJob(&latch, &set, kDescriptor);
-    for (LatchJob& latch : latches) {
+    for (LatchJob& latch : latches)
+    {
         while (!latch.started.load())
             std::this_thread::sleep_for(1ms);
     }
@@ -535,9 +540,10 @@ TEST(JobManagerStoppedTest, ShutdownJoinsEveryWorkerThreadAndInitStartsThemAgain
 {
     ASSERT_FALSE(JobManager::IsRunning());
     const size_t before = ProcessThreadCount();
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 3; ++round)
+    {
         JobManager::Init(kThreads);
-        JobSet kept, destroyed;   // a live set's arena and a spare one
+        JobSet kept, destroyed; // a live set's arena and a spare one
         RunJobsOnEveryWorker(destroyed);
         JobManager::DestroyJobSet(&destroyed);
         RunJobsOnEveryWorker(kept);
@@ -546,7 +552,7 @@ TEST(JobManagerStoppedTest, ShutdownJoinsEveryWorkerThreadAndInitStartsThemAgain
         EXPECT_LE(ProcessThreadCount(), before) << "round " << round;
         JobManager::DestroyJobSet(&kept);
     }
-    EXPECT_TRUE(JobManager::Shutdown());   // not running: nothing to join
+    EXPECT_TRUE(JobManager::Shutdown()); // not running: nothing to join
 }
 
 // A thread that has waited in the scheduler keeps it alive until it ends: the workers cannot
@@ -557,14 +563,16 @@ TEST(JobManagerStoppedTest, ShutdownSaysWhenAnotherThreadInsideTheSchedulerKeeps
     JobManager::Init(kThreads);
     std::atomic<bool> waited{false};
     std::atomic<bool> end{false};
-    std::thread other([&] {
-        JobSet set;
-        RunJobsOnEveryWorker(set);
-        waited = true;
-        while (!end.load())
-            std::this_thread::sleep_for(1ms);
-        JobManager::DestroyJobSet(&set);
-    });
+    std::thread other(
+        [&]
+        {
+            JobSet set;
+            RunJobsOnEveryWorker(set);
+            waited = true;
+            while (!end.load())
+                std::this_thread::sleep_for(1ms);
+            JobManager::DestroyJobSet(&set);
+        });
     while (!waited.load())
         std::this_thread::sleep_for(1ms);
     testing::internal::CaptureStderr();

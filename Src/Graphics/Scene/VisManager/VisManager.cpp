@@ -127,8 +127,9 @@ void VisManager::LogDropped()
 {
     const uint32_t dropped = m_uDropped.exchange(0, std::memory_order_relaxed);
     if (dropped != 0)
-        Platform::LogLinePrintf(kVisManagerErrorsLog, " No memory for %u vis messages; the first dropped at: %s(%u)\r\n",
-                                dropped, FileOf(m_FirstDropped), m_FirstDropped.line);
+        Platform::LogLinePrintf(kVisManagerErrorsLog,
+                                " No memory for %u vis messages; the first dropped at: %s(%u)\r\n", dropped,
+                                FileOf(m_FirstDropped), m_FirstDropped.line);
 }
 
 void* VisManager::Post(uint32_t slot, VisHandle* handle, const VisCallbacks& callbacks, uint32_t size,

@@ -4,8 +4,8 @@
 // frame (Update): the queues in parallel, one job per queue with messages, then the deletes
 // on the calling thread, queue by queue. A thread without a slot of its own (a thread outside
 // the job pool helping with jobs while it waits, or a manager's thread before the frame's
-// thread adopted it) posts to one more queue, shared under a lock. Callers keep a vis by its handle; handles live in a
-// pool of fixed chunks, never move, and are reused once their vis is deleted.
+// thread adopted it) posts to one more queue, shared under a lock. Callers keep a vis by its handle; handles
+// live in a pool of fixed chunks, never move, and are reused once their vis is deleted.
 #include "Graphics/Scene/VisManager/VisDeleteList.h"
 #include "Graphics/Scene/VisManager/VisMessageApplier.h"
 #include "Graphics/Scene/VisManager/VisMessageQueue.h"

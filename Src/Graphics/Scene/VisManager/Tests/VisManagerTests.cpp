@@ -244,10 +244,12 @@ TEST_F(VisManagerTest, APostFromAThreadWithoutASlotIsHandedToTheSharedQueue)
     m_Manager.Init(2);
     TestVis* vis = NewVis();
     TestVis* doomed = NewVis();
-    std::thread other([&] {
-        Post(0, vis->handle, 1, {"Other.cpp", 4, 0});
-        Delete(0, doomed->handle, {"Other.cpp", 5, 0});
-    });
+    std::thread other(
+        [&]
+        {
+            Post(0, vis->handle, 1, {"Other.cpp", 4, 0});
+            Delete(0, doomed->handle, {"Other.cpp", 5, 0});
+        });
     other.join();
     Post(5, vis->handle, 2, {"Past.cpp", 6, 0});
     EXPECT_EQ(m_Manager.PostingSlot(0), 0u);
@@ -275,10 +277,12 @@ TEST_F(VisManagerTest, TheAdoptingThreadPostsThroughSlotZero)
     EXPECT_EQ(m_Manager.PostingSlot(0), 0u);
     Post(0, vis->handle, 7, {"Frame.cpp", 2, 0});
     uint32_t loaderSlot = 0;
-    std::thread old([&] {
-        loaderSlot = m_Manager.PostingSlot(0);
-        Post(0, vis->handle, 8, {"Loader.cpp", 3, 0});
-    });
+    std::thread old(
+        [&]
+        {
+            loaderSlot = m_Manager.PostingSlot(0);
+            Post(0, vis->handle, 8, {"Loader.cpp", 3, 0});
+        });
     old.join();
     EXPECT_EQ(loaderSlot, 2u);
     Update();
@@ -320,13 +324,15 @@ TEST_F(VisManagerTest, JobsOnAThreadWithoutASlotLoseNoPost)
             jobs[i].handle = vises.back()->handle;
             jobs[i].value = i;
         }
-        std::thread poster([&] {
-            Platform::JobSet set;
-            for (SlotPostJob& job : jobs)
-                Platform::JobManager::AddJob(&job, &set, {"Post", 0});
-            Platform::JobManager::Wait(&set);
-            Platform::JobManager::DestroyJobSet(&set);
-        });
+        std::thread poster(
+            [&]
+            {
+                Platform::JobSet set;
+                for (SlotPostJob& job : jobs)
+                    Platform::JobManager::AddJob(&job, &set, {"Post", 0});
+                Platform::JobManager::Wait(&set);
+                Platform::JobManager::DestroyJobSet(&set);
+            });
         poster.join();
         Update();
         for (uint32_t i = 0; i < vises.size(); ++i)
