@@ -291,6 +291,28 @@ TEST_F(VisManagerTest, TheAdoptingThreadPostsThroughSlotZero)
     EXPECT_TRUE(g_Lines.empty());
 }
 
+// A post that cannot be kept (a payload no chunk can hold) is counted, and the update names
+// them in one line with the count and the first one's source; the next update starts afresh.
+TEST_F(VisManagerTest, PostsThatCannotBeKeptAreNamedOnceWithTheirCount)
+{
+    m_Manager.Init(2);
+    TestVis* vis = NewVis();
+    const uint32_t huge = 0xFFFFFFF0u;
+    EXPECT_EQ(m_Manager.Post(1, vis->handle, MakeVisCallbacks(&Note), huge, {"Big.cpp", 1, 0}), nullptr);
+    std::thread other([&] {
+        EXPECT_EQ(m_Manager.Post(0, vis->handle, MakeVisCallbacks(&Note), huge, {"Big.cpp", 2, 0}), nullptr);
+    });
+    other.join();
+    EXPECT_EQ(m_Manager.Post(0, vis->handle, MakeVisCallbacks(&Note), huge, {"Big.cpp", 3, 0}), nullptr);
+    Post(1, vis->handle, 9);
+    Update();
+    EXPECT_EQ(vis->seen, std::vector<uint64_t>{9});
+    EXPECT_EQ(g_Lines, std::vector<std::string>{" No memory for 3 vis messages; the first dropped at: Big.cpp(1)\r\n"});
+    g_Lines.clear();
+    Update();
+    EXPECT_TRUE(g_Lines.empty());
+}
+
 struct SlotPostJob final : Platform::Job
 {
     VisManager* manager = nullptr;
