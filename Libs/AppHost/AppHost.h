@@ -41,6 +41,9 @@ constexpr uint32_t kPathCapacity = 260;
 constexpr uint32_t kCaptionCapacity = 256;
 constexpr uint32_t kExitPromptCapacity = 512;
 constexpr int32_t kMaxArguments = 511; // after argument 0
+// The exit code of a run whose start-up script cannot run: a host script here, the automation
+// scripts in the application.
+constexpr int32_t kExitScriptNotRun = 3;
 
 // Input-device flags of MachineInfo.
 constexpr uint32_t kInputMouse = 0x1;
@@ -152,7 +155,8 @@ void SetProgramSeedForTests(bool fixed, uint32_t seed);
 
 // Runs the application with the program's arguments as main() received them (argument 0
 // is the program path; at most kMaxArguments after it are passed on). Host options
-// ("-HostScript <file>") are read here. Returns the exit code.
+// ("-HostScript <file>") are read here: one that cannot be read or parsed is named on stderr
+// and the run ends with kExitScriptNotRun before the application starts. Returns the exit code.
 int32_t Run(int32_t argc, char** argv, IApplication* application);
 // Splits argument text in place: blanks and tabs separate, a double quote opens a token
 // that runs to the next double quote. Returns the number of tokens (at most maxCount).

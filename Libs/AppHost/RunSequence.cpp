@@ -376,13 +376,21 @@ int32_t Run(int32_t argc, char** argv, IApplication* application)
     {
         if (ReadDisplayOption(argv[i], display))
             continue;
-        if (std::strcmp(argv[i], "-HostScript") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "-HostScript") == 0 && i + 1 == argc)
         {
+            std::fprintf(stderr, "aurevant6: host script not run: -HostScript names no file\n");
+            return kExitScriptNotRun;
+        }
+        if (std::strcmp(argv[i], "-HostScript") == 0)
+        {
+            // A run it was to drive would otherwise go on with nothing to end it.
             std::string error;
-            if (script.Load(argv[i + 1], error))
-                haveScript = true;
-            else
+            if (!script.Load(argv[i + 1], error))
+            {
                 std::fprintf(stderr, "aurevant6: host script not run: %s\n", error.c_str());
+                return kExitScriptNotRun;
+            }
+            haveScript = true;
             ++i;
             continue;
         }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace Window
@@ -90,15 +90,27 @@ bool HostScript::Parse(const std::string& text, const std::string& name, std::st
 
 bool HostScript::Load(const char* path, std::string& error)
 {
-    std::ifstream file(path ? path : "", std::ios::binary);
+    const std::string name = path ? path : "(null)";
+    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file)
     {
-        error = std::string(path ? path : "(null)") + ": cannot be read";
+        error = name + ": cannot be read";
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return Parse(text.str(), path, error);
+    // A folder opens as a file does; only the read fails.
+    std::string text;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+    {
+        error = name + ": cannot be read";
+        return false;
+    }
+    return Parse(text, name, error);
 }
 
 size_t HostScript::PostTick(uint64_t tick, Handle window)

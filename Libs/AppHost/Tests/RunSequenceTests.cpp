@@ -303,6 +303,63 @@ TEST_F(RunSequence, CloseEndsTheRunUnlessKept)
     }
 }
 
+// A host script that cannot run ends the run with the start-up script code before the
+// application starts: the run it was to drive would have nothing to end it. A script that
+// can run drives the run (here its close ends it).
+TEST_F(RunSequence, HostScriptThatCannotRunEndsTheRunWithThree)
+{
+    const std::string folder = home.Path() + "/scripts";
+    std::filesystem::create_directories(folder);
+    struct Case
+    {
+        const char* name;
+        const char* text; // null: no file is written
+        int32_t exitCode;
+        const char* error; // after "host script not run: <file>"
+    };
+    const Case cases[] = {
+        {"a bad line", "10 WM_KEYDOWN VK_T\nthis is not a line\n", 3,
+         ":2: expected <tick> <message> [wParam [lParam]]: this is not a line"},
+        {"a tick in the past", "0 WM_CLOSE\n", 3, ":1: bad tick: 0 WM_CLOSE"},
+        {"a tick before the first", "-4 WM_CLOSE\n", 3, ":1: bad tick: -4 WM_CLOSE"},
+        {"a missing file", nullptr, 3, ": cannot be read"},
+        {"a folder", "", 3, ": cannot be read"},
+        {"no file named", "", 3, ""},
+        {"a script that runs", "3 WM_CLOSE\n", 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HostTest::ResetAll();
+        AppHost::SetTimeSource(&clock);
+        std::string path = folder + "/" + std::to_string(&c - cases) + ".hostscript";
+        const bool named = std::string(c.name) != "no file named";
+        if (std::string(c.name) == "a folder")
+            std::filesystem::create_directories(path);
+        else if (c.text)
+            std::ofstream(path) << c.text;
+        FakeApp app;
+        // A run that is not ended by the script ends here, not never.
+        QuitAtTick(app, 50, 99);
+        static char program[] = "aurevant6";
+        static char option[] = "-HostScript";
+        char* argv[] = {program, option, path.data(), nullptr};
+        testing::internal::CaptureStderr();
+        const int32_t result = AppHost::Run(named ? 3 : 2, argv, &app);
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, c.exitCode);
+        if (c.error)
+        {
+            const std::string expected = named ? "aurevant6: host script not run: " + path + c.error
+                                               : "aurevant6: host script not run: -HostScript names no file";
+            EXPECT_NE(stderrText.find(expected + "\n"), std::string::npos) << stderrText;
+            EXPECT_TRUE(app.calls.empty()) << "the application never starts";
+        }
+        else
+            EXPECT_EQ(app.ticks.size(), 2u) << "closed at the start of tick 3";
+    }
+}
+
 TEST_F(RunSequence, SignalFlagBecomesSessionEndAndNormalExit)
 {
     FakeApp app;

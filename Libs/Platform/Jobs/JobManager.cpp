@@ -22,6 +22,7 @@ namespace {
 
 struct Manager {
     std::mutex lock;                        // registry, spare arenas, Init and Shutdown
+    void* scheduler = nullptr;              // held from Init, so Shutdown can wait for the workers
     void* globalControl = nullptr;
     std::atomic<int32_t> threadCount{0};
     std::atomic<uint32_t> generation{0};    // current Init; 0 while not running
@@ -231,6 +232,7 @@ void Init(int32_t threadCount)
         threadCount = 1;
     if (threadCount > WorkerIndex::kMaxThreads)
         threadCount = WorkerIndex::kMaxThreads;
+    manager.scheduler = AttachScheduler();
     manager.globalControl = CreateGlobalControl(threadCount);
     manager.threadCount.store(threadCount, std::memory_order_release);
     WorkerIndex::Begin(threadCount);
@@ -240,11 +242,11 @@ void Init(int32_t threadCount)
     AddGate::Open();
 }
 
-void Shutdown()
+bool Shutdown()
 {
     Manager& manager = GetManager();
     if (!IsRunning())
-        return;
+        return true;
     // From here on jobs added run at once on the adding thread; the hand-offs under way
     // finish first, so every set that has work has its state and count before the sets
     // are looked at below.
@@ -256,7 +258,7 @@ void Shutdown()
         {
             std::lock_guard<std::mutex> guard(manager.lock);
             if (manager.generation.load(std::memory_order_relaxed) == 0)
-                return;
+                return true;
             for (JobSetState* state = manager.live; state != nullptr; state = state->nextLive) {
                 if (state->outstanding.load(std::memory_order_acquire) != 0)
                     busy.push_back(state);
@@ -287,6 +289,15 @@ void Shutdown()
     DestroyGlobalControl(manager.globalControl);
     manager.globalControl = nullptr;
     manager.threadCount.store(0, std::memory_order_release);
+    // A worker still on its way out of a destroyed arena holds libtbb's records until it
+    // leaves: the workers are joined here, so none outlives the manager (or the program).
+    const bool joined = FinalizeScheduler(manager.scheduler);
+    manager.scheduler = nullptr;
+    if (!joined)
+        std::fprintf(stderr,
+                     "JobManager: the worker threads were not joined: another thread is still inside the "
+                     "scheduler\n");
+    return joined;
 }
 
 bool IsRunning()

@@ -14,10 +14,12 @@ inline constexpr int32_t kJobListCount = 64;
 // within 1..32. Init while running does nothing. Without a running manager jobs run at
 // once on the calling thread.
 void Init(int32_t threadCount);
-// Waits for the work of every set, then ends the scheduler. Jobs added once it has begun
-// (by jobs or other threads) run at once on the adding thread. No other thread may destroy
-// sets meanwhile. Sets stay usable after a later Init.
-void Shutdown();
+// Waits for the work of every set, then ends the scheduler and joins its worker threads.
+// Jobs added once it has begun (by jobs or other threads) run at once on the adding thread.
+// No other thread may destroy sets meanwhile. Sets stay usable after a later Init. False
+// (with a line on stderr) when the workers could not be joined: a thread that has used the
+// scheduler, other than the caller, has not ended yet.
+bool Shutdown();
 bool IsRunning();
 
 int32_t GetThreadCount();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 
 namespace Platform::JobsDetail {
 
@@ -92,6 +93,19 @@ void* CreateGlobalControl(int32_t threadCount)
 void DestroyGlobalControl(void* control)
 {
     delete static_cast<tbb::global_control*>(control);
+}
+
+void* AttachScheduler()
+{
+    return new tbb::task_scheduler_handle(tbb::attach{});
+}
+
+bool FinalizeScheduler(void* handle)
+{
+    auto* scheduler = static_cast<tbb::task_scheduler_handle*>(handle);
+    const bool joined = tbb::finalize(*scheduler, std::nothrow);
+    delete scheduler;
+    return joined;
 }
 
 TbbArena* CreateArena(int32_t threadCount)

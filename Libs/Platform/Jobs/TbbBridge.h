@@ -12,6 +12,12 @@ struct TbbArena;
 void* CreateGlobalControl(int32_t threadCount);
 void DestroyGlobalControl(void* control);
 
+// A hold on libtbb's scheduler, so that its end can be waited for.
+void* AttachScheduler();
+// Releases the hold and, when it was the last one and no other thread is still inside the
+// scheduler, waits until every worker thread has ended: true then. Frees the handle.
+bool FinalizeScheduler(void* handle);
+
 // A task_arena(threadCount, 1) with a task_group and the worker observer attached.
 TbbArena* CreateArena(int32_t threadCount);
 // Waits for the group, terminates the arena and frees it.

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -484,7 +486,11 @@ TEST_F(JobManagerTest, ShutdownWhileThreadsAddJobsFinishesEveryJobAndLeavesNoAre
             threads.emplace_back([adder] { adder->Run(); });
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500 + 200 * round));
+        // The adders have been inside the scheduler and still live: the workers are not
+        // joined, and Shutdown's line saying so is not this test's business.
+        testing::internal::CaptureStderr();
         JobManager::Shutdown();
+        testing::internal::GetCapturedStderr();
         stop = true;
         for (std::thread& thread : threads)
             thread.join();
@@ -503,6 +509,85 @@ TEST_F(JobManagerTest, ShutdownWhileThreadsAddJobsFinishesEveryJobAndLeavesNoAre
         ASSERT_EQ(ran.load(), added) << "round " << round;
     }
     JobManager::Init(kThreads);
+}
+
+size_t ProcessThreadCount()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return size_t(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
+}
+
+// Starts every worker: each of the latch jobs blocks one of them until all have started.
+void RunJobsOnEveryWorker(JobSet& set)
+{
+    LatchJob latches[kThreads - 1];
+    for (LatchJob& latch : latches)
+        JobManager::AddJob(&latch, &set, kDescriptor);
+    for (LatchJob& latch : latches)
+    {
+        while (!latch.started.load())
+            std::this_thread::sleep_for(1ms);
+    }
+    for (LatchJob& latch : latches)
+        latch.release = true;
+    JobManager::Wait(&set);
+}
+
+// A worker left running past Shutdown keeps libtbb's records of the arena it was leaving
+// (a leak report at the end of the program): Shutdown joins every one, and a later Init
+// starts them again.
+TEST(JobManagerStoppedTest, ShutdownJoinsEveryWorkerThreadAndInitStartsThemAgain)
+{
+    ASSERT_FALSE(JobManager::IsRunning());
+    const size_t before = ProcessThreadCount();
+    for (int round = 0; round < 3; ++round)
+    {
+        JobManager::Init(kThreads);
+        JobSet kept, destroyed; // a live set's arena and a spare one
+        RunJobsOnEveryWorker(destroyed);
+        JobManager::DestroyJobSet(&destroyed);
+        RunJobsOnEveryWorker(kept);
+        EXPECT_GE(ProcessThreadCount(), before + kThreads - 1) << "round " << round;
+        EXPECT_TRUE(JobManager::Shutdown()) << "round " << round;
+        EXPECT_LE(ProcessThreadCount(), before) << "round " << round;
+        JobManager::DestroyJobSet(&kept);
+    }
+    EXPECT_TRUE(JobManager::Shutdown()); // not running: nothing to join
+}
+
+// A thread that has waited in the scheduler keeps it alive until it ends: the workers cannot
+// be joined meanwhile and Shutdown says so; once that thread has ended they are again.
+TEST(JobManagerStoppedTest, ShutdownSaysWhenAnotherThreadInsideTheSchedulerKeepsTheWorkers)
+{
+    ASSERT_FALSE(JobManager::IsRunning());
+    JobManager::Init(kThreads);
+    std::atomic<bool> waited{false};
+    std::atomic<bool> end{false};
+    std::thread other(
+        [&]
+        {
+            JobSet set;
+            RunJobsOnEveryWorker(set);
+            waited = true;
+            while (!end.load())
+                std::this_thread::sleep_for(1ms);
+            JobManager::DestroyJobSet(&set);
+        });
+    while (!waited.load())
+        std::this_thread::sleep_for(1ms);
+    testing::internal::CaptureStderr();
+    const bool joined = JobManager::Shutdown();
+    const std::string line = testing::internal::GetCapturedStderr();
+    end = true;
+    other.join();
+    EXPECT_FALSE(joined);
+    EXPECT_NE(line.find("worker threads were not joined"), std::string::npos) << line;
+
+    JobManager::Init(kThreads);
+    JobSet set;
+    RunJobsOnEveryWorker(set);
+    EXPECT_TRUE(JobManager::Shutdown());
+    JobManager::DestroyJobSet(&set);
 }
 
 TEST(JobManagerStoppedTest, AddJobsRunsTheBatchInlineInOrderWithoutScheduler)

@@ -3,6 +3,8 @@
 // "-autojson" are loaded into contexts of their own when start-up completes, switch the
 // harness on and hear about the application's life through `LuaEvents` notifications. One
 // process-wide set of state with free operations; everything runs on the main thread.
+#include "AppHost/AppHost.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,7 +23,7 @@ namespace Automation
 // Exit codes of a run given "-autoexit <seconds>" (0 seconds: no time limit).
 constexpr int32_t kExitPassed = 0;
 constexpr int32_t kExitTestFailed = 2;
-constexpr int32_t kExitScriptsNotLoaded = 3;
+constexpr int32_t kExitScriptsNotLoaded = AppHost::kExitScriptNotRun;
 constexpr int32_t kExitTimeLimit = 4;
 
 // Set-up from GUI initialisation: options, listeners, generator seed.

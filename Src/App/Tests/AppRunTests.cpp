@@ -749,9 +749,10 @@ void PrintTo(const ScriptedRunCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// Every line of the run's logs with the word "error" or "fail(ed, ure, s)" in any case, as
-// "<log>: <line>". One notice is not an error of the run: no bug-helper program ships beside
-// the executable, so "Engine.log" says it could not start one.
+// Every line of the run's logs with the word "error" or "fail(ed, ure, s)" in any case, and
+// every line but a blank one of a log of errors ("VisManagerErrors.log"), as "<log>: <line>".
+// One notice is not an error of the run: no bug-helper program ships beside the executable,
+// so "Engine.log" says it could not start one.
 std::vector<std::string> ErrorLines(const fs::path& logs)
 {
     const std::regex word("\\b(errors?|fail(s|ed|ure)?)\\b", std::regex::icase);
@@ -760,9 +761,15 @@ std::vector<std::string> ErrorLines(const fs::path& logs)
     {
         if (entry.path().extension() != ".log")
             continue;
+        const std::string name = entry.path().filename().string();
+        const bool errorsLog = name.ends_with("Errors.log");
         for (const std::string& line : ReadLines(entry.path()))
-            if (std::regex_search(line, word) && line.find(" Failed to start bug helper") == std::string::npos)
-                found.push_back(entry.path().filename().string() + ": " + line);
+        {
+            if (line.find(" Failed to start bug helper") != std::string::npos)
+                continue;
+            if (std::regex_search(line, word) || (errorsLog && line.find_first_not_of(" \r\t") != std::string::npos))
+                found.push_back(name + ": " + line);
+        }
     }
     return found;
 }

@@ -58,10 +58,14 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     PLATFORM_PROFILE_SCOPE("WorldView_Update", Ms(0.05));
     if (!state.created)
         return;
-    // The world's models may have been made on a loading thread: from the first frame on, the
-    // frame's thread posts their messages through slot 0 (the units' moves and animations).
+    // The world's models and fog meshes may have been made on a loading thread: from the first
+    // frame on, the frame's thread posts their messages through slot 0 (the units' moves and
+    // animations, the clutter jobs it runs while it waits).
     if (worker == 0)
+    {
         state.worldVis.GetManager().AdoptOwnerThread();
+        state.fowMeshVis.GetManager().AdoptOwnerThread();
+    }
     {
         PLATFORM_PROFILE_SCOPE("FOWContext_Update", Ms(0.01));
         if (state.shared.fog)

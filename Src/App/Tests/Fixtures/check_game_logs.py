@@ -5,6 +5,7 @@ Usage: check_game_logs.py LOGS_FOLDER
        check_game_logs.py --city-blocks LOGS_FOLDER   (only that the first city filled with blocks)
        check_game_logs.py --coast-waves LOGS_FOLDER   (only that every game's coast placed waves
                                                       with crash points)
+       check_game_logs.py --no-errors LOGS_FOLDER     (only that no log holds an error line)
 Prints one line per problem and exits 1 when there is any; exits 0 otherwise.
 """
 import os
@@ -61,6 +62,29 @@ def city_block_problems(renderer):
     return []
 
 
+ERROR_WORD = re.compile(r"\b(errors?|fail(s|ed|ure)?)\b", re.IGNORECASE)
+# No bug-helper program ships beside the executable: every run says so, and it is no error.
+KNOWN_NOTICE = " Failed to start bug helper"
+
+
+def error_line_problems(logs):
+    """A passing run leaves no error or failure line in any log: no line with the word "error"
+    or "fail(s, ed, ure)" in any case, and no line at all (past the blank one that starts it)
+    in a log of errors ("VisManagerErrors.log")."""
+    problems = []
+    for name in sorted(os.listdir(logs)):
+        if not name.endswith(".log"):
+            continue
+        errors_log = name.endswith("Errors.log")
+        for line in lines_of(os.path.join(logs, name)):
+            text = STAMP.sub("", line)
+            if KNOWN_NOTICE in text:
+                continue
+            if ERROR_WORD.search(text) or (errors_log and text.strip()):
+                problems.append("%s: %s" % (name, text.strip()))
+    return problems
+
+
 def renderer_lines(logs):
     return [STAMP.sub("", l) for l in lines_of(os.path.join(logs, "Renderer.log"))]
 
@@ -79,6 +103,13 @@ def main():
             print(p)
         if not problems:
             print("Coastal waves: every game's coast placed waves with crash points")
+        return 1 if problems else 0
+    if len(sys.argv) == 3 and sys.argv[1] == "--no-errors":
+        problems = error_line_problems(sys.argv[2])
+        for p in problems:
+            print(p)
+        if not problems:
+            print("Logs: no error line")
         return 1 if problems else 0
     logs = sys.argv[1]
     problems = []

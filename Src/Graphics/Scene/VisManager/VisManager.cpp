@@ -51,10 +51,10 @@ void VisManager::Init(uint32_t queueCount)
 {
     Release();
     m_uQueueCount = queueCount ? queueCount : 1;
-    m_Queues = std::make_unique<VisMessageQueue[]>(m_uQueueCount);
-    m_Deletes = std::make_unique<VisDeleteList[]>(m_uQueueCount);
-    m_Jobs = std::make_unique<QueueJob[]>(m_uQueueCount);
-    for (uint32_t i = 0; i < m_uQueueCount; ++i)
+    m_Queues = std::make_unique<VisMessageQueue[]>(GetQueueTotal());
+    m_Deletes = std::make_unique<VisDeleteList[]>(GetQueueTotal());
+    m_Jobs = std::make_unique<QueueJob[]>(GetQueueTotal());
+    for (uint32_t i = 0; i < GetQueueTotal(); ++i)
     {
         m_Jobs[i].queue = &m_Queues[i];
         m_Jobs[i].m_descriptor = {kNullJobName, 0};
@@ -110,31 +110,44 @@ void VisManager::AdoptOwnerThread()
     m_OwnerThread = ThisThread();
 }
 
-VisMessageQueue* VisManager::QueueForPost(uint32_t slot, const VisSourceLocation& source)
+uint32_t VisManager::PostingSlot(uint32_t slot) const
 {
     if (slot < m_uQueueCount && (slot != 0 || ThisThread() == m_OwnerThread))
-        return &m_Queues[slot];
-    Platform::LogLinePrintf(kVisManagerErrorsLog, " Post from a thread without a worker slot (%u) dropped at: %s(%u)\r\n",
-                            slot, FileOf(source), source.line);
-    return nullptr;
+        return slot;
+    return m_uQueueCount;
 }
 
-void VisManager::LogDroppedOnce(const VisSourceLocation& source)
+void VisManager::CountDropped(const VisSourceLocation& source)
 {
-    if (!m_bDropLogged.exchange(true, std::memory_order_relaxed))
-        Platform::LogLinePrintf(kVisManagerErrorsLog, " No memory for a vis message; dropped at: %s(%u)\r\n",
-                                FileOf(source), source.line);
+    if (m_uDropped.fetch_add(1, std::memory_order_relaxed) == 0)
+        m_FirstDropped = source;
+}
+
+void VisManager::LogDropped()
+{
+    const uint32_t dropped = m_uDropped.exchange(0, std::memory_order_relaxed);
+    if (dropped != 0)
+        Platform::LogLinePrintf(kVisManagerErrorsLog,
+                                " No memory for %u vis messages; the first dropped at: %s(%u)\r\n", dropped,
+                                FileOf(m_FirstDropped), m_FirstDropped.line);
 }
 
 void* VisManager::Post(uint32_t slot, VisHandle* handle, const VisCallbacks& callbacks, uint32_t size,
                        const VisSourceLocation& source)
 {
-    VisMessageQueue* queue = QueueForPost(slot, source);
-    if (!queue)
-        return nullptr;
-    void* payload = queue->Allocate(callbacks, handle, size, source, handle ? handle->generation : 0);
+    const uint32_t own = PostingSlot(slot);
+    const uint32_t generation = handle ? handle->generation : 0;
+    void* payload = nullptr;
+    if (own != m_uQueueCount)
+        payload = m_Queues[own].Allocate(callbacks, handle, size, source, generation);
+    else
+    {
+        // The payload is filled after the lock is let go: no later post writes inside it.
+        std::lock_guard guard(m_SharedLock);
+        payload = m_Queues[own].Allocate(callbacks, handle, size, source, generation);
+    }
     if (!payload)
-        LogDroppedOnce(source);
+        CountDropped(source);
     return payload;
 }
 
@@ -154,13 +167,20 @@ void VisManager::PostDelete(uint32_t slot, const VisDestroyCallback& destroy, Vi
     // Atomic, so two threads deleting one vis still delete it once.
     if (vis->flags.fetch_or(VisRecord::kDeletePending, std::memory_order_acq_rel) & VisRecord::kDeletePending)
         return;
+    const uint32_t own = PostingSlot(slot);
+    bool kept = false;
+    if (own != m_uQueueCount)
+        kept = m_Deletes[own].Append({handle, destroy, source});
+    else
+    {
+        std::lock_guard guard(m_SharedLock);
+        kept = m_Deletes[own].Append({handle, destroy, source});
+    }
     // A delete that is not kept leaves the vis live rather than half deleted.
-    if (!QueueForPost(slot, source))
-        vis->flags.fetch_and(~VisRecord::kDeletePending, std::memory_order_acq_rel);
-    else if (!m_Deletes[slot].Append({handle, destroy, source}))
+    if (!kept)
     {
         vis->flags.fetch_and(~VisRecord::kDeletePending, std::memory_order_acq_rel);
-        LogDroppedOnce(source);
+        CountDropped(source);
     }
 }
 
@@ -174,7 +194,7 @@ void VisManager::Update(uint32_t worker, Platform::JobSet& set, const char* jobN
 {
     const Platform::JobDescriptor descriptor = {jobName ? jobName : kNullJobName, uint64_t{18} << 32};
     bool added = false;
-    for (uint32_t i = 0; i < m_uQueueCount; ++i)
+    for (uint32_t i = 0; i < GetQueueTotal(); ++i)
     {
         m_Jobs[i].applied = 0;
         if (m_Queues[i].IsEmpty())
@@ -184,15 +204,15 @@ void VisManager::Update(uint32_t worker, Platform::JobSet& set, const char* jobN
     }
     if (added)
         Platform::JobManager::Wait(&set);
-    for (uint32_t i = 0; i < m_uQueueCount; ++i)
+    for (uint32_t i = 0; i < GetQueueTotal(); ++i)
         m_uApplied += m_Jobs[i].applied;
     RunDeletes(worker);
-    m_bDropLogged.store(false, std::memory_order_relaxed);
+    LogDropped();
 }
 
 void VisManager::RunDeletes(uint32_t worker)
 {
-    for (uint32_t i = 0; i < m_uQueueCount; ++i)
+    for (uint32_t i = 0; i < GetQueueTotal(); ++i)
     {
         VisDeleteList& deletes = m_Deletes[i];
         if (deletes.IsEmpty())
@@ -235,7 +255,7 @@ void VisManager::DestroyAll()
 
 void VisManager::Clear()
 {
-    for (uint32_t i = 0; i < m_uQueueCount; ++i)
+    for (uint32_t i = 0; m_Queues && i < GetQueueTotal(); ++i)
     {
         m_Queues[i].Reset();
         m_Deletes[i].Reset();

@@ -2,8 +2,10 @@
 // Vises changed from any thread: every change is a message on the poster's worker-slot queue,
 // every delete an entry on that slot's delete list, and the owner applies them all once a
 // frame (Update): the queues in parallel, one job per queue with messages, then the deletes
-// on the calling thread, queue by queue. Callers keep a vis by its handle; handles live in a
-// pool of fixed chunks, never move, and are reused once their vis is deleted.
+// on the calling thread, queue by queue. A thread without a slot of its own (a thread outside
+// the job pool helping with jobs while it waits, or a manager's thread before the frame's
+// thread adopted it) posts to one more queue, shared under a lock. Callers keep a vis by its handle; handles
+// live in a pool of fixed chunks, never move, and are reused once their vis is deleted.
 #include "Graphics/Scene/VisManager/VisDeleteList.h"
 #include "Graphics/Scene/VisManager/VisMessageApplier.h"
 #include "Graphics/Scene/VisManager/VisMessageQueue.h"
@@ -66,19 +68,20 @@ public:
     VisManager(const VisManager&) = delete;
     VisManager& operator=(const VisManager&) = delete;
 
-    // One queue per worker slot (slot 0 is the calling thread's); starts "VisManagerErrors.log".
+    // One queue per worker slot (slot 0 is the calling thread's) and the shared one; starts
+    // "VisManagerErrors.log".
     void Init(uint32_t queueCount);
     // The calling thread becomes the one that posts through slot 0 (a manager made on a loading
     // thread is driven from the frame's thread afterwards). Only while no other thread posts there.
     void AdoptOwnerThread();
     // Any thread. Null only when no handle memory could be had (logged).
     VisHandle* RegisterVis(VisRecord& vis);
-    // The slot's queue, or null for a slot past the end or a post to slot 0 from a thread
-    // other than the owner's (logged; the post is dropped rather than raced into slot 0).
-    VisMessageQueue* QueueForPost(uint32_t slot, const VisSourceLocation& source);
+    // The queue a post through slot goes to: the slot's own, or the shared one (GetQueueCount())
+    // for a slot past the end or slot 0 on a thread other than the owner's.
+    uint32_t PostingSlot(uint32_t slot) const;
     // Posts a message to the vis of handle; its payload for the caller to fill, or null when
-    // dropped (a bad slot, or no memory: one log line per update). The message's own word
-    // holds the handle's generation.
+    // dropped for want of memory (counted; one log line at the update). The message's own
+    // word holds the handle's generation.
     void* Post(uint32_t slot, VisHandle* handle, const VisCallbacks& callbacks, uint32_t size,
                const VisSourceLocation& source);
     // Marks the vis for deletion at the next update; nothing for a null handle.
@@ -105,7 +108,9 @@ public:
                     fn(chunk->handles[i]);
     }
 
+    // Worker slots; their queues, then the shared one, are GetQueueTotal().
     uint32_t GetQueueCount() const { return m_uQueueCount; }
+    uint32_t GetQueueTotal() const { return m_uQueueCount + 1; }
     VisMessageQueue& GetQueue(uint32_t slot) { return m_Queues[slot]; }
     const VisDeleteList& GetDeletes(uint32_t slot) const { return m_Deletes[slot]; }
     // The job that applies a queue; its descriptor names the last update that added it.
@@ -133,7 +138,8 @@ private:
     static VisTarget Resolve(void* context, void* target, uint32_t generation);
     VisHandle* NewHandle();
     void RunDeletes(uint32_t worker);
-    void LogDroppedOnce(const VisSourceLocation& source);
+    void CountDropped(const VisSourceLocation& source);
+    void LogDropped();
 
     std::unique_ptr<VisMessageQueue[]> m_Queues;
     std::unique_ptr<VisDeleteList[]> m_Deletes;
@@ -144,10 +150,12 @@ private:
     VisHandle* m_pFree = nullptr;
     uint32_t m_uHandleCount = 0;
     Platform::SpinLock m_Lock;
+    Platform::SpinLock m_SharedLock; // the shared queue and delete list
     std::atomic<size_t> m_OwnerThread{0};
     uint32_t m_uApplied = 0;
     uint32_t m_uFreed = 0;
-    std::atomic<bool> m_bDropLogged{false};
+    std::atomic<uint32_t> m_uDropped{0}; // since the last update
+    VisSourceLocation m_FirstDropped;
 };
 
 } // namespace Graphics

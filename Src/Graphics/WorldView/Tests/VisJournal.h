@@ -36,10 +36,11 @@ using Describe = const char* (*)(const Graphics::VisMessage& message, uint32_t s
 class Journal
 {
 public:
-    // Every queued message of the manager, queue by queue in worker order, then every delete.
+    // Every queued message of the manager, queue by queue in worker order (the shared queue
+    // last), then every delete.
     void Drain(const char* system, Graphics::VisManager& manager, Describe describe = nullptr)
     {
-        for (uint32_t q = 0; q < manager.GetQueueCount(); ++q)
+        for (uint32_t q = 0; q < manager.GetQueueTotal(); ++q)
         {
             Graphics::VisMessageQueue& queue = manager.GetQueue(q);
             const Graphics::VisMessage* at = &queue.Head();
@@ -55,7 +56,7 @@ public:
                 m_Entries.push_back(std::move(entry));
             }
         }
-        for (uint32_t q = 0; q < manager.GetQueueCount(); ++q)
+        for (uint32_t q = 0; q < manager.GetQueueTotal(); ++q)
             manager.GetDeletes(q).ForEach([&](const Graphics::VisDeleteEntry& deleted) {
                 m_Entries.push_back(
                     {system, IdOf(deleted.handle), "Delete", FileOf(deleted.source), deleted.source.line, {}});

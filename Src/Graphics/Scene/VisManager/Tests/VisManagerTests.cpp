@@ -237,42 +237,133 @@ TEST_F(VisManagerTest, AMessageToAFreedHandleNeverReachesItsNextVis)
     EXPECT_EQ(g_Lines, std::vector<std::string>{" Message dispatched to invalid vis handle.  Sent from: 'Stale.cpp':3\r\n"});
 }
 
-TEST_F(VisManagerTest, APostFromAThreadWithoutASlotIsDropped)
+// Posts from threads without a slot of their own (any thread but the owner through slot 0, a
+// slot past the end) go to the shared queue and are applied with the rest, deletes too.
+TEST_F(VisManagerTest, APostFromAThreadWithoutASlotIsHandedToTheSharedQueue)
 {
     m_Manager.Init(2);
     TestVis* vis = NewVis();
-    void* payload = nullptr;
-    std::thread other([&] { payload = m_Manager.Post(0, vis->handle, MakeVisCallbacks(&Note), 8, {"Other.cpp", 4, 0}); });
+    TestVis* doomed = NewVis();
+    std::thread other(
+        [&]
+        {
+            Post(0, vis->handle, 1, {"Other.cpp", 4, 0});
+            Delete(0, doomed->handle, {"Other.cpp", 5, 0});
+        });
     other.join();
-    EXPECT_EQ(payload, nullptr);
-    EXPECT_EQ(m_Manager.Post(5, vis->handle, MakeVisCallbacks(&Note), 8, {"Past.cpp", 6, 0}), nullptr);
-    EXPECT_EQ(g_Lines, (std::vector<std::string>{
-                           " Post from a thread without a worker slot (0) dropped at: Other.cpp(4)\r\n",
-                           " Post from a thread without a worker slot (5) dropped at: Past.cpp(6)\r\n"}));
+    Post(5, vis->handle, 2, {"Past.cpp", 6, 0});
+    EXPECT_EQ(m_Manager.PostingSlot(0), 0u);
+    EXPECT_EQ(m_Manager.PostingSlot(5), 2u);
     EXPECT_TRUE(m_Manager.GetQueue(0).IsEmpty());
+    EXPECT_FALSE(m_Manager.GetQueue(2).IsEmpty());
+    Update();
+    EXPECT_EQ(vis->seen, (std::vector<uint64_t>{1, 2}));
+    EXPECT_EQ(m_Destroyed.load(), 1);
+    EXPECT_EQ(m_Manager.GetFreedHandles(), 1u);
+    EXPECT_TRUE(g_Lines.empty());
 }
 
 // A manager made on a loading thread and driven from the frame's thread afterwards: until the
-// frame's thread adopts slot 0 its posts are dropped; from then on they land and the loading
-// thread's are the ones dropped.
+// frame's thread adopts slot 0 its posts are shared; from then on they go to slot 0 and the
+// loading thread's are the shared ones. Nothing is lost either way.
 TEST_F(VisManagerTest, TheAdoptingThreadPostsThroughSlotZero)
 {
     std::thread loader([&] { m_Manager.Init(2); });
     loader.join();
     TestVis* vis = NewVis();
-    EXPECT_EQ(m_Manager.Post(0, vis->handle, MakeVisCallbacks(&Note), 8, {"Frame.cpp", 1, 0}), nullptr)
-        << "not the owner yet";
+    EXPECT_EQ(m_Manager.PostingSlot(0), 2u) << "not the owner yet";
+    Post(0, vis->handle, 6, {"Frame.cpp", 1, 0});
     m_Manager.AdoptOwnerThread();
+    EXPECT_EQ(m_Manager.PostingSlot(0), 0u);
     Post(0, vis->handle, 7, {"Frame.cpp", 2, 0});
-    void* late = nullptr;
-    std::thread old([&] { late = m_Manager.Post(0, vis->handle, MakeVisCallbacks(&Note), 8, {"Loader.cpp", 3, 0}); });
+    uint32_t loaderSlot = 0;
+    std::thread old(
+        [&]
+        {
+            loaderSlot = m_Manager.PostingSlot(0);
+            Post(0, vis->handle, 8, {"Loader.cpp", 3, 0});
+        });
     old.join();
-    EXPECT_EQ(late, nullptr);
+    EXPECT_EQ(loaderSlot, 2u);
     Update();
-    EXPECT_EQ(vis->seen, std::vector<uint64_t>{7});
-    EXPECT_EQ(g_Lines, (std::vector<std::string>{
-                           " Post from a thread without a worker slot (0) dropped at: Frame.cpp(1)\r\n",
-                           " Post from a thread without a worker slot (0) dropped at: Loader.cpp(3)\r\n"}));
+    // Queues apply in slot order: slot 0, then the shared queue in post order.
+    EXPECT_EQ(vis->seen, (std::vector<uint64_t>{7, 6, 8}));
+    EXPECT_TRUE(g_Lines.empty());
+}
+
+// A post that cannot be kept (a payload no chunk can hold) is counted, and the update names
+// them in one line with the count and the first one's source; the next update starts afresh.
+TEST_F(VisManagerTest, PostsThatCannotBeKeptAreNamedOnceWithTheirCount)
+{
+    m_Manager.Init(2);
+    TestVis* vis = NewVis();
+    const uint32_t huge = 0xFFFFFFF0u;
+    EXPECT_EQ(m_Manager.Post(1, vis->handle, MakeVisCallbacks(&Note), huge, {"Big.cpp", 1, 0}), nullptr);
+    std::thread other([&] {
+        EXPECT_EQ(m_Manager.Post(0, vis->handle, MakeVisCallbacks(&Note), huge, {"Big.cpp", 2, 0}), nullptr);
+    });
+    other.join();
+    EXPECT_EQ(m_Manager.Post(0, vis->handle, MakeVisCallbacks(&Note), huge, {"Big.cpp", 3, 0}), nullptr);
+    Post(1, vis->handle, 9);
+    Update();
+    EXPECT_EQ(vis->seen, std::vector<uint64_t>{9});
+    EXPECT_EQ(g_Lines, std::vector<std::string>{" No memory for 3 vis messages; the first dropped at: Big.cpp(1)\r\n"});
+    g_Lines.clear();
+    Update();
+    EXPECT_TRUE(g_Lines.empty());
+}
+
+struct SlotPostJob final : Platform::Job
+{
+    VisManager* manager = nullptr;
+    VisHandle* handle = nullptr;
+    uint64_t value = 0;
+    void Execute(int32_t worker) override
+    {
+        void* payload = manager->Post(static_cast<uint32_t>(worker), handle, MakeVisCallbacks(&Note), 8,
+                                      VIS_SOURCE_LOCATION);
+        if (payload)
+            std::memcpy(payload, &value, sizeof(value));
+    }
+};
+
+// Jobs run by a thread outside the pool while it waits get worker index 0 but are not the
+// owner's: with a pool of one (no workers) every job runs so. None of their posts is lost,
+// also while the pool's workers post through their own slots beside them.
+TEST_F(VisManagerTest, JobsOnAThreadWithoutASlotLoseNoPost)
+{
+    for (const int32_t threads : {1, 4})
+    {
+        SCOPED_TRACE(threads);
+        Platform::JobManager::Init(threads);
+        m_Manager.Init(static_cast<uint32_t>(threads));
+        std::vector<TestVis*> vises;
+        std::vector<SlotPostJob> jobs(200);
+        for (uint32_t i = 0; i < jobs.size(); ++i)
+        {
+            vises.push_back(NewVis());
+            jobs[i].manager = &m_Manager;
+            jobs[i].handle = vises.back()->handle;
+            jobs[i].value = i;
+        }
+        std::thread poster(
+            [&]
+            {
+                Platform::JobSet set;
+                for (SlotPostJob& job : jobs)
+                    Platform::JobManager::AddJob(&job, &set, {"Post", 0});
+                Platform::JobManager::Wait(&set);
+                Platform::JobManager::DestroyJobSet(&set);
+            });
+        poster.join();
+        Update();
+        for (uint32_t i = 0; i < vises.size(); ++i)
+            EXPECT_EQ(vises[i]->seen, std::vector<uint64_t>{i}) << "vis " << i;
+        EXPECT_TRUE(g_Lines.empty());
+        m_Manager.DestroyAll();
+        Platform::JobManager::DestroyJobSet(&m_Set);
+        Platform::JobManager::Shutdown();
+    }
 }
 
 // Eight posters, 10,000 messages each to their share of 500 vises, while two more threads
