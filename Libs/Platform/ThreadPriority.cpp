@@ -23,19 +23,25 @@ int GetThreadNiceness()
     return getpriority(PRIO_PROCESS, ThreadId());
 }
 
+int GetBaseNiceness()
+{
+    // A thread's niceness is its own on Linux, and a new thread takes its creator's: the base
+    // is read once, from the main thread, before any raise.
+    static const int base = [] {
+        errno = 0;
+        const int niceness = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+        return niceness == -1 && errno != 0 ? 0 : niceness;
+    }();
+    return base;
+}
+
 bool RaiseThreadPriority(std::string& reason)
 {
-    // On Linux a thread's niceness is its own: PRIO_PROCESS with a thread id sets one thread.
-    errno = 0;
-    const int process = getpriority(PRIO_PROCESS, 0);
-    if (process == -1 && errno != 0)
-    {
-        reason = std::strerror(errno);
-        return false;
-    }
-    const int wanted = process > -20 ? process - 1 : process;
+    const int base = GetBaseNiceness();
+    const int wanted = base > -20 ? base - 1 : base;
     if (GetThreadNiceness() <= wanted)
         return true;
+    // PRIO_PROCESS with a thread id sets that one thread.
     if (setpriority(PRIO_PROCESS, ThreadId(), wanted) != 0)
     {
         reason = std::strerror(errno);

@@ -10,4 +10,7 @@ namespace Platform
 bool RaiseThreadPriority(std::string& reason);
 // The calling thread's niceness (lower runs first).
 int GetThreadNiceness();
+// The niceness the program started with (its main thread's, read before anything was
+// raised); raised threads run one below it.
+int GetBaseNiceness();
 } // namespace Platform

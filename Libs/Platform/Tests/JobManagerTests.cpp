@@ -517,6 +517,22 @@ size_t ProcessThreadCount()
     return size_t(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
 }
 
+// The count once threads that earlier cases let go have left: it stays the same for 50 ms
+// (at most 2 s of waiting).
+size_t SettledThreadCount()
+{
+    size_t count = ProcessThreadCount();
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    for (int same = 0; same < 5 && std::chrono::steady_clock::now() < until;)
+    {
+        std::this_thread::sleep_for(10ms);
+        const size_t now = ProcessThreadCount();
+        same = now == count ? same + 1 : 0;
+        count = now;
+    }
+    return count;
+}
+
 // Starts every worker: each of the latch jobs blocks one of them until all have started.
 void RunJobsOnEveryWorker(JobSet& set)
 {
@@ -539,7 +555,7 @@ void RunJobsOnEveryWorker(JobSet& set)
 TEST(JobManagerStoppedTest, ShutdownJoinsEveryWorkerThreadAndInitStartsThemAgain)
 {
     ASSERT_FALSE(JobManager::IsRunning());
-    const size_t before = ProcessThreadCount();
+    const size_t before = SettledThreadCount();
     for (int round = 0; round < 3; ++round)
     {
         JobManager::Init(kThreads);

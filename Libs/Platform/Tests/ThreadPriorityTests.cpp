@@ -32,7 +32,7 @@ bool SystemLetsThreadsRise()
 
 int ProcessNiceness()
 {
-    return getpriority(PRIO_PROCESS, 0);
+    return GetBaseNiceness();
 }
 
 // Notes the niceness of the thread it runs on, and holds that thread a moment so the
@@ -58,30 +58,30 @@ TEST(ThreadPriority, JobWorkersAndTheStartingThreadRunAboveTheProcess)
 {
     if (!SystemLetsThreadsRise())
         GTEST_SKIP() << "this process may not raise a thread's priority";
+    ASSERT_FALSE(JobManager::IsRunning());
     const int process = ProcessNiceness();
-    std::thread starter([&] {
-        JobManager::Init(4);
-        EXPECT_LT(GetThreadNiceness(), process) << "the thread that starts the manager";
-        JobSet set;
-        std::atomic<int> started{0};
-        std::vector<NicenessJob> jobs(16);
-        for (NicenessJob& job : jobs) {
-            job.started = &started;
-            JobManager::AddJob(&job, &set, JobDescriptor{"NicenessJob", 0});
-        }
-        JobManager::Wait(&set);
-        JobManager::DestroyJobSet(&set);
-        JobManager::Shutdown();
-        int onWorkers = 0;
-        for (const NicenessJob& job : jobs) {
-            if (job.worker <= 0)
-                continue;
-            ++onWorkers;
-            EXPECT_LT(job.niceness, process) << "worker " << job.worker;
-        }
-        EXPECT_GT(onWorkers, 0);
-    });
-    starter.join();
+    // On this thread: a manager started and stopped elsewhere would leave its workers
+    // unjoined while this thread, which has been in the scheduler, lives on.
+    JobManager::Init(4);
+    EXPECT_LT(GetThreadNiceness(), process) << "the thread that starts the manager";
+    JobSet set;
+    std::atomic<int> started{0};
+    std::vector<NicenessJob> jobs(16);
+    for (NicenessJob& job : jobs) {
+        job.started = &started;
+        JobManager::AddJob(&job, &set, JobDescriptor{"NicenessJob", 0});
+    }
+    JobManager::Wait(&set);
+    JobManager::DestroyJobSet(&set);
+    EXPECT_TRUE(JobManager::Shutdown());
+    int onWorkers = 0;
+    for (const NicenessJob& job : jobs) {
+        if (job.worker <= 0)
+            continue;
+        ++onWorkers;
+        EXPECT_LT(job.niceness, process) << "worker " << job.worker;
+    }
+    EXPECT_GT(onWorkers, 0);
 }
 
 TEST(ThreadPriority, ARefusalLeavesTheThreadAsItWas)
@@ -91,6 +91,9 @@ TEST(ThreadPriority, ARefusalLeavesTheThreadAsItWas)
     if (child == 0) {
         // Without the right to: no CAP_SYS_NICE (root gives it up with its user) and no room
         // under RLIMIT_NICE.
+        // Below the base first (always allowed), so a raise has something to do.
+        if (setpriority(PRIO_PROCESS, 0, GetBaseNiceness() + 2) != 0)
+            _exit(9);
         const rlimit none{0, 0};
         if (setrlimit(RLIMIT_NICE, &none) != 0)
             _exit(10);
@@ -107,5 +110,5 @@ TEST(ThreadPriority, ARefusalLeavesTheThreadAsItWas)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setrlimit, 11 setuid, 12 raised anyway, 13 no reason, 14 changed";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "9 setpriority, 10 setrlimit, 11 setuid, 12 raised anyway, 13 no reason, 14 changed";
 }
