@@ -5,6 +5,7 @@
 #include "App/AppJobs.h"
 #include "App/AppUI.h"
 #include "App/Automation/Automation.h"
+#include "App/GameCoreSupport/AudioGameQueriesLocal.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
@@ -253,6 +254,8 @@ void Vlq6App::UpdateFrame(float scaledTime, float doublyScaledTime)
     if (m_pCurrentState)
         GetCurrentState()->PreAsyncSetup(frame);
 
+    // The job reads the camera as it stands now: this frame's tick moves it meanwhile.
+    AudioGameQueriesLocal::CaptureCamera();
     m_pJobs->audioJob.frameTime = scaledTime;
     m_pJobs->audioJob.scaledFrameTime = doublyScaledTime;
     m_pJobs->audioJob.m_descriptor.name = "AudioUpdateJob";

@@ -30,6 +30,7 @@
 #include "App/Tuner/TunerPeerPolicy.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Graphics/WorldView/GraphicsRegistrations.h"
+#include "Graphics/WorldView/WorldView.h"
 #include "Events/Events_Base.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
@@ -111,6 +112,8 @@ int32_t Vlq6App::GUIInit()
     m_pJobs->initJob.app = this;
     m_pJobs->initJob.systemInitFlags = m_uSystemInitFlags;
     m_pJobs->initJob.m_descriptor.name = "AppInitialInit";
+    // The job loads the world view; the debug overlays keep off it until the job gives it back.
+    WorldView_LendToJob();
     Platform::JobManager::AddJob(&m_pJobs->initJob, &m_pJobs->initSet, m_pJobs->initJob.m_descriptor);
     m_pJobs->initSpawned = true;
     StartupLine(" Vlq6App::GUIInit end.\r\n");
@@ -260,6 +263,7 @@ void Vlq6App::AppInitialInit(Vlq6App* app, uint32_t workerIndex, uint32_t system
         game->SetupCamera();
     }
     app->IssueArtLoads(Option(app->m_AppOptions, "Debug", "EnableBackgroundArtLoading") == 0);
+    WorldView_GiveBack();
     // Queued under the Sequencer's lock word, which the reservation holds until it commits.
     if (auto done = Events::Queue<SequenceEvent::AppInitComplete>())
         done->m_bSucceeded = success ? 1 : 0;

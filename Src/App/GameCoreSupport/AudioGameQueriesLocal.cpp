@@ -127,15 +127,20 @@ int32_t RenderView()
     return view ? view->GetRenderViewSelection() : GameViewServices::kWorldView;
 }
 
+struct CameraCapture
+{
+    bool taken = false; // false without a current game view
+    ZhqVector3 eye{0.0f, 0.0f, 0.0f};
+    ZhqVector3 lookAt{0.0f, 0.0f, 0.0f};
+};
+CameraCapture g_Camera;
+
 bool Camera(ZhqVector3& eye, ZhqVector3& lookAt)
 {
-    GameViewServices* view = CurrentGameView();
-    if (!view)
+    if (!g_Camera.taken)
         return false;
-    ZhqMatrixRow world;
-    ZhqMatrixRow::InverseRigid(world, view->GetCamera().GetView());
-    eye = {world.mRow3.x, world.mRow3.y, world.mRow3.z};
-    lookAt = view->WrapWorldPosition(0.5f, 0.5f);
+    eye = g_Camera.eye;
+    lookAt = g_Camera.lookAt;
     return true;
 }
 
@@ -262,6 +267,22 @@ void Install()
 void Remove()
 {
     GameAudio::ClearGameQueries();
+    g_Camera = {};
+}
+
+void CaptureCamera()
+{
+    GameViewServices* view = CurrentGameView();
+    if (!view)
+    {
+        g_Camera.taken = false;
+        return;
+    }
+    ZhqMatrixRow world;
+    ZhqMatrixRow::InverseRigid(world, view->GetCamera().GetView());
+    g_Camera.eye = {world.mRow3.x, world.mRow3.y, world.mRow3.z};
+    g_Camera.lookAt = view->WrapWorldPosition(0.5f, 0.5f);
+    g_Camera.taken = true;
 }
 } // namespace AudioGameQueriesLocal
 } // namespace App

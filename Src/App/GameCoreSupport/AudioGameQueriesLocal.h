@@ -7,5 +7,8 @@ namespace AudioGameQueriesLocal
 {
 void Install();
 void Remove();
+// The main thread takes the camera the audio update reads just before it adds the update's
+// job, which runs while the frame moves the camera.
+void CaptureCamera();
 } // namespace AudioGameQueriesLocal
 } // namespace App

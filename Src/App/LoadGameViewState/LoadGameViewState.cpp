@@ -23,6 +23,7 @@
 #include "GameCore/GameContext.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "Platform/Jobs/JobManager.h"
@@ -163,6 +164,9 @@ void LoadGameViewState::End()
 void LoadGameViewState::StartLoadJob()
 {
     RunScript();
+    // The job creates the game's world in the world view; the debug overlays keep off it until
+    // the job gives it back.
+    WorldView_LendToJob();
     Platform::JobManager::AddJob(&m_Job, &m_JobSet, {"LoadGameViewInitJob", 0});
 }
 
@@ -247,6 +251,7 @@ void LoadGameViewState::LoadGameViewInitJob(int32_t workerIndex)
         }
         StartGame(workerIndex);
     }
+    WorldView_GiveBack();
     if (m_iStep.load() == kFinished)
         Events::Queue<SequenceEvent::PostLoadBegin>();
     m_App.UnlockEventQueues();

@@ -80,6 +80,13 @@ struct CultureVariantTable
     uint32_t count = 0;
 };
 
+// The view's state is the main thread's, except while a job of the application loads it or
+// creates a game's world in it: the main thread lends it before adding that job, and the job
+// gives it back when it is done. Meanwhile the debug overlays' reads below give the not-loaded
+// answers, and the main thread reads nothing else of the view.
+void WorldView_LendToJob();
+void WorldView_GiveBack();
+
 // Program lifetime.
 bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const WorldViewSystems& systems);
 void WorldView_RegisterArtDefConsumers(ArtDefManager& manager);
@@ -137,18 +144,18 @@ void WorldView_OnResolutionChanged(const void* payload);
 float WorldView_GetAmbientTimeOfDay();
 float WorldView_GetAmbientTimeOfDaySpeed();
 int32_t WorldView_IsAmbientTimeOfDayAnimating();
-void WorldView_SetAmbientTimeOfDay(float value);
+void WorldView_SetAmbientTimeOfDay(float value); // also nothing while lent to a job
 void WorldView_SetAmbientTimeOfDaySpeed(float speed);
 void WorldView_SetAmbientTimeOfDayAnimating(uint8_t animating);
 // (0, 0, 1) while disabled.
 void WorldView_GetSunDirection(ZhqVector3& out);
 ZhqVector3 WorldView_GetSunDirection();
-float WorldView_GetRenderedTimeOfDay();
-// Null pointers are skipped.
+float WorldView_GetRenderedTimeOfDay(); // 0 while lent to a job
+// Null pointers are skipped; zero counts while lent to a job.
 void WorldView_GetTerrainBakeCopyCounts(uint32_t* bakes, uint32_t* copies);
 int32_t WorldView_GetTerrainState();
 // The unit visual's position (z 0); (0, 0) and false when no visual has the id.
 bool WorldView_GetUnitVisPosition(ZhqVector3& out, uint64_t unitId);
 Graphics::VisualEffectSystem& WorldView_GetVisualEffectSystem();
-// All zero while disabled.
+// All zero while disabled or lent to a job.
 void WorldView_GetVFXStats(Graphics::VisualEffectStats& out);

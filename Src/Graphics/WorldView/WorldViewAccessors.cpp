@@ -21,9 +21,10 @@ int32_t WorldView_IsAmbientTimeOfDayAnimating()
 
 void WorldView_SetAmbientTimeOfDay(float value)
 {
-    WorldViewState& state = GetWorldViewState();
-    if (!state.disabled)
-        state.timeOfDay.SetAmbientTime(value);
+    // The debug panel's slider may move while a job of the application holds the view.
+    WorldViewState* state = PublishedWorldViewState();
+    if (state && !state->disabled)
+        state->timeOfDay.SetAmbientTime(value);
 }
 
 void WorldView_SetAmbientTimeOfDaySpeed(float speed)
@@ -53,18 +54,20 @@ ZhqVector3 WorldView_GetSunDirection()
     return sun;
 }
 
+// The debug overlays read these every frame, also while a job of the application holds the view.
 float WorldView_GetRenderedTimeOfDay()
 {
-    return GetWorldViewState().timeOfDay.GetTime();
+    const WorldViewState* state = PublishedWorldViewState();
+    return state ? state->timeOfDay.GetTime() : 0.0f;
 }
 
 void WorldView_GetTerrainBakeCopyCounts(uint32_t* bakes, uint32_t* copies)
 {
-    const ::TerrainContext& terrain = GetWorldViewState().terrain;
+    const WorldViewState* state = PublishedWorldViewState();
     if (bakes)
-        *bakes = terrain.GetBakeCount();
+        *bakes = state ? state->terrain.GetBakeCount() : 0u;
     if (copies)
-        *copies = terrain.GetCopyCount();
+        *copies = state ? state->terrain.GetCopyCount() : 0u;
 }
 
 int32_t WorldView_GetTerrainState()
@@ -87,6 +90,6 @@ Graphics::VisualEffectSystem& WorldView_GetVisualEffectSystem()
 
 void WorldView_GetVFXStats(Graphics::VisualEffectStats& out)
 {
-    const WorldViewState& state = GetWorldViewState();
-    out = state.disabled ? Graphics::VisualEffectStats{} : state.effects.GetStats();
+    const WorldViewState* state = PublishedWorldViewState();
+    out = state && !state->disabled ? state->effects.GetStats() : Graphics::VisualEffectStats{};
 }

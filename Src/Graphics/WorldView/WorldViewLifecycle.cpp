@@ -42,6 +42,12 @@ WorldViewState& GetWorldViewState()
     return state;
 }
 
+WorldViewState* PublishedWorldViewState()
+{
+    WorldViewState& state = GetWorldViewState();
+    return state.lentToJob.load(std::memory_order_acquire) ? nullptr : &state;
+}
+
 uint32_t CallerWorkerIndex()
 {
     const int32_t worker = Platform::JobManager::GetWorkerIndex();
@@ -596,6 +602,17 @@ void WorldView_DetachFog(const WorldViewFog* fog)
     WorldViewState& state = GetWorldViewState();
     if (fog != nullptr && state.shared.fog == fog)
         state.shared.fog = nullptr;
+}
+
+void WorldView_LendToJob()
+{
+    // The job is added after this store, which orders it before everything the job writes.
+    GetWorldViewState().lentToJob.store(true, std::memory_order_relaxed);
+}
+
+void WorldView_GiveBack()
+{
+    GetWorldViewState().lentToJob.store(false, std::memory_order_release);
 }
 
 bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const WorldViewSystems& systems)

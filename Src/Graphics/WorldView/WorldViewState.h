@@ -70,6 +70,7 @@
 #include "Synthesis/HexMap.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -107,6 +108,9 @@ struct CultureVariantStorage
 
 struct WorldViewState
 {
+    // Set by the main thread before it adds a job that loads or creates the view, cleared by
+    // that job when it is done (WorldView_LendToJob, WorldView_GiveBack).
+    std::atomic<bool> lentToJob{false};
     bool disabled = false;
     bool loaded = false;
     bool created = false;
@@ -262,6 +266,9 @@ inline std::array<::CultureBordersOverlay*, 8> BorderOverlays(WorldViewState& st
 }
 
 WorldViewState& GetWorldViewState();
+// The state for the main thread's readers outside the game view (the debug overlays): null
+// while it is lent to a job.
+WorldViewState* PublishedWorldViewState();
 uint32_t CallerWorkerIndex();
 
 // Creation steps over the game's plots: the landmark grid, the terrain description (with the

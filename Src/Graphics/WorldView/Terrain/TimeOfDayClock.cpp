@@ -34,7 +34,7 @@ void TimeOfDayClock::Load(const Lighting::GameLighting* lighting, const TimeOfDa
     const double configured = options.defaultTimeOfDay;
     if (std::isfinite(configured) && std::fabs(configured) <= std::numeric_limits<float>::max())
         SetConfiguredTime(static_cast<float>(configured));
-    m_fAmbientTime = m_fConfiguredTime;
+    m_fAmbientTime.store(m_fConfiguredTime, std::memory_order_relaxed);
     m_pLighting = lighting;
 }
 
@@ -42,7 +42,7 @@ void TimeOfDayClock::Create(uint32_t lightingSet)
 {
     m_uFlags = 0;
     m_fProgress = m_fElapsed = m_fDuration = 0.0f;
-    m_fAmbientTime = m_fConfiguredTime;
+    m_fAmbientTime.store(m_fConfiguredTime, std::memory_order_relaxed);
     m_uCurrentSet = lightingSet;
 }
 
@@ -55,7 +55,7 @@ void TimeOfDayClock::SetConfiguredTime(float hours)
 void TimeOfDayClock::SetAmbientTime(float hours)
 {
     if (std::isfinite(hours))
-        m_fAmbientTime = WrapHours(hours);
+        m_fAmbientTime.store(WrapHours(hours), std::memory_order_relaxed);
 }
 
 void TimeOfDayClock::SetSpeed(float hoursPerMinute)
@@ -86,7 +86,7 @@ void TimeOfDayClock::StartTransition(uint32_t toSet, float toTime, const TimeOfD
     else
     {
         m_uFlags |= kTransitionActive;
-        m_fFromTime = m_fAmbientTime;
+        m_fFromTime = GetAmbientTime();
         m_uFromSet = m_uCurrentSet;
     }
     m_uToSet = toSet;
@@ -104,7 +104,7 @@ void TimeOfDayClock::ReturnToAmbient(const TimeOfDayTransition& parameters)
     m_uFlags |= kReturnWhenDone;
     m_fFromTime = m_fToTime;
     m_uFromSet = m_uToSet;
-    m_fToTime = m_fAmbientTime;
+    m_fToTime = GetAmbientTime();
     m_uToSet = m_uCurrentSet;
     m_fDuration = DurationFor(parameters.value, parameters.mode);
     m_fProgress = 0.0f;
@@ -135,13 +135,13 @@ void TimeOfDayClock::Advance(float dt)
         return;
     }
     if (m_bAnimating)
-        m_fAmbientTime = WrapHours(m_fAmbientTime + dt / 60.0f * m_fSpeed);
+        m_fAmbientTime.store(WrapHours(GetAmbientTime() + dt / 60.0f * m_fSpeed), std::memory_order_relaxed);
 }
 
 float TimeOfDayClock::GetTime() const
 {
     if (!(m_uFlags & kTransitionActive))
-        return m_fAmbientTime;
+        return GetAmbientTime();
     if (m_fDuration == 0.0f)
         return m_fToTime;
     const float t = m_fElapsed / m_fDuration;

@@ -6,6 +6,7 @@
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/Lighting/TimeOfDay.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace WorldView
@@ -63,7 +64,7 @@ public:
     bool IsAnimating() const { return m_bAnimating; }
     float GetSpeed() const { return m_fSpeed; }
     float GetConfiguredTime() const { return m_fConfiguredTime; }
-    float GetAmbientTime() const { return m_fAmbientTime; }
+    float GetAmbientTime() const { return m_fAmbientTime.load(std::memory_order_relaxed); }
     uint32_t GetCurrentSet() const { return m_uCurrentSet; }
     uint32_t GetFlags() const { return m_uFlags; }
     // The set a running transition moves to, else the current set.
@@ -89,7 +90,8 @@ private:
     bool m_bAnimating = false;
     float m_fSpeed = kLoadSpeed;
     float m_fConfiguredTime = 0.0f;
-    float m_fAmbientTime = 0.0f;
+    // Set on the main thread; the audio update's job reads it while the frame runs.
+    std::atomic<float> m_fAmbientTime{0.0f};
     uint32_t m_uCurrentSet = 0;
     uint32_t m_uFlags = 0;
     float m_fProgress = 0.0f;

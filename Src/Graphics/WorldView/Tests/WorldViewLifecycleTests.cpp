@@ -1,6 +1,6 @@
 // The world view's life cycle against its stand-in systems: the order of each entry point's
-// calls, the disabled world view, the culture variant table, national-park fences and the
-// refused creations.
+// calls, the disabled world view, the overlays' reads during a load, the culture variant table,
+// national-park fences and the refused creations.
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
@@ -16,7 +16,10 @@
 #include "Platform/Utf.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -60,6 +63,38 @@ const Lines kShutdownOrderAfterFlush = {
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
     "FOWContext Release",
+};
+
+// Holds a load at its first question to the host (the render size, asked after the view's
+// flags are set and before its systems load) until the test lets it go on.
+class LoadPausingWorldViewHost final : public FakeWorldViewHost
+{
+public:
+    void GetRenderSize(int32_t& width, int32_t& height) const override
+    {
+        FakeWorldViewHost::GetRenderSize(width, height);
+        std::unique_lock lock(m_Mutex);
+        m_bReached = true;
+        m_Changed.notify_all();
+        m_Changed.wait(lock, [this] { return m_bGoOn; });
+    }
+    void WaitUntilReached()
+    {
+        std::unique_lock lock(m_Mutex);
+        m_Changed.wait(lock, [this] { return m_bReached; });
+    }
+    void GoOn()
+    {
+        std::lock_guard lock(m_Mutex);
+        m_bGoOn = true;
+        m_Changed.notify_all();
+    }
+
+private:
+    mutable std::mutex m_Mutex;
+    mutable std::condition_variable m_Changed;
+    mutable bool m_bReached = false;
+    bool m_bGoOn = false;
 };
 } // namespace
 
@@ -341,6 +376,49 @@ TEST_F(WorldViewCoreTest, DisabledWorldViewDoesNothingAndAnswersDefaults)
     EXPECT_EQ(stats.maxEffects, 0);
     EXPECT_NE(WorldView_GetAmbientTimeOfDay(), 9.0f);
     EXPECT_EQ(view.flags, 0u);
+    State().effects.GetStatsForTests() = Graphics::VisualEffectStats{};
+}
+
+// The debug overlays read the view every frame on the main thread, also while the
+// application's initialisation job loads it: until the job gives the view back they get the
+// not-loaded answers and touch nothing else of it (ThreadSanitizer sees any such read race).
+TEST_F(WorldViewCoreTest, OverlayReadsDuringALoadGetTheNotLoadedAnswers)
+{
+    // What a view in the middle of its load may hold: effect counts and a time of day.
+    State().effects.GetStatsForTests().allocatedVFXs = 5;
+    State().timeOfDay.SetAmbientTime(18.0f);
+    LoadPausingWorldViewHost host;
+    WorldView_SetHost(&host);
+    WorldView_LendToJob();
+    std::thread initJob([this] {
+        EXPECT_TRUE(WorldView_Load(0, &m_Settings, m_Systems));
+        WorldView_GiveBack();
+    });
+    host.WaitUntilReached();
+
+    Graphics::VisualEffectStats stats;
+    stats.maxEffects = 3;
+    WorldView_GetVFXStats(stats);
+    EXPECT_EQ(stats.allocatedVFXs, 0);
+    EXPECT_EQ(stats.maxEffects, 0);
+    uint32_t bakes = 7;
+    uint32_t copies = 7;
+    WorldView_GetTerrainBakeCopyCounts(&bakes, &copies);
+    EXPECT_EQ(bakes, 0u);
+    EXPECT_EQ(copies, 0u);
+    EXPECT_EQ(WorldView_GetRenderedTimeOfDay(), 0.0f);
+    WorldView_SetAmbientTimeOfDay(9.0f); // the panel's slider: not taken
+
+    host.GoOn();
+    initJob.join();
+    WorldView_SetHost(&m_Host);
+    ASSERT_TRUE(WorldView_IsLoaded());
+    // Given back: the overlays read the loaded view.
+    WorldView_GetVFXStats(stats);
+    EXPECT_EQ(stats.allocatedVFXs, 5);
+    EXPECT_EQ(WorldView_GetRenderedTimeOfDay(), 12.0f) << "the option's time, not the slider's";
+    WorldView_SetAmbientTimeOfDay(9.0f);
+    EXPECT_EQ(WorldView_GetRenderedTimeOfDay(), 9.0f);
     State().effects.GetStatsForTests() = Graphics::VisualEffectStats{};
 }
 
