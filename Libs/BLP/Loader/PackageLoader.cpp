@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "BLP/Loader/BigDataBounds.h"
 #include "BLP/Loader/PackageLibrary.h"
 #include "BLP/Package/Hash.h"
 #include "BLP/Package/Package.h"
@@ -395,12 +397,14 @@ void PackageLoader::CompleteBody(PackageRecord* record, uint32_t error, uint32_t
     Platform::MemoryBuffer loaded;
     Serialization::CreatePackageMemoryBuffer(&loaded, &m_Allocator);
     Package* package = nullptr;
+    std::string problem; // why the body failed, or the first field it loaded as null
     {
         // The body is freed right after: the load may convert its temp data where it lies.
         Serialization::PackageMemoryStream stream;
         stream.LendWritable(record->m_pStaging, record->m_nBodySize);
         Serialization::LoadResult result;
         Serialization::LoadPackageOwned(result, &m_Allocator, &stream, &loaded, nullptr);
+        problem = Serialization::GetLastLoadError();
         if (result.object != nullptr && IsPackageType(result.type))
             package = static_cast<Package*>(result.object);
         else if (result.object != nullptr)
@@ -408,8 +412,15 @@ void PackageLoader::CompleteBody(PackageRecord* record, uint32_t error, uint32_t
     }
     FreeStaging(record);
 
-    if (package != nullptr)
+    // A body that loads may still declare blocks the file does not hold.
+    const std::string outside =
+        package != nullptr ? DescribeBlocksOutsideFile(*package, record->m_nBigDataBase, record->GetFileSize()) : "";
+    if (package != nullptr && outside.empty())
     {
+        if (!problem.empty())
+            Platform::LogPrintf(u"ArtDef.log", " Package '%s': %s; it loads without it.\r\n",
+                                Platform::Utf16ToUtf8(record->m_pPath != nullptr ? record->m_pPath : u"").c_str(),
+                                problem.c_str());
         loaded.MoveTo(record->m_IncomingMemory);
         record->m_nMemoryFootprint = uint32_t(record->m_IncomingMemory.Capacity());
         record->m_pStaging = package;
@@ -423,7 +434,15 @@ void PackageLoader::CompleteBody(PackageRecord* record, uint32_t error, uint32_t
     }
     else
     {
-        LogRefused(record, "its body does not load as a package (damaged, or written for another version)");
+        if (package != nullptr)
+            LogRefused(record, ("its " + outside + "; the file is cut short or its entries lie").c_str());
+        else
+            LogRefused(record, ("its body does not load as a package (" +
+                                (problem.empty() ? std::string("damaged, or written for another version") : problem) +
+                                ")")
+                                   .c_str());
+        // The header goes before the memory its entries lie in.
+        DestroyHeaderObject(package, m_Allocator);
         --m_nPending;
     }
     Serialization::DestroyPackageMemoryBuffer(&loaded);

@@ -16,6 +16,7 @@
 #include "Platform/TempHeap.h"
 
 #include <mutex>
+#include <regex>
 
 namespace PackageLoaderHostileTests
 {
@@ -65,7 +66,7 @@ const Lie kLies[] = {
     {"another file's mark", [](std::vector<uint8_t>& f) { f[0] = 'X'; }, "the file does not start with the package mark"},
     {"garbage body",
      [](std::vector<uint8_t>& f) { std::fill(f.begin() + 512, f.end(), uint8_t(0xEE)); },
-     "its body does not load as a package (damaged, or written for another version)"},
+     "its body does not load as a package (endian field 4008636142 (1 expected))"},
 };
 
 // The "ArtDef.log" texts written while it lives.
@@ -161,6 +162,95 @@ TEST_F(HostileFixture, LyingOrShortHeadersAreRefused)
         Pass(path); // a pass with nothing loaded drops the rows
         EXPECT_EQ(library.liveReferences, 0);
         EXPECT_EQ(log.Take(), refusal);
+    }
+}
+
+template <class T> T Get(const std::vector<uint8_t>& bytes, size_t at)
+{
+    T value;
+    std::memcpy(&value, bytes.data() + at, sizeof(value));
+    return value;
+}
+
+// Bodies that load but declare what the file does not hold: big-data blocks past its end (a
+// file cut short, a lying offset or size), or stripes past the body. Each is refused with the
+// reason in its line, and a re-read keeps the previous version.
+TEST_F(HostileFixture, BodiesThatDeclareBytesOutsideTheFileAreRefused)
+{
+    const std::string file = folder.File("b.blp");
+    const std::u16string path = folder.Wide("b.blp");
+    const auto withTexture = [](uint64_t offset, uint32_t size, size_t bigData) {
+        return BuildFile(LoaderTest::FileLayout(
+            BuildBody({{"Scout", "", {{BLP::BigDataType::TEXTURE, 0}}}}, {{"tex", offset, size}}, 2),
+            std::vector<uint8_t>(bigData, 7)));
+    };
+    // The body's stripe table follows its 16-byte preamble, eight bytes a stripe.
+    const auto stripe = [&](uint32_t index, uint32_t field, uint32_t value) {
+        std::vector<uint8_t> bytes = withTexture(0, 16, 16);
+        Put<uint32_t>(bytes, 512 + 16 + 8 * index + 4 * field, value);
+        return bytes;
+    };
+    const auto cut = [&](size_t bytes) {
+        std::vector<uint8_t> file = withTexture(0, 400, 400);
+        file.resize(file.size() - bytes);
+        return file;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string why; // the refusal line after the file's name, "%B" the big-data base, "%F" the file size
+    } cases[] = {
+        {"cut by one byte", cut(1),
+         "its texture 'tex' (400 bytes at 0 past the big-data base %B) ends beyond the file's %F bytes; the file is "
+         "cut short or its entries lie"},
+        {"cut by 300 bytes", cut(300),
+         "its texture 'tex' (400 bytes at 0 past the big-data base %B) ends beyond the file's %F bytes; the file is "
+         "cut short or its entries lie"},
+        {"an offset past the end", withTexture(uint64_t(1) << 40, 16, 16),
+         "its texture 'tex' (16 bytes at 1099511627776 past the big-data base %B) ends beyond the file's %F bytes; "
+         "the file is cut short or its entries lie"},
+        {"an offset that wraps", withTexture(~uint64_t(0) - 8, 16, 16),
+         "its texture 'tex' (16 bytes at 18446744073709551607 past the big-data base %B) ends beyond the file's %F "
+         "bytes; the file is cut short or its entries lie"},
+        {"a size past the end", withTexture(0, 0xFFFFFFFFu, 16),
+         "its texture 'tex' (4294967295 bytes at 0 past the big-data base %B) ends beyond the file's %F bytes; the "
+         "file is cut short or its entries lie"},
+        {"a package block stripe that starts past the body", stripe(1, 0, 0xFFFF0000u),
+         "its body does not load as a package (the package block stripe lies outside the package)"},
+        {"a temp data stripe longer than the body", stripe(2, 1, 0xFFFF0000u),
+         "its body does not load as a package (the temp data stripe lies outside the package)"},
+        {"a type-info stripe past the body", stripe(3, 0, 0x7FFFFFFFu),
+         "its body does not load as a package (the type-info stripe lies outside the package)"},
+        {"a root name stripe longer than the body", stripe(4, 1, 0x7FFFFFFFu),
+         "its body does not load as a package (the root type name stripe lies outside the package)"},
+        {"a resource stripe past the body", stripe(0, 1, 0x10000u),
+         "its body does not load as a package (the resource linker data stripe lies outside the package)"},
+    };
+    RefusalLog log;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string why = std::regex_replace(c.why, std::regex("%B"), std::to_string(Get<uint32_t>(c.bytes, 16)));
+        why = std::regex_replace(why, std::regex("%F"), std::to_string(c.bytes.size()));
+        const std::vector<std::string> refusal = {" Package '" + file + "' is refused: " + why + ".\r\n"};
+        LoaderTest::WriteBytes(file, c.bytes);
+        Pass(path);
+        EXPECT_EQ(loader.GetRecordCount(), 0u);
+        EXPECT_EQ(library.GetEntryTable().Size(), 0u);
+        EXPECT_EQ(log.Take(), refusal);
+
+        LoaderTest::WriteBytes(file, GoodFile(1));
+        Pass(path);
+        ASSERT_EQ(Version(), 1u);
+        EXPECT_TRUE(log.Take().empty());
+        LoaderTest::WriteBytes(file, c.bytes);
+        Pass(path);
+        EXPECT_EQ(Version(), 1u) << "the previous version stays";
+        EXPECT_EQ(log.Take(), refusal);
+        loader.UnloadAll();
+        Pass(path);
+        log.Take();
     }
 }
 
