@@ -51,13 +51,23 @@ void LogValueNotes(const XMLSerialization::ReadContext& context, MergeLog& log)
     {
         const XMLSerialization::ReadContext::ValueNote& note = context.GetNote(i);
         std::string text = TextOf(note.element, true);
+        if (XMLSerialization::Attribute attribute; text.empty() && note.element.FindAttribute(attribute, "text"))
+            text = TextOf(attribute, true);
         if (text.size() > 40)
             text = text.substr(0, 40) + "...";
         std::string where = "field '" + TextOf(note.element, false) + "'";
-        if (!text.empty())
-            where += " holding '" + text + "'";
-        if (const std::string value = NearestName(note.element, "m_ParamName"); !value.empty())
-            where += " of value '" + value + "'";
+        XMLSerialization::Attribute valueClass;
+        const std::string value = NearestName(note.element, "m_ParamName");
+        // A value the reader skipped is named by its class.
+        if (note.element.FindAttribute(valueClass, "class"))
+            where = "value '" + value + "' of class '" + TextOf(valueClass, true) + "'";
+        else
+        {
+            if (!text.empty())
+                where += " holding '" + text + "'";
+            if (!value.empty())
+                where += " of value '" + value + "'";
+        }
         if (const std::string element = NearestName(note.element, "m_Name"); !element.empty())
             where += " of element '" + element + "'";
         log.Line(where + " " + note.reason);

@@ -499,6 +499,91 @@ TEST_F(ArtDefManagerTest, ValuesBeyondTheirRangeAreNamedWithTheirFile)
     }
 }
 
+// What the reader does not know is read past as before and named with its file, field and
+// element, up to eight lines a file: a member tag of an element, a value or the set that is
+// none of its fields, a value of a class that is no kind of value or of no class at all. The
+// consumer is configured from the rest.
+TEST_F(ArtDefManagerTest, MembersAndValueClassesTheReaderDoesNotKnowAreNamedWithTheirFile)
+{
+    const std::string speed = ArtTest::FloatXml("Speed", 3.0f);
+    const auto element = [](const std::string& inner) {
+        return "<Element><m_ChildCollections/><m_Name text=\"Scout\"/>" + inner + "</Element>";
+    };
+    const std::string fields = "<m_Fields><m_Values>" + ArtTest::FloatXml("Speed", 3.0f) + "</m_Values></m_Fields>";
+    const auto valueOfClass = [](const std::string& attribute) {
+        return "<Element " + attribute + "><m_fValue>2</m_fValue><m_ParamName text=\"Range\"/></Element>";
+    };
+    std::string manyMembers;
+    for (int i = 0; i < 10; ++i)
+        manyMembers += "<m_Extra" + std::to_string(i) + "/>";
+    const struct
+    {
+        const char* name;
+        std::string collection; // the one root collection "Scouts"
+        std::string beforeRoots; // members of the set itself
+        std::vector<std::string> lines; // after "Art file '<path>': "
+        uint32_t fileLines;
+    } cases[] = {
+        {"a misspelt member of an element", element("<m_Nmae text=\"Other\"/>" + fields), "",
+         {"field 'm_Nmae' holding 'Other' of element 'Scout' is not a member the reader knows; it is ignored.\r\n"},
+         1},
+        {"a member of a newer format with children", element(fields + "<m_Tags><Element text=\"x\"/></m_Tags>"), "",
+         {"field 'm_Tags' of element 'Scout' is not a member the reader knows; it is ignored.\r\n"}, 1},
+        {"a misspelt member of a value",
+         element("<m_Fields><m_Values><Element class=\"AssetObjects::FloatValue\"><m_fValeu>4</m_fValeu><m_ParamName "
+                 "text=\"Speed\"/></Element></m_Values></m_Fields>"),
+         "",
+         {"field 'm_fValeu' holding '4' of value 'Speed' of element 'Scout' is not a member the reader knows; it is "
+          "ignored.\r\n"},
+         1},
+        {"a member of the value set", element("<m_Fields><m_Valeus/><m_Values>" + speed + "</m_Values></m_Fields>"),
+         "", {"field 'm_Valeus' of element 'Scout' is not a member the reader knows; it is ignored.\r\n"}, 1},
+        {"a member of the set", element(fields), "<m_TemplateNaem text=\"Units\"/>",
+         {"field 'm_TemplateNaem' holding 'Units' is not a member the reader knows; it is ignored.\r\n"}, 1},
+        {"a value class that does not exist",
+         element("<m_Fields><m_Values>" + speed + valueOfClass("class=\"AssetObjects::FloatVaule\"") +
+                 "</m_Values></m_Fields>"),
+         "",
+         {"value 'Range' of class 'AssetObjects::FloatVaule' of element 'Scout' is of a class that is not a kind of "
+          "value; it is skipped.\r\n"},
+         1},
+        {"a class that is no kind of value",
+         element("<m_Fields><m_Values>" + valueOfClass("class=\"AssetObjects::ArtDefSet\"") + "</m_Values></m_Fields>"),
+         "",
+         {"value 'Range' of class 'AssetObjects::ArtDefSet' of element 'Scout' is of a class that is not a kind of "
+          "value; it is skipped.\r\n"},
+         1},
+        {"a value without a class", element("<m_Fields><m_Values>" + valueOfClass("") + "</m_Values></m_Fields>"), "",
+         {"field 'Element' of value 'Range' of element 'Scout' names no value class; it is skipped.\r\n"}, 1},
+        {"ten unknown members", element(fields + manyMembers), "", {"2 more problems.\r\n"}, 9},
+        {"only known members", element(fields), "", {}, 0},
+    };
+    m_Provider.Consumer("Units", {"Units.artdef"}, {});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string document =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AssetObjects::ArtDefSet>" + c.beforeRoots +
+            "<m_TemplateName text=\"Units\"/><m_RootCollections>" + ArtTest::CollectionXml("Scouts", c.collection) +
+            "</m_RootCollections></AssetObjects::ArtDefSet>\n";
+        const std::string path = m_Folder.Write("Units.artdef", document);
+        m_Provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(path)});
+        ArtTest::RecordingConsumer units;
+        float read = 0.0f;
+        units.read = [&](AssetObjects::ArtDefSet& set) { read = ReadSpeed(set, "Scouts", "Scout"); };
+        m_Manager->RegisterConsumer("Units", &units, 1);
+        m_Log.Clear();
+        Pass();
+        EXPECT_EQ(units.Configures(), 1u);
+        const std::string prefix = " Art file '" + path + "': ";
+        for (const std::string& line : c.lines)
+            EXPECT_EQ(m_Log.Count(prefix + line), 1u) << line;
+        EXPECT_EQ(m_Log.Count(prefix), c.fileLines);
+        ArtDefManager::Shutdown();
+        m_Manager = ArtDefManager::Setup(&m_Provider);
+    }
+}
+
 // Art that loads but that its consumers cannot use: a root collection none of the consumers
 // of its art definition declared (checked only while each of them declared its own) and no
 // reference names, and a
