@@ -168,7 +168,8 @@ void ArtDefManager::LoadConsumerJob::Execute(int32_t)
     {
         {
             ArtDefLoadLogs::UnresolvedLog unresolved{{m_Files, "values name nothing"}};
-            const AssetObjects::UnresolvedVisitor visitor{&ArtDefLoadLogs::UnresolvedLog::Visit, &unresolved};
+            const AssetObjects::UnresolvedVisitor visitor{&ArtDefLoadLogs::UnresolvedLog::Visit, &unresolved,
+                                                          &ArtDefLoadLogs::UnresolvedLog::Cycle};
             AssetObjects::ResolveReferences(m_Set, visitor);
             if (m_bResolveBlpEntries)
                 AssetObjects::ResolvePackageEntries(m_Set, m_Resolver, visitor);

@@ -126,6 +126,19 @@ void UnresolvedLog::Visit(void* user, const AssetObjects::ArtDefElement& element
                                                 "; it stays empty");
 }
 
+void UnresolvedLog::Cycle(void* user, const AssetObjects::ArtDefElement& element, const AssetObjects::Value& value)
+{
+    const auto& reference = static_cast<const AssetObjects::ArtDefReferenceValue&>(value);
+    const std::string target =
+        reference.m_pElement == &element
+            ? "its own element"
+            : "element '" + std::string(reference.m_ElementName.c_str()) + "' of collection '" +
+                  reference.m_RootCollectionName.c_str() + "', whose references lead back to it";
+    static_cast<UnresolvedLog*>(user)->log.Line("value '" + std::string(value.m_ParamName.c_str()) +
+                                                "' of element '" + element.m_Name.c_str() + "' names " + target +
+                                                ", a loop of references; it is kept as written");
+}
+
 MistypedReadLog::MistypedReadLog(const std::vector<std::u16string>& files, const AssetObjects::ArtDefSet& set)
     : m_Log{files, "values read as another type"}, m_Set(set)
 {

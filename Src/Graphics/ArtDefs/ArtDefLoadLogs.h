@@ -46,12 +46,14 @@ struct ConsumerArtLog
     ~ConsumerArtLog();
 };
 
-// The consumer's references and package entries that bind to nothing.
+// The consumer's references and package entries that bind to nothing, and one reference of
+// each loop of references.
 struct UnresolvedLog
 {
     ConsumerArtLog log;
 
     static void Visit(void* user, const AssetObjects::ArtDefElement& element, const AssetObjects::Value& value);
+    static void Cycle(void* user, const AssetObjects::ArtDefElement& element, const AssetObjects::Value& value);
 };
 
 // Typed reads of the consumer's Configure that find a value of another type (each value and

@@ -324,8 +324,9 @@ TEST_F(ArtDefManagerTest, BrokenArtDefinitionsAreLoggedAndTheConsumerIsNotConfig
     }
 }
 
-// A value that binds to nothing gets one line naming the art definitions, the value, its
-// element and what it names, up to eight a consumer; the consumer is configured all the same.
+// A value that binds to nothing, and one reference of each loop of references (bound all the
+// same), gets one line naming the art definitions, the value, its element and what it names,
+// up to eight a consumer; the consumer is configured all the same.
 TEST_F(ArtDefManagerTest, ValuesThatNameNothingAreNamedUpToABound)
 {
     const auto entry = [](const std::string& name) {
@@ -347,7 +348,7 @@ TEST_F(ArtDefManagerTest, ValuesThatNameNothingAreNamedUpToABound)
         std::vector<std::string> lines;
     } cases[] = {
         {"an element that exists and an empty entry",
-         ArtTest::ElementXml("Scout", reference("Scout")) +
+         ArtTest::ElementXml("Scout", reference("Plain")) +
              ArtTest::ElementXml("Plain", "<Element class=\"AssetObjects::BLPEntryValue\"><m_ParamName "
                                           "text=\"Mesh\"/></Element>"),
          0,
@@ -359,6 +360,20 @@ TEST_F(ArtDefManagerTest, ValuesThatNameNothingAreNamedUpToABound)
          {" Art definitions 'Units.artdef': value 'Mesh' of element 'Scout' names package entry 'Ghost' of package "
           "'lamps', which no loaded package holds; it stays empty.\r\n"}},
         {"eleven missing elements", many, 8, {" Art definitions 'Units.artdef': 3 more values name nothing.\r\n"}},
+        {"an element that names itself", ArtTest::ElementXml("Scout", reference("Scout")), 1,
+         {" Art definitions 'Units.artdef': value 'Leader' of element 'Scout' names its own element, a loop of "
+          "references; it is kept as written.\r\n"}},
+        {"three elements in a ring, and one that leads into it",
+         ArtTest::ElementXml("Outrider", reference("Scout")) + ArtTest::ElementXml("Scout", reference("Guard")) +
+             ArtTest::ElementXml("Guard", reference("Archer")) + ArtTest::ElementXml("Archer", reference("Scout")),
+         1,
+         {" Art definitions 'Units.artdef': value 'Leader' of element 'Archer' names element 'Scout' of collection "
+          "'Scouts', whose references lead back to it, a loop of references; it is kept as written.\r\n"}},
+        {"a chain without a loop",
+         ArtTest::ElementXml("Scout", reference("Guard")) + ArtTest::ElementXml("Guard", reference("Archer")) +
+             ArtTest::ElementXml("Archer", ""),
+         0,
+         {}},
     };
     AssetLibraryRegistry::Get().RegisterLibrary("Lamps", &m_Library);
     m_Provider.Library("Lamps", {});
