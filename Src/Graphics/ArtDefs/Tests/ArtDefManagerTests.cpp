@@ -460,6 +460,59 @@ TEST_F(ArtDefManagerTest, MergeProblemsAreNamedWithTheirFile)
     EXPECT_EQ(lines[10], " Art file '" + secondPath + "': 4 more problems.\r\n");
 }
 
+// Which earlier definitions of an element a later file may change without a word: those of
+// base content only. Two mods defining one element get one line of the later one, naming both,
+// and its values are used.
+TEST_F(ArtDefManagerTest, AnElementTwoModsDefineIsNamedWithBothFiles)
+{
+    const auto write = [&](const std::string& name, float speed) {
+        return Platform::Utf8ToUtf16(m_Folder.Write(
+            name, ArtTest::ArtDefText("Units", "Scouts", {{"Scout", "Speed", speed}, {name, "Speed", 1.0f}})));
+    };
+    const std::u16string base = write("Base.artdef", 1.0f);
+    const std::u16string more = write("MoreBase.artdef", 2.0f);
+    const std::u16string modA = write("ModA.artdef", 3.0f);
+    const std::u16string modB = write("ModB.artdef", 4.0f);
+    const auto utf8 = [](const std::u16string& path) { return Platform::Utf16ToUtf8(path); };
+    const std::string named = "': element 'Scout' of collection 'Scouts' is defined by '";
+    const struct
+    {
+        const char* name;
+        std::vector<std::u16string> files;
+        uint32_t baseFiles;
+        float speed;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"two mods without base art", {modA, modB}, 0, 4.0f,
+         {" Art file '" + utf8(modB) + named + utf8(modA) + "' too; this file's values are used.\r\n"}},
+        {"a mod over base art", {base, modA}, 1, 3.0f, {}},
+        {"a mod over two base files", {base, more, modA}, 2, 3.0f, {}},
+        {"two mods over base art", {base, modA, modB}, 1, 4.0f,
+         {" Art file '" + utf8(modB) + named + utf8(modA) + "' too; this file's values are used.\r\n"}},
+    };
+    m_Provider.Consumer("Units", {"Units.artdef"}, {});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Provider.ArtDefFiles("Units.artdef", c.files, c.baseFiles);
+        ArtTest::RecordingConsumer units;
+        float speed = 0.0f;
+        units.read = [&](AssetObjects::ArtDefSet& set) { speed = ReadSpeed(set, "Scouts", "Scout"); };
+        m_Manager->RegisterConsumer("Units", &units, 1);
+        m_Log.Clear();
+        Pass();
+        EXPECT_EQ(units.Configures(), 1u);
+        EXPECT_FLOAT_EQ(speed, c.speed);
+        std::vector<std::string> lines;
+        for (const std::string& line : m_Log.Lines())
+            if (line.rfind(" Art file '", 0) == 0)
+                lines.push_back(line);
+        EXPECT_EQ(lines, c.lines);
+        ArtDefManager::Shutdown();
+        m_Manager = ArtDefManager::Setup(&m_Provider);
+    }
+}
+
 // A number beyond its type's range is read as before (saturated or infinite) and named with
 // its file, field, value and element, up to eight lines a file; the consumer is configured.
 TEST_F(ArtDefManagerTest, ValuesBeyondTheirRangeAreNamedWithTheirFile)
