@@ -1,7 +1,7 @@
 #pragma once
-// The check a loaded body passes before it is installed: every big-data block its entries
+// What a loaded body is checked for before it is installed: every big-data block its entries
 // declare in the package file itself lies wholly inside the file. A file cut short at its
-// end, or an entry whose offset or size lies, fails it here rather than at each later read.
+// end, or an entry whose offset or size lies, is named once here; its other entries load.
 #include <cstdint>
 #include <string>
 

@@ -412,15 +412,20 @@ void PackageLoader::CompleteBody(PackageRecord* record, uint32_t error, uint32_t
     }
     FreeStaging(record);
 
-    // A body that loads may still declare blocks the file does not hold.
-    const std::string outside =
-        package != nullptr ? DescribeBlocksOutsideFile(*package, record->m_nBigDataBase, record->GetFileSize()) : "";
-    if (package != nullptr && outside.empty())
+    if (package != nullptr)
     {
+        const std::string path = Platform::Utf16ToUtf8(record->m_pPath != nullptr ? record->m_pPath : u"");
         if (!problem.empty())
-            Platform::LogPrintf(u"ArtDef.log", " Package '%s': %s; it loads without it.\r\n",
-                                Platform::Utf16ToUtf8(record->m_pPath != nullptr ? record->m_pPath : u"").c_str(),
+            Platform::LogPrintf(u"ArtDef.log", " Package '%s': %s; it loads without it.\r\n", path.c_str(),
                                 problem.c_str());
+        // A body that loads may still declare blocks the file does not hold: the package loads,
+        // and the big-data readers fail each such block when it is asked for.
+        const std::string outside = DescribeBlocksOutsideFile(*package, record->m_nBigDataBase, record->GetFileSize());
+        if (!outside.empty())
+            Platform::LogPrintf(u"ArtDef.log",
+                                " Package '%s': its %s; the file is cut short or its entries lie, and such blocks "
+                                "are not read.\r\n",
+                                path.c_str(), outside.c_str());
         loaded.MoveTo(record->m_IncomingMemory);
         record->m_nMemoryFootprint = uint32_t(record->m_IncomingMemory.Capacity());
         record->m_pStaging = package;
@@ -434,15 +439,9 @@ void PackageLoader::CompleteBody(PackageRecord* record, uint32_t error, uint32_t
     }
     else
     {
-        if (package != nullptr)
-            LogRefused(record, ("its " + outside + "; the file is cut short or its entries lie").c_str());
-        else
-            LogRefused(record, ("its body does not load as a package (" +
-                                (problem.empty() ? std::string("damaged, or written for another version") : problem) +
-                                ")")
-                                   .c_str());
-        // The header goes before the memory its entries lie in.
-        DestroyHeaderObject(package, m_Allocator);
+        LogRefused(record, ("its body does not load as a package (" +
+                            (problem.empty() ? std::string("damaged, or written for another version") : problem) + ")")
+                               .c_str());
         --m_nPending;
     }
     Serialization::DestroyPackageMemoryBuffer(&loaded);

@@ -227,13 +227,12 @@ TEST_F(BigDataFixture, BlocksTooLargeForOneHalfGoToTwoSpansInOffsetOrder)
     EXPECT_TRUE(byIndex[0].bytesMatch && byIndex[1].bytesMatch);
 }
 
-// The loader refuses a package whose blocks lie outside its file, so these entries are moved
-// after the load, as a file that changed since would have them.
 TEST_F(BigDataFixture, ABlockPastTheFileEndFailsOnlyItsOwnRequest)
 {
-    Load(Consecutive(6, 64), Pattern(384));
-    Texture(2).m_nOffset = 1000;
-    Texture(5).m_nOffset = ~uint64_t(0) - 8; // wraps
+    std::vector<LoaderTest::BlockDesc> blocks = Consecutive(5, 64);
+    blocks[2].offset = 1000; // the area is 5 x 64 bytes
+    blocks.push_back({"wraps", ~uint64_t(0) - 8, 64});
+    Load(blocks, Pattern(320));
     CountingAllocator allocator;
     BLP::BigDataReader reader;
     std::vector<BLP::BigDataRequest> requests = Requests(6);
@@ -252,8 +251,9 @@ TEST_F(BigDataFixture, ABlockPastTheFileEndFailsOnlyItsOwnRequest)
 
 TEST_F(BigDataFixture, DirectReadsFillTheEntriesOwnStorageOnTheCallingThread)
 {
-    Load(Consecutive(7, 48), Pattern(7 * 48));
-    Texture(4).m_nOffset = 5000; // past the end
+    std::vector<LoaderTest::BlockDesc> blocks = Consecutive(7, 48);
+    blocks[4].offset = 5000; // past the end
+    Load(blocks, Pattern(7 * 48));
     std::vector<BLP::BigDataRequest> requests = Requests(7);
     for (uint32_t i = 0; i < 7; ++i)
     {

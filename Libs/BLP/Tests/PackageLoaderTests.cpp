@@ -316,7 +316,7 @@ TEST_F(LoaderFixture, DependencyBitsTakeOnlyPairsThatNameABlock)
     };
     const std::vector<LoaderTest::BlockDesc> textures = {{"t0", 0, 4}, {"t1", 4, 4}};
     LoaderTest::WriteBytes(folder.File("m.blp"),
-                           BuildFile(LoaderTest::FileLayout(BuildBody(entries, textures), std::vector<uint8_t>(8))));
+                           BuildFile(LoaderTest::FileLayout(BuildBody(entries, textures))));
     Pass(library, {folder.Wide("m.blp")});
     const BLP::PackageRecord* record = loader.FindRecord(BLP::HashPath(folder.Wide("m.blp").c_str()));
     ASSERT_NE(record, nullptr);

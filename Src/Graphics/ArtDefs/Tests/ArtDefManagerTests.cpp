@@ -57,6 +57,18 @@ protected:
         m_Manager->IssueAllLoads(0);
         m_Manager->WaitForLoads();
     }
+    // A pass of a fresh "Units" consumer, with the log cleared first: the speed of its scout.
+    float PassReadingTheScout()
+    {
+        ArtTest::RecordingConsumer units;
+        float speed = 0.0f;
+        units.read = [&](AssetObjects::ArtDefSet& set) { speed = ReadSpeed(set, "Scouts", "Scout"); };
+        m_Manager->RegisterConsumer("Units", &units, 1);
+        m_Log.Clear();
+        Pass();
+        EXPECT_EQ(units.Configures(), 1u);
+        return speed;
+    }
 
     ArtTest::TempFolder m_Folder;
     ArtTest::MemoryProvider m_Provider;
@@ -495,14 +507,7 @@ TEST_F(ArtDefManagerTest, AnElementTwoModsDefineIsNamedWithBothFiles)
     {
         SCOPED_TRACE(c.name);
         m_Provider.ArtDefFiles("Units.artdef", c.files, c.baseFiles);
-        ArtTest::RecordingConsumer units;
-        float speed = 0.0f;
-        units.read = [&](AssetObjects::ArtDefSet& set) { speed = ReadSpeed(set, "Scouts", "Scout"); };
-        m_Manager->RegisterConsumer("Units", &units, 1);
-        m_Log.Clear();
-        Pass();
-        EXPECT_EQ(units.Configures(), 1u);
-        EXPECT_FLOAT_EQ(speed, c.speed);
+        EXPECT_FLOAT_EQ(PassReadingTheScout(), c.speed);
         std::vector<std::string> lines;
         for (const std::string& line : m_Log.Lines())
             if (line.rfind(" Art file '", 0) == 0)
@@ -591,6 +596,7 @@ TEST_F(ArtDefManagerTest, MembersAndValueClassesTheReaderDoesNotKnowAreNamedWith
         std::string beforeRoots; // members of the set itself
         std::vector<std::string> lines; // after "Art file '<path>': "
         uint32_t fileLines;
+        float speed = 3.0f; // the scout's, as its consumer reads it (-1: no such value)
     } cases[] = {
         {"a misspelt member of an element", element("<m_Nmae text=\"Other\"/>" + fields), "",
          {"field 'm_Nmae' holding 'Other' of element 'Scout' is not a member the reader knows; it is ignored.\r\n"},
@@ -603,7 +609,7 @@ TEST_F(ArtDefManagerTest, MembersAndValueClassesTheReaderDoesNotKnowAreNamedWith
          "",
          {"field 'm_fValeu' holding '4' of value 'Speed' of element 'Scout' is not a member the reader knows; it is "
           "ignored.\r\n"},
-         1},
+         1, 0.0f},
         {"a member of the value set", element("<m_Fields><m_Valeus/><m_Values>" + speed + "</m_Values></m_Fields>"),
          "", {"field 'm_Valeus' of element 'Scout' is not a member the reader knows; it is ignored.\r\n"}, 1},
         {"a member of the set", element(fields), "<m_TemplateNaem text=\"Units\"/>",
@@ -620,9 +626,9 @@ TEST_F(ArtDefManagerTest, MembersAndValueClassesTheReaderDoesNotKnowAreNamedWith
          "",
          {"value 'Range' of class 'AssetObjects::ArtDefSet' of element 'Scout' is of a class that is not a kind of "
           "value; it is skipped.\r\n"},
-         1},
+         1, -1.0f},
         {"a value without a class", element("<m_Fields><m_Values>" + valueOfClass("") + "</m_Values></m_Fields>"), "",
-         {"field 'Element' of value 'Range' of element 'Scout' names no value class; it is skipped.\r\n"}, 1},
+         {"field 'Element' of value 'Range' of element 'Scout' names no value class; it is skipped.\r\n"}, 1, -1.0f},
         {"ten unknown members", element(fields + manyMembers), "", {"2 more problems.\r\n"}, 9},
         {"only known members", element(fields), "", {}, 0},
     };
@@ -636,13 +642,7 @@ TEST_F(ArtDefManagerTest, MembersAndValueClassesTheReaderDoesNotKnowAreNamedWith
             "</m_RootCollections></AssetObjects::ArtDefSet>\n";
         const std::string path = m_Folder.Write("Units.artdef", document);
         m_Provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(path)});
-        ArtTest::RecordingConsumer units;
-        float read = 0.0f;
-        units.read = [&](AssetObjects::ArtDefSet& set) { read = ReadSpeed(set, "Scouts", "Scout"); };
-        m_Manager->RegisterConsumer("Units", &units, 1);
-        m_Log.Clear();
-        Pass();
-        EXPECT_EQ(units.Configures(), 1u);
+        EXPECT_FLOAT_EQ(PassReadingTheScout(), c.speed);
         const std::string prefix = " Art file '" + path + "': ";
         for (const std::string& line : c.lines)
             EXPECT_EQ(m_Log.Count(prefix + line), 1u) << line;
