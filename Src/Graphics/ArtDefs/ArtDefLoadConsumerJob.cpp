@@ -175,7 +175,8 @@ void ArtDefManager::LoadConsumerJob::Execute(int32_t)
                 AssetObjects::ResolvePackageEntries(m_Set, m_Resolver, visitor);
         }
         ArtDefLoadLogs::MistypedReadLog mistyped(m_Files, m_Set);
-        const AssetObjects::MistypedReadVisitor reads{&ArtDefLoadLogs::MistypedReadLog::Visit, &mistyped};
+        const AssetObjects::MistypedReadVisitor reads{&ArtDefLoadLogs::MistypedReadLog::Visit, &mistyped,
+                                                      &ArtDefLoadLogs::MistypedReadLog::Clamped};
         const AssetObjects::ScopedMistypedReads scope(reads);
         m_pConsumer->Configure(m_Set);
     }

@@ -150,13 +150,35 @@ void MistypedReadLog::Visit(void* user, const AssetObjects::ValueSet& fields, co
     auto& self = *static_cast<MistypedReadLog*>(user);
     if (!self.m_Seen.emplace(&stored, wanted).second)
         return;
-    if (self.m_Owners.empty())
-        ForEachElement(self.m_Set, [&self](const AssetObjects::ArtDefElement& element) {
-            self.m_Owners.emplace(&element.m_Fields, &element);
+    self.m_Log.Line(MistypedText(stored, self.OwnerName(fields), wanted, "its consumer reads") +
+                    "; the consumer keeps its default");
+}
+
+void MistypedReadLog::Clamped(void* user, const AssetObjects::ValueSet& fields, const AssetObjects::Value& stored,
+                              int32_t low, int32_t high)
+{
+    auto& self = *static_cast<MistypedReadLog*>(user);
+    // An integer is never mistyped as one, so its key is free for this.
+    if (!self.m_Seen.emplace(&stored, AssetObjects::ValueType::INT).second)
+        return;
+    const int32_t value = static_cast<const AssetObjects::IntValue&>(stored).m_nValue;
+    std::string text = "value '" + std::string(stored.GetName()) + "'";
+    if (const char* element = self.OwnerName(fields))
+        text += " of element '" + std::string(element) + "'";
+    self.m_Log.Line(text + " holds " + std::to_string(value) + ", outside the " + std::to_string(low) + " to " +
+                    std::to_string(high) + " its consumer takes; it is read as " +
+                    std::to_string(value < low ? low : high));
+}
+
+// The element of a value set, from the merged set (looked up at the first such read).
+const char* MistypedReadLog::OwnerName(const AssetObjects::ValueSet& fields)
+{
+    if (m_Owners.empty())
+        ForEachElement(m_Set, [this](const AssetObjects::ArtDefElement& element) {
+            m_Owners.emplace(&element.m_Fields, &element);
         });
-    const auto owner = self.m_Owners.find(&fields);
-    const char* element = owner != self.m_Owners.end() ? owner->second->m_Name.c_str() : nullptr;
-    self.m_Log.Line(MistypedText(stored, element, wanted, "its consumer reads") + "; the consumer keeps its default");
+    const auto owner = m_Owners.find(&fields);
+    return owner != m_Owners.end() ? owner->second->m_Name.c_str() : nullptr;
 }
 
 void UnreadRoots::Note(const AssetObjects::ArtDefSet& incoming, size_t file, const std::vector<std::string>& expected)

@@ -654,8 +654,8 @@ TEST_F(ArtDefManagerTest, MembersAndValueClassesTheReaderDoesNotKnowAreNamedWith
 
 // Art that loads but that its consumers cannot use: a root collection none of the consumers
 // of its art definition declared (checked only while each of them declared its own) and no
-// reference names, and a
-// value a consumer reads as another type than the file gives it (the read keeps its default).
+// reference names, a value a consumer reads as another type than the file gives it (the read
+// keeps its default), and a count beyond the range its consumer takes (read as the bound).
 // Each gets one line, named with the file or the art definitions, up to eight, then a count.
 TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
 {
@@ -670,6 +670,10 @@ TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
     const auto weaponOf = [](const std::string& element) {
         return "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"" + element +
                "\"/><m_RootCollectionName text=\"Weapons\"/><m_ParamName text=\"Weapon\"/></Element>";
+    };
+    const auto count = [](int64_t value) {
+        return "<Element class=\"AssetObjects::IntValue\"><m_nValue>" + std::to_string(value) +
+               "</m_nValue><m_ParamName text=\"Count\"/></Element>";
     };
     using Read = std::function<void(AssetObjects::ArtDefSet&)>;
     const auto scoutSpeedAsInt = [](AssetObjects::ArtDefSet& set) {
@@ -755,6 +759,24 @@ TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
                    [](const AssetObjects::ArtDefElement& element) { element.m_Fields.GetBool("Speed", false); });
            }}},
          tenReadLines},
+        {"counts beyond the range their consumer takes",
+         ArtTest::CollectionXml("Scouts", ArtTest::ElementXml("Scout", count(2147483647)) +
+                                              ArtTest::ElementXml("Guard", count(-5)) +
+                                              ArtTest::ElementXml("Archer", count(16))),
+         {{"Units", {}, [](AssetObjects::ArtDefSet& set) {
+               const auto read = [&](const char* element) {
+                   return set.FindElement("Scouts", element)->m_Fields.GetIntInRange("Count", 1, 0, 16);
+               };
+               EXPECT_EQ(read("Scout"), 16);
+               EXPECT_EQ(read("Scout"), 16);
+               EXPECT_EQ(read("Guard"), 0);
+               EXPECT_EQ(read("Archer"), 16);
+               EXPECT_EQ(set.FindElement("Scouts", "Scout")->m_Fields.GetIntInRange("Missing", 99, 0, 16), 99);
+           }}},
+         {"SET value 'Count' of element 'Scout' holds 2147483647, outside the 0 to 16 its consumer takes; it is read "
+          "as 16.\r\n",
+          "SET value 'Count' of element 'Guard' holds -5, outside the 0 to 16 its consumer takes; it is read as "
+          "0.\r\n"}},
         {"values of the right type", scouts("Scouts"),
          {{"Units", {"Scouts"}, [](AssetObjects::ArtDefSet& set) {
                EXPECT_EQ(set.FindElement("Scouts", "Scout")->m_Fields.GetFloat("Speed", -1.0f), 3.0f);
