@@ -30,15 +30,15 @@ bool Skipped(const HandlerContext& context)
 
 bool NamesField(const Reflection::FieldInfo& field, const char* name, uint32_t length)
 {
-    const auto same = [&](const char* text) {
-        return text != nullptr && std::strlen(text) == length && std::memcmp(text, name, length) == 0;
-    };
+    const auto same = [&](const char* text)
+    { return text != nullptr && std::strlen(text) == length && std::memcmp(text, name, length) == 0; };
     if (same(field.name.m_sz))
         return true;
     if (const Reflection::TextAttribute* rename = Reflection::FindXMLSerializationNameAttribute(&field))
         if (same(rename->text))
             return true;
-    for (const Reflection::FieldAttribute* legacy = Reflection::FindXMLSerializationLegacyNameAttribute(&field);
+    for (const Reflection::FieldAttribute* legacy =
+             Reflection::FindXMLSerializationLegacyNameAttribute(&field);
          legacy != nullptr; legacy = Reflection::FindNextAttribute(legacy))
         if (same(static_cast<const Reflection::TextAttribute*>(legacy)->text))
             return true;

@@ -108,13 +108,15 @@ void MergeCollection(const ArtDefCollection& incoming, ArtDefCollection& existin
     // make a collection of many elements cost their square.
     std::unordered_map<int32_t, ArtDefElement*> byId(existing.Count() + incoming.Count());
     existing.ForEachElement([&](ArtDefElement& element) { byId.emplace(element.m_nId, &element); });
-    incoming.ForEachElement([&](ArtDefElement& element) {
-        const auto match = byId.find(element.m_nId);
-        if (match != byId.end())
-            MergeElement(element, *match->second, depth, visitor);
-        else if (ArtDefElement* copy = AppendElementCopy(existing, element, depth))
-            byId.emplace(copy->m_nId, copy);
-    });
+    incoming.ForEachElement(
+        [&](ArtDefElement& element)
+        {
+            const auto match = byId.find(element.m_nId);
+            if (match != byId.end())
+                MergeElement(element, *match->second, depth, visitor);
+            else if (ArtDefElement* copy = AppendElementCopy(existing, element, depth))
+                byId.emplace(copy->m_nId, copy);
+        });
 }
 
 // Walks the set's own root collections, then every index entry, through child collections,
@@ -165,9 +167,9 @@ public:
             return collection.FindElement(name);
         auto [found, made] = m_Names.try_emplace(&collection);
         if (made)
-            collection.ForEachElement([&](ArtDefElement& element) {
-                found->second.emplace(std::string_view(element.m_Name.c_str()), &element);
-            });
+            collection.ForEachElement(
+                [&](ArtDefElement& element)
+                { found->second.emplace(std::string_view(element.m_Name.c_str()), &element); });
         const auto element = found->second.find(std::string_view(name != nullptr ? name : ""));
         return element != found->second.end() ? element->second : nullptr;
     }
@@ -201,24 +203,47 @@ void Resolve(const ArtDefSet& set, ArtDefReferenceValue& reference, const Scope&
 }
 // Tells each reference that leads back to an element whose references are still being
 // followed, depth first from every element in walk order: one reference of every loop.
-void NameReferenceLoops(ArtDefSet& set, const UnresolvedVisitor& visitor)
+class ReferenceLoops
 {
+public:
+    explicit ReferenceLoops(const UnresolvedVisitor& visitor) : m_Visitor(visitor) {}
+
+    void FollowFrom(ArtDefElement& start)
+    {
+        Node& first = NodeOf(start);
+        if (first.done)
+            return;
+        first.open = true;
+        m_Path.push_back({&start, &first, 0});
+        while (!m_Path.empty())
+        {
+            Step& step = m_Path.back();
+            if (step.next == step.node->references.size())
+            {
+                step.node->open = false;
+                step.node->done = true;
+                m_Path.pop_back();
+                continue;
+            }
+            ArtDefReferenceValue& reference = *step.node->references[step.next++];
+            ArtDefElement* target = reference.m_pElement;
+            Node& node = NodeOf(*target);
+            if (node.open)
+                m_Visitor.cycle(m_Visitor.user, *step.element, reference);
+            else if (!node.done)
+            {
+                node.open = true;
+                m_Path.push_back({target, &node, 0});
+            }
+        }
+    }
+
+private:
     struct Node
     {
         bool done = false;
-        bool open = false;
-        std::vector<ArtDefReferenceValue*> references;
-    };
-    std::unordered_map<const ArtDefElement*, Node> nodes;
-    const auto nodeOf = [&nodes](ArtDefElement& element) -> Node& {
-        auto [found, made] = nodes.try_emplace(&element);
-        if (made)
-            element.m_Fields.ForEachOfType(ValueType::ARTDEF_REF, [&](Value& value) {
-                auto& reference = static_cast<ArtDefReferenceValue&>(value);
-                if (reference.m_pElement != nullptr)
-                    found->second.references.push_back(&reference);
-            });
-        return found->second;
+        bool open = false;                             // its references are being followed
+        std::vector<ArtDefReferenceValue*> references; // the bound ones
     };
     struct Step
     {
@@ -226,36 +251,25 @@ void NameReferenceLoops(ArtDefSet& set, const UnresolvedVisitor& visitor)
         Node* node;
         size_t next;
     };
-    std::vector<Step> path;
-    WalkSet(set, [&](ArtDefElement& start, const Scope&) {
-        Node& first = nodeOf(start);
-        if (first.done)
-            return;
-        first.open = true;
-        path.push_back({&start, &first, 0});
-        while (!path.empty())
-        {
-            Step& step = path.back();
-            if (step.next == step.node->references.size())
-            {
-                step.node->open = false;
-                step.node->done = true;
-                path.pop_back();
-                continue;
-            }
-            ArtDefReferenceValue& reference = *step.node->references[step.next++];
-            ArtDefElement* target = reference.m_pElement;
-            Node& node = nodeOf(*target);
-            if (node.open)
-                visitor.cycle(visitor.user, *step.element, reference);
-            else if (!node.done)
-            {
-                node.open = true;
-                path.push_back({target, &node, 0});
-            }
-        }
-    });
-}
+
+    Node& NodeOf(ArtDefElement& element)
+    {
+        auto [found, made] = m_Nodes.try_emplace(&element);
+        if (made)
+            element.m_Fields.ForEachOfType(ValueType::ARTDEF_REF,
+                                           [&](Value& value)
+                                           {
+                                               auto& reference = static_cast<ArtDefReferenceValue&>(value);
+                                               if (reference.m_pElement != nullptr)
+                                                   found->second.references.push_back(&reference);
+                                           });
+        return found->second;
+    }
+
+    const UnresolvedVisitor& m_Visitor;
+    std::unordered_map<const ArtDefElement*, Node> m_Nodes;
+    std::vector<Step> m_Path;
+};
 } // namespace
 
 int32_t HashName(void*, const char* text)
@@ -297,18 +311,27 @@ void MergeInto(ArtDefSet& incoming, ArtDefSet& target, const MergeVisitor* visit
 void ResolveReferences(ArtDefSet& set, UnresolvedVisitor unresolved)
 {
     ElementNames names;
-    WalkSet(set, [&set, &names, unresolved](ArtDefElement& element, const Scope& scope) {
-        element.m_Fields.ForEachOfType(ValueType::ARTDEF_REF, [&](Value& value) {
-            auto& reference = static_cast<ArtDefReferenceValue&>(value);
-            Resolve(set, reference, scope, names);
-            if (reference.m_pElement == nullptr && !reference.m_ElementName.IsEmpty() && unresolved.visit != nullptr)
-                unresolved.visit(unresolved.user, element, value);
-        });
-        // The bound set is what every consumer reads: its fields are indexed once here.
-        element.m_Fields.BuildIndex();
-    });
+    WalkSet(set,
+            [&set, &names, unresolved](ArtDefElement& element, const Scope& scope)
+            {
+                element.m_Fields.ForEachOfType(
+                    ValueType::ARTDEF_REF,
+                    [&](Value& value)
+                    {
+                        auto& reference = static_cast<ArtDefReferenceValue&>(value);
+                        Resolve(set, reference, scope, names);
+                        if (reference.m_pElement == nullptr && !reference.m_ElementName.IsEmpty() &&
+                            unresolved.visit != nullptr)
+                            unresolved.visit(unresolved.user, element, value);
+                    });
+                // The bound set is what every consumer reads: its fields are indexed once here.
+                element.m_Fields.BuildIndex();
+            });
     if (unresolved.cycle != nullptr)
-        NameReferenceLoops(set, unresolved);
+    {
+        ReferenceLoops loops(unresolved);
+        WalkSet(set, [&loops](ArtDefElement& element, const Scope&) { loops.FollowFrom(element); });
+    }
 }
 
 void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver, UnresolvedVisitor unresolved)

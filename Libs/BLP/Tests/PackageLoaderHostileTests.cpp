@@ -49,11 +49,14 @@ constexpr const char* kOutside = "the body its header declares lies outside the 
 
 const Lie kLies[] = {
     {"empty file", [](std::vector<uint8_t>& f) { f.clear(); }, "the file is empty"},
-    {"10-byte header", [](std::vector<uint8_t>& f) { f.resize(10); }, "the file is shorter than a package header"},
-    {"51-byte header", [](std::vector<uint8_t>& f) { f.resize(51); }, "the file is shorter than a package header"},
+    {"10-byte header", [](std::vector<uint8_t>& f) { f.resize(10); },
+     "the file is shorter than a package header"},
+    {"51-byte header", [](std::vector<uint8_t>& f) { f.resize(51); },
+     "the file is shorter than a package header"},
     {"52-byte header", [](std::vector<uint8_t>& f) { f.resize(52); }, kOutside},
     {"511-byte header", [](std::vector<uint8_t>& f) { f.resize(511); }, kOutside},
-    {"body past the end", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 8, uint32_t(f.size()) - 100); }, kOutside},
+    {"body past the end", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 8, uint32_t(f.size()) - 100); },
+     kOutside},
     {"body offset wraps", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 8, 0xFFFFFF00u); }, kOutside},
     {"body size 0", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 12, 0); }, "its header declares no body"},
     {"body size 0xFFFFFFFF", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 12, 0xFFFFFFFFu); }, kOutside},
@@ -65,9 +68,9 @@ const Lie kLies[] = {
          f.resize(512 + size - 1);
      },
      kOutside},
-    {"another file's mark", [](std::vector<uint8_t>& f) { f[0] = 'X'; }, "the file does not start with the package mark"},
-    {"garbage body",
-     [](std::vector<uint8_t>& f) { std::fill(f.begin() + 512, f.end(), uint8_t(0xEE)); },
+    {"another file's mark", [](std::vector<uint8_t>& f) { f[0] = 'X'; },
+     "the file does not start with the package mark"},
+    {"garbage body", [](std::vector<uint8_t>& f) { std::fill(f.begin() + 512, f.end(), uint8_t(0xEE)); },
      "its body does not load as a package (endian field 4008636142 (1 expected))"},
 };
 
@@ -129,8 +132,8 @@ struct HostileFixture : testing::Test
     // The bad file is refused with the line on a first load, and a re-read of it after a good
     // version keeps that version; the pass after the unload drops the rows.
     void ExpectRefusedAndVersionKept(const std::string& file, const std::u16string& path,
-                                     const std::vector<uint8_t>& bytes, const std::vector<std::string>& refusal,
-                                     RefusalLog& log)
+                                     const std::vector<uint8_t>& bytes,
+                                     const std::vector<std::string>& refusal, RefusalLog& log)
     {
         LoaderTest::WriteBytes(file, bytes);
         Pass(path);
@@ -190,26 +193,32 @@ TEST_F(HostileFixture, BodiesThatDeclareBytesOutsideTheFileAreNamed)
 {
     const std::string file = folder.File("b.blp");
     const std::u16string path = folder.Wide("b.blp");
-    const auto withTextures = [](std::vector<LoaderTest::BlockDesc> blocks, size_t bigData) {
+    const auto withTextures = [](std::vector<LoaderTest::BlockDesc> blocks, size_t bigData)
+    {
         return BuildFile(
             LoaderTest::FileLayout(BuildBody({{"Scout", "", {{BLP::BigDataType::TEXTURE, 0}}}}, blocks, 2),
                                    std::vector<uint8_t>(bigData, 7)));
     };
     // The body's stripe table follows its 16-byte preamble, eight bytes a stripe.
-    const auto stripe = [&](uint32_t index, uint32_t field, uint32_t value) {
+    const auto stripe = [&](uint32_t index, uint32_t field, uint32_t value)
+    {
         std::vector<uint8_t> bytes = withTextures({{"tex", 0, 16}}, 16);
         Put<uint32_t>(bytes, 512 + 16 + 8 * index + 4 * field, value);
         return bytes;
     };
-    const auto cut = [&](size_t bytes) {
+    const auto cut = [&](size_t bytes)
+    {
         std::vector<uint8_t> file = withTextures({{"tex", 0, 400}}, 400);
         file.resize(file.size() - bytes);
         return file;
     };
-    const std::string blockLine = "' (%S bytes at %O past the big-data base %B) ends beyond the file's %F bytes";
+    const std::string blockLine =
+        "' (%S bytes at %O past the big-data base %B) ends beyond the file's %F bytes";
     const std::string notRead = "; the file is cut short or its entries lie, and such blocks are not read";
-    const auto outside = [&](const char* size, const char* offset) {
-        return std::regex_replace(std::regex_replace(blockLine, std::regex("%S"), size), std::regex("%O"), offset);
+    const auto outside = [&](const char* size, const char* offset)
+    {
+        return std::regex_replace(std::regex_replace(blockLine, std::regex("%S"), size), std::regex("%O"),
+                                  offset);
     };
     const struct
     {
@@ -224,16 +233,19 @@ TEST_F(HostileFixture, BodiesThatDeclareBytesOutsideTheFileAreNamed)
          ": its texture 'tex" + outside("16", "1099511627776") + notRead},
         {"an offset that wraps", withTextures({{"tex", ~uint64_t(0) - 8, 16}}, 16), true,
          ": its texture 'tex" + outside("16", "18446744073709551607") + notRead},
-        {"a size past the end, and two more", withTextures({{"a", 0, 16}, {"b", 0, 17}, {"c", 0, 0xFFFFFFFFu}, {"d", 9, 9}}, 16),
-         true, ": its texture 'b" + outside("17", "0") + ", and 2 more blocks do too" + notRead},
+        {"a size past the end, and two more",
+         withTextures({{"a", 0, 16}, {"b", 0, 17}, {"c", 0, 0xFFFFFFFFu}, {"d", 9, 9}}, 16), true,
+         ": its texture 'b" + outside("17", "0") + ", and 2 more blocks do too" + notRead},
         {"a package block stripe that starts past the body", stripe(1, 0, 0xFFFF0000u), false,
-         " is refused: its body does not load as a package (the package block stripe lies outside the package)"},
+         " is refused: its body does not load as a package (the package block stripe lies outside the "
+         "package)"},
         {"a temp data stripe longer than the body", stripe(2, 1, 0xFFFF0000u), false,
          " is refused: its body does not load as a package (the temp data stripe lies outside the package)"},
         {"a type-info stripe past the body", stripe(3, 0, 0x7FFFFFFFu), false,
          " is refused: its body does not load as a package (the type-info stripe lies outside the package)"},
         {"a root name stripe longer than the body", stripe(4, 1, 0x7FFFFFFFu), false,
-         " is refused: its body does not load as a package (the root type name stripe lies outside the package)"},
+         " is refused: its body does not load as a package (the root type name stripe lies outside the "
+         "package)"},
         {"a resource stripe past the body", stripe(0, 1, 0x10000u), false,
          " is refused: its body does not load as a package (the resource linker data stripe lies outside the "
          "package)"},
@@ -242,7 +254,8 @@ TEST_F(HostileFixture, BodiesThatDeclareBytesOutsideTheFileAreNamed)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        std::string why = std::regex_replace(c.why, std::regex("%B"), std::to_string(Get<uint32_t>(c.bytes, 16)));
+        std::string why =
+            std::regex_replace(c.why, std::regex("%B"), std::to_string(Get<uint32_t>(c.bytes, 16)));
         why = std::regex_replace(why, std::regex("%F"), std::to_string(c.bytes.size()));
         const std::vector<std::string> line = {" Package '" + file + "'" + why + ".\r\n"};
         if (!c.loads)
@@ -262,7 +275,8 @@ TEST_F(HostileFixture, BodiesThatDeclareBytesOutsideTheFileAreNamed)
             uint32_t calls = 0;
             uint32_t failed = 0;
         } result;
-        const auto heard = [](void* context, BLP::BigDataEntry*, uint32_t code) {
+        const auto heard = [](void* context, BLP::BigDataEntry*, uint32_t code)
+        {
             auto& r = *static_cast<Result*>(context);
             ++r.calls;
             r.failed += code != 0 ? 1 : 0;

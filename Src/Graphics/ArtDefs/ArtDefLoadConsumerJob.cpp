@@ -51,7 +51,8 @@ void LogValueNotes(const XMLSerialization::ReadContext& context, MergeLog& log)
     {
         const XMLSerialization::ReadContext::ValueNote& note = context.GetNote(i);
         std::string text = TextOf(note.element, true);
-        if (XMLSerialization::Attribute attribute; text.empty() && note.element.FindAttribute(attribute, "text"))
+        if (XMLSerialization::Attribute attribute;
+            text.empty() && note.element.FindAttribute(attribute, "text"))
             text = TextOf(attribute, true);
         if (text.size() > 40)
             text = text.substr(0, 40) + "...";

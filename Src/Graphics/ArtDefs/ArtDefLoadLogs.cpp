@@ -126,17 +126,18 @@ void UnresolvedLog::Visit(void* user, const AssetObjects::ArtDefElement& element
                                                 "; it stays empty");
 }
 
-void UnresolvedLog::Cycle(void* user, const AssetObjects::ArtDefElement& element, const AssetObjects::Value& value)
+void UnresolvedLog::Cycle(void* user, const AssetObjects::ArtDefElement& element,
+                          const AssetObjects::Value& value)
 {
     const auto& reference = static_cast<const AssetObjects::ArtDefReferenceValue&>(value);
-    const std::string target =
-        reference.m_pElement == &element
-            ? "its own element"
-            : "element '" + std::string(reference.m_ElementName.c_str()) + "' of collection '" +
-                  reference.m_RootCollectionName.c_str() + "', whose references lead back to it";
+    const std::string target = reference.m_pElement == &element
+                                   ? "its own element"
+                                   : "element '" + std::string(reference.m_ElementName.c_str()) +
+                                         "' of collection '" + reference.m_RootCollectionName.c_str() +
+                                         "', whose references lead back to it";
     static_cast<UnresolvedLog*>(user)->log.Line("value '" + std::string(value.m_ParamName.c_str()) +
-                                                "' of element '" + element.m_Name.c_str() + "' names " + target +
-                                                ", a loop of references; it is kept as written");
+                                                "' of element '" + element.m_Name.c_str() + "' names " +
+                                                target + ", a loop of references; it is kept as written");
 }
 
 MistypedReadLog::MistypedReadLog(const std::vector<std::u16string>& files, const AssetObjects::ArtDefSet& set)
@@ -154,8 +155,8 @@ void MistypedReadLog::Visit(void* user, const AssetObjects::ValueSet& fields, co
                     "; the consumer keeps its default");
 }
 
-void MistypedReadLog::Clamped(void* user, const AssetObjects::ValueSet& fields, const AssetObjects::Value& stored,
-                              int32_t low, int32_t high)
+void MistypedReadLog::Clamped(void* user, const AssetObjects::ValueSet& fields,
+                              const AssetObjects::Value& stored, int32_t low, int32_t high)
 {
     auto& self = *static_cast<MistypedReadLog*>(user);
     // An integer is never mistyped as one, so its key is free for this.
@@ -165,8 +166,8 @@ void MistypedReadLog::Clamped(void* user, const AssetObjects::ValueSet& fields, 
     std::string text = "value '" + std::string(stored.GetName()) + "'";
     if (const char* element = self.OwnerName(fields))
         text += " of element '" + std::string(element) + "'";
-    self.m_Log.Line(text + " holds " + std::to_string(value) + ", outside the " + std::to_string(low) + " to " +
-                    std::to_string(high) + " its consumer takes; it is read as " +
+    self.m_Log.Line(text + " holds " + std::to_string(value) + ", outside the " + std::to_string(low) +
+                    " to " + std::to_string(high) + " its consumer takes; it is read as " +
                     std::to_string(value < low ? low : high));
 }
 
@@ -174,9 +175,8 @@ void MistypedReadLog::Clamped(void* user, const AssetObjects::ValueSet& fields, 
 const char* MistypedReadLog::OwnerName(const AssetObjects::ValueSet& fields)
 {
     if (m_Owners.empty())
-        ForEachElement(m_Set, [this](const AssetObjects::ArtDefElement& element) {
-            m_Owners.emplace(&element.m_Fields, &element);
-        });
+        ForEachElement(m_Set, [this](const AssetObjects::ArtDefElement& element)
+                       { m_Owners.emplace(&element.m_Fields, &element); });
     const auto owner = m_Owners.find(&fields);
     return owner != m_Owners.end() ? owner->second->m_Name.c_str() : nullptr;
 }

@@ -96,7 +96,8 @@ public:
     ConsumerDependencyRecord& Consumer(const std::string& name, const std::vector<std::string>& artDefs,
                                        const std::vector<std::string>& libraries);
     // The first baseFileCount files are base content.
-    void ArtDefFiles(const std::string& name, const std::vector<std::u16string>& files, uint32_t baseFileCount = 1);
+    void ArtDefFiles(const std::string& name, const std::vector<std::u16string>& files,
+                     uint32_t baseFileCount = 1);
     void Library(const std::string& name, const std::vector<std::string>& packages);
     void PackageFiles(const std::string& name, const std::vector<PackageFile>& files);
 
