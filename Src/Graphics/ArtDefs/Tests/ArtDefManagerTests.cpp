@@ -57,6 +57,14 @@ protected:
         m_Manager->IssueAllLoads(0);
         m_Manager->WaitForLoads();
     }
+    // Each line once after "Art file '<path>': ", and `count` such lines in all.
+    void ExpectFileLines(const std::string& path, const std::vector<std::string>& lines, uint32_t count)
+    {
+        const std::string prefix = " Art file '" + path + "': ";
+        for (const std::string& line : lines)
+            EXPECT_EQ(m_Log.Count(prefix + line), 1u) << line;
+        EXPECT_EQ(m_Log.Count(prefix), count);
+    }
     // A pass of a fresh "Units" consumer, with the log cleared first: the speed of its scout.
     float PassReadingTheScout()
     {
@@ -583,10 +591,7 @@ TEST_F(ArtDefManagerTest, ValuesBeyondTheirRangeAreNamedWithTheirFile)
         m_Log.Clear();
         Pass();
         EXPECT_EQ(units.Configures(), 1u);
-        const std::string prefix = " Art file '" + path + "': ";
-        for (const std::string& line : c.lines)
-            EXPECT_EQ(m_Log.Count(prefix + line), 1u) << line;
-        EXPECT_EQ(m_Log.Count(prefix), c.fileLines);
+        ExpectFileLines(path, c.lines, c.fileLines);
         ArtDefManager::Shutdown();
         m_Manager = ArtDefManager::Setup(&m_Provider);
     }
@@ -682,10 +687,7 @@ TEST_F(ArtDefManagerTest, MembersAndValueClassesTheReaderDoesNotKnowAreNamedWith
         const std::string path = m_Folder.Write("Units.artdef", document);
         m_Provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(path)});
         EXPECT_FLOAT_EQ(PassReadingTheScout(), c.speed);
-        const std::string prefix = " Art file '" + path + "': ";
-        for (const std::string& line : c.lines)
-            EXPECT_EQ(m_Log.Count(prefix + line), 1u) << line;
-        EXPECT_EQ(m_Log.Count(prefix), c.fileLines);
+        ExpectFileLines(path, c.lines, c.fileLines);
         ArtDefManager::Shutdown();
         m_Manager = ArtDefManager::Setup(&m_Provider);
     }
