@@ -129,11 +129,14 @@ struct MergeVisitor
 // by ids (AssignIds first). The target keeps copies only: it never points into the incoming
 // set or the context that read it. The incoming set's root collections are emptied.
 void MergeInto(ArtDefSet& incoming, ArtDefSet& target, const MergeVisitor* visitor = nullptr);
-// Called with each value that binds to nothing, and the element that holds it.
+// Called with each value that binds to nothing, and the element that holds it; `cycle` with
+// one reference of each loop of references (an element that names itself, or one whose
+// references lead back to it), which stays bound as written: readers follow one step only.
 struct UnresolvedVisitor
 {
     void (*visit)(void* user, const ArtDefElement& element, const Value& value) = nullptr;
     void* user = nullptr;
+    void (*cycle)(void* user, const ArtDefElement& element, const Value& value) = nullptr;
 };
 // Binds every ARTDEF_REF value (collection members included) to the element it names. Both
 // resolves then (re)build the field index of every element they walk (ValueSet::BuildIndex).

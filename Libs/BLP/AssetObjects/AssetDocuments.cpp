@@ -3,9 +3,11 @@
 #include <new>
 
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "BLP/AssetObjects/AssetObjectReflection.h"
 #include "Serialization/Reflection/TypeInfo.h"
 #include "XMLSerialization/Document.h"
 #include "XMLSerialization/Element.h"
+#include "XMLSerialization/ReadContext.h"
 #include "XMLSerialization/Serializer.h"
 
 namespace AssetObjects
@@ -58,7 +60,10 @@ void ResetDependencies(GameDependencyData& data)
 
 bool ReadArtDefSet(ArtDefSet& set, XML::Element& root, XMLSerialization::ReadContext& context)
 {
-    return ReadRoot(set, GetArtDefSetTypeInfo(), root, context, [](ArtDefSet& s) { s.Reset(); });
+    if (!ReadRoot(set, GetArtDefSetTypeInfo(), root, context, [](ArtDefSet& s) { s.Reset(); }))
+        return false;
+    NoteUnknownMembers(root, GetArtDefSetTypeInfo(), &context);
+    return true;
 }
 
 bool ReadGameDependencyData(GameDependencyData& data, XML::Element& root, XMLSerialization::ReadContext& context)

@@ -11,6 +11,10 @@ namespace AssetObjects
 template <class T> bool ReadContainer(void* value, XML::Element& element, Serialization::HandlerContext context);
 template <class T> bool WriteContainer(void* value, XML::Element& element, Serialization::HandlerContext context);
 void EnsureAssetObjectTypes();
+// Notes in the read context each child tag of the element that names no field of the type or
+// its bases (a misspelt member, one of a newer format): it is read past as before.
+void NoteUnknownMembers(const XML::Element& element, const Reflection::TypeInfo* type,
+                        XMLSerialization::ReadContext* read);
 } // namespace AssetObjects
 
 // Container<T>: "Container<" + element name + ">", zero-filled, handlers of its own.

@@ -28,6 +28,49 @@ bool Skipped(const HandlerContext& context)
            Reflection::FindCookerIgnoreAttribute(context.field) != nullptr;
 }
 
+bool NamesField(const Reflection::FieldInfo& field, const char* name, uint32_t length)
+{
+    const auto same = [&](const char* text)
+    { return text != nullptr && std::strlen(text) == length && std::memcmp(text, name, length) == 0; };
+    if (same(field.name.m_sz))
+        return true;
+    if (const Reflection::TextAttribute* rename = Reflection::FindXMLSerializationNameAttribute(&field))
+        if (same(rename->text))
+            return true;
+    for (const Reflection::FieldAttribute* legacy =
+             Reflection::FindXMLSerializationLegacyNameAttribute(&field);
+         legacy != nullptr; legacy = Reflection::FindNextAttribute(legacy))
+        if (same(static_cast<const Reflection::TextAttribute*>(legacy)->text))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void NoteUnknownMembers(const XML::Element& element, const Reflection::TypeInfo* type,
+                        XMLSerialization::ReadContext* read)
+{
+    if (read == nullptr || type == nullptr)
+        return;
+    XML::Element child;
+    for (bool more = element.GetFirstChild(child); more; more = child.GetNextSibling(child))
+    {
+        const char* name = nullptr;
+        uint32_t length = 0;
+        if (!child.GetName(name, length))
+            continue;
+        bool known = false;
+        for (const Reflection::TypeInfo* level = type; level != nullptr && !known; level = level->base)
+            for (uint32_t i = 0; i < level->fieldCount && !known; ++i)
+                known = NamesField(level->fields[i], name, length);
+        if (!known)
+            read->NoteValue(child, "is not a member the reader knows; it is ignored");
+    }
+}
+
+namespace
+{
+
 bool ReadString(void* value, XML::Element& element, HandlerContext context)
 {
     auto& string = *static_cast<String*>(value);
@@ -121,6 +164,7 @@ bool ReadCollection(void* value, XML::Element& element, HandlerContext context)
         XMLSerialization::ReadObject(item, elementType, next, read);
         if (read->HasFailed())
             return false;
+        NoteUnknownMembers(next, elementType, read);
     }
     return true;
 }
@@ -160,12 +204,18 @@ bool ReadValues(Container<Value>& values, XML::Element& element, HandlerContext 
         uint32_t length = 0;
         if (!child.GetFirstAttribute(attribute) || !attribute.GetValue(text, length) || length == 0 ||
             length > kMaxClassNameLength)
+        {
+            read->NoteValue(child, "names no value class; it is skipped");
             continue;
+        }
         const Reflection::TypeInfo* type =
             Serialization::TypeRegistry::Instance().FindTypeInfo(::String::Global(text, length));
         if (type == nullptr || !type->IsDerivedFrom(base) || type->construct == nullptr ||
             type->size < sizeof(Value))
+        {
+            read->NoteValue(child, "is of a class that is not a kind of value; it is skipped");
             continue;
+        }
         void* memory = read->Allocate((type->size + 15u) / 16u * 16u);
         Value** slot = memory ? values.Append(ArenaSource::Of(*read)) : nullptr;
         if (slot == nullptr)
@@ -175,6 +225,7 @@ bool ReadValues(Container<Value>& values, XML::Element& element, HandlerContext 
         XMLSerialization::ReadObject(memory, type, child, read);
         if (read->HasFailed())
             return false;
+        NoteUnknownMembers(child, type, read);
     }
     return true;
 }
@@ -206,6 +257,7 @@ bool ReadValueSet(void* value, XML::Element& element, HandlerContext context)
         return true;
     static const Reflection::FieldInfo* const s_pField =
         Serialization::GetTypeInfo<ValueSet>()->FindField(::String::Global("m_Values"));
+    NoteUnknownMembers(element, Serialization::GetTypeInfo<ValueSet>(), ContextOf(context));
     return ReadValues(set.m_Values, values, HandlerContext{context.context, s_pField});
 }
 

@@ -1,6 +1,8 @@
 // Merging sets of one template into an index set, name ids, and binding references.
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "BLP/AssetObjects/ArtDefSet.h"
@@ -102,12 +104,19 @@ void MergeElement(ArtDefElement& incoming, ArtDefElement& existing, uint32_t dep
 void MergeCollection(const ArtDefCollection& incoming, ArtDefCollection& existing, uint32_t depth,
                      const MergeVisitor* visitor)
 {
-    incoming.ForEachElement([&](ArtDefElement& element) {
-        if (ArtDefElement* match = existing.FindElementById(element.m_nId))
-            MergeElement(element, *match, depth, visitor);
-        else
-            AppendElementCopy(existing, element, depth);
-    });
+    // The first element of each id, copies appended here included: a lookup per element would
+    // make a collection of many elements cost their square.
+    std::unordered_map<int32_t, ArtDefElement*> byId(existing.Count() + incoming.Count());
+    existing.ForEachElement([&](ArtDefElement& element) { byId.emplace(element.m_nId, &element); });
+    incoming.ForEachElement(
+        [&](ArtDefElement& element)
+        {
+            const auto match = byId.find(element.m_nId);
+            if (match != byId.end())
+                MergeElement(element, *match->second, depth, visitor);
+            else if (ArtDefElement* copy = AppendElementCopy(existing, element, depth))
+                byId.emplace(copy->m_nId, copy);
+        });
 }
 
 // Walks the set's own root collections, then every index entry, through child collections,
@@ -147,7 +156,30 @@ bool InEntry(const ArtDefSet& set, uint32_t key, const ArtDefCollection* collect
            entry->second.FindIf([collection](const ArtDefCollection& c) { return &c == collection; }) != nullptr;
 }
 
-void Resolve(const ArtDefSet& set, ArtDefReferenceValue& reference, const Scope& scope)
+// The first element of each name per collection, made at the first reference into it, so
+// that many references into a large collection cost no more than its elements.
+class ElementNames
+{
+public:
+    ArtDefElement* Find(const ArtDefCollection& collection, const char* name)
+    {
+        if (collection.Count() <= kDirectSearch)
+            return collection.FindElement(name);
+        auto [found, made] = m_Names.try_emplace(&collection);
+        if (made)
+            collection.ForEachElement(
+                [&](ArtDefElement& element)
+                { found->second.emplace(std::string_view(element.m_Name.c_str()), &element); });
+        const auto element = found->second.find(std::string_view(name != nullptr ? name : ""));
+        return element != found->second.end() ? element->second : nullptr;
+    }
+
+private:
+    static constexpr uint32_t kDirectSearch = 16;
+    std::unordered_map<const ArtDefCollection*, std::unordered_map<std::string_view, ArtDefElement*>> m_Names;
+};
+
+void Resolve(const ArtDefSet& set, ArtDefReferenceValue& reference, const Scope& scope, ElementNames& names)
 {
     reference.m_pElement = nullptr;
     const bool restricted = !reference.m_TemplateName.IsEmpty();
@@ -159,7 +191,7 @@ void Resolve(const ArtDefSet& set, ArtDefReferenceValue& reference, const Scope&
                 return false;
             if (restricted && set.m_Register.count(&candidate) != 0 && !InEntry(set, key, &candidate))
                 return false;
-            ArtDefElement* element = candidate.FindElement(reference.m_ElementName.c_str());
+            ArtDefElement* element = names.Find(candidate, reference.m_ElementName.c_str());
             if (element == nullptr)
                 return false;
             reference.m_pElement = element;
@@ -169,6 +201,75 @@ void Resolve(const ArtDefSet& set, ArtDefReferenceValue& reference, const Scope&
         });
     }
 }
+// Tells each reference that leads back to an element whose references are still being
+// followed, depth first from every element in walk order: one reference of every loop.
+class ReferenceLoops
+{
+public:
+    explicit ReferenceLoops(const UnresolvedVisitor& visitor) : m_Visitor(visitor) {}
+
+    void FollowFrom(ArtDefElement& start)
+    {
+        Node& first = NodeOf(start);
+        if (first.done)
+            return;
+        first.open = true;
+        m_Path.push_back({&start, &first, 0});
+        while (!m_Path.empty())
+        {
+            Step& step = m_Path.back();
+            if (step.next == step.node->references.size())
+            {
+                step.node->open = false;
+                step.node->done = true;
+                m_Path.pop_back();
+                continue;
+            }
+            ArtDefReferenceValue& reference = *step.node->references[step.next++];
+            ArtDefElement* target = reference.m_pElement;
+            Node& node = NodeOf(*target);
+            if (node.open)
+                m_Visitor.cycle(m_Visitor.user, *step.element, reference);
+            else if (!node.done)
+            {
+                node.open = true;
+                m_Path.push_back({target, &node, 0});
+            }
+        }
+    }
+
+private:
+    struct Node
+    {
+        bool done = false;
+        bool open = false;                             // its references are being followed
+        std::vector<ArtDefReferenceValue*> references; // the bound ones
+    };
+    struct Step
+    {
+        ArtDefElement* element;
+        Node* node;
+        size_t next;
+    };
+
+    Node& NodeOf(ArtDefElement& element)
+    {
+        auto [found, made] = m_Nodes.try_emplace(&element);
+        if (made)
+            element.m_Fields.ForEachOfType(ValueType::ARTDEF_REF,
+                                           [&](Value& value)
+                                           {
+                                               auto& reference = static_cast<ArtDefReferenceValue&>(value);
+                                               if (reference.m_pElement != nullptr)
+                                                   found->second.references.push_back(&reference);
+                                           });
+        return found->second;
+    }
+
+    const UnresolvedVisitor& m_Visitor;
+    std::unordered_map<const ArtDefElement*, Node> m_Nodes;
+    std::vector<Step> m_Path;
+};
 } // namespace
 
 int32_t HashName(void*, const char* text)
@@ -209,16 +310,28 @@ void MergeInto(ArtDefSet& incoming, ArtDefSet& target, const MergeVisitor* visit
 
 void ResolveReferences(ArtDefSet& set, UnresolvedVisitor unresolved)
 {
-    WalkSet(set, [&set, unresolved](ArtDefElement& element, const Scope& scope) {
-        element.m_Fields.ForEachOfType(ValueType::ARTDEF_REF, [&](Value& value) {
-            auto& reference = static_cast<ArtDefReferenceValue&>(value);
-            Resolve(set, reference, scope);
-            if (reference.m_pElement == nullptr && !reference.m_ElementName.IsEmpty() && unresolved.visit != nullptr)
-                unresolved.visit(unresolved.user, element, value);
-        });
-        // The bound set is what every consumer reads: its fields are indexed once here.
-        element.m_Fields.BuildIndex();
-    });
+    ElementNames names;
+    WalkSet(set,
+            [&set, &names, unresolved](ArtDefElement& element, const Scope& scope)
+            {
+                element.m_Fields.ForEachOfType(
+                    ValueType::ARTDEF_REF,
+                    [&](Value& value)
+                    {
+                        auto& reference = static_cast<ArtDefReferenceValue&>(value);
+                        Resolve(set, reference, scope, names);
+                        if (reference.m_pElement == nullptr && !reference.m_ElementName.IsEmpty() &&
+                            unresolved.visit != nullptr)
+                            unresolved.visit(unresolved.user, element, value);
+                    });
+                // The bound set is what every consumer reads: its fields are indexed once here.
+                element.m_Fields.BuildIndex();
+            });
+    if (unresolved.cycle != nullptr)
+    {
+        ReferenceLoops loops(unresolved);
+        WalkSet(set, [&loops](ArtDefElement& element, const Scope&) { loops.FollowFrom(element); });
+    }
 }
 
 void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver, UnresolvedVisitor unresolved)

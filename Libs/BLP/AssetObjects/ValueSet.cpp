@@ -43,6 +43,13 @@ void ReportMistypedRead(const ValueSet& set, const Value& stored, ValueType expe
         visitor->visit(visitor->user, set, stored, expected);
 }
 
+void ReportClampedRead(const ValueSet& set, const Value& stored, int32_t low, int32_t high)
+{
+    const MistypedReadVisitor* visitor = t_pMistypedReads;
+    if (visitor != nullptr && visitor->clamped != nullptr)
+        visitor->clamped(visitor->user, set, stored, low, high);
+}
+
 IndexedValue MakeIndexedValue(const Value& value)
 {
     IndexedValue indexed{};
@@ -167,6 +174,17 @@ int32_t ValueSet::GetInt(const char* name, int32_t fallback) const
 {
     const auto* value = FindOfType<IntValue>(*this, name, ValueType::INT);
     return value ? value->m_nValue : fallback;
+}
+
+int32_t ValueSet::GetIntInRange(const char* name, int32_t fallback, int32_t low, int32_t high) const
+{
+    const auto* value = FindOfType<IntValue>(*this, name, ValueType::INT);
+    if (value == nullptr)
+        return fallback;
+    if (value->m_nValue >= low && value->m_nValue <= high)
+        return value->m_nValue;
+    ReportClampedRead(*this, *value, low, high);
+    return value->m_nValue < low ? low : high;
 }
 
 bool ValueSet::GetBool(const char* name, bool fallback) const

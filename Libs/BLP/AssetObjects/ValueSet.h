@@ -8,11 +8,14 @@ namespace AssetObjects
 {
 class ValueSet;
 
-// Told of a typed read that found the name holding a value of another type.
+// Told of a typed read that found the name holding a value of another type, and of a read in
+// a range that found a value outside it (read as the nearer bound).
 struct MistypedReadVisitor
 {
     void (*visit)(void* user, const ValueSet& set, const Value& stored, ValueType expected) = nullptr;
     void* user = nullptr;
+    void (*clamped)(void* user, const ValueSet& set, const Value& stored, int32_t low,
+                    int32_t high) = nullptr;
 };
 
 // Sets this thread's mistyped-read visitor for the object's life; the one before comes back.
@@ -30,6 +33,8 @@ private:
 
 // What a typed read of `set` calls when `stored` is not of the `expected` type.
 void ReportMistypedRead(const ValueSet& set, const Value& stored, ValueType expected);
+// What a read in [low, high] calls when `stored` lies outside.
+void ReportClampedRead(const ValueSet& set, const Value& stored, int32_t low, int32_t high);
 
 // One value as the set's field index holds it: what readers take from a value, beside the
 // others of its set, so a read of an element's fields touches one small block instead of each
@@ -64,6 +69,9 @@ public:
     Value* FindValue(const char* name) const;
     float GetFloat(const char* name, float fallback) const;
     int32_t GetInt(const char* name, int32_t fallback) const;
+    // GetInt within [low, high]: a count the art may give far beyond what its reader takes is
+    // read as the nearer bound, and told to the thread's visitor. The fallback is not clamped.
+    int32_t GetIntInRange(const char* name, int32_t fallback, int32_t low, int32_t high) const;
     bool GetBool(const char* name, bool fallback) const;
     ZhqVector3& GetRGB(ZhqVector3& out, const char* name, const ZhqVector3& fallback) const;
     ZhqVector2& GetCoord2D(ZhqVector2& out, const char* name, const ZhqVector2& fallback) const;

@@ -1,7 +1,9 @@
 // Asset objects: reading a generated art-definition document of 2,000 elements with 10
 // values each into an ArtDefSet, against parsing the same bytes with RapidXML alone and
 // walking every node and attribute; and ValueSet::GetFloat over 20 values against a
-// hand-written strcmp loop over the same names. Compare the pairs of one run.
+// hand-written strcmp loop over the same names. Compare the pairs of one run. And merging two
+// files of one collection of n elements, each naming the next, then binding the references:
+// the time per element should stay flat as n grows (a hostile mod brings tens of thousands).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -92,6 +94,50 @@ void BM_ReadArtDefSet(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ReadArtDefSet)->Unit(benchmark::kMillisecond);
+
+std::string ChainDocument(int count, int value)
+{
+    std::string text = "<AssetObjects::ArtDefSet><m_TemplateName text=\"Units\"/><m_RootCollections>"
+                       "<Element><m_CollectionName text=\"Units\"/>";
+    for (int e = 0; e < count; ++e)
+        text += "<Element><m_ChildCollections/><m_Name text=\"U" + std::to_string(e) +
+                "\"/><m_Fields><m_Values><Element class=\"AssetObjects::IntValue\"><m_ParamName text=\"Count\"/>"
+                "<m_nValue>" +
+                std::to_string(value) +
+                "</m_nValue></Element><Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"U" +
+                std::to_string((e + 1) % count) +
+                "\"/><m_RootCollectionName text=\"Units\"/><m_ParamName text=\"Next\"/></Element></m_Values>"
+                "</m_Fields></Element>";
+    return text + "</Element></m_RootCollections></AssetObjects::ArtDefSet>";
+}
+
+void BM_MergeAndResolveOneLargeCollection(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const std::string texts[] = {ChainDocument(count, 1), ChainDocument(count, 2147483647)};
+    for (auto _ : state)
+    {
+        AssetObjects::ArtDefSet merged;
+        for (const std::string& text : texts)
+        {
+            std::vector<char> buffer(text.begin(), text.end());
+            buffer.push_back('\0');
+            XMLSerialization::Document document;
+            XML::Element root;
+            XMLSerialization::ReadContext context;
+            AssetObjects::ArtDefSet incoming;
+            if (!document.Parse(buffer.data()) || !document.GetRootElement(root) ||
+                !AssetObjects::ReadArtDefSet(incoming, root, context))
+                state.SkipWithError("read failed");
+            AssetObjects::AssignIds(incoming, &AssetObjects::HashName);
+            AssetObjects::MergeInto(incoming, merged);
+        }
+        AssetObjects::ResolveReferences(merged);
+        benchmark::DoNotOptimize(merged.m_Index.size());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(BM_MergeAndResolveOneLargeCollection)->Arg(5000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 struct LookupFixture
 {

@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "BLP/Loader/BigDataBounds.h"
 #include "BLP/Loader/PackageLibrary.h"
 #include "BLP/Package/Hash.h"
 #include "BLP/Package/Package.h"
@@ -395,12 +397,14 @@ void PackageLoader::CompleteBody(PackageRecord* record, uint32_t error, uint32_t
     Platform::MemoryBuffer loaded;
     Serialization::CreatePackageMemoryBuffer(&loaded, &m_Allocator);
     Package* package = nullptr;
+    std::string problem; // why the body failed, or the first field it loaded as null
     {
         // The body is freed right after: the load may convert its temp data where it lies.
         Serialization::PackageMemoryStream stream;
         stream.LendWritable(record->m_pStaging, record->m_nBodySize);
         Serialization::LoadResult result;
         Serialization::LoadPackageOwned(result, &m_Allocator, &stream, &loaded, nullptr);
+        problem = Serialization::GetLastLoadError();
         if (result.object != nullptr && IsPackageType(result.type))
             package = static_cast<Package*>(result.object);
         else if (result.object != nullptr)
@@ -410,6 +414,20 @@ void PackageLoader::CompleteBody(PackageRecord* record, uint32_t error, uint32_t
 
     if (package != nullptr)
     {
+        const std::string path = Platform::Utf16ToUtf8(record->m_pPath != nullptr ? record->m_pPath : u"");
+        if (!problem.empty())
+            Platform::LogPrintf(u"ArtDef.log", " Package '%s': %s; it loads without it.\r\n", path.c_str(),
+                                problem.c_str());
+        // A body that loads may still declare blocks the file does not hold: the package loads,
+        // and the big-data readers fail each such block when it is asked for.
+        const std::string outside =
+            DescribeBlocksOutsideFile(*package, record->m_nBigDataBase, record->GetFileSize());
+        if (!outside.empty())
+            Platform::LogPrintf(
+                u"ArtDef.log",
+                " Package '%s': its %s; the file is cut short or its entries lie, and such blocks "
+                "are not read.\r\n",
+                path.c_str(), outside.c_str());
         loaded.MoveTo(record->m_IncomingMemory);
         record->m_nMemoryFootprint = uint32_t(record->m_IncomingMemory.Capacity());
         record->m_pStaging = package;
@@ -423,7 +441,11 @@ void PackageLoader::CompleteBody(PackageRecord* record, uint32_t error, uint32_t
     }
     else
     {
-        LogRefused(record, "its body does not load as a package (damaged, or written for another version)");
+        LogRefused(record,
+                   ("its body does not load as a package (" +
+                    (problem.empty() ? std::string("damaged, or written for another version") : problem) +
+                    ")")
+                       .c_str());
         --m_nPending;
     }
     Serialization::DestroyPackageMemoryBuffer(&loaded);

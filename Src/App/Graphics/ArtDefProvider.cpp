@@ -163,6 +163,7 @@ void ArtDefProvider::Rescan()
     const std::vector<std::u16string> paths = ScanBaseDependencyFiles(m_Root.c_str());
     const std::vector<ArtFile> files = LoadArtFiles(paths.data(), uint32_t(paths.size()));
     // One pass in path order: a base file whose requirements come later stays out.
+    m_bAddingBaseArt = true;
     for (const ArtFile& file : files)
     {
         if (FindActive(Text(file.m_pDependencies->ID.name), Text(file.m_pDependencies->ID.id)) < 0 &&
@@ -170,6 +171,7 @@ void ArtDefProvider::Rescan()
             AddArtFile(file);
         m_BaseArtFiles.emplace_back(Text(file.m_pDependencies->ID.id));
     }
+    m_bAddingBaseArt = false;
 }
 
 void ArtDefProvider::Close()
@@ -286,9 +288,17 @@ void ArtDefProvider::AddConsumers(const ArtFile& artFile, const char* artFileNam
             AppendUnique(record->artDefHashes, artDefHash);
             bool made = false;
             ArtDefFilesRecord* files = FindOrMakeRecord(m_ArtDefs, artDefHash, made);
+            if (made)
+                files->baseFileCount = 0;
             FileSystem::PathBuffer path;
+            const size_t before = files->files.size();
             if (artFile.ResolveArtDefPath(artDefName, path))
+            {
                 AppendUnique(files->files, std::u16string(path.c_str()));
+                // Base art is added before any mod's, so its files lead.
+                if (m_bAddingBaseArt && files->files.size() > before)
+                    ++files->baseFileCount;
+            }
             else
                 Platform::LogPrintf(kArtLog, "Unable to resolve ArtDef '%s' from Project '%s'\r\n", artDefName,
                                     artFileName);
@@ -462,8 +472,11 @@ bool ArtDefProvider::RemoveArtFile(const AssetObjects::GameArtID& id)
             const auto found = std::find_if(record->files.begin(), record->files.end(), [&](const std::u16string& path) {
                 return path.find(text) != std::u16string::npos;
             });
-            if (found != record->files.end())
-                record->files.erase(found);
+            if (found == record->files.end())
+                continue;
+            if (size_t(found - record->files.begin()) < record->baseFileCount)
+                --record->baseFileCount;
+            record->files.erase(found);
         }
     }
     m_ActiveArtFiles.erase(m_ActiveArtFiles.begin() + index);

@@ -98,6 +98,7 @@ private:
     std::vector<FileSystem::PathBuffer> m_PackageFolders;
     std::u16string m_Root;
     std::vector<std::string> m_BaseArtFiles;
+    bool m_bAddingBaseArt = false; // while Rescan adds the base folder's art files
     mutable Platform::ReaderWriterSpinLock m_Lock;
     Types::ChunkAllocator m_RecordArena;
 };

@@ -64,6 +64,9 @@ struct ArtDefFilesRecord
 {
     uint32_t nameHash = 0;
     std::vector<std::u16string> files; // one per art file that supplies it, in order found
+    // The leading files that are base content: a later file changes their elements without a
+    // word, while an element that a mod's file brought and a later file defines again is named.
+    uint32_t baseFileCount = 1;
 };
 
 struct LibraryDataRecord

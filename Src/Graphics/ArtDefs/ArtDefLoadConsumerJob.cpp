@@ -51,13 +51,24 @@ void LogValueNotes(const XMLSerialization::ReadContext& context, MergeLog& log)
     {
         const XMLSerialization::ReadContext::ValueNote& note = context.GetNote(i);
         std::string text = TextOf(note.element, true);
+        if (XMLSerialization::Attribute attribute;
+            text.empty() && note.element.FindAttribute(attribute, "text"))
+            text = TextOf(attribute, true);
         if (text.size() > 40)
             text = text.substr(0, 40) + "...";
         std::string where = "field '" + TextOf(note.element, false) + "'";
-        if (!text.empty())
-            where += " holding '" + text + "'";
-        if (const std::string value = NearestName(note.element, "m_ParamName"); !value.empty())
-            where += " of value '" + value + "'";
+        XMLSerialization::Attribute valueClass;
+        const std::string value = NearestName(note.element, "m_ParamName");
+        // A value the reader skipped is named by its class.
+        if (note.element.FindAttribute(valueClass, "class"))
+            where = "value '" + value + "' of class '" + TextOf(valueClass, true) + "'";
+        else
+        {
+            if (!text.empty())
+                where += " holding '" + text + "'";
+            if (!value.empty())
+                where += " of value '" + value + "'";
+        }
         if (const std::string element = NearestName(note.element, "m_Name"); !element.empty())
             where += " of element '" + element + "'";
         log.Line(where + " " + note.reason);
@@ -67,18 +78,17 @@ void LogValueNotes(const XMLSerialization::ReadContext& context, MergeLog& log)
     log.count += context.GetNoteCount() - kept;
 }
 
-// Which file defined each element of a root collection last, and which file brought each
-// template first (whose elements later files may change without a word).
+// Which file defined each element of a root collection last. An element a base file defined
+// may be changed by a later file without a word; one that a mod's file defined is named when
+// another file defines it again (the later file's values are used).
 struct Definitions
 {
     std::unordered_map<std::string, size_t> owner;
-    std::unordered_map<std::string, size_t> firstFile;
 
     void Check(const AssetObjects::ArtDefSet& incoming, size_t file, const std::vector<std::u16string>& files,
-               MergeLog& log)
+               const std::vector<bool>& base, MergeLog& log)
     {
         const std::string name = incoming.m_TemplateName.c_str();
-        const size_t first = firstFile.emplace(name, file).first->second;
         incoming.m_RootCollections.ForEach(
             [&](const AssetObjects::ArtDefCollection& collection)
             {
@@ -88,7 +98,8 @@ struct Definitions
                         const std::string key =
                             name + "\n" + collection.m_CollectionName.c_str() + "\n" + element.m_Name.c_str();
                         const auto [found, made] = owner.emplace(key, file);
-                        if (!made && found->second != file && found->second != first)
+                        const bool baseOwner = found->second < base.size() && base[found->second];
+                        if (!made && found->second != file && !baseOwner)
                             log.Line("element '" + std::string(element.m_Name.c_str()) + "' of collection '" +
                                      collection.m_CollectionName.c_str() + "' is defined by '" +
                                      Platform::Utf16ToUtf8(files[found->second]) +
@@ -130,7 +141,7 @@ bool ArtDefManager::LoadConsumerJob::ReadAndMerge()
                 LogValueNotes(context, log);
                 if (index < m_ExpectedRoots.size() && m_ExpectedRoots[index] != nullptr)
                     unread.Note(incoming, index, *m_ExpectedRoots[index]);
-                definitions.Check(incoming, index, m_Files, log);
+                definitions.Check(incoming, index, m_Files, m_BaseFiles, log);
                 const AssetObjects::MergeVisitor visitor{&MergeLog::DroppedChild, &MergeLog::Retyped, &log};
                 AssetObjects::MergeInto(incoming, m_Set, &visitor);
                 AssetObjects::AssignIds(m_Set, &AssetObjects::HashName);
@@ -158,13 +169,15 @@ void ArtDefManager::LoadConsumerJob::Execute(int32_t)
     {
         {
             ArtDefLoadLogs::UnresolvedLog unresolved{{m_Files, "values name nothing"}};
-            const AssetObjects::UnresolvedVisitor visitor{&ArtDefLoadLogs::UnresolvedLog::Visit, &unresolved};
+            const AssetObjects::UnresolvedVisitor visitor{&ArtDefLoadLogs::UnresolvedLog::Visit, &unresolved,
+                                                          &ArtDefLoadLogs::UnresolvedLog::Cycle};
             AssetObjects::ResolveReferences(m_Set, visitor);
             if (m_bResolveBlpEntries)
                 AssetObjects::ResolvePackageEntries(m_Set, m_Resolver, visitor);
         }
         ArtDefLoadLogs::MistypedReadLog mistyped(m_Files, m_Set);
-        const AssetObjects::MistypedReadVisitor reads{&ArtDefLoadLogs::MistypedReadLog::Visit, &mistyped};
+        const AssetObjects::MistypedReadVisitor reads{&ArtDefLoadLogs::MistypedReadLog::Visit, &mistyped,
+                                                      &ArtDefLoadLogs::MistypedReadLog::Clamped};
         const AssetObjects::ScopedMistypedReads scope(reads);
         m_pConsumer->Configure(m_Set);
     }

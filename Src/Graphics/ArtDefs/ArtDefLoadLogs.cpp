@@ -126,6 +126,20 @@ void UnresolvedLog::Visit(void* user, const AssetObjects::ArtDefElement& element
                                                 "; it stays empty");
 }
 
+void UnresolvedLog::Cycle(void* user, const AssetObjects::ArtDefElement& element,
+                          const AssetObjects::Value& value)
+{
+    const auto& reference = static_cast<const AssetObjects::ArtDefReferenceValue&>(value);
+    const std::string target = reference.m_pElement == &element
+                                   ? "its own element"
+                                   : "element '" + std::string(reference.m_ElementName.c_str()) +
+                                         "' of collection '" + reference.m_RootCollectionName.c_str() +
+                                         "', whose references lead back to it";
+    static_cast<UnresolvedLog*>(user)->log.Line("value '" + std::string(value.m_ParamName.c_str()) +
+                                                "' of element '" + element.m_Name.c_str() + "' names " +
+                                                target + ", a loop of references; it is kept as written");
+}
+
 MistypedReadLog::MistypedReadLog(const std::vector<std::u16string>& files, const AssetObjects::ArtDefSet& set)
     : m_Log{files, "values read as another type"}, m_Set(set)
 {
@@ -137,13 +151,34 @@ void MistypedReadLog::Visit(void* user, const AssetObjects::ValueSet& fields, co
     auto& self = *static_cast<MistypedReadLog*>(user);
     if (!self.m_Seen.emplace(&stored, wanted).second)
         return;
-    if (self.m_Owners.empty())
-        ForEachElement(self.m_Set, [&self](const AssetObjects::ArtDefElement& element) {
-            self.m_Owners.emplace(&element.m_Fields, &element);
-        });
-    const auto owner = self.m_Owners.find(&fields);
-    const char* element = owner != self.m_Owners.end() ? owner->second->m_Name.c_str() : nullptr;
-    self.m_Log.Line(MistypedText(stored, element, wanted, "its consumer reads") + "; the consumer keeps its default");
+    self.m_Log.Line(MistypedText(stored, self.OwnerName(fields), wanted, "its consumer reads") +
+                    "; the consumer keeps its default");
+}
+
+void MistypedReadLog::Clamped(void* user, const AssetObjects::ValueSet& fields,
+                              const AssetObjects::Value& stored, int32_t low, int32_t high)
+{
+    auto& self = *static_cast<MistypedReadLog*>(user);
+    // An integer is never mistyped as one, so its key is free for this.
+    if (!self.m_Seen.emplace(&stored, AssetObjects::ValueType::INT).second)
+        return;
+    const int32_t value = static_cast<const AssetObjects::IntValue&>(stored).m_nValue;
+    std::string text = "value '" + std::string(stored.GetName()) + "'";
+    if (const char* element = self.OwnerName(fields))
+        text += " of element '" + std::string(element) + "'";
+    self.m_Log.Line(text + " holds " + std::to_string(value) + ", outside the " + std::to_string(low) +
+                    " to " + std::to_string(high) + " its consumer takes; it is read as " +
+                    std::to_string(value < low ? low : high));
+}
+
+// The element of a value set, from the merged set (looked up at the first such read).
+const char* MistypedReadLog::OwnerName(const AssetObjects::ValueSet& fields)
+{
+    if (m_Owners.empty())
+        ForEachElement(m_Set, [this](const AssetObjects::ArtDefElement& element)
+                       { m_Owners.emplace(&element.m_Fields, &element); });
+    const auto owner = m_Owners.find(&fields);
+    return owner != m_Owners.end() ? owner->second->m_Name.c_str() : nullptr;
 }
 
 void UnreadRoots::Note(const AssetObjects::ArtDefSet& incoming, size_t file, const std::vector<std::string>& expected)

@@ -46,16 +46,20 @@ struct ConsumerArtLog
     ~ConsumerArtLog();
 };
 
-// The consumer's references and package entries that bind to nothing.
+// The consumer's references and package entries that bind to nothing, and one reference of
+// each loop of references.
 struct UnresolvedLog
 {
     ConsumerArtLog log;
 
     static void Visit(void* user, const AssetObjects::ArtDefElement& element, const AssetObjects::Value& value);
+    static void Cycle(void* user, const AssetObjects::ArtDefElement& element,
+                      const AssetObjects::Value& value);
 };
 
 // Typed reads of the consumer's Configure that find a value of another type (each value and
-// wanted type once); the reader keeps its default. The element of a value set is looked up in
+// wanted type once; the reader keeps its default), and reads in a range that find a value
+// outside it (read as the nearer bound). The element of a value set is looked up in
 // the merged set at the first such read.
 class MistypedReadLog
 {
@@ -63,8 +67,13 @@ public:
     MistypedReadLog(const std::vector<std::u16string>& files, const AssetObjects::ArtDefSet& set);
     static void Visit(void* user, const AssetObjects::ValueSet& fields, const AssetObjects::Value& stored,
                       AssetObjects::ValueType wanted);
+    // A read in a range that found a value outside it (each value once).
+    static void Clamped(void* user, const AssetObjects::ValueSet& fields, const AssetObjects::Value& stored,
+                        int32_t low, int32_t high);
 
 private:
+    const char* OwnerName(const AssetObjects::ValueSet& fields);
+
     struct SeenHash
     {
         size_t operator()(const std::pair<const AssetObjects::Value*, AssetObjects::ValueType>& key) const

@@ -228,6 +228,7 @@ ArtDefManager::LoadConsumerJob* ArtDefManager::CreateConsumerJob(const ConsumerR
 {
     std::vector<std::u16string> files;
     std::vector<LoadConsumerJob::RootNames> expected;
+    std::vector<bool> base;
     bool resolveBlpEntries = false;
     if (const ConsumerDependencyRecord* dependencies = m_pProvider->FindConsumerDependencies(record.nameHash))
     {
@@ -235,6 +236,8 @@ ArtDefManager::LoadConsumerJob* ArtDefManager::CreateConsumerJob(const ConsumerR
         {
             if (const ArtDefFilesRecord* artDef = m_pProvider->FindArtDef(artDefHash))
             {
+                for (size_t i = 0; i < artDef->files.size(); ++i)
+                    base.push_back(i < artDef->baseFileCount);
                 files.insert(files.end(), artDef->files.begin(), artDef->files.end());
                 expected.resize(files.size(), record.rootCollections.empty() ? nullptr
                                                                             : ExpectedRootCollections(artDefHash));
@@ -244,6 +247,7 @@ ArtDefManager::LoadConsumerJob* ArtDefManager::CreateConsumerJob(const ConsumerR
     }
     auto* job = new LoadConsumerJob(record.consumer, std::move(files), resolveBlpEntries, std::move(completion));
     job->ExpectRootCollections(std::move(expected));
+    job->MarkBaseFiles(std::move(base));
     return job;
 }
 

@@ -67,6 +67,8 @@ public:
     // the end: not checked.
     using RootNames = std::shared_ptr<const std::vector<std::string>>;
     void ExpectRootCollections(std::vector<RootNames> perFile) { m_ExpectedRoots = std::move(perFile); }
+    // Per file: true for base content, whose elements a later file may change without a word.
+    void MarkBaseFiles(std::vector<bool> perFile) { m_BaseFiles = std::move(perFile); }
 
     // The parse and merge step alone, for the runner and the tests: false when a file failed.
     bool ReadAndMerge();
@@ -81,6 +83,7 @@ private:
     IArtDefConsumer* m_pConsumer;
     std::vector<std::u16string> m_Files;
     std::vector<RootNames> m_ExpectedRoots;
+    std::vector<bool> m_BaseFiles;
     ConsumerCompletion m_Completion;
     RegistryEntryResolver m_Resolver{AssetLibraryRegistry::Get()};
     bool m_bResolveBlpEntries;

@@ -165,15 +165,32 @@ TEST_F(ProviderFixture, RescanTakesTheBaseFolderAndUpdateKeepsOnlyBaseArt)
     ASSERT_NE(lamps, nullptr);
     EXPECT_EQ(lamps->artDefHashes.size(), 2u);
 
-    std::vector<ArtFile> mods = Load({Dep("Mod", DepText("Mod", "m1", {{"FixtureBase", "b001"}}, {}))});
+    // The base art's files of an art definition lead its list and are counted as base content.
+    const auto lampsFiles = [&]()
+    {
+        const std::unique_ptr<ArtDefLockGuard> lock = provider.AcquireReadLock();
+        const ArtDefFilesRecord* record = provider.FindArtDef(provider.HashName("Lamps.artdef"));
+        return record != nullptr ? std::pair(record->files.size(), record->baseFileCount)
+                                 : std::pair(size_t(0), 0u);
+    };
+    const auto baseLamps = lampsFiles();
+    EXPECT_GE(baseLamps.first, 1u);
+    EXPECT_EQ(baseLamps.second, baseLamps.first);
+
+    folder.Write("Mod/ArtDefs/Lamps.artdef", ArtTest::ArtDefText("Lamps", "Lamps", {{"Desk", "Glow", 1.0f}}));
+    std::vector<ArtFile> mods = Load(
+        {Dep("Mod", DepText("Mod", "m1", {{"FixtureBase", "b001"}}, {{"Lamps", {"Lamps.artdef"}, {}}}))});
     ASSERT_TRUE(LoadAll(mods));
     EXPECT_EQ(provider.GetActiveArtFileCount(), 3u);
+    EXPECT_EQ(lampsFiles(), std::pair(baseLamps.first + 1, baseLamps.second))
+        << "a mod's file is not base content";
     std::string errors;
     {
         const std::unique_ptr<ArtDefLockGuard> lock = provider.AcquireWriteLock();
         EXPECT_TRUE(provider.UpdateActiveArt(nullptr, nullptr, errors));
     }
     EXPECT_EQ(provider.GetActiveArtFileCount(), 2u);
+    EXPECT_EQ(lampsFiles(), baseLamps);
     EXPECT_TRUE(errors.empty());
     provider.Close();
     EXPECT_EQ(provider.GetActiveArtFileCount(), 0u);

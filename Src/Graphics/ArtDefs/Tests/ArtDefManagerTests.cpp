@@ -57,6 +57,26 @@ protected:
         m_Manager->IssueAllLoads(0);
         m_Manager->WaitForLoads();
     }
+    // Each line once after "Art file '<path>': ", and `count` such lines in all.
+    void ExpectFileLines(const std::string& path, const std::vector<std::string>& lines, uint32_t count)
+    {
+        const std::string prefix = " Art file '" + path + "': ";
+        for (const std::string& line : lines)
+            EXPECT_EQ(m_Log.Count(prefix + line), 1u) << line;
+        EXPECT_EQ(m_Log.Count(prefix), count);
+    }
+    // A pass of a fresh "Units" consumer, with the log cleared first: the speed of its scout.
+    float PassReadingTheScout()
+    {
+        ArtTest::RecordingConsumer units;
+        float speed = 0.0f;
+        units.read = [&](AssetObjects::ArtDefSet& set) { speed = ReadSpeed(set, "Scouts", "Scout"); };
+        m_Manager->RegisterConsumer("Units", &units, 1);
+        m_Log.Clear();
+        Pass();
+        EXPECT_EQ(units.Configures(), 1u);
+        return speed;
+    }
 
     ArtTest::TempFolder m_Folder;
     ArtTest::MemoryProvider m_Provider;
@@ -324,8 +344,9 @@ TEST_F(ArtDefManagerTest, BrokenArtDefinitionsAreLoggedAndTheConsumerIsNotConfig
     }
 }
 
-// A value that binds to nothing gets one line naming the art definitions, the value, its
-// element and what it names, up to eight a consumer; the consumer is configured all the same.
+// A value that binds to nothing, and one reference of each loop of references (bound all the
+// same), gets one line naming the art definitions, the value, its element and what it names,
+// up to eight a consumer; the consumer is configured all the same.
 TEST_F(ArtDefManagerTest, ValuesThatNameNothingAreNamedUpToABound)
 {
     const auto entry = [](const std::string& name) {
@@ -347,18 +368,44 @@ TEST_F(ArtDefManagerTest, ValuesThatNameNothingAreNamedUpToABound)
         std::vector<std::string> lines;
     } cases[] = {
         {"an element that exists and an empty entry",
-         ArtTest::ElementXml("Scout", reference("Scout")) +
+         ArtTest::ElementXml("Scout", reference("Plain")) +
              ArtTest::ElementXml("Plain", "<Element class=\"AssetObjects::BLPEntryValue\"><m_ParamName "
                                           "text=\"Mesh\"/></Element>"),
          0,
          {}},
-        {"a missing element", ArtTest::ElementXml("Scout", reference("Ghost")), 1,
-         {" Art definitions 'Units.artdef': value 'Leader' of element 'Scout' names element 'Ghost' of collection "
-          "'Scouts', which no art definition holds; it stays empty.\r\n"}},
-        {"a package entry no package holds", ArtTest::ElementXml("Scout", entry("Ghost")), 1,
-         {" Art definitions 'Units.artdef': value 'Mesh' of element 'Scout' names package entry 'Ghost' of package "
-          "'lamps', which no loaded package holds; it stays empty.\r\n"}},
-        {"eleven missing elements", many, 8, {" Art definitions 'Units.artdef': 3 more values name nothing.\r\n"}},
+        {"a missing element",
+         ArtTest::ElementXml("Scout", reference("Ghost")),
+         1,
+         {" Art definitions 'Units.artdef': value 'Leader' of element 'Scout' names element 'Ghost' of "
+          "collection 'Scouts', which no art definition holds; it stays empty.\r\n"}},
+        {"a package entry no package holds",
+         ArtTest::ElementXml("Scout", entry("Ghost")),
+         1,
+         {" Art definitions 'Units.artdef': value 'Mesh' of element 'Scout' names package entry 'Ghost' of "
+          "package 'lamps', which no loaded package holds; it stays empty.\r\n"}},
+        {"eleven missing elements",
+         many,
+         8,
+         {" Art definitions 'Units.artdef': 3 more values name nothing.\r\n"}},
+        {"an element that names itself",
+         ArtTest::ElementXml("Scout", reference("Scout")),
+         1,
+         {" Art definitions 'Units.artdef': value 'Leader' of element 'Scout' names its own element, a loop "
+          "of references; it is kept as written.\r\n"}},
+        {"three elements in a ring, and one that leads into it",
+         ArtTest::ElementXml("Outrider", reference("Scout")) +
+             ArtTest::ElementXml("Scout", reference("Guard")) +
+             ArtTest::ElementXml("Guard", reference("Archer")) +
+             ArtTest::ElementXml("Archer", reference("Scout")),
+         1,
+         {" Art definitions 'Units.artdef': value 'Leader' of element 'Archer' names element 'Scout' of "
+          "collection 'Scouts', whose references lead back to it, a loop of references; it is kept as "
+          "written.\r\n"}},
+        {"a chain without a loop",
+         ArtTest::ElementXml("Scout", reference("Guard")) +
+             ArtTest::ElementXml("Guard", reference("Archer")) + ArtTest::ElementXml("Archer", ""),
+         0,
+         {}},
     };
     AssetLibraryRegistry::Get().RegisterLibrary("Lamps", &m_Library);
     m_Provider.Library("Lamps", {});
@@ -445,6 +492,60 @@ TEST_F(ArtDefManagerTest, MergeProblemsAreNamedWithTheirFile)
     EXPECT_EQ(lines[10], " Art file '" + secondPath + "': 4 more problems.\r\n");
 }
 
+// Which earlier definitions of an element a later file may change without a word: those of
+// base content only. Two mods defining one element get one line of the later one, naming both,
+// and its values are used.
+TEST_F(ArtDefManagerTest, AnElementTwoModsDefineIsNamedWithBothFiles)
+{
+    const auto write = [&](const std::string& name, float speed)
+    {
+        return Platform::Utf8ToUtf16(
+            m_Folder.Write(name, ArtTest::ArtDefText("Units", "Scouts",
+                                                     {{"Scout", "Speed", speed}, {name, "Speed", 1.0f}})));
+    };
+    const std::u16string base = write("Base.artdef", 1.0f);
+    const std::u16string more = write("MoreBase.artdef", 2.0f);
+    const std::u16string modA = write("ModA.artdef", 3.0f);
+    const std::u16string modB = write("ModB.artdef", 4.0f);
+    const auto utf8 = [](const std::u16string& path) { return Platform::Utf16ToUtf8(path); };
+    const std::string named = "': element 'Scout' of collection 'Scouts' is defined by '";
+    const struct
+    {
+        const char* name;
+        std::vector<std::u16string> files;
+        uint32_t baseFiles;
+        float speed;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"two mods without base art",
+         {modA, modB},
+         0,
+         4.0f,
+         {" Art file '" + utf8(modB) + named + utf8(modA) + "' too; this file's values are used.\r\n"}},
+        {"a mod over base art", {base, modA}, 1, 3.0f, {}},
+        {"a mod over two base files", {base, more, modA}, 2, 3.0f, {}},
+        {"two mods over base art",
+         {base, modA, modB},
+         1,
+         4.0f,
+         {" Art file '" + utf8(modB) + named + utf8(modA) + "' too; this file's values are used.\r\n"}},
+    };
+    m_Provider.Consumer("Units", {"Units.artdef"}, {});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Provider.ArtDefFiles("Units.artdef", c.files, c.baseFiles);
+        EXPECT_FLOAT_EQ(PassReadingTheScout(), c.speed);
+        std::vector<std::string> lines;
+        for (const std::string& line : m_Log.Lines())
+            if (line.rfind(" Art file '", 0) == 0)
+                lines.push_back(line);
+        EXPECT_EQ(lines, c.lines);
+        ArtDefManager::Shutdown();
+        m_Manager = ArtDefManager::Setup(&m_Provider);
+    }
+}
+
 // A number beyond its type's range is read as before (saturated or infinite) and named with
 // its file, field, value and element, up to eight lines a file; the consumer is configured.
 TEST_F(ArtDefManagerTest, ValuesBeyondTheirRangeAreNamedWithTheirFile)
@@ -490,10 +591,103 @@ TEST_F(ArtDefManagerTest, ValuesBeyondTheirRangeAreNamedWithTheirFile)
         m_Log.Clear();
         Pass();
         EXPECT_EQ(units.Configures(), 1u);
-        const std::string prefix = " Art file '" + path + "': ";
-        for (const std::string& line : c.lines)
-            EXPECT_EQ(m_Log.Count(prefix + line), 1u) << line;
-        EXPECT_EQ(m_Log.Count(prefix), c.fileLines);
+        ExpectFileLines(path, c.lines, c.fileLines);
+        ArtDefManager::Shutdown();
+        m_Manager = ArtDefManager::Setup(&m_Provider);
+    }
+}
+
+// What the reader does not know is read past as before and named with its file, field and
+// element, up to eight lines a file: a member tag of an element, a value or the set that is
+// none of its fields, a value of a class that is no kind of value or of no class at all. The
+// consumer is configured from the rest.
+TEST_F(ArtDefManagerTest, MembersAndValueClassesTheReaderDoesNotKnowAreNamedWithTheirFile)
+{
+    const std::string speed = ArtTest::FloatXml("Speed", 3.0f);
+    const auto element = [](const std::string& inner)
+    { return "<Element><m_ChildCollections/><m_Name text=\"Scout\"/>" + inner + "</Element>"; };
+    const std::string fields =
+        "<m_Fields><m_Values>" + ArtTest::FloatXml("Speed", 3.0f) + "</m_Values></m_Fields>";
+    const auto valueOfClass = [](const std::string& attribute)
+    { return "<Element " + attribute + "><m_fValue>2</m_fValue><m_ParamName text=\"Range\"/></Element>"; };
+    std::string manyMembers;
+    for (int i = 0; i < 10; ++i)
+        manyMembers += "<m_Extra" + std::to_string(i) + "/>";
+    const struct
+    {
+        const char* name;
+        std::string collection;         // the one root collection "Scouts"
+        std::string beforeRoots;        // members of the set itself
+        std::vector<std::string> lines; // after "Art file '<path>': "
+        uint32_t fileLines;
+        float speed = 3.0f; // the scout's, as its consumer reads it (-1: no such value)
+    } cases[] = {
+        {"a misspelt member of an element",
+         element("<m_Nmae text=\"Other\"/>" + fields),
+         "",
+         {"field 'm_Nmae' holding 'Other' of element 'Scout' is not a member the reader knows; it is "
+          "ignored.\r\n"},
+         1},
+        {"a member of a newer format with children",
+         element(fields + "<m_Tags><Element text=\"x\"/></m_Tags>"),
+         "",
+         {"field 'm_Tags' of element 'Scout' is not a member the reader knows; it is ignored.\r\n"},
+         1},
+        {"a misspelt member of a value",
+         element("<m_Fields><m_Values><Element "
+                 "class=\"AssetObjects::FloatValue\"><m_fValeu>4</m_fValeu><m_ParamName "
+                 "text=\"Speed\"/></Element></m_Values></m_Fields>"),
+         "",
+         {"field 'm_fValeu' holding '4' of value 'Speed' of element 'Scout' is not a member the reader "
+          "knows; it is ignored.\r\n"},
+         1,
+         0.0f},
+        {"a member of the value set",
+         element("<m_Fields><m_Valeus/><m_Values>" + speed + "</m_Values></m_Fields>"),
+         "",
+         {"field 'm_Valeus' of element 'Scout' is not a member the reader knows; it is ignored.\r\n"},
+         1},
+        {"a member of the set",
+         element(fields),
+         "<m_TemplateNaem text=\"Units\"/>",
+         {"field 'm_TemplateNaem' holding 'Units' is not a member the reader knows; it is ignored.\r\n"},
+         1},
+        {"a value class that does not exist",
+         element("<m_Fields><m_Values>" + speed + valueOfClass("class=\"AssetObjects::FloatVaule\"") +
+                 "</m_Values></m_Fields>"),
+         "",
+         {"value 'Range' of class 'AssetObjects::FloatVaule' of element 'Scout' is of a class that is not a "
+          "kind of value; it is skipped.\r\n"},
+         1},
+        {"a class that is no kind of value",
+         element("<m_Fields><m_Values>" + valueOfClass("class=\"AssetObjects::ArtDefSet\"") +
+                 "</m_Values></m_Fields>"),
+         "",
+         {"value 'Range' of class 'AssetObjects::ArtDefSet' of element 'Scout' is of a class that is not a "
+          "kind of value; it is skipped.\r\n"},
+         1,
+         -1.0f},
+        {"a value without a class",
+         element("<m_Fields><m_Values>" + valueOfClass("") + "</m_Values></m_Fields>"),
+         "",
+         {"field 'Element' of value 'Range' of element 'Scout' names no value class; it is skipped.\r\n"},
+         1,
+         -1.0f},
+        {"ten unknown members", element(fields + manyMembers), "", {"2 more problems.\r\n"}, 9},
+        {"only known members", element(fields), "", {}, 0},
+    };
+    m_Provider.Consumer("Units", {"Units.artdef"}, {});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AssetObjects::ArtDefSet>" +
+                                     c.beforeRoots + "<m_TemplateName text=\"Units\"/><m_RootCollections>" +
+                                     ArtTest::CollectionXml("Scouts", c.collection) +
+                                     "</m_RootCollections></AssetObjects::ArtDefSet>\n";
+        const std::string path = m_Folder.Write("Units.artdef", document);
+        m_Provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(path)});
+        EXPECT_FLOAT_EQ(PassReadingTheScout(), c.speed);
+        ExpectFileLines(path, c.lines, c.fileLines);
         ArtDefManager::Shutdown();
         m_Manager = ArtDefManager::Setup(&m_Provider);
     }
@@ -501,8 +695,8 @@ TEST_F(ArtDefManagerTest, ValuesBeyondTheirRangeAreNamedWithTheirFile)
 
 // Art that loads but that its consumers cannot use: a root collection none of the consumers
 // of its art definition declared (checked only while each of them declared its own) and no
-// reference names, and a
-// value a consumer reads as another type than the file gives it (the read keeps its default).
+// reference names, a value a consumer reads as another type than the file gives it (the read
+// keeps its default), and a count beyond the range its consumer takes (read as the bound).
 // Each gets one line, named with the file or the art definitions, up to eight, then a count.
 TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
 {
@@ -517,6 +711,11 @@ TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
     const auto weaponOf = [](const std::string& element) {
         return "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"" + element +
                "\"/><m_RootCollectionName text=\"Weapons\"/><m_ParamName text=\"Weapon\"/></Element>";
+    };
+    const auto count = [](int64_t value)
+    {
+        return "<Element class=\"AssetObjects::IntValue\"><m_nValue>" + std::to_string(value) +
+               "</m_nValue><m_ParamName text=\"Count\"/></Element>";
     };
     using Read = std::function<void(AssetObjects::ArtDefSet&)>;
     const auto scoutSpeedAsInt = [](AssetObjects::ArtDefSet& set) {
@@ -563,7 +762,9 @@ TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
          scouts("Scouts") + scouts("Scuots"),
          {{"Units", {"Scouts"}, {}}},
          {"FILE " + unknownRoot}},
-        {"the same unknown name twice", scouts("Scuots") + scouts("Scuots"), {{"Units", {"Scouts"}, {}}},
+        {"the same unknown name twice",
+         scouts("Scuots") + scouts("Scuots"),
+         {{"Units", {"Scouts"}, {}}},
          {"FILE " + unknownRoot}},
         {"a consumer that declares nothing", scouts("Scuots"), {{"Units", {}, {}}}, {}},
         {"a collection the read elements refer to",
@@ -579,33 +780,73 @@ TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
          scouts("Scouts") + scouts("Scuots"),
          {{"Units", {"Scouts"}, {}}, {"Cultures", {}, {}}},
          {}},
-        {"ten root collections nothing reads", scouts("Scouts") + tenRoots, {{"Units", {"Scouts"}, {}}},
+        {"ten root collections nothing reads",
+         scouts("Scouts") + tenRoots,
+         {{"Units", {"Scouts"}, {}}},
          tenRootLines},
-        {"a float read as an integer", scouts("Scouts"), {{"Units", {}, scoutSpeedAsInt}}, {"SET " + speedAsInt}},
-        {"the same value read twice", scouts("Scouts"),
-         {{"Units", {}, [&](AssetObjects::ArtDefSet& set) {
+        {"a float read as an integer",
+         scouts("Scouts"),
+         {{"Units", {}, scoutSpeedAsInt}},
+         {"SET " + speedAsInt}},
+        {"the same value read twice",
+         scouts("Scouts"),
+         {{"Units",
+           {},
+           [&](AssetObjects::ArtDefSet& set)
+           {
                scoutSpeedAsInt(set);
                scoutSpeedAsInt(set);
            }}},
          {"SET " + speedAsInt}},
-        {"a value of a child collection's element", ArtTest::CollectionXml("Scouts", withArrows),
-         {{"Units", {}, [](AssetObjects::ArtDefSet& set) {
+        {"a value of a child collection's element",
+         ArtTest::CollectionXml("Scouts", withArrows),
+         {{"Units",
+           {},
+           [](AssetObjects::ArtDefSet& set)
+           {
                const AssetObjects::ArtDefCollection* arrows =
                    set.FindElement("Scouts", "Archer")->FindChildCollection("Arrows");
                EXPECT_EQ(arrows->FindElement("Arrow")->m_Fields.GetString("Speed", nullptr), nullptr);
            }}},
-         {"SET value 'Speed' of element 'Arrow' is of type float where its consumer reads type text; the consumer "
-          "keeps its default.\r\n"}},
-        {"ten values read as another type", ArtTest::CollectionXml("Scouts", tenElements),
-         {{"Units", {}, [](AssetObjects::ArtDefSet& set) {
+         {"SET value 'Speed' of element 'Arrow' is of type float where its consumer reads type text; the "
+          "consumer keeps its default.\r\n"}},
+        {"ten values read as another type",
+         ArtTest::CollectionXml("Scouts", tenElements),
+         {{"Units",
+           {},
+           [](AssetObjects::ArtDefSet& set)
+           {
                set.FindCollection("Units", "Scouts")->ForEachElement(
                    [](const AssetObjects::ArtDefElement& element) { element.m_Fields.GetBool("Speed", false); });
            }}},
          tenReadLines},
-        {"values of the right type", scouts("Scouts"),
-         {{"Units", {"Scouts"}, [](AssetObjects::ArtDefSet& set) {
-               EXPECT_EQ(set.FindElement("Scouts", "Scout")->m_Fields.GetFloat("Speed", -1.0f), 3.0f);
+        {"counts beyond the range their consumer takes",
+         ArtTest::CollectionXml("Scouts", ArtTest::ElementXml("Scout", count(2147483647)) +
+                                              ArtTest::ElementXml("Guard", count(-5)) +
+                                              ArtTest::ElementXml("Archer", count(16))),
+         {{"Units",
+           {},
+           [](AssetObjects::ArtDefSet& set)
+           {
+               const auto read = [&](const char* element)
+               { return set.FindElement("Scouts", element)->m_Fields.GetIntInRange("Count", 1, 0, 16); };
+               EXPECT_EQ(read("Scout"), 16);
+               EXPECT_EQ(read("Scout"), 16);
+               EXPECT_EQ(read("Guard"), 0);
+               EXPECT_EQ(read("Archer"), 16);
+               EXPECT_EQ(set.FindElement("Scouts", "Scout")->m_Fields.GetIntInRange("Missing", 99, 0, 16),
+                         99);
            }}},
+         {"SET value 'Count' of element 'Scout' holds 2147483647, outside the 0 to 16 its consumer takes; it "
+          "is read as 16.\r\n",
+          "SET value 'Count' of element 'Guard' holds -5, outside the 0 to 16 its consumer takes; it is read "
+          "as 0.\r\n"}},
+        {"values of the right type",
+         scouts("Scouts"),
+         {{"Units",
+           {"Scouts"},
+           [](AssetObjects::ArtDefSet& set)
+           { EXPECT_EQ(set.FindElement("Scouts", "Scout")->m_Fields.GetFloat("Speed", -1.0f), 3.0f); }}},
          {}},
     };
     for (const auto& c : cases)

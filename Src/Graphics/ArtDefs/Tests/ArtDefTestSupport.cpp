@@ -246,11 +246,13 @@ ConsumerDependencyRecord& MemoryProvider::Consumer(const std::string& name, cons
     return record;
 }
 
-void MemoryProvider::ArtDefFiles(const std::string& name, const std::vector<std::u16string>& files)
+void MemoryProvider::ArtDefFiles(const std::string& name, const std::vector<std::u16string>& files,
+                                 uint32_t baseFileCount)
 {
     ArtDefFilesRecord& record = artDefs[HashName(name.c_str())];
     record.nameHash = HashName(name.c_str());
     record.files = files;
+    record.baseFileCount = baseFileCount;
 }
 
 void MemoryProvider::Library(const std::string& name, const std::vector<std::string>& packageNames)

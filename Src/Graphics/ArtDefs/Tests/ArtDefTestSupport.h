@@ -95,7 +95,9 @@ public:
 
     ConsumerDependencyRecord& Consumer(const std::string& name, const std::vector<std::string>& artDefs,
                                        const std::vector<std::string>& libraries);
-    void ArtDefFiles(const std::string& name, const std::vector<std::u16string>& files);
+    // The first baseFileCount files are base content.
+    void ArtDefFiles(const std::string& name, const std::vector<std::u16string>& files,
+                     uint32_t baseFileCount = 1);
     void Library(const std::string& name, const std::vector<std::string>& packages);
     void PackageFiles(const std::string& name, const std::vector<PackageFile>& files);
 

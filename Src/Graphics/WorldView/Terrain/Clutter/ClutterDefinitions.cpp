@@ -100,9 +100,9 @@ struct SetReader
         const auto* model = static_cast<const BLP::PackageEntryRef*>(values.GetBLPEntry("Asset"));
         if (model == nullptr)
             return;
-        const uint32_t count = ClampCount(values.GetInt("Count", 0));
+        const uint32_t count = ClampCount(values.GetIntInRange("Count", 0, 0, kMaxPlantCount));
         const uint32_t lowend = LowendCount(count, values.GetFloat("LowendReduction", 0.0f));
-        const uint32_t minCount = ClampCount(values.GetInt("MinCount", 0));
+        const uint32_t minCount = ClampCount(values.GetIntInRange("MinCount", 0, 0, kMaxPlantCount));
 
         FoliagePlant plant;
         plant.model = model;
