@@ -193,7 +193,7 @@ void CreateUnits(WorldViewState& state, const WorldViewCreateInfo& info)
 
 void BuildDrawSettings(WorldViewState& state)
 {
-    // The model-drawing consumers share one set of resource handles.
+    // The model-drawing consumers share one set of resource handles (none in the stand-ins).
     state.clutterArt.SetDrawSettings();
 }
 

@@ -217,8 +217,8 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     ArtDefManager::Shutdown();
 }
 
-// The systems not built yet still register objects: passes configure them in a game only,
-// and a configure tells the systems listening to that name.
+// The water and wave consumers: passes configure them in a game only, and a configure tells
+// the systems listening to that name.
 TEST_F(WorldViewCoreTest, StandInConsumersLoadInGameAndTellTheirListeningSystems)
 {
     Load();
