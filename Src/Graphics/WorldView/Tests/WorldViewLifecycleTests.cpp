@@ -1,4 +1,4 @@
-// The world view's life cycle against its stand-in systems: the order of each entry point's
+// The world view's life cycle against the trace of its systems: the order of each entry point's
 // calls, the disabled world view, the culture variant table, national-park fences and the
 // refused creations.
 #include "App/Engine/TerrainFeaturelineDatabase.h"
