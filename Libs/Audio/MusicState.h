@@ -1,8 +1,8 @@
 #pragma once
-// Stand-in for the audio layer's music state, replaced by the audio system: the one object
-// the in-game music is driven from. It holds the flags, the last theme, the music's game
-// object, the sound-engine ids, the table of known aurevants and the random generator; its
-// own handlers are the era change, the destroyed player and the reset at the end of a game.
+// The audio layer's music state: the one object the in-game music is driven from. It holds
+// the flags, the last theme, the music's game object, the sound-engine ids, the table of
+// known aurevants and the random generator; its own handlers are the era change, the
+// destroyed player and the reset at the end of a game.
 // The table is filled and the themes are cycled by the music themes of the graphics layer,
 // which also makes the event subscriptions with this object as their listener.
 // The end-of-event callbacks fire on the thread that renders audio while the main thread

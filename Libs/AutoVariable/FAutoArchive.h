@@ -1,7 +1,7 @@
 #pragma once
-// Least form of an auto-archive: an ordered list of auto-variables under a 64-bit id, a type
-// name and a priority, with the set of variables changed since the last commit. It stands
-// until the auto-variable library proper is written. The wire forms it writes and reads:
+// An auto-archive: an ordered list of auto-variables under a 64-bit id, a type name and a
+// priority, with the set of variables changed since the last commit. The wire forms it writes
+// and reads:
 //   identity: uint64 id, uint8 priority, uint32 type-name length and its bytes;
 //   full:     identity, then every variable's value in list order;
 //   delta:    uint32 count, then per variable uint32 index and its value.

@@ -1,7 +1,6 @@
 #pragma once
-// Least form of an auto-variable: one value of a shared-state archive that the game-sync
-// layer hashes, compares and repairs. It stands until the auto-variable library proper is
-// written; only what the game-sync manager and its tests use is here.
+// An auto-variable: one value of a shared-state archive that the game-sync layer hashes,
+// compares and repairs. Only what the game-sync manager and its tests use is here.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,8 +1,9 @@
 #pragma once
 // Stand-in for the UI framework's texture sources and provider interfaces, replaced by the
-// UI framework: the loose-file source serves files by their path and lists what it served;
-// the package source finds a name through the mounted catalogs (the path unchanged when no
-// catalog holds it). Neither decodes anything: a texture is an id, a path and a size.
+// framework's own texture loading (Textures/UITextureFileLoader.h, Textures/TexturePackage.h),
+// which the UI manager uses. The loose-file source serves files by their path and lists what
+// it served; the package source finds a name through the mounted catalogs (the path unchanged
+// when no catalog holds it). Neither decodes anything: a texture is an id, a path and a size.
 #include <cstdint>
 #include <map>
 #include <string>

@@ -1,11 +1,10 @@
 #pragma once
-// One trace shared by every stand-in of a subsystem that is not built yet: each stand-in
-// appends a line per call, so tests can check the order in which the application drives
-// them. Off in normal runs; tests switch it on with Enable, whole-program runs with the
-// environment variable AUREVANT_STANDIN_TRACE=<file> (each line is then also appended to
-// that file).
+// One call trace shared by the subsystems (the remaining stand-ins among them): each traced
+// call appends a line, so tests can check the order in which the application drives them.
+// Off in normal runs; tests switch it on with Enable, whole-program runs with the environment
+// variable AUREVANT_STANDIN_TRACE=<file> (each line is then also appended to that file).
 //
-// The same place answers the test switches that make a stand-in or a platform layer fail:
+// The same place answers the test switches that make a subsystem or a platform layer fail:
 // AUREVANT_TEST_FAIL=<name>[,<name>...] names the failures to inject (for example
 // "store-init", "renderer-startup", "audio-start"); tests may also set them with
 // SetTestFailure.

@@ -4,8 +4,8 @@
 // labels, special bones, mesh-binding transform layout). Stored in packages as it lies in
 // memory; read in place by BehaviorBinding.
 //
-// m_pDSG stays an untyped run-time slot until the state-graph records land (the animation and
-// state graph format work in DDT/ gives it its typed cross-package pointer).
+// m_pDSG is an untyped run-time slot: its readers take it as the state graph's root
+// (DDT::StateGraph::Root, DDT/DDT_StateGraph.h).
 #include <cstdint>
 
 #include "BLP/Records/RuntimePtrVoid.h"

@@ -66,7 +66,7 @@ bool QueryText(Database::IDatabaseConnection1* connection, const char* sql, cons
     return found;
 }
 
-// "Database.log" goes through the log-file set; the database layer reaches it through this.
+// The target the database layer writes "Database.log" through (the platform log).
 AppDatabaseLogTarget& GetDatabaseLogTarget()
 {
     static AppDatabaseLogTarget target;

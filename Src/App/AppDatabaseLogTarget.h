@@ -1,7 +1,7 @@
 #pragma once
-// Stand-in for the log-file set's side of "Database.log", replaced when the log-file set lands:
-// keeps the logs the database layer registers (id, file, mode) and writes their lines through
-// the platform log, with the "[seconds] " prefix when mode bit 0 is set.
+// Stand-in for the log-file set's side of "Database.log" (LogFileSet.h replaces it): keeps the
+// logs the database layer registers (id, file, mode) and writes their lines through the
+// platform log, with the "[seconds] " prefix when mode bit 0 is set.
 #include "Database/DatabaseLogTarget.h"
 
 #include <mutex>

@@ -25,7 +25,8 @@ namespace App
 // The application's UI manager: its asset files (colour atlas with hot reload, the display
 // language's font style sheet, styles, tutorial overlay), the whole-UI shortcuts, localized
 // text, the languages and the lookup of UI files through the mounted catalogs. The static
-// members further down are stand-ins for game-side state that the game-core UI layer takes.
+// members further down are process-wide state beside the manager (cursors, the cursor
+// position, the debug panel's turn timing).
 class AppUIManager : public KilnUI::KilnUI_UIManager
 {
 public:
@@ -107,8 +108,8 @@ public:
     // "EnableSubtitles").
     static void ApplyAppOptions(int32_t enableSubtitles);
 
-    // The cursor's position on the screen, normalised (0..1, y down). The window's input
-    // sets it; the centre until then.
+    // The cursor's position on the screen, normalised (0..1, y down); the centre until
+    // SetCursorPosition.
     struct CursorPosition
     {
         float x, y;

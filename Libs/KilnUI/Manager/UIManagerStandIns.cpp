@@ -1,10 +1,10 @@
-// Stand-in members of the UI manager, kept with the behaviour the application relies on until
-// the real pieces arrive. What replaces each:
-// - the glyph-cache lock and re-raster mark: the fonts
-//   and icon work;
-// - the host-event pre-processors (the automation hook): the input routing work's record
-//   pre-processors;
-// - the context allowance (a limit tests set on contexts taken): the UI memory report work;
+// Stand-in members of the UI manager, kept with the behaviour the application relies on. What
+// replaces each:
+// - the glyph-cache lock and re-raster mark: the font system's own lock and its faces made at
+//   the pixel scale (Font/FontSystem.h);
+// - the host-event pre-processors (the automation hook): the record pre-processors
+//   (AddInputPreProcessor with an InputDelegate, InputRouting.cpp);
+// - the context allowance (a limit tests set on contexts taken): the UI memory report;
 #include "KilnUI/Manager/UIManager.h"
 
 #include "AppHost/HostEvent.h"

@@ -25,8 +25,7 @@ public:
     int count = 0;
 };
 
-// Calls only what the analysis resolves while the intrinsic tables are a stand-in: user
-// functions and object methods.
+// Calls only user functions and object methods, no intrinsics.
 std::string GeneratedShader()
 {
     std::string text = "Texture2D<float4> albedo : register(t0);\nSamplerState linearSampler : register(s0);\n"

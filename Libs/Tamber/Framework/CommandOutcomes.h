@@ -1,6 +1,7 @@
 #pragma once
-// Stand-in: the outcomes the API command handlers produce, recorded in order until the APIs
-// register dispatchers and post them to the dispatch queue.
+// Stand-in: the outcomes of commands run through a command table (CommandTable.h), recorded
+// in order. The APIs register dispatch handlers and post their results to the dispatch queue
+// (DispatchCommand.h) instead; no API runs a command table.
 #include <cstdint>
 
 #include "Tamber/Framework/CriticalSection.h"

@@ -35,7 +35,7 @@ struct Expected {
     void (*registration)();
 };
 
-// The published values of the nine APIs; the three not built yet register nothing.
+// The published values of the nine APIs; News, PlayerStats and StorageAPI are not registered here.
 const Expected kExpected[] = {
     {14, "Telemetry", "telemetry", 0x103, 4, &tamber::Telemetry::registerApi},
     {4, "Languages", "content", 0x3, 11, &tamber::Languages::registerApi},

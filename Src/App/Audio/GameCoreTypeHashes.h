@@ -21,6 +21,6 @@ uint32_t GetLeaderTypeHash(uint32_t value);
 uint32_t GetResourceTypeHash(uint32_t value);
 uint32_t GetTerrainTypeHash(uint32_t value);
 uint32_t GetUnitTypeHash(uint32_t value);
-// Least form of the strategic view's districts' function, over the same catalogue.
+// The districts' type hash, over the same catalogue.
 uint32_t GetDistrictTypeHash(uint32_t value);
 } // namespace GameCore

@@ -1,8 +1,7 @@
 #pragma once
 // Stand-in: typed values to and from Lua tables for the harness's parameter sets (booleans,
-// numbers, strings and nested maps; map keys are their hashes). Replaced by the script
-// system's typed-variant conversions (push of a data variant object, read of a typed map
-// from Lua) when those land.
+// numbers, strings and nested maps; map keys are their hashes). The script system's own
+// conversions (LuaSupport::PushDataVariantObject, Lua::TableToVariantMap) replace it.
 #include <cstdint>
 
 struct lua_State;

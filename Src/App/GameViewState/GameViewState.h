@@ -48,7 +48,7 @@ struct FOWBackgroundColor final : public IArtDefConsumer
     void Configure(AssetObjects::ArtDefSet& set) override;
 };
 
-// The art consumer of a system that reads no art yet: configuring does nothing.
+// An art consumer that reads nothing: configuring does nothing.
 struct StandInArtConsumer final : public IArtDefConsumer
 {
     void Configure(AssetObjects::ArtDefSet&) override {}

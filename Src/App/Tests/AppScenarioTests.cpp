@@ -412,7 +412,7 @@ TEST_P(TransitionTest, EventSetsPendingStateSwitchedOncePerUpdate)
             }
             if (phase == 1)
             {
-                // The load-game stand-in ends itself (LoadGameViewStateDone 0) at its first
+                // The load-game state ends itself here (LoadGameViewStateDone 0) at its first
                 // tick, so only the state right after the switch counts.
                 Check(Current(app) == c.expected, std::string(c.name) + ": " + Current(app));
                 QueueClose();

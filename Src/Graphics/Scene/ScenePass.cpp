@@ -6,7 +6,7 @@ namespace Graphics
 {
 namespace
 {
-// The passes' pipeline template until the systems' shaders exist.
+// The sets draw nothing, so the default pipeline template serves.
 constexpr uint16_t kScenePassPipeline = 0;
 } // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
-// A pass of a system whose drawing is not built yet: one named command set into its targets,
-// so the frame's submission shows where it draws.
+// A named pass: one command set that draws nothing into its targets, so the frame's submission
+// shows where each pass draws; the systems submit their own sets beside it.
 #include <cstdint>
 
 namespace Graphics

@@ -1,5 +1,6 @@
 #pragma once
-// Stand-ins for the world-view core's own systems that later work builds.
+// Stand-ins for the world-view core's own systems. Nothing uses the lighting grid's: the
+// dynamic-light context (Scene/WorldView_DynLightContext.h) publishes "LightingGrid".
 #include "Graphics/WorldView/Map/StandInSystem.h"
 
 #include <atomic>

@@ -84,7 +84,8 @@ Events::ListenerDelegate ResolutionListener()
 }
 
 // The listener of a world-view system, one object a system, so a system listening to several
-// consumers is told once a pass. The systems not built yet listen through stand-ins.
+// consumers is told once a pass. A system without a listener of its own (the terrain context)
+// listens through a stand-in.
 IArtDefListener* SystemListener(WorldViewState& state, const char* system)
 {
     if (std::strcmp(system, "IndirectGridSystem") == 0)
@@ -209,8 +210,6 @@ IndirectPlotTypes PlotTypesOfWorld(int32_t x, int32_t y)
     return types;
 }
 
-// The systems configured from the merged art; the other names stay stand-ins.
-// The systems built so far, with the root collections their Configure reads.
 // The lens models' map: its size, wrap and hex layout from the world's grid.
 LensModels::LensMapLayout LensLayoutOf(const WorldViewCreateInfo& info)
 {
@@ -787,8 +786,8 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         "Units",   "Clutter", "Landmarks",       "Farms",        "WonderMovie",     "Terrain",
         "Water",   "Wave",    "GameLighting",    "Overlay",      "UILensAsset",     "VFX",
         "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem", "GenericObject"};
-    // The systems not built yet stand in with one object a name (the manager keeps an object
-    // once).
+    // A name without its consumer (no game lighting) takes a stand-in, one object a name (the
+    // manager keeps an object once).
     static StandInArtDefConsumer standIns[std::size(kConsumers)];
     UnitArtDefinitions::Get().RegisterModelLibrary();
     for (size_t i = 0; i < std::size(kConsumers); ++i)

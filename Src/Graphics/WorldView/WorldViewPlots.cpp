@@ -12,8 +12,7 @@ namespace WorldViewInternal
 {
 namespace
 {
-// The plots' landmarks go to the landmark system; fences to the fencing stand-in, which keeps
-// only what the trace and tests read.
+// The plots' landmarks go to the landmark system; fences to the fencing system.
 class WorldLandmarkSink final : public PlotLandmarkSink
 {
 public:

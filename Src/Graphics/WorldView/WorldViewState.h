@@ -134,7 +134,7 @@ struct WorldViewState
     PlotLandmarkGrid plotLandmarks;
     // The plots' visibility as the world view's systems read it (jobs too, between writes).
     FOWVisibilityGrid visibilityGrid;
-    // The landmark, fencing and clutter stand-ins as the landmark grid sees them.
+    // The landmark and fencing systems as the landmark grid sees them.
     std::unique_ptr<PlotLandmarkSink> plotLandmarkSink;
     // The feature-grid words of the last creation (the national-park anchor rule reads them).
     FeatureGridFlags featureGridFlags;
@@ -217,7 +217,7 @@ struct WorldViewState
     LensModels::LensModelContext lensModels;
     ::VisualEffectOverlay effectOverlay;
     EffectOverlayDrawing effectOverlayDrawing;
-    // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
+    // The overlay list in mask-bit order: the hex, path, route and effect overlays and the borders.
     ::OverlayTexture overlayList; // the "Overlay" art consumer
     ::OverlayRenderer overlayRenderer;
 

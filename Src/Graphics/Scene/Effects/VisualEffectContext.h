@@ -1,7 +1,8 @@
 #pragma once
-// Stand-in for the effects' render hand-off, until it lands: a context bound to a model vis
-// system that counts its frames and records its shadow, visual and blend passes as named
-// command sets on that system's pass stream. No particle is drawn here.
+// Stand-in for the effects' render hand-off where VFXRender.h does not serve (the unit
+// preview): a context bound to a model vis system that counts its frames and records its
+// shadow, visual and blend passes as named command sets on that system's pass stream. No
+// particle is drawn here.
 #include <cstdint>
 
 #include "Graphics/Scene/ScenePass.h"

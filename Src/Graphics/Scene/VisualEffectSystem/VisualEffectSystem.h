@@ -316,7 +316,7 @@ public:
     void GetHex(const float position[3], int32_t& column, int32_t& row) const;
     bool IsHexVisible(int32_t column, int32_t row) const;
 
-    // The render hand-off's contexts (a stand-in until it lands) bound to this system.
+    // The stand-in render contexts bound to this system (see VisualEffectContext.h).
     void CreateContext(VisualEffectContext& context, ModelVisSystem& models)
     {
         context.Bind(&models);

@@ -1,6 +1,6 @@
 // A 106 x 66 map revealed: 6,996 PlotVisibilityChanged records posted into the game-core
 // queue and published to the world view's listener, against a hand-written loop making the
-// same stand-in calls from the same records. The difference is the cost of the queue, the
+// same system calls from the same records. The difference is the cost of the queue, the
 // dispatch and the handler's own reading of the record.
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"

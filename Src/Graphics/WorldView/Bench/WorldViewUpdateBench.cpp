@@ -1,6 +1,6 @@
-// The world view's frame on an 80 x 50 map with every system a stand-in, against the same
-// stand-ins' own update calls made directly: the difference is the frame's own cost (zones,
-// the water job's submission and the waits). Run with and without worker threads.
+// The world view's frame on an 80 x 50 empty map, against the same systems' own update calls
+// made directly: the difference is the frame's own cost (zones, the water job's submission and
+// the waits). Run with and without worker threads.
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The common base of the world-view systems that are not built yet: each call a system gets
+// The common base of the world-view stand-ins (the clutter art consumer): each call a system gets
 // is appended to Platform::StandInTrace as "<system> <operation>", so tests read the order in
 // which the world view drives them from one trace. Each system keeps only what the world
 // view reads back: its pending and has-async-work flags, which tests script.

@@ -1,4 +1,4 @@
-// The world view's life cycle against its stand-in systems: the order of each entry point's
+// The world view's life cycle against the trace of its systems: the order of each entry point's
 // calls, the disabled world view, the overlays' reads during a load, the culture variant table,
 // national-park fences and the refused creations.
 #include "App/Engine/TerrainFeaturelineDatabase.h"
@@ -252,8 +252,8 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     ArtDefManager::Shutdown();
 }
 
-// The systems not built yet still register objects: passes configure them in a game only,
-// and a configure tells the systems listening to that name.
+// The water and wave consumers: passes configure them in a game only, and a configure tells
+// the systems listening to that name.
 TEST_F(WorldViewCoreTest, StandInConsumersLoadInGameAndTellTheirListeningSystems)
 {
     Load();

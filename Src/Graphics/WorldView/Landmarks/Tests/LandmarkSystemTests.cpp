@@ -38,7 +38,7 @@ const uint32_t kCampus = N("Landmark_Campus");
 const uint32_t kGranary = N("BUILDING_GRANARY");
 
 // A landmark system on a 12 x 8 map with the fixture art, its plot grid, flatten grid and the
-// dynamic-geometry stand-in.
+// dynamic-geometry manager.
 struct LandmarkFixture
 {
     explicit LandmarkFixture(bool wrap = false)

@@ -1,6 +1,6 @@
 #pragma once
 // A small map with a clutter system, its plot grid, a model vis system that builds on the
-// calling thread, the fog-of-war mesh stand-in and sets made by the test (no art): each test
+// calling thread, the fog-of-war mesh system and sets made by the test (no art): each test
 // adds the sets it needs and the plots it fills.
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
