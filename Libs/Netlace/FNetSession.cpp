@@ -9,15 +9,15 @@
 #include "Netlace/NetLaunchMessages.h"
 #include "Netlace/NetLog.h"
 #include "Netlace/NetLogRepeated.h"
+#include "Netlace/NetMessageLogLine.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetTurnMessages.h"
 #include "Netlace/Transport/FNetTransport.h"
 #include "Netlace/Transport/NetHello.h"
 #include "Netlace/Transport/TransportSettings.h"
-#include "Platform/Time.h"
-#include "Serialization/Streams/PackageMemoryStream.h"
 #include "Platform/Allocator.h"
 #include "Platform/Crash/BugReport.h"
+#include "Platform/Time.h"
 #include "Serialization/Streams/MemoryOutputStream.h"
 #include "Serialization/Streams/PackageMemoryStream.h"
 
@@ -266,9 +266,8 @@ bool FNetSession::SendMessage(FNetMessage& message, int32_t connectionID, bool r
         return false;
     if (NetLog::IsMessageLogging() && !(message.m_uiFlags & kNetFlagNoLog))
     {
-        char description[512];
-        if (message.ToString(description, sizeof description) < 0)
-            description[0] = '\0';
+        char description[NetLog::kDescriptionCapacity];
+        NetLog::DescribeMessage(message, description, sizeof description);
         const int32_t player = target ? target->m_iPlayerID : -1;
         if (message.m_uiNumChunks > 1)
             NetLog::Message("Net SEND (%d): size=%d: chunks=%u: %s\r\n", player, size, message.m_uiNumChunks,
@@ -443,6 +442,7 @@ void FNetSession::ReceiveMessage(FNetMessage& message, bool reliable)
         return;
     if (message.m_uiMessageID < kFirstLibraryID)
     {
+        NetLog::LogReceived(message);
         if (FNetSessionCallbacks* callbacks = GetCallbacks())
             callbacks->OnApplicationMessage(message);
         return;
@@ -452,6 +452,7 @@ void FNetSession::ReceiveMessage(FNetMessage& message, bool reliable)
         LogRefused(message);
         return;
     }
+    NetLog::LogReceived(message);
     message.HandleOnce(this);
 }
 
