@@ -3,6 +3,8 @@
 #include "Netlace/FGameSyncManager.h"
 #include "Netlace/FNetMessage.h"
 #include "Netlace/FNetSessionCallbacks.h"
+#include "Netlace/FNetVoiceBase.h"
+#include "Netlace/FSessionSetup.h"
 #include "Netlace/FSystemMessages.h"
 #include "Netlace/NetAddress.h"
 #include "Netlace/NetConnectionMessages.h"
@@ -642,8 +644,33 @@ void FNetSession::OnAppRegister(int32_t playerID, bool infoOnly)
     FNetSessionCallbacks* callbacks = GetCallbacks();
     if ((callbacks && !callbacks->IsGameLaunched()) || playerID == GetHostPlayerID())
         player->SetSnapshotPending(false);
+    if (playerID == GetLocalPlayerID() && GetTransportType() != 0 && m_pVoice && callbacks)
+        m_pVoice->SetLocalState(callbacks->IsVoiceChatWanted(), callbacks->IsVoiceChatMuted());
     if (callbacks)
         callbacks->OnPlayerAppRegistered(playerID, infoOnly);
+}
+
+void FNetSession::ApplySetup(const FSessionSetup& setup)
+{
+    // No secure-session component exists to file, so the flag can only be reported.
+    if (setup.m_bSecureSession)
+        NetLog::Connection(
+            " A secure session was asked for; none is built, so peers are not authenticated\r\n");
+    if (setup.m_bVoiceChat && !m_pVoice)
+        m_pVoice = std::make_unique<FNetVoiceBase>(*this);
+}
+
+void FNetSession::SetPlayerMuted(int32_t playerID, bool muted)
+{
+    if (m_pVoice)
+        m_pVoice->SetPlayerMuted(playerID, muted);
+}
+
+void FNetSession::ReceiveVoice(int32_t senderID, uint16_t count, const uint16_t* ids, const uint8_t* flags,
+                               const uint16_t* lengths, const uint8_t* const* data, uint16_t, double)
+{
+    if (m_pVoice)
+        m_pVoice->Receive(senderID, count, ids, flags, lengths, data);
 }
 
 void FNetSession::OnJoinFailed()

@@ -193,6 +193,7 @@ TEST_F(NetworkManagerFlows, LanGameFoundByRefreshIsJoined)
     EXPECT_EQ(NetworkManager::GetLocalPlayerID(), 1);
     EXPECT_EQ(NetworkManager::GetHostPlayerID(), 0);
     EXPECT_EQ(m_seen.joinAttempts, 1);
+    EXPECT_NE(m_manager->GetNetSession()->GetVoice(), nullptr) << "a join starts with voice chat";
     EXPECT_EQ(m_manager->RefreshLANGameList(), NETRESULT_FAILED); // not while in a session
 }
 
