@@ -68,6 +68,8 @@ public:
     {
         Add("host " + std::to_string(a) + " " + std::to_string(b));
     }
+    bool IsVoiceChatWanted() override { return m_bVoiceWanted; }
+    bool IsVoiceChatMuted() override { return m_bVoiceMuted; }
     int32_t GetPlayerTeam(int32_t id) override
     {
         const auto team = m_teams.find(id);
@@ -84,6 +86,8 @@ public:
     std::set<int32_t> m_refusedSlots;
     int32_t m_iTeam = -1;
     std::map<int32_t, int32_t> m_teams; // players on another team than m_iTeam
+    bool m_bVoiceWanted = false;
+    bool m_bVoiceMuted = false;
 };
 
 class RecordingObserver final : public FNetSendObserver

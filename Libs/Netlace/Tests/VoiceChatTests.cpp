@@ -4,10 +4,12 @@
 #include "Netlace/FSessionSetup.h"
 #include "Netlace/NetTurnMessages.h"
 #include "Netlace/Tests/SessionTestSupport.h"
+#include "Netlace/Transport/FNetTransport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,21 +73,23 @@ protected:
 TEST_F(VoiceChat, OnlyASessionSetUpForVoiceHasTheComponent)
 {
     NetTest::LogCapture log;
-    NetTest::SessionFixture plain;
-    EXPECT_EQ(plain.m_pSession->GetVoice(), nullptr);
-    plain.m_pSession->ApplySetup(FSessionSetup());
-    EXPECT_EQ(plain.m_pSession->GetVoice(), nullptr);
+    FNetSession* plain =
+        f.m_manager.FindNetSession(f.m_manager.CreateSession(new NetTest::RecordingCallbacks()));
+    EXPECT_EQ(plain->GetVoice(), nullptr);
+    plain->ApplySetup(FSessionSetup());
+    EXPECT_EQ(plain->GetVoice(), nullptr);
     EXPECT_NE(f.m_pSession->GetVoice(), nullptr);
     EXPECT_EQ(log.CountContaining("secure session"), 0u);
 
     // A secure session cannot be had: the session says so rather than pass for one.
     FSessionSetup secure;
     secure.m_bSecureSession = 1;
-    plain.m_pSession->ApplySetup(secure);
-    EXPECT_FALSE(plain.m_pSession->HasSecureSession());
+    plain->ApplySetup(secure);
+    EXPECT_FALSE(plain->HasSecureSession());
     EXPECT_EQ(log.CountContaining(
                   " A secure session was asked for; none is built, so peers are not authenticated\r\n"),
               1u);
+    f.m_manager.DestroySession(plain->m_iSessionID);
 }
 
 TEST_F(VoiceChat, TheLocalVoiceReachesWhoeverMayHearIt)
@@ -186,6 +190,43 @@ TEST_F(VoiceChat, VoiceArrivesAtTheOtherMachineUnlessItsSpeakerIsMuted)
     f.m_pSession->ReceiveMessage(own, true);
     EXPECT_FALSE(Voice().IsPlayerMuted(2));
     f.m_manager.DestroySession(listener->m_iSessionID);
+}
+
+// A transport that goes nowhere: it only makes the session one with a transport.
+class SilentTransport final : public FNetTransport
+{
+public:
+    int32_t Connect(const std::string&, const std::string&) override { return -1; }
+    void Send(int32_t, const uint8_t*, uint32_t, bool) override {}
+    void Disconnect(int32_t) override {}
+    std::string GetPrivateAddress() const override { return "127.0.0.1:1"; }
+    std::string GetRemoteAddress(int32_t) const override { return {}; }
+    void Service() override {}
+};
+
+TEST_F(VoiceChat, TheApplicationsAnswersAtRegistrationDecideWhetherVoiceGoesOut)
+{
+    const struct
+    {
+        const char* name;
+        bool transport, wanted, muted, sends;
+    } cases[] = {
+        {"wanted", true, true, false, true},
+        {"wanted but muted", true, true, true, false},
+        {"not wanted", true, false, false, false},
+        {"no transport: the answers are not asked", false, true, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        Voice().SetLocalState(false, false);
+        f.m_pSession->SetTransport(c.transport ? std::make_unique<SilentTransport>() : nullptr);
+        f.m_pCallbacks->m_bVoiceWanted = c.wanted;
+        f.m_pCallbacks->m_bVoiceMuted = c.muted;
+        f.m_pSession->OnAppRegister(2, false);
+        const uint8_t bytes[1] = {'x'};
+        EXPECT_EQ(Voice().SendVoice(bytes, 1), c.sends) << c.name;
+    }
+    f.m_pSession->SetTransport(nullptr);
 }
 
 TEST_F(VoiceChat, LoopbackLetsTheLocalVoiceBack)
