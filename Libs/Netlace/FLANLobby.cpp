@@ -272,6 +272,11 @@ void FLANLobby::ReadAnswers()
 void FLANLobby::Update()
 {
     const double now = Platform::GetSeconds();
+    if (m_bRoomEntered)
+    {
+        m_bRoomEntered = false;
+        NotifyRoomEvent(m_iLobbyID, 2, 1);
+    }
     if (m_listeners.IsOpen())
         ReadQueries(now);
     if (m_iQuerySocket >= 0)
@@ -348,9 +353,10 @@ int32_t FLANLobby::JoinGame(int32_t index)
 {
     const FLANGame* game = GetGame(index);
     FNetSession* session = GetSession();
-    if (!game || !session)
+    if (!game || !session || session->Join(game->m_strAddress) != 2)
         return kNetResultFailed;
-    return session->Join(game->m_strAddress) == 2 ? kNetResultUnderWay : kNetResultFailed;
+    m_bRoomEntered = true;
+    return kNetResultUnderWay;
 }
 
 void FLANLobby::Shutdown()

@@ -68,7 +68,9 @@ public:
     // Answers queries for the game of this session until Shutdown.
     bool HostGame(int32_t sessionID);
     const FLANGame* GetGame(int32_t index) const;
-    // Joins the listed game with the lobby's session; the session's join result.
+    // Joins the listed game with the lobby's session; the session's join result. A LAN game
+    // has no room to enter: the next Update reports the room entered (event 2, result 1)
+    // once the join is under way, as the store lobby reports its own.
     int32_t JoinGame(int32_t index) override;
 
     // The answer to a query of these bytes from host:port at 'now'; empty when none is due.
@@ -93,6 +95,7 @@ private:
     std::map<std::string, std::string> m_texts;
     std::map<std::string, int32_t> m_ints;
     bool m_bRefreshing = false;
+    bool m_bRoomEntered = false; // a join got under way; Update reports it
     double m_fRefreshStarted = 0.0;
     std::vector<FLANGame> m_games;
     FLANAnswerLimit m_answerLimit;

@@ -3,21 +3,23 @@
 #include "Netlace/FGameSyncManager.h"
 #include "Netlace/FNetMessage.h"
 #include "Netlace/FNetSessionCallbacks.h"
+#include "Netlace/FNetVoiceBase.h"
+#include "Netlace/FSessionSetup.h"
 #include "Netlace/FSystemMessages.h"
 #include "Netlace/NetAddress.h"
 #include "Netlace/NetConnectionMessages.h"
 #include "Netlace/NetLaunchMessages.h"
 #include "Netlace/NetLog.h"
 #include "Netlace/NetLogRepeated.h"
+#include "Netlace/NetMessageLogLine.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetTurnMessages.h"
 #include "Netlace/Transport/FNetTransport.h"
 #include "Netlace/Transport/NetHello.h"
 #include "Netlace/Transport/TransportSettings.h"
-#include "Platform/Time.h"
-#include "Serialization/Streams/PackageMemoryStream.h"
 #include "Platform/Allocator.h"
 #include "Platform/Crash/BugReport.h"
+#include "Platform/Time.h"
 #include "Serialization/Streams/MemoryOutputStream.h"
 #include "Serialization/Streams/PackageMemoryStream.h"
 
@@ -266,9 +268,8 @@ bool FNetSession::SendMessage(FNetMessage& message, int32_t connectionID, bool r
         return false;
     if (NetLog::IsMessageLogging() && !(message.m_uiFlags & kNetFlagNoLog))
     {
-        char description[512];
-        if (message.ToString(description, sizeof description) < 0)
-            description[0] = '\0';
+        char description[NetLog::kDescriptionCapacity];
+        NetLog::DescribeMessage(message, description, sizeof description);
         const int32_t player = target ? target->m_iPlayerID : -1;
         if (message.m_uiNumChunks > 1)
             NetLog::Message("Net SEND (%d): size=%d: chunks=%u: %s\r\n", player, size, message.m_uiNumChunks,
@@ -443,6 +444,7 @@ void FNetSession::ReceiveMessage(FNetMessage& message, bool reliable)
         return;
     if (message.m_uiMessageID < kFirstLibraryID)
     {
+        NetLog::LogReceived(message);
         if (FNetSessionCallbacks* callbacks = GetCallbacks())
             callbacks->OnApplicationMessage(message);
         return;
@@ -452,6 +454,7 @@ void FNetSession::ReceiveMessage(FNetMessage& message, bool reliable)
         LogRefused(message);
         return;
     }
+    NetLog::LogReceived(message);
     message.HandleOnce(this);
 }
 
@@ -641,8 +644,33 @@ void FNetSession::OnAppRegister(int32_t playerID, bool infoOnly)
     FNetSessionCallbacks* callbacks = GetCallbacks();
     if ((callbacks && !callbacks->IsGameLaunched()) || playerID == GetHostPlayerID())
         player->SetSnapshotPending(false);
+    if (playerID == GetLocalPlayerID() && GetTransportType() != 0 && m_pVoice && callbacks)
+        m_pVoice->SetLocalState(callbacks->IsVoiceChatWanted(), callbacks->IsVoiceChatMuted());
     if (callbacks)
         callbacks->OnPlayerAppRegistered(playerID, infoOnly);
+}
+
+void FNetSession::ApplySetup(const FSessionSetup& setup)
+{
+    // No secure-session component exists to file, so the flag can only be reported.
+    if (setup.m_bSecureSession)
+        NetLog::Connection(
+            " A secure session was asked for; none is built, so peers are not authenticated\r\n");
+    if (setup.m_bVoiceChat && !m_pVoice)
+        m_pVoice = std::make_unique<FNetVoiceBase>(*this);
+}
+
+void FNetSession::SetPlayerMuted(int32_t playerID, bool muted)
+{
+    if (m_pVoice)
+        m_pVoice->SetPlayerMuted(playerID, muted);
+}
+
+void FNetSession::ReceiveVoice(int32_t senderID, uint16_t count, const uint16_t* ids, const uint8_t* flags,
+                               const uint16_t* lengths, const uint8_t* const* data, uint16_t, double)
+{
+    if (m_pVoice)
+        m_pVoice->Receive(senderID, count, ids, flags, lengths, data);
 }
 
 void FNetSession::OnJoinFailed()

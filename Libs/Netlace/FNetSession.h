@@ -22,6 +22,7 @@
 class FNetMessage;
 class FNetTransport;
 class FNetVoiceBase;
+class FSessionSetup;
 struct FNetIdentity;
 
 // What this machine knows of a link's far end: addresses "a.b.c.d:port" and a store id.
@@ -53,7 +54,7 @@ public:
     FNetPlayerManager* GetPlayerManager() { return &m_players; }
     FNetMessageSync* GetTurnManager() { return &m_turns; }
     FNetRelayMgr* GetRelayManager() { return &m_relay; }
-    FNetVoiceBase* GetVoice() const { return nullptr; }
+    FNetVoiceBase* GetVoice() const { return m_pVoice.get(); }
     FPendingConnections* GetPendingConnections() { return &m_pending; }
     const FNetIdentity* GetLocalIdentity() const { return m_pLocalIdentity.get(); }
     void SetLocalIdentity(const std::string& name);
@@ -103,6 +104,9 @@ public:
     // On the host: asks the application for a snapshot when a ready player waits for one.
     void HandleSnapshots();
     const std::string& GetJoinRecord() const { return m_strJoinRecord; }
+    // The record a session starts with, given before hosting or joining: its voice-chat
+    // flag creates the voice component.
+    void ApplySetup(const FSessionSetup& setup);
 
     // The transport's link events.
     void OnLinkUp(int32_t connectionID) override;
@@ -201,12 +205,10 @@ public:
     void OnPlayerRemoved(int32_t playerID);
     void StartOrUpdateHostMigration(int32_t requestID, int32_t senderID);
     void OnMigrationInfo(const uint8_t* /*data*/, uint16_t /*length*/) {}
-    void SetPlayerMuted(int32_t /*playerID*/, bool /*muted*/) {}
-    void ReceiveVoice(int32_t /*senderID*/, uint16_t /*count*/, const uint16_t* /*ids*/,
-                      const uint8_t* /*flags*/, const uint16_t* /*lengths*/, const uint8_t* const* /*data*/,
-                      uint16_t /*frame*/, double /*volume*/)
-    {
-    }
+    void SetPlayerMuted(int32_t playerID, bool muted);
+    // Frame and volume are carried on the wire; the voice component has no use for them.
+    void ReceiveVoice(int32_t senderID, uint16_t count, const uint16_t* ids, const uint8_t* flags,
+                      const uint16_t* lengths, const uint8_t* const* data, uint16_t frame, double volume);
     int32_t GetHostMigrationRequests() const { return m_iMigrationRequests; }
 
 private:
@@ -221,6 +223,7 @@ private:
     FPendingConnections m_pending{*this};
     std::unique_ptr<FNetTransport> m_pTransport;
     std::unique_ptr<FNetIdentity> m_pLocalIdentity;
+    std::unique_ptr<FNetVoiceBase> m_pVoice;
     std::unordered_map<int32_t, FNetConnectionInfo> m_connections;
     int32_t m_iJoinConnectionID = -1;
     std::string m_strJoinRecord;

@@ -15,6 +15,7 @@ struct KindRow
 {
     const char16_t* m_szLog;
     const char* m_szWhat; // the summary's noun: " 12 more <what> in the last 10 s"
+    size_t m_uiFirstLines = kRepeatedFirstLines;
 };
 
 constexpr KindRow kKinds[] = {
@@ -29,6 +30,7 @@ constexpr KindRow kKinds[] = {
     {kMessageLog, "bad messages"},
     {kMessageLog, "messages of unknown types"},
     {kConnectionLog, "malformed LAN answers ignored"},
+    {kMessageLog, "received messages", kReceivedFirstLines},
 };
 static_assert(std::size(kKinds) == static_cast<size_t>(Repeated::Count));
 
@@ -80,7 +82,7 @@ void Repeating(Repeated kind, const char* format, ...)
         interval.m_bOpen = true;
         interval.m_fStart = now;
     }
-    if (interval.m_bQuiet || interval.m_uiWritten >= kRepeatedFirstLines)
+    if (interval.m_bQuiet || interval.m_uiWritten >= kKinds[index].m_uiFirstLines)
     {
         ++interval.m_uiHeld;
         return;

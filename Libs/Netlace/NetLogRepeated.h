@@ -21,10 +21,14 @@ enum class Repeated : uint8_t
     BadMessage,       // "Bad Message!" (message log)
     UnknownMessage,   // a message id no factory knows (message log)
     MalformedAnswer,  // a LAN discovery answer that does not parse
+    ReceivedMessage,  // "Net RECV" of a message the session took in (message log)
     Count
 };
 
 inline constexpr size_t kRepeatedFirstLines = 5;
+// Accepted messages are the normal traffic of a game: a wider allowance keeps the log of a
+// game readable while still bounding what a flooding peer can add.
+inline constexpr size_t kReceivedFirstLines = 200;
 inline constexpr double kRepeatedIntervalSeconds = 10.0;
 
 // Writes the line (to the log of its kind) unless its kind is over its allowance.

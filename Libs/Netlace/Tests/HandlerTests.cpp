@@ -1,3 +1,4 @@
+#include "Netlace/NetLogRepeated.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetTurnMessages.h"
 #include "Netlace/Tests/SessionTestSupport.h"
@@ -7,6 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
 
 namespace HandlerTests
 {
@@ -99,6 +103,72 @@ TEST_F(ClientSession, HostOnlyMessagesFromOthersAreRefusedAndLoggedOncePerSender
     EXPECT_EQ(f.m_pSession->GetTurnManager()->GetCurrentTurn(), 40u);
     f.ReceiveFrom(101, forcePlayer);
     EXPECT_EQ(f.Players().FindPlayer(1)->m_iLastEndedCommTurn, 40);
+}
+
+TEST_F(ClientSession, AcceptedMessagesGetOneReceiveLineEach)
+{
+    const std::string chat = "hello";
+    NetChat sized(3, chat, -2, 0);
+    const std::string size = std::to_string(NetTest::SerializeToBytes(sized).size());
+    NetForceCommTurn force(40);
+    const std::string forceSize = std::to_string(NetTest::SerializeToBytes(force).size());
+    struct Case
+    {
+        const char* name;
+        int32_t connectionID;
+        std::function<std::unique_ptr<FNetMessage>()> make;
+        bool logging;
+        std::string expected; // the one receive line; empty: none
+    } cases[] = {
+        {"from the host", 101, [] { return std::make_unique<NetForceCommTurn>(40); }, true,
+         " Net RECV (1): size=" + forceSize + ": NetForceCommTurn : m_uiForcedTurn=40\r\n"},
+        {"from another client", 103, [&] { return std::make_unique<NetChat>(3, chat, -2, 0); }, true,
+         " Net RECV (3): size=" + size + ": NetChat : GLOBAL, Player 3 said \"hello\"\r\n"},
+        {"refused", 103, [] { return std::make_unique<NetForceCommTurn>(41); }, true,
+         " Net RECV (103) : refused NetForceCommTurn from player 3\r\n"},
+        {"logging off", 101, [] { return std::make_unique<NetForceCommTurn>(43); }, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        NetTest::LogCapture log;
+        NetLog::SetMessageLogging(c.logging);
+        auto message = c.make();
+        f.ReceiveFrom(c.connectionID, *message);
+        EXPECT_EQ(log.CountContaining(" Net RECV ("), c.expected.empty() ? 0u : 1u) << c.name;
+        if (!c.expected.empty())
+        {
+            EXPECT_EQ(log.CountContaining(c.expected), 1u) << c.name;
+        }
+    }
+}
+
+TEST_F(ClientSession, ReceiveLinesOfAPeerStayWholeAndBounded)
+{
+    NetTest::LogCapture log;
+    NetChat forged(3, "hi\r\n[2027-01-01 00:00:00]\t Net RECV (1): forged\x7f", -2, 0);
+    f.ReceiveFrom(103, forged);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    const std::string& line = log.Lines()[0];
+    EXPECT_EQ(line.find_first_of("\r\n\x7f"), line.size() - 2) << line;
+    EXPECT_NE(line.find("said \"hi??[2027-01-01 00:00:00]? Net RECV (1): forged?\""), std::string::npos)
+        << line;
+
+    // A long message arrives in chunks and says so.
+    FNetMessage::SetChunkSize(40);
+    NetChat longer(3, std::string(100, 'x'), -2, 0);
+    f.ReceiveFrom(103, longer);
+    FNetMessage::ResetChunkSize();
+    EXPECT_EQ(log.CountContaining(": chunks=4: NetChat : GLOBAL, Player 3 said \"xxx"), 1u);
+
+    // A flood of accepted messages writes its allowance, then holds the rest back.
+    log.Lines().clear();
+    NetLog::ResetRepeated();
+    NetChat chat(3, "spam", -2, 0);
+    for (size_t i = 0; i < 3 * NetLog::kReceivedFirstLines; ++i)
+        f.ReceiveFrom(103, chat);
+    EXPECT_EQ(log.CountContaining(" Net RECV (3): "), NetLog::kReceivedFirstLines);
+    EXPECT_EQ(NetLog::CountRepeated(NetLog::Repeated::ReceivedMessage), 3 * NetLog::kReceivedFirstLines);
+    EXPECT_EQ(Chats(), 3 * NetLog::kReceivedFirstLines + 2) << "the log bounds lines, not messages";
 }
 
 TEST_F(ClientSession, ForgedForwardingKeepsTheRealSender)

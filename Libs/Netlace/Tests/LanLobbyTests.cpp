@@ -35,6 +35,10 @@ public:
         m_events.push_back(std::to_string(action) + ":" + std::to_string(value));
     }
     int32_t GetSteamAppID() override { return m_iAppID; }
+    void OnJoinRoomResult(int32_t, int32_t event, int32_t result) override
+    {
+        m_events.push_back("room " + std::to_string(event) + ":" + std::to_string(result));
+    }
     int32_t m_iAppID;
     std::vector<std::string> m_events;
 };
@@ -187,16 +191,32 @@ TEST_F(LanDiscovery, RefreshFindsTheHostAndAnOutsideListenerHearsTheQuery)
     EXPECT_EQ(game->m_strAddress, m_manager.FindNetSession(m_hostSession)->GetPrivateAddress());
     EXPECT_EQ(*events, (std::vector<std::string>{"1:0", "3:0", "2:1"}));
 
-    // The found game is joined at the address that answered.
+    // The found game is joined at the address that answered; the next update reports the
+    // room entered, and the session, already joining, is not sent to join again.
     const int32_t joinerSession = m_manager.CreateSession(new NetTest::RecordingCallbacks());
     seeker->m_iSessionID = joinerSession;
+    events->clear();
     EXPECT_EQ(seeker->JoinGame(0), kNetResultUnderWay);
+    EXPECT_TRUE(events->empty()) << "reported by the update, after the join's own result";
     FNetSession* joiner = m_manager.FindNetSession(joinerSession);
-    Pump({}, [&] {
-        joiner->Update();
-        return joiner->GetLocalPlayerID() >= 0;
-    }, 3.0);
+    Pump(
+        {},
+        [&]
+        {
+            seeker->Update();
+            joiner->Update();
+            return joiner->GetLocalPlayerID() >= 0;
+        },
+        3.0);
     EXPECT_EQ(joiner->GetLocalPlayerID(), 1);
+    EXPECT_EQ(*events, std::vector<std::string>{"room 2:1"});
+    EXPECT_FALSE(joiner->HasJoinFailed());
+
+    // A game the list does not hold is no join and no room.
+    events->clear();
+    EXPECT_EQ(seeker->JoinGame(5), kNetResultFailed);
+    seeker->Update();
+    EXPECT_TRUE(events->empty());
 }
 
 TEST_F(LanDiscovery, ListedGamesCarryTheHostsMetadata)

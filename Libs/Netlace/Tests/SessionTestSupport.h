@@ -5,6 +5,7 @@
 #include "Netlace/NetlaceMgr.h"
 #include "Netlace/Tests/NetTestSupport.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,7 +68,13 @@ public:
     {
         Add("host " + std::to_string(a) + " " + std::to_string(b));
     }
-    int32_t GetPlayerTeam(int32_t) override { return m_iTeam; }
+    bool IsVoiceChatWanted() override { return m_bVoiceWanted; }
+    bool IsVoiceChatMuted() override { return m_bVoiceMuted; }
+    int32_t GetPlayerTeam(int32_t id) override
+    {
+        const auto team = m_teams.find(id);
+        return team != m_teams.end() ? team->second : m_iTeam;
+    }
     void OnChatReceived(int32_t from, int32_t type, int32_t target, const std::string& text) override
     {
         Add("chat " + std::to_string(from) + " " + std::to_string(type) + " " + std::to_string(target) + " " +
@@ -78,6 +85,9 @@ public:
     std::vector<std::string> m_events;
     std::set<int32_t> m_refusedSlots;
     int32_t m_iTeam = -1;
+    std::map<int32_t, int32_t> m_teams; // players on another team than m_iTeam
+    bool m_bVoiceWanted = false;
+    bool m_bVoiceMuted = false;
 };
 
 class RecordingObserver final : public FNetSendObserver
@@ -87,9 +97,9 @@ public:
     {
         m_broadcasts.push_back(message.m_uiMessageID);
     }
-    void OnPacket(int32_t connectionID, int32_t, const uint8_t* data, uint32_t size, bool) override
+    void OnPacket(int32_t connectionID, int32_t, const uint8_t* data, uint32_t size, bool reliable) override
     {
-        m_packets.push_back({connectionID, std::vector<uint8_t>(data, data + size)});
+        m_packets.push_back({connectionID, std::vector<uint8_t>(data, data + size), reliable});
     }
     // The ids of the messages sent on a link, in order (whole packets only).
     std::vector<uint32_t> SentOn(int32_t connectionID) const
@@ -112,6 +122,7 @@ public:
     {
         int32_t m_iConnectionID;
         std::vector<uint8_t> m_bytes;
+        bool m_bReliable;
     };
     std::vector<uint32_t> m_broadcasts;
     std::vector<Packet> m_packets;

@@ -267,6 +267,43 @@ TEST_F(StoreTransport, ClaimedIDsCountOnlyAtTheirRegisteredAddress)
     EXPECT_EQ(log.CountContaining("claims SteamID = 2002:1:1, which the store does not know at 127.0.0.1:4101"), 1u);
 }
 
+// The lobby's room events reach its session's connect step and its callbacks alike; only
+// the end of a join (event 2) moves the session, and a failed entry fails the join.
+TEST_F(StoreTransport, RoomEventsReachTheSessionsConnectStep)
+{
+    const struct
+    {
+        const char* name;
+        int32_t event, result;
+        bool failed;
+    } cases[] = {
+        {"not the end of a join", 1, 1, false},
+        {"the lobby refused", 2, 10, true},
+        {"the lobby was full", 2, 2, true},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<int32_t> rooms;
+        auto [session, lobby] = Machine(rooms);
+        NetTest::LogCapture log;
+        lobby->NotifyRoomEvent(lobby->m_iLobbyID, c.event, c.result);
+        EXPECT_EQ(rooms, std::vector<int32_t>{c.result}) << c.name;
+        EXPECT_EQ(session->HasJoinFailed(), c.failed) << c.name;
+        EXPECT_EQ(session->GetTransportType(), 0) << c.name;
+        EXPECT_EQ(log.CountContaining(" Could not enter the lobby of the game (" + std::to_string(c.result) +
+                                      ")\r\n"),
+                  c.failed ? 1u : 0u)
+            << c.name;
+    }
+    // The host's own lobby reports its room too; its session stays as it is.
+    std::vector<int32_t> rooms;
+    auto [host, hostLobby] = Machine(rooms);
+    ASSERT_EQ(host->HostStore(0), 1);
+    hostLobby->NotifyRoomEvent(hostLobby->m_iLobbyID, 2, 10);
+    EXPECT_FALSE(host->HasJoinFailed());
+    EXPECT_TRUE(host->IsHost());
+}
+
 TEST_F(StoreTransport, WithoutTheHostsAddressTheJoinFails)
 {
     std::vector<int32_t> rooms;

@@ -9,6 +9,7 @@
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_Sequence.h"
+#include "Netlace/FNetLobbyIFace.h"
 #include "Netlace/FNetPlayer.h"
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
@@ -385,6 +386,10 @@ void NetSessionCallbacks::OnHostMigrated(int32_t newHostID, int32_t)
     NetAppGameLink& link = NetAppGameLink::Get();
     if (link.IsGameRunning())
         link.Notify(kNotifyHostMigrated, newHostID);
+    // The lobby checked its owner when the store handed the lobby on, which may have been
+    // before the session took its new host: checking again lets the lobby follow the host.
+    if (FNetLobbyIFace* lobby = m_pSession ? m_pSession->GetLobby() : nullptr)
+        lobby->CheckLobbyMigration();
 }
 
 int32_t NetSessionCallbacks::GetPlayerTeam(int32_t playerID)

@@ -107,6 +107,7 @@ int32_t NetworkManager::JoinSteamLobby(uint64_t lobbyId)
         NetLog::Connection(" Multiplayer Join-by-SteamID Failed. Failed to initialize network session.\r\n");
         return NETRESULT_FAILED;
     }
+    ApplyJoinSetup();
     // Entering the store lobby connects the session to its owner over the store transport.
     const int32_t result = m_pNetSession->JoinViaLobby(lobbyId);
     if (result == kNetResultUnderWay)

@@ -161,6 +161,8 @@ public:
 private:
     bool UsesNetlace() const { return m_pNetlace != nullptr; }
     void CreateSession();
+    // A joining session starts with voice chat.
+    void ApplyJoinSetup();
     void DestroySession();
     bool InitNetLobby(int32_t lobbyType);
     void ShutdownLobby();

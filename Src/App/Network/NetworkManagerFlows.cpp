@@ -82,6 +82,13 @@ private:
 static_assert(kNetMaxPlayers <= 64, "one bit a slot");
 } // namespace
 
+void NetworkManager::ApplyJoinSetup()
+{
+    FSessionSetup setup;
+    setup.m_bVoiceChat = 1;
+    m_pNetSession->ApplySetup(setup);
+}
+
 void NetworkManager::CreateSession()
 {
     FNetMessage::ClearReassembly();
@@ -285,6 +292,7 @@ int32_t NetworkManager::JoinGame(int32_t serverId)
         NetLog::Connection(" Multiplayer Join Failed. Failed to initialize network session.\r\n");
         return NETRESULT_FAILED;
     }
+    ApplyJoinSetup();
     // The LAN lobby's server ids are the positions of its list; the store lobby's are its
     // game handles, joined once the lobby is entered.
     const int32_t joined = m_pNetLobby->JoinGame(serverId);

@@ -188,6 +188,7 @@ TEST_F(InternetGames, InvitationJoinsTheStoreLobbyOverTheStoreTransport)
         return NetworkManager::GetLocalPlayerID() == 1 && host->FindPlayer(1);
     }));
     EXPECT_EQ(m_manager->GetNetSession()->GetTransportType(), 2);
+    EXPECT_NE(m_manager->GetNetSession()->GetVoice(), nullptr) << "a join starts with voice chat";
     EXPECT_EQ(m_manager->GetSteamLobbyID(), id);
     netlace->DestroySession(hostSession);
     netlace->DestroyLobby(hostLobby);

@@ -8,12 +8,13 @@
 #include "App/Network/NetAppMessages.h"
 #include "App/Network/NetSessionCallbacks.h"
 #include "DataVariant/Data_TypedVariantMap.h"
-#include "Events/Systems/EventSystem_Serial.h"
-#include "Events/Systems/SerialPayloads.h"
-#include "Netlace/FGameSyncManager.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Events/Systems/EventSystem_Serial.h"
 #include "Events/Systems/LocalMachinePayloads.h"
+#include "Events/Systems/SerialPayloads.h"
+#include "Netlace/FGameSyncManager.h"
+#include "Netlace/FNetLobbyIFace.h"
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/NetlaceMgr.h"
@@ -401,6 +402,76 @@ public:
     bool running = true;
     std::vector<std::string> calls;
 };
+
+// A lobby that counts its owner checks and what it is told of the host.
+class OwnerCheckingLobby final : public FNetLobbyIFace
+{
+public:
+    OwnerCheckingLobby(int32_t id, FNetLobbyCallbacks* callbacks, int32_t type)
+        : FNetLobbyIFace(id, callbacks, type)
+    {
+    }
+    int32_t SetHost(bool localIsHost) override
+    {
+        m_calls.push_back(localIsHost ? "host: me" : "host: another");
+        return kNetResultDone;
+    }
+    int32_t CheckLobbyMigration() override
+    {
+        m_calls.push_back("owner check");
+        return kNetResultDone;
+    }
+    std::vector<std::string> m_calls;
+};
+
+class OwnerCheckingLobbyFactory final : public FNetLobbyFactory
+{
+public:
+    FNetLobbyIFace* CreateLobby(int32_t id, FNetLobbyCallbacks* callbacks, int32_t type) override
+    {
+        return new OwnerCheckingLobby(id, callbacks, type);
+    }
+};
+
+TEST_F(NetSessionCallbacksTest, ANewHostRunsTheLobbyOwnerCheckAgain)
+{
+    m_manager.SetLobbyFactory(std::make_unique<OwnerCheckingLobbyFactory>());
+    const struct
+    {
+        const char* name;
+        int32_t localID;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"this machine takes the host", 1, {"host: me", "owner check"}},
+        {"another machine takes it", 2, {"host: another", "owner check"}},
+    };
+    for (const auto& c : cases)
+    {
+        const int32_t lobbyID = m_manager.CreateLobby(nullptr, 2);
+        auto* lobby = static_cast<OwnerCheckingLobby*>(m_manager.FindLobby(lobbyID));
+        ASSERT_NE(lobby, nullptr);
+        m_pSession->m_iLobbyID = lobbyID;
+        lobby->m_iSessionID = m_pSession->m_iSessionID;
+        // Players 1 and 2 remain after host 0 left; every machine picks player 1.
+        FNetPlayerManager& players = *m_pSession->GetPlayerManager();
+        players.AddPlayer(c.localID == 1 ? 0 : 101, nullptr, 1);
+        players.AddPlayer(c.localID == 2 ? 0 : 102, nullptr, 2);
+        players.m_iLocalPlayerID = c.localID;
+        players.m_iHostPlayerID = 0;
+        m_pSession->StartOrUpdateHostMigration(-1, 2);
+        EXPECT_EQ(players.m_iHostPlayerID, 1) << c.name;
+        EXPECT_EQ(lobby->m_calls, c.expected) << c.name;
+        players.RemovePlayer(1);
+        players.RemovePlayer(2);
+        m_manager.DestroyLobby(lobbyID);
+    }
+    // Without a lobby the new host is taken all the same.
+    m_pSession->m_iLobbyID = -1;
+    m_pSession->GetPlayerManager()->AddPlayer(0, nullptr, 1);
+    m_pSession->GetPlayerManager()->m_iLocalPlayerID = 1;
+    m_pSession->StartOrUpdateHostMigration(-1, 1);
+    EXPECT_EQ(m_pSession->GetPlayerManager()->m_iHostPlayerID, 1);
+}
 
 TEST_F(NetSessionCallbacksTest, RunningGameHearsTheSessionUnderItsKeys)
 {

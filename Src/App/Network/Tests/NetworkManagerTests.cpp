@@ -51,12 +51,19 @@ struct SeenEvents
 {
     std::vector<int32_t> connected;
     int32_t joinAttempts = 0;
+    int32_t roomJoins = 0;
+    int32_t attemptsBeforeRoomJoin = -1;
     int32_t leaveCompletes = 0;
     void OnConnected(const void* payload)
     {
         connected.push_back(static_cast<const LocalMachineEvent::Int32Data*>(payload)->m_iValue);
     }
     void OnJoinAttempt(const void*) { ++joinAttempts; }
+    void OnRoomJoined(const void*)
+    {
+        ++roomJoins;
+        attemptsBeforeRoomJoin = joinAttempts;
+    }
     void OnLeaveComplete(const void*) { ++leaveCompletes; }
     int32_t syncCompletes = 0;
     void OnSyncComplete(const void*) { ++syncCompletes; }
@@ -78,6 +85,7 @@ protected:
         SequenceEventSystem::RegisterEvents();
         Events::Subscribe<LocalMachineEvent::MultiplayerPlayerConnected, &SeenEvents::OnConnected>(&m_seen);
         Events::Subscribe<LocalMachineEvent::MultiplayerJoinRoomAttempt, &SeenEvents::OnJoinAttempt>(&m_seen);
+        Events::Subscribe<LocalMachineEvent::MultiplayerJoinRoomComplete, &SeenEvents::OnRoomJoined>(&m_seen);
         Events::Subscribe<LocalMachineEvent::LeaveGameComplete, &SeenEvents::OnLeaveComplete>(&m_seen);
         // A new network game's seats: the host and joiners take the computer slots.
         GameCoreConfiguration::Get()->SetDefaults(ConfigKey::NETWORKMULTIPLAYER);
@@ -193,6 +201,9 @@ TEST_F(NetworkManagerFlows, LanGameFoundByRefreshIsJoined)
     EXPECT_EQ(NetworkManager::GetLocalPlayerID(), 1);
     EXPECT_EQ(NetworkManager::GetHostPlayerID(), 0);
     EXPECT_EQ(m_seen.joinAttempts, 1);
+    EXPECT_EQ(m_seen.roomJoins, 1) << "the LAN lobby reports its room entered";
+    EXPECT_EQ(m_seen.attemptsBeforeRoomJoin, 1) << "after the attempt";
+    EXPECT_NE(m_manager->GetNetSession()->GetVoice(), nullptr) << "a join starts with voice chat";
     EXPECT_EQ(m_manager->RefreshLANGameList(), NETRESULT_FAILED); // not while in a session
 }
 
