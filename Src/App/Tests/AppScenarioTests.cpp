@@ -32,7 +32,12 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/DeviceDatabase.h"
+#include "App/Graphics/StrategicView/StrategicView.h"
+#include "App/Graphics/StrategicView/StrategicViewState.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewArtConsumers.h"
+#include "Graphics/WorldView/StrategicView/Draw/StrategicViewBuilders.h"
+#include "Graphics/WorldView/Map/WorldViewHost.h"
+#include "KilnUI/Core/UIText.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -3240,6 +3245,95 @@ TEST(AppScenario, TheRunEndsWhileAGameLoadsAndTheWorldViewGoesBeforeTheArt)
         });
         Check(loading, "no game was started");
         Check(!WorldView_IsLoaded() && !WorldView_IsCreated(), "the world view outlives the run");
+        Finish(code, 0);
+    });
+}
+
+// ---- The strategic view in a played game.
+
+namespace
+{
+// The count the strategic view's first-frame line in "Renderer.log" gives a pass; -1 without it.
+int64_t FirstFramePassCount(const std::string& pass)
+{
+    for (const std::string& line : ReadFileLines(Product() / "Logs" / "Renderer.log"))
+    {
+        if (line.find("Strategic view: the game's first frame recorded ") == std::string::npos)
+            continue;
+        const std::string name = "\"" + pass + "\" ";
+        const size_t at = line.find(name);
+        return at == std::string::npos ? -1 : std::strtoll(line.c_str() + at + name.size(), nullptr, 10);
+    }
+    return -1;
+}
+} // namespace
+
+// The console's "worldview" flips a played game to the strategic view, whose map the load filled
+// from the run tree's art: every plot the game reports revealed lies in cells that hold its
+// terrain's texture, a blend and blend corners, and the view's first frame records terrain
+// rows, water, the overlay and the fog.
+TEST(AppScenario, TheStrategicViewFillsTheRevealedPlotsFromTheRunTreesArt)
+{
+    SCENARIO({
+        static uint32_t revealed = 0, drawable = 0;
+        static std::string undrawn;
+        const auto play = [](Vlq6App& app, int&)
+        {
+            static int frames = 0;
+            if (Current(app) != "game")
+                return InGame::Stay;
+            App::GameViewState& view = *app.GetGameViewState();
+            // By then the sample's messages have revealed the plots round the map's centre.
+            if (++frames < 40)
+                return InGame::Stay;
+            if (frames == 40)
+            {
+                UIEvent::UIE_DebugConsoleInputData record;
+                KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, "worldview");
+                view.ExecuteConsoleCommand(&record);
+                Check(view.GetRenderViewSelection() == App::GameViewState::kStrategicView,
+                      "no strategic view");
+                return InGame::Stay;
+            }
+            if (frames < 43)
+                return InGame::Stay;
+            StrategicView::StrategicViewCellGrid& grid = StrategicView_GetState().GetGrid();
+            const int32_t width = StrategicView_GetState().GetMapWidth();
+            const int32_t height = StrategicView_GetState().GetMapHeight();
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                {
+                    if (WorldView_GetHost().GetPlotVisibility(x, y) == 0)
+                        continue;
+                    ++revealed;
+                    // The plot's south corner cell: slot 2 is the plot itself.
+                    const StrategicView::StrategicViewCell& cell = *grid.GetCell(x + (y & 1), y);
+                    const bool textured =
+                        cell.m_pVisibleSprite[2] && cell.m_pVisibleSprite[2]->texture != 2 &&
+                        cell.m_pRevealedSprite[2] && cell.m_pRevealedSprite[2]->texture != 2;
+                    if (textured && cell.m_fRevealed[2] > 0.0f &&
+                        StrategicView::StrategicView_IsDrawnCell(cell))
+                        ++drawable;
+                    else if (undrawn.size() < 200)
+                        undrawn += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                }
+            return InGame::Leave;
+        };
+        setenv("AUREVANT_SAMPLE_MESSAGES",
+               (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
+        setenv("AUREVANT_SAMPLE_OBSERVER", "0", 1);
+        const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
+        Check(revealed >= 20, "plots revealed: " + std::to_string(revealed));
+        Check(drawable == revealed, "revealed plots without drawn art:" + undrawn);
+        for (const char* pass : {"Fog", "TerrainRow", "Strategic View Water", "Strategic View Overlay"})
+            Check(FirstFramePassCount(pass) > 0,
+                  std::string(pass) + " in the first frame: " + std::to_string(FirstFramePassCount(pass)));
+        // The load filled every plot: no terrain refused it.
+        Check(LogLinesWith("StrategicView.log", {"Strategic view: terrain "}) == 0,
+              "a terrain refused the load");
+        // Every package entry the art names was loaded before the consumers read it.
+        Check(LogLinesWith("ArtDef.log", {"StrategicView.artdef", "which no loaded package holds"}) == 0,
+              "StrategicView.artdef names entries no loaded package holds");
         Finish(code, 0);
     });
 }
