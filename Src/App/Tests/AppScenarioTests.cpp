@@ -3396,12 +3396,27 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 }
                 break;
             }
-            case 64:
+            }
+            // The game publishes the hidden plot once its library is idle: the frames wait for the
+            // view to take it, however many that takes.
+            static int hiddenAt = 0;
+            if (gameFrames > 44 && hiddenAt == 0 && hidden.first >= 0 &&
+                StrategicView_GetState().GetGrid().GetPlotVisibility(
+                    StrategicView::MakePlotKey(hidden.first, hidden.second)) == 0)
+                hiddenAt = gameFrames;
+            if (hiddenAt != 0 && gameFrames == hiddenAt + 3)
+            {
                 spec += "frame hidden " + presented + "\n";
                 console("worldview");
-                break;
-            case 68:
+            }
+            if (hiddenAt != 0 && gameFrames == hiddenAt + 7)
+            {
                 spec += "frame again " + presented + "\n";
+                return InGame::Leave;
+            }
+            if (gameFrames > 44 + 600)
+            {
+                Check(false, "the hidden plot never left the strategic view's grid");
                 return InGame::Leave;
             }
             return InGame::Stay;
@@ -3430,7 +3445,10 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
         const std::string command = "python3 '" + std::string(AUREVANT_SOURCE_DIR) +
                                     "/Src/App/Tests/Fixtures/check_strategic_frames.py' '" + frames + "' '" +
                                     specFile.string() + "' > '" + check.string() + "' 2>&1";
-        Check(std::system(command.c_str()) == 0, "the frames: " + FileText(check));
+        const int status = std::system(command.c_str());
+        std::string checked = FileText(check);
+        std::replace(checked.begin(), checked.end(), '\n', ';');
+        Check(status == 0, "the frames: " + checked);
         if (g_failures.empty())
             fs::remove_all(frames);
         Finish(code, 0);
