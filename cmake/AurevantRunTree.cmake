@@ -80,6 +80,17 @@ add_custom_command(OUTPUT ${base_unit_package}
   DEPENDS ArtPackageWriter
   VERBATIM)
 list(APPEND base_art_files ${base_unit_package})
+# The strategic view's terrain types (StrategicView.artdef), one plain colour each, and its
+# blend and blend corners, a package for each of their libraries.
+set(base_strategic_packages ${AUREVANT_BASE_PACKAGES}/StrategicViewTerrain.blp
+  ${AUREVANT_BASE_PACKAGES}/StrategicViewBlends.blp ${AUREVANT_BASE_PACKAGES}/StrategicViewCorners.blp)
+add_custom_command(OUTPUT ${base_strategic_packages}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${AUREVANT_BASE_PACKAGES}
+  COMMAND ArtPackageWriter strategic ${base_strategic_packages} StrategicView_Flat=6eaa46
+    StrategicView_Hills=a0965a StrategicView_Mountains=8c8c8c StrategicView_Coast=50aadc StrategicView_Ocean=1e3c96
+  DEPENDS ArtPackageWriter
+  VERBATIM)
+list(APPEND base_art_files ${base_strategic_packages})
 add_custom_target(AurevantBaseArt ALL DEPENDS ${base_art_files})
 
 function(aurevant_stage_run_tree target)

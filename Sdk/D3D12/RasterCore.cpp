@@ -152,7 +152,8 @@ void WriteColor(DXGI_FORMAT format, const float in[4], uint8_t* texel)
     texel[3] = uint8_t(ToUnorm(c[3], 255));
 }
 
-TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot)
+TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot,
+                          UINT arraySlice)
 {
     TextureSource texture;
     if (program.textureTable >= 8 || entry.tables[program.textureTable] == 0 || slot >= 32)
@@ -171,12 +172,24 @@ TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLog
     std::memcpy(&view, descriptor->view, sizeof(view));
     const D3D12_RESOURCE_DESC desc = resource->GetDesc();
     UINT mip = 0;
+    UINT subresource = 0;
     if (view.ViewDimension == D3D12_SRV_DIMENSION_TEXTURE2D)
-        mip = view.Texture2D.MostDetailedMip;
+        subresource = mip = view.Texture2D.MostDetailedMip;
+    else if (view.ViewDimension == D3D12_SRV_DIMENSION_TEXTURE2DARRAY)
+    {
+        mip = view.Texture2DArray.MostDetailedMip;
+        const UINT slices = view.Texture2DArray.ArraySize;
+        if (arraySlice >= slices)
+            return texture;
+        const UINT mips = std::max<UINT>(desc.MipLevels, 1);
+        subresource = mip + (view.Texture2DArray.FirstArraySlice + arraySlice) * mips;
+    }
+    else if (arraySlice != 0)
+        return texture;
     texture.format = view.Format != DXGI_FORMAT_UNKNOWN ? view.Format : desc.Format;
     if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || ColorTexelBytes(texture.format) == 0 ||
         ColorTexelBytes(texture.format) != StoredTexelBytes(desc.Format) ||
-        !StoredSubresource(desc, mip, texture.layout) || texture.layout.samples != 1)
+        !StoredSubresource(desc, subresource, texture.layout) || texture.layout.samples != 1)
         return texture; // a texture the reference path cannot read samples as a null view
     texture.bytes = resource->Bytes() + texture.layout.offset;
     texture.present = true;

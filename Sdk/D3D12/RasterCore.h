@@ -101,7 +101,9 @@ struct TextureSource
 };
 
 // Entry `slot` of the pixel shader's texture table, sampled with its static sampler.
-TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot = 0);
+// Slice `arraySlice` of an array view (past the view's slices: a null view).
+TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot = 0,
+                          UINT arraySlice = 0);
 
 // Render target 0 and the depth target as the draw writes them.
 struct Targets

@@ -87,6 +87,9 @@ enum Behaviour : uint8_t
     // conversion of the decoded planes.
     kMovieBlit = 28,    // the whole viewport: texture 0 as it is, no record
     kMovieConvert = 29, // the whole viewport: textures 0-3 (Y, Cr, Cb, A) through the record's rows
+    // The strategic view's terrain rows: hexagons placed from the record's cell centres, each
+    // part in the texture of its nearest plot (StrategicReference.h).
+    kStrategicTerrain = 30,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

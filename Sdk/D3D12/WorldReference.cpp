@@ -2,6 +2,8 @@
 // vertex, through the view's view-projection, coloured and handed to the triangle drawer.
 #include "WorldReference.h"
 
+#include "StrategicReference.h"
+
 #include <vector>
 
 namespace D3D12Internal
@@ -20,38 +22,6 @@ constexpr uint32_t kCellRecordBytes = 40;   // what the terrain form reads of th
 constexpr uint32_t kTerrainBlockBytes = 112; // the matrix, then the two texture rows at 80 and 96
 constexpr uint32_t kCopyOffsetAt = 32;       // of the record: the map copy's offset
 constexpr UINT kGroundTextureEntry = 16;
-
-// `size` bytes of the constant buffer bound at register b<reg>; null when none is bound there
-// or it holds fewer.
-const uint8_t* ConstantBytes(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, uint32_t reg,
-                             uint32_t size)
-{
-    const RasterProgram::ConstantBufferSlot& slot = program.constantBuffers[reg];
-    if (slot.parameter >= 8)
-        return nullptr;
-    D3D12_GPU_VIRTUAL_ADDRESS address = 0;
-    uint64_t viewBytes = size;
-    if (slot.entry < 0)
-        address = entry.constantBuffers[slot.parameter];
-    else
-    {
-        const uint64_t table = entry.tables[slot.parameter];
-        const uint64_t handle = table + uint64_t(slot.entry) * sizeof(Descriptor);
-        DescriptorHeapObject* heap = table ? FindHeapOf(table) : nullptr;
-        if (!heap || FindHeapOf(handle) != heap)
-            return nullptr;
-        const Descriptor* descriptor = DescriptorAt(handle);
-        if (descriptor->kind != Descriptor::ConstantBufferView)
-            return nullptr;
-        D3D12_CONSTANT_BUFFER_VIEW_DESC view{};
-        std::memcpy(&view, descriptor->view, sizeof(view));
-        address = view.BufferLocation;
-        viewBytes = view.SizeInBytes;
-    }
-    uint64_t available = 0;
-    const uint8_t* bytes = BufferBytes(address, std::min<uint64_t>(size, viewBytes), available);
-    return bytes && available >= size ? bytes : nullptr;
-}
 
 struct Matrix
 {
@@ -329,14 +299,46 @@ public:
 };
 } // namespace
 
+const uint8_t* ConstantBytes(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, uint32_t reg,
+                             uint32_t size)
+{
+    const RasterProgram::ConstantBufferSlot& slot = program.constantBuffers[reg];
+    if (slot.parameter >= 8)
+        return nullptr;
+    D3D12_GPU_VIRTUAL_ADDRESS address = 0;
+    uint64_t viewBytes = size;
+    if (slot.entry < 0)
+        address = entry.constantBuffers[slot.parameter];
+    else
+    {
+        const uint64_t table = entry.tables[slot.parameter];
+        const uint64_t handle = table + uint64_t(slot.entry) * sizeof(Descriptor);
+        DescriptorHeapObject* heap = table ? FindHeapOf(table) : nullptr;
+        if (!heap || FindHeapOf(handle) != heap)
+            return nullptr;
+        const Descriptor* descriptor = DescriptorAt(handle);
+        if (descriptor->kind != Descriptor::ConstantBufferView)
+            return nullptr;
+        D3D12_CONSTANT_BUFFER_VIEW_DESC view{};
+        std::memcpy(&view, descriptor->view, sizeof(view));
+        address = view.BufferLocation;
+        viewBytes = view.SizeInBytes;
+    }
+    uint64_t available = 0;
+    const uint8_t* bytes = BufferBytes(address, std::min<uint64_t>(size, viewBytes), available);
+    return bytes && available >= size ? bytes : nullptr;
+}
+
 bool IsWorldBehaviour(uint8_t behaviour)
 {
     return behaviour == D3D12ShaderBlob::kWorldMesh || behaviour == D3D12ShaderBlob::kWorldModel ||
-           behaviour == D3D12ShaderBlob::kWorldParticle;
+           behaviour == D3D12ShaderBlob::kWorldParticle || behaviour == D3D12ShaderBlob::kStrategicTerrain;
 }
 
 bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
+    if (program.behaviour == D3D12ShaderBlob::kStrategicTerrain)
+        return DrawStrategicTerrain(program, entry, targets);
     const D3D_PRIMITIVE_TOPOLOGY topology = entry.topology;
     if (topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST && topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP)
         return false;

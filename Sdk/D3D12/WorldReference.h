@@ -39,6 +39,10 @@
 namespace D3D12Internal
 {
 bool IsWorldBehaviour(uint8_t behaviour);
+// `size` bytes of the constant buffer bound at register b<reg>; null when none is bound there
+// or it holds fewer.
+const uint8_t* ConstantBytes(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, uint32_t reg,
+                             uint32_t size);
 // Draws one draw of the world mesh behaviour; false when it draws nothing because it cannot run it.
 bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Raster::Targets& targets);
 } // namespace D3D12Internal

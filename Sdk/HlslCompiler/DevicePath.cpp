@@ -51,6 +51,7 @@ constexpr NamedPath kPaths[] = {
     {"WorldParticle", B::kWorldParticle},
     {"MovieBlit", B::kMovieBlit},
     {"MovieConvert", B::kMovieConvert},
+    {"StrategicTerrain", B::kStrategicTerrain},
 };
 } // namespace
 

@@ -112,9 +112,11 @@ constexpr float kFrameClear[4] = {0.2f, 0.2f, 0.2f, 1.0f};
 constexpr uint32_t kClearColorTarget = 4;
 
 // The world view's colour target when the world view drew this frame, else 0.
-Graphics::TextureHandle WorldColor()
+// The scene's colour target, once the world view or the strategic view (which draws into it
+// in place of the world) has drawn it.
+Graphics::TextureHandle WorldColor(bool strategic)
 {
-    const bool drawn = WorldView_IsCreated() && WorldView_GetLastRenderInfo().submitted;
+    const bool drawn = strategic || (WorldView_IsCreated() && WorldView_GetLastRenderInfo().submitted);
     return drawn ? RenderGlobals::AcquireTargets().mainColor : 0;
 }
 
@@ -224,7 +226,9 @@ void Vlq6App::RenderFrame()
         // The leader screen draws the back buffer itself in place of the world, whose target
         // still holds the last frame the world drew.
         const bool leaderScreen = gameView && m_pGameViewState->IsLeaderScreenShown();
-        Graphics::TextureHandle world = gameView && !leaderScreen ? WorldColor() : 0;
+        const bool strategic =
+            gameView && m_pGameViewState->GetRenderViewSelection() == GameViewState::kStrategicView;
+        Graphics::TextureHandle world = gameView && !leaderScreen ? WorldColor(strategic) : 0;
         // Made with the world's first frame: its shader set's package is loaded by then.
         if (world && !g_final.blitterMade)
             g_final.blitterMade = g_final.blitter.Create(2);

@@ -4,23 +4,31 @@
 //   package's big-data area after the body;
 // - a coastline wave package: one wave material of one crest page without textures, whose
 //   delay samples all hold the given delay (every sample of the page crests);
-// - a model package of cones: each named model is a landmark model of one cone (its base of radius 8 at z 0, its
+// - a model package of cones: each named model is a landmark model of one cone (its base of radius 8 at z 0,
+// its
 //   tip 16 above, twelve sides) in one colour, as one primitive group of "VF_Coloured" vertices
 //   with one material, its box and a behaviour without animation;
 // - a model package of unit bodies: the same cone as a plain model, whose behaviour holds one
 //   "ATTACK" timeline of one second that shoots at the given time: an action trigger "FIRE"
-//   and a transfer from it (the shot leaving).
+//   and a transfer from it (the shot leaving);
+// - the strategic view's three packages, one for each library: each named terrain-type entry
+//   shows one 4 x 4 texture of one plain colour; one terrain blend ("StrategicViewBlend", of
+//   every blend kind the cells ask for) and one set of blend corners ("StrategicViewCorners")
+//   show a white texture.
 //
 //   ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...
 //   ArtPackageWriter waves <package file> <material name> <delay samples> <delay>
 //   ArtPackageWriter cones <package file> <model name>=<rrggbb> ...
 //   ArtPackageWriter units <package file> <model name>=<rrggbb>@<fire seconds> ...
+//   ArtPackageWriter strategic <terrain-type package> <blend package> <corners package>
+//       <terrain-type entry>=<rrggbb> ...
 #include "BLP/Entries/EffectEntryReflection.h"
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/LandmarkEntry.h"
 #include "BLP/Entries/MapEntryReflection.h"
 #include "BLP/Entries/ModelPackageReflection.h"
 #include "BLP/Entries/ModelUserData.h"
+#include "BLP/Entries/StrategicViewEntries.h"
 #include "BLP/Entries/WaterEntries.h"
 #include "BLP/Package/Hash.h"
 #include "PackageTool/PackageAssembler.h"
@@ -355,6 +363,103 @@ int WriteUnits(const std::string& out, int count, char** units)
     }
     return WriteModelPackage(out, package, bigData);
 }
+constexpr uint32_t kPlainTextureSide = 4, kPlainTextureFormat = 28;
+
+// A texture of one colour (the bytes r, g, b, a) in the package, its texels in the big data.
+uint32_t AddPlainTexture(BLP::Package& package, std::vector<uint8_t>& bigData, const std::string& name,
+                         uint32_t colour)
+{
+    std::vector<uint32_t> texels(kPlainTextureSide * kPlainTextureSide, colour);
+    BLP::TextureEntry& texture = *package.m_Textures.PushBack();
+    texture.m_Name.Assign(name.c_str());
+    texture.m_nNameHash = BLP::HashName(name.c_str());
+    texture.m_TextureClass.Assign("StrategicView");
+    texture.m_eFormat = kPlainTextureFormat;
+    texture.m_nWidth = texture.m_nHeight = kPlainTextureSide;
+    texture.m_nDepth = texture.m_nArraySize = texture.m_nMips = 1;
+    texture.m_nSize = uint32_t(texels.size() * sizeof(uint32_t));
+    Append(bigData, texels, texture.m_nOffset);
+    return package.m_Textures.Size() - 1;
+}
+
+template <class Entry> Entry* AddEntry(BLP::Package& package, const std::string& name, uint32_t texture)
+{
+    auto* entry = new Entry();
+    entry->m_Name.Assign(name.c_str());
+    entry->m_nNameHash = BLP::HashName(name.c_str());
+    entry->AddBigDataDependency({BLP::BigDataType::TEXTURE, texture});
+    BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
+    element.nNameHash = entry->m_nNameHash;
+    element.pEntry = entry;
+    return entry;
+}
+
+bool WriteTexturePackage(const std::string& out, BLP::Package& package, const std::vector<uint8_t>& bigData)
+{
+    std::vector<uint8_t> body;
+    std::string error;
+    if (!PackageTool::AssemblePackage(body, &package, Serialization::GetTypeInfo<BLP::Package>(), {}, &error))
+    {
+        std::fprintf(stderr, "ArtPackageWriter: the package could not be assembled: %s\n", error.c_str());
+        return false;
+    }
+    return WriteFile(out, PackageFile(body, bigData));
+}
+
+// One package per library: a library takes the entries of the packages it loads itself.
+int WriteStrategic(const std::string& typesOut, const std::string& blendOut, const std::string& cornersOut,
+                   int count, char** types)
+{
+    BLP::RegisterEntryDescriptors();
+    BLP::Package typePackage;
+    std::vector<uint8_t> typeData;
+    // Textures first: the entries point into the finished texture list.
+    std::vector<std::pair<std::string, uint32_t>> named;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string argument = types[i];
+        const size_t equals = argument.find('=');
+        uint32_t colour = 0;
+        if (equals == 0 || equals == std::string::npos || !ReadColour(argument.substr(equals + 1), colour))
+        {
+            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <terrain-type entry>=<rrggbb>\n",
+                         argument.c_str());
+            return 2;
+        }
+        const std::string name = argument.substr(0, equals);
+        named.emplace_back(name, AddPlainTexture(typePackage, typeData, name + "_texture", colour));
+    }
+    for (const auto& [name, texture] : named)
+        AddEntry<StrategicView_TerrainTypePackageEntry>(typePackage, name, texture)->m_pTexture =
+            &typePackage.m_Textures[texture];
+
+    BLP::Package blendPackage;
+    std::vector<uint8_t> blendData;
+    const uint32_t blendWhite =
+        AddPlainTexture(blendPackage, blendData, "StrategicViewBlendWhite", 0xFFFFFFFFu);
+    auto* blend =
+        AddEntry<StrategicView_TerrainBlendPackageEntry>(blendPackage, "StrategicViewBlend", blendWhite);
+    blend->m_Textures.PushBack(&blendPackage.m_Textures[blendWhite]);
+    // Plain land, water edges and both river kinds: every cell finds it.
+    blend->m_BlendType = StrategicView_TerrainBlendPackageEntry::BlendType(
+        StrategicView_TerrainBlendPackageEntry::TerrainBlend |
+        StrategicView_TerrainBlendPackageEntry::RiverbankChannels |
+        StrategicView_TerrainBlendPackageEntry::RiverbankSources);
+
+    BLP::Package cornerPackage;
+    std::vector<uint8_t> cornerData;
+    const uint32_t cornerWhite =
+        AddPlainTexture(cornerPackage, cornerData, "StrategicViewCornerWhite", 0xFFFFFFFFu);
+    auto* corners = AddEntry<StrategicView_TerrainBlendCornersPackageEntry>(
+        cornerPackage, "StrategicViewCorners", cornerWhite);
+    for (auto& corner : corners->m_pTextures)
+        corner = &cornerPackage.m_Textures[cornerWhite];
+
+    const bool written = WriteTexturePackage(typesOut, typePackage, typeData) &&
+                         WriteTexturePackage(blendOut, blendPackage, blendData) &&
+                         WriteTexturePackage(cornersOut, cornerPackage, cornerData);
+    return written ? 0 : 3;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -365,11 +470,16 @@ int main(int argc, char** argv)
         return WriteCones(argv[2], argc - 3, argv + 3);
     if (argc >= 4 && std::strcmp(argv[1], "units") == 0)
         return WriteUnits(argv[2], argc - 3, argv + 3);
+    if (argc >= 6 && std::strcmp(argv[1], "strategic") == 0)
+        return WriteStrategic(argv[2], argv[3], argv[4], argc - 5, argv + 5);
     if (argc == 6 && std::strcmp(argv[1], "waves") == 0)
         return WriteWaves(argv[2], argv[3], argv[4], argv[5]);
-    std::fprintf(stderr, "usage: ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...\n"
-                         "       ArtPackageWriter waves <package file> <material name> <delay samples> <delay>\n"
-                         "       ArtPackageWriter cones <package file> <model name>=<rrggbb> ...\n"
-                         "       ArtPackageWriter units <package file> <model name>=<rrggbb>@<fire seconds> ...\n");
+    std::fprintf(
+        stderr, "usage: ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...\n"
+                "       ArtPackageWriter waves <package file> <material name> <delay samples> <delay>\n"
+                "       ArtPackageWriter cones <package file> <model name>=<rrggbb> ...\n"
+                "       ArtPackageWriter units <package file> <model name>=<rrggbb>@<fire seconds> ...\n"
+                "       ArtPackageWriter strategic <terrain-type package> <blend package> <corners package>\n"
+                "           <terrain-type entry>=<rrggbb> ...\n");
     return 2;
 }

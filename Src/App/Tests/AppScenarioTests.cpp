@@ -32,7 +32,12 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/DeviceDatabase.h"
+#include "App/Graphics/StrategicView/StrategicView.h"
+#include "App/Graphics/StrategicView/StrategicViewState.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewArtConsumers.h"
+#include "Graphics/WorldView/StrategicView/Draw/StrategicViewBuilders.h"
+#include "Graphics/WorldView/Map/WorldViewHost.h"
+#include "KilnUI/Core/UIText.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -3240,6 +3245,212 @@ TEST(AppScenario, TheRunEndsWhileAGameLoadsAndTheWorldViewGoesBeforeTheArt)
         });
         Check(loading, "no game was started");
         Check(!WorldView_IsLoaded() && !WorldView_IsCreated(), "the world view outlives the run");
+        Finish(code, 0);
+    });
+}
+
+// ---- The strategic view in a played game.
+
+namespace
+{
+// The count the strategic view's first-frame line in "Renderer.log" gives a pass; -1 without it.
+int64_t FirstFramePassCount(const std::string& pass)
+{
+    for (const std::string& line : ReadFileLines(Product() / "Logs" / "Renderer.log"))
+    {
+        if (line.find("Strategic view: the game's first frame recorded ") == std::string::npos)
+            continue;
+        const std::string name = "\"" + pass + "\" ";
+        const size_t at = line.find(name);
+        return at == std::string::npos ? -1 : std::strtoll(line.c_str() + at + name.size(), nullptr, 10);
+    }
+    return -1;
+}
+// The colours the run tree's strategic-view art gives the sample's terrains (the terrain-type
+// textures cmake/AurevantRunTree.cmake writes).
+struct StrategicColour
+{
+    const char* terrain;
+    uint8_t rgb[3];
+};
+constexpr StrategicColour kStrategicColours[] = {
+    {"TERRAIN_GRASS", {0x6e, 0xaa, 0x46}},        {"TERRAIN_PLAINS", {0x6e, 0xaa, 0x46}},
+    {"TERRAIN_GRASS_UPLAND", {0xa0, 0x96, 0x5a}}, {"TERRAIN_GRASS_PEAK", {0x8c, 0x8c, 0x8c}},
+    {"TERRAIN_COAST", {0x50, 0xaa, 0xdc}},        {"TERRAIN_OCEAN", {0x1e, 0x3c, 0x96}},
+};
+
+// The pixel of the plot's centre through a view-projection in a width x height frame; false
+// when it lies off the frame.
+bool StrategicPlotPixel(const ZhqMatrixRow& viewProjection, const ZhqMatrixRow& hexToWorld, int32_t x,
+                        int32_t y, uint32_t width, uint32_t height, uint32_t& px, uint32_t& py)
+{
+    const ZhqMatrixRow centre = StrategicView::StrategicView_PlotCentre(x, y, hexToWorld);
+    const ZhqVector4 clip =
+        viewProjection.mRow0 * centre.mRow3.x + viewProjection.mRow1 * centre.mRow3.y + viewProjection.mRow3;
+    if (!(clip.w > 0.0f))
+        return false;
+    const float sx = (clip.x / clip.w * 0.5f + 0.5f) * float(width);
+    const float sy = (0.5f - clip.y / clip.w * 0.5f) * float(height);
+    if (!(sx >= 2.0f && sy >= 2.0f && sx < float(width) - 2.0f && sy < float(height) - 2.0f))
+        return false;
+    px = uint32_t(sx);
+    py = uint32_t(sy);
+    return true;
+}
+} // namespace
+
+// The console's "worldview" flips a played game to the strategic view, whose map the load filled
+// from the run tree's art: every plot the game reports revealed lies in cells that hold its
+// terrain's texture, a blend and blend corners, and the view's first frame records terrain
+// rows, water, the overlay and the fog. Its presented frames show the map flat: at the centre
+// of every revealed plot the colour of its terrain (Fixtures/check_strategic_frames.py), where
+// the 3D view's frames before and after the flip show other pixels; a plot the game hides again
+// leaves the next frames there.
+TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours)
+{
+    if (std::system("python3 -c 'import PIL' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 with Pillow reads the frames";
+    const std::string frames = "/tmp/aurevant6-strategic-frames-" + std::to_string(getpid());
+    SCENARIO({
+        static uint32_t revealed = 0, drawable = 0;
+        static std::string undrawn, spec;
+        const auto play = [](Vlq6App& app, int&)
+        {
+            static int gameFrames = 0;
+            static std::pair<int32_t, int32_t> hidden{-1, -1};
+            if (Current(app) != "game")
+                return InGame::Stay;
+            App::GameViewState& view = *app.GetGameViewState();
+            const auto console = [&view](const char* line)
+            {
+                UIEvent::UIE_DebugConsoleInputData record;
+                KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, line);
+                view.ExecuteConsoleCommand(&record);
+            };
+            const std::string presented = std::to_string(D3D12Test::GetPresentImageCount());
+            switch (++gameFrames)
+            {
+            case 40: // the sample's messages have revealed the plots round the map's centre by then
+                spec += "frame world " + presented + "\n";
+                console("worldview");
+                Check(view.GetRenderViewSelection() == App::GameViewState::kStrategicView,
+                      "no strategic view");
+                break;
+            case 44:
+            {
+                spec += "frame strategic " + presented + "\n";
+                StrategicView::StrategicViewCellGrid& grid = StrategicView_GetState().GetGrid();
+                const ZhqMatrixRow viewProjection = view.GetRenderView().viewProjection;
+                const ZhqMatrixRow hexToWorld = view.GetWorldGrid().hexToWorld;
+                const std::unique_ptr<WorldViewTypeCatalog> types =
+                    WorldView_GetHost().AcquireGameplayTypes();
+                constexpr int32_t kTerrainKind = 2;
+                const uint32_t width = Graphics::Renderer::GetBackBufferWidth();
+                const uint32_t height = Graphics::Renderer::GetBackBufferHeight();
+                for (int32_t y = 0; y < StrategicView_GetState().GetMapHeight(); ++y)
+                    for (int32_t x = 0; x < StrategicView_GetState().GetMapWidth(); ++x)
+                    {
+                        const int32_t visibility = WorldView_GetHost().GetPlotVisibility(x, y);
+                        if (visibility == 0)
+                            continue;
+                        ++revealed;
+                        // The plot's south corner cell: slot 2 is the plot itself.
+                        const StrategicView::StrategicViewCell& cell = *grid.GetCell(x + (y & 1), y);
+                        const bool textured =
+                            cell.m_pVisibleSprite[2] && cell.m_pVisibleSprite[2]->texture != 2 &&
+                            cell.m_pRevealedSprite[2] && cell.m_pRevealedSprite[2]->texture != 2;
+                        if (textured && cell.m_fRevealed[2] > 0.0f &&
+                            StrategicView::StrategicView_IsDrawnCell(cell))
+                            ++drawable;
+                        else if (undrawn.size() < 200)
+                            undrawn += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                        // The terrain the game reports for the plot, by its name in the game's catalogue.
+                        WorldViewPlotInfo plot;
+                        const char* terrain = WorldView_GetHost().GetPlotInfo(x, y, plot) && types
+                                                  ? types->GetTypeName(kTerrainKind, plot.terrain)
+                                                  : nullptr;
+                        const StrategicColour* colour = nullptr;
+                        for (const StrategicColour& c : kStrategicColours)
+                            if (terrain && std::strcmp(terrain, c.terrain) == 0)
+                                colour = &c;
+                        uint32_t px = 0, py = 0;
+                        if (!colour ||
+                            !StrategicPlotPixel(viewProjection, hexToWorld, x, y, width, height, px, py))
+                            continue;
+                        // The game hides the first visible plot again.
+                        const bool hide = hidden.first < 0 && visibility == 2;
+                        if (hide)
+                            hidden = {x, y};
+                        char line[96];
+                        std::snprintf(line, sizeof line, "plot %d %d %u %u %u %u %u %d\n", x, y, px, py,
+                                      colour->rgb[0], colour->rgb[1], colour->rgb[2], hide ? 0 : 1);
+                        spec += line;
+                    }
+                if (hidden.first >= 0)
+                {
+                    GameCoreEvent::PlotVisibilityChanged::Data data{};
+                    std::memcpy(reinterpret_cast<uint8_t*>(&data) + 8, &hidden.first, 4);
+                    std::memcpy(reinterpret_cast<uint8_t*>(&data) + 12, &hidden.second, 4);
+                    GameCoreEventQueue::Posted<GameCoreEvent::PlotVisibilityChanged> posted(
+                        g_EventSystemGameCore.CurrentQueue(), data);
+                }
+                break;
+            }
+            }
+            // The game publishes the hidden plot once its library is idle: the frames wait for the
+            // view to take it, however many that takes.
+            static int hiddenAt = 0;
+            if (gameFrames > 44 && hiddenAt == 0 && hidden.first >= 0 &&
+                StrategicView_GetState().GetGrid().GetPlotVisibility(
+                    StrategicView::MakePlotKey(hidden.first, hidden.second)) == 0)
+                hiddenAt = gameFrames;
+            if (hiddenAt != 0 && gameFrames == hiddenAt + 3)
+            {
+                spec += "frame hidden " + presented + "\n";
+                console("worldview");
+            }
+            if (hiddenAt != 0 && gameFrames == hiddenAt + 7)
+            {
+                spec += "frame again " + presented + "\n";
+                return InGame::Leave;
+            }
+            if (gameFrames > 44 + 600)
+            {
+                Check(false, "the hidden plot never left the strategic view's grid");
+                return InGame::Leave;
+            }
+            return InGame::Stay;
+        };
+        setenv("AUREVANT_SAMPLE_MESSAGES",
+               (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
+        setenv("AUREVANT_SAMPLE_OBSERVER", "0", 1);
+        fs::remove_all(frames);
+        fs::create_directories(frames);
+        setenv("AUREVANT_PRESENT_PNG", frames.c_str(), 1);
+        const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
+        Check(revealed >= 20, "plots revealed: " + std::to_string(revealed));
+        Check(drawable == revealed, "revealed plots without drawn art:" + undrawn);
+        for (const char* pass : {"Fog", "TerrainRow", "Strategic View Water", "Strategic View Overlay"})
+            Check(FirstFramePassCount(pass) > 0,
+                  std::string(pass) + " in the first frame: " + std::to_string(FirstFramePassCount(pass)));
+        // The load filled every plot: no terrain refused it.
+        Check(LogLinesWith("StrategicView.log", {"Strategic view: terrain "}) == 0,
+              "a terrain refused the load");
+        // Every package entry the art names was loaded before the consumers read it.
+        Check(LogLinesWith("ArtDef.log", {"StrategicView.artdef", "which no loaded package holds"}) == 0,
+              "StrategicView.artdef names entries no loaded package holds");
+        const fs::path specFile = fs::path(frames) / "strategic-frames.txt";
+        std::ofstream(specFile) << spec;
+        const fs::path check = fs::path(frames) / "check.txt";
+        const std::string command = "python3 '" + std::string(AUREVANT_SOURCE_DIR) +
+                                    "/Src/App/Tests/Fixtures/check_strategic_frames.py' '" + frames + "' '" +
+                                    specFile.string() + "' > '" + check.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::string checked = FileText(check);
+        std::replace(checked.begin(), checked.end(), '\n', ';');
+        Check(status == 0, "the frames: " + checked);
+        if (g_failures.empty())
+            fs::remove_all(frames);
         Finish(code, 0);
     });
 }

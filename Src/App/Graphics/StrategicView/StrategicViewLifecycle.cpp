@@ -11,6 +11,8 @@
 #include "App/Graphics/StrategicView/StrategicViewState.h"
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/CommandStream.h"
+#include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Libraries/StrategicViewLibraries.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/StateSort.h"
@@ -159,6 +161,9 @@ FOWStratGeometry FogGeometry(const MapLayout& layout)
     geometry.hexWidth = layout.plotWidth;
     return geometry;
 }
+
+// What lies outside the map's drawn cells.
+constexpr float kMapBackground[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
 void LogFirstFrame(const std::vector<std::pair<const char*, uint32_t>>& passes)
 {
@@ -415,8 +420,18 @@ void StrategicView_Render(uint32_t thread, const RenderView& view, StrategicView
     // A refused or released map draws nothing.
     if (!g.state.IsLoaded())
         return;
+    // A view without a target of its own draws into the scene's colour target, which the frame's
+    // final pass shows, over the clear colour.
+    RenderView drawn = view;
+    if (drawn.target.colorTarget == 0 && context.m_pStream)
+    {
+        drawn.target.colorTarget = RenderGlobals::AcquireTargets().mainColor;
+        const uint32_t clear = context.m_pStream->ClearRT(drawn.target.colorTarget, kMapBackground);
+        if (clear != Graphics::kNoRecord)
+            context.m_pStream->Submit(clear);
+    }
     std::vector<std::pair<const char*, uint32_t>> passes;
-    DrawMap(view, context, passes);
+    DrawMap(drawn, context, passes);
     if (++g.framesOfGame == 1)
         LogFirstFrame(passes);
 }

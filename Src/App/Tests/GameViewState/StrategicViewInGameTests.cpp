@@ -8,24 +8,25 @@
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/GameViewState/StrategicViewMapOfGame.h"
-#include "App/Vlq6App.h"
 #include "App/Graphics/FOWSystem/FOWStratContext.h"
 #include "App/Graphics/Minimap/Minimap.h"
 #include "App/Graphics/StrategicView/StrategicView.h"
 #include "App/Graphics/StrategicView/StrategicViewState.h"
+#include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "Events/Systems/EventSystem_Serial.h"
+#include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Libraries/StrategicViewLibraries.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/SubmissionList.h"
-#include "Graphics/VertexFormatStrides.h"
 #include "Graphics/Tests/RecordedFrame.h"
+#include "Graphics/VertexFormatStrides.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewTextureRegion.h"
 #include "Graphics/WorldView/WorldView.h"
-#include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Core/UIText.h"
+#include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/StandInTrace.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,8 @@ protected:
     }
 
     // One frame of the game view: the targets its terrain-row sets drew into that the frame
-    // also cleared (the minimap clears its picture before the map is drawn into it).
+    // also cleared (the minimap clears its picture before the map is drawn into it), but the
+    // scene's colour target, which the game view's own picture of the map clears and fills.
     std::set<uint16_t> ClearedTerrainRowTargets()
     {
         App::GameViewFrameInfo frame{};
@@ -124,8 +126,9 @@ protected:
                     drawn.insert(set.record.surface.targets[i]);
         Graphics::EndCommandFrame();
         std::set<uint16_t> both;
+        const uint16_t scene = RenderGlobals::AcquireTargets().mainColor;
         for (uint16_t target : drawn)
-            if (target != 0 && cleared.count(target))
+            if (target != 0 && target != scene && cleared.count(target))
                 both.insert(target);
         return both;
     }

@@ -109,6 +109,14 @@ struct StrategicViewTerrain
 {
     uint32_t m_hIndexBuffer = 0;
     uint16_t m_hResourceSet = 0;
+    // The program's instance over each context's view block (the game view's and the
+    // minimap's), made with the first draw into the context.
+    struct ViewInstance
+    {
+        uint16_t viewConstants = 0;
+        uint16_t instance = 0;
+    };
+    ViewInstance m_aViewInstances[2];
     ZhqMatrixRow m_UVTransform = ZhqMatrixRow::Identity();
     ZhqMatrixRow m_CubeToWorld = ZhqMatrixRow::Identity();
     uint32_t m_uLastDrawnCells = 0;
@@ -119,6 +127,7 @@ struct StrategicViewTerrain
     uint32_t Render(const StrategicViewCellGrid& grid, const StrategicViewCellRect& window, uint16_t renderTarget,
                     StrategicViewRenderContext& context, bool wrap);
     void Destroy();
+    uint16_t InstanceFor(uint16_t viewConstants);
 };
 
 struct StrategicViewWater

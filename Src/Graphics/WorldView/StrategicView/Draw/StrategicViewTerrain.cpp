@@ -65,8 +65,33 @@ void StrategicViewTerrain::Destroy()
         Graphics::Renderer::ReleaseIndexBuffer(m_hIndexBuffer);
     if (m_hResourceSet)
         Graphics::Renderer::ReleaseHandleSet(m_hResourceSet);
+    for (ViewInstance& made : m_aViewInstances)
+    {
+        if (made.instance)
+            Graphics::Renderer::ReleaseShaderPackageInstance(made.instance);
+        made = {};
+    }
     m_hIndexBuffer = 0;
     m_hResourceSet = 0;
+}
+
+uint16_t StrategicViewTerrain::InstanceFor(uint16_t viewConstants)
+{
+    if (viewConstants == 0)
+        return 0;
+    for (const ViewInstance& made : m_aViewInstances)
+        if (made.viewConstants == viewConstants)
+            return made.instance;
+    for (ViewInstance& made : m_aViewInstances)
+        if (made.viewConstants == 0)
+        {
+            // The program reads the view block as the instance's second set, as the world's do.
+            const uint16_t sets[2] = {viewConstants, viewConstants};
+            made.instance = Graphics::Renderer::CreateShaderPackageInstance(sets, 2, kProgramTerrain);
+            made.viewConstants = made.instance ? viewConstants : 0;
+            return made.instance;
+        }
+    return 0;
 }
 
 uint32_t StrategicViewTerrain::Render(const StrategicViewCellGrid& grid, const StrategicViewCellRect& window,
@@ -160,7 +185,8 @@ uint32_t StrategicViewTerrain::Render(const StrategicViewCellGrid& grid, const S
                 const uint32_t added = stream.AddStateRecord(state);
                 if (added != 0)
                 {
-                    stream.Draw(added, m_hResourceSet, 0);
+                    const uint16_t instance = InstanceFor(context.m_hViewConstantsB);
+                    stream.Draw(added, instance ? instance : m_hResourceSet, 0);
                     ++draws;
                 }
                 m_uLastDrawnCells += n;

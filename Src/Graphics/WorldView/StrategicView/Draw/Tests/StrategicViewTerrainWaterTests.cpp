@@ -78,7 +78,9 @@ TEST_F(TerrainTest, SixtyFiveCellsOfOneTextureSetDrawAsSixtyFourAndOne)
         EXPECT_EQ(draw.state.indexBuffer, terrain.m_hIndexBuffer);
         EXPECT_EQ(draw.state.textureCount, 4u);
         EXPECT_EQ(draw.state.textures[0], 40);
-        EXPECT_EQ(draw.record.shaderSet, terrain.m_hResourceSet);
+        // The program's instance over the context's view block, where the renderer makes one.
+        const uint16_t instance = terrain.InstanceFor(context.m_hViewConstantsB);
+        EXPECT_EQ(draw.record.shaderSet, instance ? instance : terrain.m_hResourceSet);
         const auto block = draw.As<StrategicViewTerrainConstants>();
         EXPECT_EQ(block.slices[0][0], 3u); // the blend texture's slice
     }

@@ -1,0 +1,141 @@
+// The strategic terrain behaviour (see StrategicReference.h): the hexagons of one draw placed from
+// its record, each pixel in the colour of the cell's nearest plot.
+#include "StrategicReference.h"
+
+#include "WorldReference.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace D3D12Internal
+{
+namespace
+{
+using namespace Raster;
+
+constexpr uint32_t kViewBlockRegister = 8;
+constexpr uint32_t kRecordRegister = 0;
+constexpr uint32_t kMatrixBytes = 64;
+constexpr uint32_t kCentresAt = 128, kWeightsAt = 1152, kSlicesAt = 2176;
+constexpr uint32_t kMaxHexagons = 64;
+constexpr uint32_t kIndicesPerHexagon = 12;
+constexpr uint32_t kSlots = 3;
+
+// The unit hexagon's corners in cube space (q, r, s).
+constexpr float kCorners[6][3] = {
+    {2.0f / 3, -1.0f / 3, -1.0f / 3}, {1.0f / 3, 1.0f / 3, -2.0f / 3},  {-1.0f / 3, 2.0f / 3, -1.0f / 3},
+    {-2.0f / 3, 1.0f / 3, 1.0f / 3},  {-1.0f / 3, -1.0f / 3, 2.0f / 3}, {1.0f / 3, -2.0f / 3, 1.0f / 3},
+};
+
+// The row vector (x, y, z, 1) times a row-major matrix.
+void Transform(const float m[4][4], const float p[3], float out[4])
+{
+    for (int c = 0; c < 4; ++c)
+        out[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
+}
+
+struct Hexagon
+{
+    float centre[3];
+    std::array<std::array<float, 4>, kSlots> colour; // weighted; alpha 0: the slot draws nothing
+};
+
+class StrategicPixels final : public PixelProgram
+{
+public:
+    const std::vector<Hexagon>* hexagons = nullptr;
+
+    // Varyings: the pixel's cube offset from the hexagon's centre, then the hexagon's number.
+    bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
+    {
+        const long index = std::lround(varyings[3]);
+        if (index < 0 || size_t(index) >= hexagons->size())
+            return false;
+        // Slot 0 lies along +q, slot 1 along +s, slot 2 along +r.
+        const float along[kSlots] = {varyings[0], varyings[2], varyings[1]};
+        uint32_t slot = 0;
+        for (uint32_t s = 1; s < kSlots; ++s)
+            if (along[s] > along[slot])
+                slot = s;
+        const std::array<float, 4>& colour = (*hexagons)[size_t(index)].colour[slot];
+        if (!(colour[3] > 0.0f))
+            return false;
+        std::memcpy(out, colour.data(), sizeof(float) * 4);
+        return true;
+    }
+};
+} // namespace
+
+bool DrawStrategicTerrain(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
+                          const Targets& targets)
+{
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed ||
+        entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+        return false;
+    const uint32_t count = std::min<uint32_t>(entry.count / kIndicesPerHexagon, kMaxHexagons);
+    const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
+    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, kSlicesAt + 16 * count);
+    if (!view || !record || count == 0)
+        return false;
+    float viewProjection[4][4], cubeToWorld[4][4];
+    std::memcpy(viewProjection, view, sizeof(viewProjection));
+    std::memcpy(cubeToWorld, record + kMatrixBytes, sizeof(cubeToWorld));
+
+    std::vector<Hexagon> hexagons(count);
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        Hexagon& hexagon = hexagons[k];
+        std::memcpy(hexagon.centre, record + kCentresAt + 16 * k, sizeof(hexagon.centre));
+        float weights[4];
+        uint32_t slices[4];
+        std::memcpy(weights, record + kWeightsAt + 16 * k, sizeof(weights));
+        std::memcpy(slices, record + kSlicesAt + 16 * k, sizeof(slices));
+        for (uint32_t s = 0; s < kSlots; ++s)
+        {
+            std::array<float, 4>& colour = hexagon.colour[s];
+            colour = {0.0f, 0.0f, 0.0f, 0.0f};
+            const float weight = std::isfinite(weights[s]) ? std::clamp(weights[s], 0.0f, 1.0f) : 0.0f;
+            if (weight <= 0.0f)
+                continue;
+            const TextureSource texture = FindTexture(program, entry, s + 1, slices[s + 1]);
+            float texel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            texture.Sample(0.5f, 0.5f, texel);
+            colour = {texel[0] * weight, texel[1] * weight, texel[2] * weight, 1.0f};
+        }
+    }
+
+    uint64_t indexBytes = 0;
+    const uint8_t* indices =
+        BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
+    StrategicPixels pixels;
+    pixels.hexagons = &hexagons;
+    TriangleDrawer drawer(program, entry, targets, pixels, 4);
+    ForEachTriangle(
+        entry,
+        [&](const UINT* at)
+        {
+            RasterVertex v[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                const uint64_t index = VertexIndex(entry, indices, indexBytes, at[c]);
+                const uint64_t hexagon = index / 6;
+                if (hexagon >= count)
+                    return;
+                const float* corner = kCorners[index % 6];
+                const float* centre = hexagons[hexagon].centre;
+                const float cube[3] = {centre[0] + corner[0], centre[1] + corner[1], centre[2] + corner[2]};
+                float world[4];
+                Transform(cubeToWorld, cube, world);
+                world[2] = 0.0f;
+                Transform(viewProjection, world, v[c].position);
+                std::memcpy(v[c].varyings, corner, sizeof(float) * 3);
+                v[c].varyings[3] = float(hexagon);
+            }
+            drawer.Draw(v[0], v[1], v[2]);
+        });
+    return true;
+}
+} // namespace D3D12Internal

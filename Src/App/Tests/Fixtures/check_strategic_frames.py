@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Checks the presented frames of a game that flips to the strategic view and back.
+
+Usage: check_strategic_frames.py FRAMES SPEC     exit 0 when right, 1 otherwise
+
+SPEC lines: "frame <role> <number>" names present-<number>.png of the folder for the roles world
+(the 3D view before the flip), strategic, hidden (after the game hid one plot again) and
+again (the 3D view after the flip back); "plot <x> <y> <px> <py> <r> <g> <b> <kept>" is a plot
+the game reports revealed, the pixel of its centre and its terrain's colour; kept is 0 for the
+plot the game hid. The strategic frame shows every plot's colour at its centre, the hidden
+frame every kept plot's and not the hidden one's; the 3D frames show those colours at fewer
+than half of the centres.
+"""
+import sys
+
+from PIL import Image
+
+
+def close(a, b):
+    return all(abs(int(x) - int(y)) <= 2 for x, y in zip(a, b))
+
+
+def main():
+    folder, spec = sys.argv[1], sys.argv[2]
+    frames, plots = {}, []
+    with open(spec) as f:
+        for line in f:
+            words = line.split()
+            if words and words[0] == "frame":
+                frames[words[1]] = int(words[2])
+            elif words and words[0] == "plot":
+                x, y, px, py, r, g, b, kept = map(int, words[1:9])
+                plots.append(((x, y), (px, py), (r, g, b), kept == 1))
+    if len(plots) < 20 or sorted(frames) != ["again", "hidden", "strategic", "world"]:
+        print("spec holds %d plots and frames %s" % (len(plots), sorted(frames)))
+        return 1
+    pictures = {}
+    for role, number in frames.items():
+        pictures[role] = Image.open("%s/present-%06d.png" % (folder, number)).convert("RGB")
+    problems = []
+    for role in ("strategic", "hidden"):
+        for plot, pixel, colour, kept in plots:
+            got = pictures[role].getpixel(pixel)
+            shown = close(got, colour)
+            if role == "hidden" and not kept:
+                if shown:
+                    problems.append("%s frame: the hidden plot %s still shows %s" % (role, plot, got))
+            elif not shown:
+                problems.append("%s frame: plot %s at %s is %s, not %s" % (role, plot, pixel, got, colour))
+    for role in ("world", "again"):
+        shown = sum(close(pictures[role].getpixel(pixel), colour) for _, pixel, colour, _ in plots)
+        if shown * 2 >= len(plots):
+            problems.append("%s frame: %d of %d plot centres show the flat map's colours" % (role, shown, len(plots)))
+    for problem in problems[:10]:
+        print(problem)
+    if problems:
+        return 1
+    print("the flat map in the strategic view's frames: %d plots" % len(plots))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
