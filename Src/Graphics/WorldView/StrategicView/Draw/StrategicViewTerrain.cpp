@@ -86,8 +86,15 @@ uint16_t StrategicViewTerrain::InstanceFor(uint16_t viewConstants)
         if (made.viewConstants == 0)
         {
             // The program reads the view block as the instance's second set, as the world's do.
+            // The instance releases each set it holds: it gets a reference of its own to each,
+            // as the block stays the context's.
             const uint16_t sets[2] = {viewConstants, viewConstants};
+            for (uint16_t set : sets)
+                Graphics::Renderer::AddRefConstantSet(set);
             made.instance = Graphics::Renderer::CreateShaderPackageInstance(sets, 2, kProgramTerrain);
+            if (made.instance == 0)
+                for (uint16_t set : sets)
+                    Graphics::Renderer::ReleaseConstantSet(set);
             made.viewConstants = made.instance ? viewConstants : 0;
             return made.instance;
         }

@@ -1,5 +1,6 @@
 // Terrain rows (batches, textures, the seam columns) and water (batches, colours, bindings).
 #include "Graphics/WorldView/StrategicView/Draw/Tests/StrategicViewDrawFixture.h"
+#include "Graphics/ResourceList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +86,20 @@ TEST_F(TerrainTest, SixtyFiveCellsOfOneTextureSetDrawAsSixtyFourAndOne)
         EXPECT_EQ(block.slices[0][0], 3u); // the blend texture's slice
     }
     EXPECT_EQ(Instances(draws).size(), 65u);
+}
+
+TEST_F(TerrainTest, TheProgramsInstanceLeavesTheContextsViewBlockAsItFoundIt)
+{
+    Start(2, 1);
+    const uint16_t view = context.m_hViewConstantsB;
+    const Graphics::ResourceList& sets = Graphics::ResourceList::Get(Graphics::ResourceKind::ConstantSet);
+    const uint32_t before = sets.GetRefCount(view);
+    ASSERT_NE(before, 0u);
+    if (terrain.InstanceFor(view) == 0)
+        GTEST_SKIP() << "the renderer made no instance of the program";
+    EXPECT_EQ(terrain.InstanceFor(view), terrain.InstanceFor(view)) << "one instance a view block";
+    terrain.Destroy(); // releases the instance and, with it, each set it holds
+    EXPECT_EQ(sets.GetRefCount(view), before);
 }
 
 TEST_F(TerrainTest, UnrevealedCellsAreSkippedAndRevealedOnlySlotsUseTheRevealedSprite)
