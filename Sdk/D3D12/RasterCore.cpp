@@ -25,6 +25,28 @@ bool IsSrgbFormat(DXGI_FORMAT format)
     return uint32_t(format) == 29 || uint32_t(format) == 91;
 }
 
+// Each byte's value as a plain and as an sRGB-decoded channel, worked out once: the same
+// division and power a texel read would make, so a read through the table gives the same floats.
+struct ByteChannels
+{
+    float plain[256];
+    float decoded[256];
+};
+
+const ByteChannels& Channels()
+{
+    static const ByteChannels channels = [] {
+        ByteChannels made{};
+        for (int b = 0; b < 256; ++b)
+        {
+            made.plain[b] = float(b) / 255.0f;
+            made.decoded[b] = DecodeSrgb(made.plain[b]);
+        }
+        return made;
+    }();
+    return channels;
+}
+
 } // namespace
 
 float Saturate(float value)
@@ -91,30 +113,35 @@ void ReadColor(DXGI_FORMAT format, const uint8_t* texel, float out[4])
         out[3] = float(bits >> 30) / 3.0f;
         return;
     }
+    default:
+        break;
+    }
+    const ByteChannels& channels = Channels();
+    const float* colour = IsSrgbFormat(format) ? channels.decoded : channels.plain;
+    switch (uint32_t(format))
+    {
     case 61:
-        out[0] = texel[0] / 255.0f;
+        out[0] = channels.plain[texel[0]];
         out[1] = out[2] = 0.0f;
         out[3] = 1.0f;
         return;
     case 65:
         out[0] = out[1] = out[2] = 0.0f;
-        out[3] = texel[0] / 255.0f;
+        out[3] = channels.plain[texel[0]];
         return;
     case 87:
     case 91:
-        out[0] = texel[2] / 255.0f;
-        out[1] = texel[1] / 255.0f;
-        out[2] = texel[0] / 255.0f;
-        out[3] = texel[3] / 255.0f;
-        break;
+        out[0] = colour[texel[2]];
+        out[1] = colour[texel[1]];
+        out[2] = colour[texel[0]];
+        out[3] = channels.plain[texel[3]];
+        return;
     default: // 28, 29
-        for (int i = 0; i < 4; ++i)
-            out[i] = texel[i] / 255.0f;
-        break;
-    }
-    if (IsSrgbFormat(format))
         for (int i = 0; i < 3; ++i)
-            out[i] = DecodeSrgb(out[i]);
+            out[i] = colour[texel[i]];
+        out[3] = channels.plain[texel[3]];
+        return;
+    }
 }
 
 void WriteColor(DXGI_FORMAT format, const float in[4], uint8_t* texel)
@@ -293,6 +320,7 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
         !StoredSubresource(desc, targetMip, targets.colorLayout) || targets.colorLayout.samples != 1)
         return false;
     targets.color = color->Bytes() + targets.colorLayout.offset;
+    color->NoteMipWrite(targetMip);
     targets.colorFormat = targetFormat;
     if (entry.depth && program.depthStencil.DepthEnable)
     {
@@ -303,6 +331,7 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
             targets.depthLayout.height < targets.colorLayout.height)
             return false;
         targets.depth = depth->Bytes() + targets.depthLayout.offset;
+        depth->NoteWrite();
         targets.depth24 = format == 45;
     }
     return true;
