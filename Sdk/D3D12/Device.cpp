@@ -107,7 +107,12 @@ void Resource::Discard(UINT first, UINT count)
     }
     const UINT mips = UINT(m_mipStamps.size());
     const bool mapped = m_mapped.load(std::memory_order_relaxed);
-    enum Choice : uint8_t { Undecided, Fill, Keep };
+    enum Choice : uint8_t
+    {
+        Undecided,
+        Fill,
+        Keep
+    };
     std::vector<uint8_t> choices(mips, Undecided);
     const UINT end = UINT(std::min<uint64_t>(uint64_t(first) + count, GetSubresourceCount()));
     for (UINT subresource = first; subresource < end; ++subresource)

@@ -15,9 +15,10 @@ float EncodeSrgb(float value)
     return value <= 0.0031308f ? value * 12.92f : 1.055f * std::pow(value, 1.0f / 2.4f) - 0.055f;
 }
 
+// The floor of a value of at least 0.5 is its truncation.
 uint32_t ToUnorm(float value, uint32_t maximum)
 {
-    return uint32_t(std::floor(Saturate(value) * float(maximum) + 0.5f));
+    return uint32_t(Saturate(value) * float(maximum) + 0.5f);
 }
 
 bool IsSrgbFormat(DXGI_FORMAT format)
@@ -31,28 +32,27 @@ struct ByteChannels
 {
     float plain[256];
     float decoded[256];
+    float tenBit[1024]; // the 10:10:10:2 format's colour fields
 };
 
 const ByteChannels& Channels()
 {
-    static const ByteChannels channels = [] {
+    static const ByteChannels channels = []
+    {
         ByteChannels made{};
         for (int b = 0; b < 256; ++b)
         {
             made.plain[b] = float(b) / 255.0f;
             made.decoded[b] = DecodeSrgb(made.plain[b]);
         }
+        for (int field = 0; field < 1024; ++field)
+            made.tenBit[field] = float(field) / 1023.0f;
         return made;
     }();
     return channels;
 }
 
 } // namespace
-
-float Saturate(float value)
-{
-    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
-}
 
 // Texel bytes of the colour formats the rasteriser reads and writes; 0 for others.
 UINT ColorTexelBytes(DXGI_FORMAT format)
@@ -107,10 +107,12 @@ void ReadColor(DXGI_FORMAT format, const uint8_t* texel, float out[4])
     {
         uint32_t bits;
         std::memcpy(&bits, texel, 4);
-        out[0] = float(bits & 0x3FF) / 1023.0f;
-        out[1] = float((bits >> 10) & 0x3FF) / 1023.0f;
-        out[2] = float((bits >> 20) & 0x3FF) / 1023.0f;
-        out[3] = float(bits >> 30) / 3.0f;
+        static constexpr float kAlpha[4] = {0.0f / 3.0f, 1.0f / 3.0f, 2.0f / 3.0f, 3.0f / 3.0f};
+        const float* fields = Channels().tenBit;
+        out[0] = fields[bits & 0x3FF];
+        out[1] = fields[(bits >> 10) & 0x3FF];
+        out[2] = fields[(bits >> 20) & 0x3FF];
+        out[3] = kAlpha[bits >> 30];
         return;
     }
     default:

@@ -12,7 +12,10 @@
 
 namespace D3D12Internal::Raster
 {
-float Saturate(float value);
+inline float Saturate(float value)
+{
+    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+}
 // std::llround for |value| below 2^52, without the library call: the fraction left by the
 // truncation is exact there.
 inline int64_t RoundHalfAway(double value)
@@ -359,9 +362,11 @@ private:
         t.area = area;
         // The pixels whose centres (x + 1/2) lie inside the triangle's bounds.
         t.minX = std::max(m_left, CeilDiv(std::min({v[0].x, v[1].x, v[2].x}) - kSubpixel / 2, kSubpixel));
-        t.maxX = std::min(m_right - 1, FloorDiv(std::max({v[0].x, v[1].x, v[2].x}) - kSubpixel / 2, kSubpixel));
+        t.maxX =
+            std::min(m_right - 1, FloorDiv(std::max({v[0].x, v[1].x, v[2].x}) - kSubpixel / 2, kSubpixel));
         t.minY = std::max(m_top, CeilDiv(std::min({v[0].y, v[1].y, v[2].y}) - kSubpixel / 2, kSubpixel));
-        t.maxY = std::min(m_bottom - 1, FloorDiv(std::max({v[0].y, v[1].y, v[2].y}) - kSubpixel / 2, kSubpixel));
+        t.maxY =
+            std::min(m_bottom - 1, FloorDiv(std::max({v[0].y, v[1].y, v[2].y}) - kSubpixel / 2, kSubpixel));
         if (t.minX > t.maxX || t.minY > t.maxY)
             return false;
         // Top-left rule: a centre on an edge belongs to the triangle only for top and left edges.
@@ -515,7 +520,8 @@ private:
 
     void WritePixel(const float color[4], int64_t x, int64_t y, LastWrite& last) const
     {
-        uint8_t* texel = m_targets.color + uint64_t(y) * m_targets.colorLayout.rowBytes + uint64_t(x) * m_texelBytes;
+        uint8_t* texel =
+            m_targets.color + uint64_t(y) * m_targets.colorLayout.rowBytes + uint64_t(x) * m_texelBytes;
         // An opaque write of the colour before costs a copy of its bytes.
         if (m_overwrites && last.known && std::memcmp(color, last.color, sizeof(last.color)) == 0)
         {

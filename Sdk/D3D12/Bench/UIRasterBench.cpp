@@ -164,8 +164,8 @@ struct Scene
         pair = Pipeline(Blob(D3D12ShaderBlob::kVertex, D3D12ShaderBlob::kPassThroughVertex, true),
                         Blob(D3D12ShaderBlob::kPixel, D3D12ShaderBlob::kColorTimesTexturePixel, false), true);
         opaquePair = Pipeline(Blob(D3D12ShaderBlob::kVertex, D3D12ShaderBlob::kPassThroughVertex, true),
-                              Blob(D3D12ShaderBlob::kPixel, D3D12ShaderBlob::kColorTimesTexturePixel, false), true,
-                              false);
+                              Blob(D3D12ShaderBlob::kPixel, D3D12ShaderBlob::kColorTimesTexturePixel, false),
+                              true, false);
         ready = uiQuads && pair && opaquePair;
     }
     ~Scene()
@@ -263,8 +263,10 @@ struct Scene
     {
         constexpr UINT kCellColumns = 160, kCellRows = 90, kParticles = 600;
         std::vector<Vertex> vertices;
-        auto quad = [&](float x, float y, float w, float h, const float color[4], float uvScale) {
-            auto at = [&](float px, float py, float u, float v) {
+        auto quad = [&](float x, float y, float w, float h, const float color[4], float uvScale)
+        {
+            auto at = [&](float px, float py, float u, float v)
+            {
                 return Vertex{{px / kWidth * 2 - 1, 1 - py / kHeight * 2, 0, 1},
                               {color[0], color[1], color[2], color[3]},
                               {u * uvScale, v * uvScale}};
@@ -303,11 +305,13 @@ struct Scene
                                        {1, 0},
                                        D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
                                        0};
-        device->CreateCommittedResource(&upload, 0, &bufferDesc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &world);
+        device->CreateCommittedResource(&upload, 0, &bufferDesc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+                                        &world);
         D3D12_HEAP_PROPERTIES gpu{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
         D3D12_RESOURCE_DESC backDesc = target->GetDesc();
         backDesc.Flags = D3D12_RESOURCE_FLAG_NONE;
-        device->CreateCommittedResource(&gpu, 0, &backDesc, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &backBuffer);
+        device->CreateCommittedResource(&gpu, 0, &backDesc, D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
+                                        &backBuffer);
         if (!world || !backBuffer)
             return false;
         D3D12Test::WriteResourceBytes(world, 0, vertices.data(), vertices.size() * sizeof(Vertex));
@@ -342,13 +346,14 @@ struct Scene
         list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_POINTLIST);
         for (UINT i = 0; i < kQuads; ++i)
         {
-            list->SetGraphicsRootConstantBufferView(0, buffer->GetGPUVirtualAddress() + uint64_t(i) * kRecordBytes);
+            list->SetGraphicsRootConstantBufferView(0, buffer->GetGPUVirtualAddress() +
+                                                           uint64_t(i) * kRecordBytes);
             list->DrawInstanced(1, 1, 0, 0);
         }
         D3D12_RESOURCE_BARRIER barrier{};
         barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
-        barrier.Transition = {target, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, D3D12_RESOURCE_STATE_RENDER_TARGET,
-                              D3D12_RESOURCE_STATE_COPY_SOURCE};
+        barrier.Transition = {target, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES,
+                              D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE};
         list->ResourceBarrier(1, &barrier);
         list->CopyResource(backBuffer, target);
         std::swap(barrier.Transition.StateBefore, barrier.Transition.StateAfter);
@@ -458,10 +463,12 @@ void BM_GameViewFrameAgainstBackBufferCopy(benchmark::State& state)
     double ratio = 0, speedUp = 0;
     for (auto _ : state)
     {
-        const double copy = BestOfMicroseconds([&] {
-            std::memcpy(to.data(), from.data(), from.size());
-            benchmark::DoNotOptimize(to.data());
-        });
+        const double copy = BestOfMicroseconds(
+            [&]
+            {
+                std::memcpy(to.data(), from.data(), from.size());
+                benchmark::DoNotOptimize(to.data());
+            });
         const double alone = BestOfMicroseconds([&] { scene.GameViewFrame(); });
         Platform::JobManager::Init(4);
         const double shared = BestOfMicroseconds([&] { scene.GameViewFrame(); });
@@ -477,9 +484,11 @@ void BM_GameViewFrameAgainstBackBufferCopy(benchmark::State& state)
     if (D3D12Test::GetUndrawnReferenceCount() != undrawn || D3D12Test::GetEmptyDrawCount() != empty)
         state.SkipWithError("a draw was not drawn");
     else if (ratio > 15.0 || speedUp < 2.5)
-        std::fprintf(stderr, "BM_GameViewFrameAgainstBackBufferCopy: goals missed (ratio %.1f, at most 15; speed-up %.2f "
-                             "on four threads, at least 2.5)\n",
-                     ratio, speedUp);
+        std::fprintf(
+            stderr,
+            "BM_GameViewFrameAgainstBackBufferCopy: goals missed (ratio %.1f, at most 15; speed-up %.2f "
+            "on four threads, at least 2.5)\n",
+            ratio, speedUp);
 }
 BENCHMARK(BM_GameViewFrameAgainstBackBufferCopy)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -192,7 +192,8 @@ TEST_F(MipFilterTest, LevelsAreRemadeOnlyAfterTheirSourceChanged)
 {
     const Case c{"four bytes", DXGI_FORMAT_R8G8B8A8_UNORM, false, {100, 7, 255, 40}, {}, {}};
     const size_t texels = (kWidth / 2) * (kHeight / 2);
-    auto flat = [&](std::vector<uint8_t> value, size_t count) {
+    auto flat = [&](std::vector<uint8_t> value, size_t count)
+    {
         std::vector<uint8_t> out;
         for (size_t i = 0; i < count; ++i)
             out.insert(out.end(), value.begin(), value.end());
@@ -211,8 +212,8 @@ TEST_F(MipFilterTest, LevelsAreRemadeOnlyAfterTheirSourceChanged)
 
     // The device's unordered-access clear fills mip 0, the source.
     const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-    m_list->ClearUnorderedAccessViewFloat(m_srvHeap->GetGPUDescriptorHandleForHeapStart(), Entry(1), texture, red, 0,
-                                          nullptr);
+    m_list->ClearUnorderedAccessViewFloat(m_srvHeap->GetGPUDescriptorHandleForHeapStart(), Entry(1), texture,
+                                          red, 0, nullptr);
     Execute();
     uint32_t source = 0;
     ASSERT_TRUE(D3D12Test::ReadResourceBytes(texture, 0, &source, 4));
