@@ -1242,6 +1242,7 @@ void ResolveSamples(const Command& command, Resource& target, Resource& source)
 
 void CommandList::RunCopy(const Command& command, Resource& target, Resource& source)
 {
+    target.NoteWrite();
     switch (command.kind)
     {
     case Command::Copy:
@@ -1465,22 +1466,17 @@ void CommandList::Run()
             D3D12Internal::ClearDepth(*target, command.flags, command.depth, command.stencil, rectCount, rects);
             break;
         case Command::Discard:
-            // Recognisable garbage: a later read that relied on the old contents shows.
-            if (!command.hasBox)
-                std::memset(target->Bytes(), 0xCD, target->GetStorageSize());
-            for (UINT i = 0; command.hasBox && i < command.y; ++i)
-            {
-                SubresourceLayout layout{};
-                if (StoredSubresource(target->GetDesc(), command.x + i, layout))
-                    std::memset(target->Bytes() + layout.offset, 0xCD,
-                                layout.rowBytes * layout.rows * layout.depth * layout.samples);
-            }
+            if (command.hasBox)
+                target->Discard(command.x, command.y);
+            else
+                target->Discard(0, target->GetSubresourceCount());
             break;
         case Command::ClearUav:
             if (!CheckUse(*target, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, "ClearUnorderedAccessView"))
                 break;
             if (target->GetDesc().Dimension == D3D12_RESOURCE_DIMENSION_BUFFER)
             {
+                target->NoteWrite();
                 for (uint64_t i = 0; i + 4 <= target->GetStorageSize(); i += 4)
                     std::memcpy(target->Bytes() + i, &command.word, 4);
             }

@@ -17,7 +17,8 @@ Resource::Resource(const D3D12_RESOURCE_DESC& desc, D3D12_HEAP_TYPE heap, uint64
                    const D3D12_CLEAR_VALUE* clearValue, uint32_t initialState)
     : m_desc(desc), m_heap(heap), m_storageSize(storageSize), m_id(RegisterResource(this)), m_node(node),
       m_allocationSize(AllocationInfoFor(desc).SizeInBytes), m_hasClearValue(clearValue != nullptr),
-      m_states(SubresourceCountFor(desc), initialState)
+      m_states(SubresourceCountFor(desc), initialState), m_mipStamps(std::max<UINT>(MipCountOf(desc), 1), 0),
+      m_mipsMade(m_mipStamps.size()), m_discardStamps(m_mipStamps.size(), UINT64_MAX)
 {
     if (m_allocationSize == UINT64_MAX)
         m_allocationSize = storageSize;
@@ -55,8 +56,92 @@ HRESULT Resource::Map(UINT subresource, const D3D12_RANGE* readRange, void** dat
     }
     if (subresource != 0)
         return E_INVALIDARG;
+    m_mapped.store(true, std::memory_order_relaxed);
     *data = Bytes();
     return S_OK;
+}
+
+namespace
+{
+// Write stamps of every resource from one counter: a stamp never repeats.
+uint64_t NextWriteStamp()
+{
+    static std::atomic<uint64_t> stamps{0};
+    return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+} // namespace
+
+void Resource::NoteWrite()
+{
+    const uint64_t stamp = NextWriteStamp();
+    for (uint64_t& mip : m_mipStamps)
+        mip = stamp;
+}
+
+void Resource::NoteMipWrite(UINT mip)
+{
+    if (mip < m_mipStamps.size())
+        m_mipStamps[mip] = NextWriteStamp();
+    else
+        NoteWrite();
+}
+
+bool Resource::MipIsMadeFrom(UINT mip, Resource& source, UINT sourceMip, bool linear) const
+{
+    if (mip >= m_mipsMade.size() || sourceMip >= source.m_mipStamps.size() ||
+        m_mapped.load(std::memory_order_relaxed) || source.m_mapped.load(std::memory_order_relaxed))
+        return false;
+    const MipMade& made = m_mipsMade[mip];
+    return made.source == source.GetId() && made.sourceMip == sourceMip && made.linear == linear &&
+           made.sourceStamp == source.m_mipStamps[sourceMip] && made.stamp == m_mipStamps[mip];
+}
+
+void Resource::Discard(UINT first, UINT count)
+{
+    constexpr uint8_t kPattern = 0xCD;
+    if (m_desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER)
+    {
+        NoteWrite();
+        std::memset(Bytes(), kPattern, m_storageSize);
+        return;
+    }
+    const UINT mips = UINT(m_mipStamps.size());
+    const bool mapped = m_mapped.load(std::memory_order_relaxed);
+    enum Choice : uint8_t
+    {
+        Undecided,
+        Fill,
+        Keep
+    };
+    std::vector<uint8_t> choices(mips, Undecided);
+    const UINT end = UINT(std::min<uint64_t>(uint64_t(first) + count, GetSubresourceCount()));
+    for (UINT subresource = first; subresource < end; ++subresource)
+    {
+        const UINT mip = subresource % mips;
+        if (choices[mip] == Undecided)
+        {
+            const bool pattern = m_mipStamps[mip] == m_discardStamps[mip];
+            const bool made = m_mipsMade[mip].source != 0 && m_mipsMade[mip].stamp == m_mipStamps[mip];
+            choices[mip] = !mapped && (pattern || made) ? Keep : Fill;
+            if (choices[mip] == Fill)
+            {
+                NoteMipWrite(mip);
+                m_discardStamps[mip] = m_mipStamps[mip];
+            }
+        }
+        SubresourceLayout layout{};
+        if (choices[mip] == Fill && StoredSubresource(m_desc, subresource, layout))
+            std::memset(Bytes() + layout.offset, kPattern,
+                        layout.rowBytes * layout.rows * layout.depth * layout.samples);
+    }
+}
+
+void Resource::MarkMipMade(UINT mip, Resource& source, UINT sourceMip, bool linear)
+{
+    NoteMipWrite(mip);
+    if (mip >= m_mipsMade.size() || sourceMip >= source.m_mipStamps.size())
+        return;
+    m_mipsMade[mip] = {source.GetId(), sourceMip, linear, source.m_mipStamps[sourceMip], m_mipStamps[mip]};
 }
 
 uint8_t* Resource::Bytes()

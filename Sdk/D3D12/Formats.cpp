@@ -94,6 +94,7 @@ uint32_t EncodeColor(DXGI_FORMAT format, const FLOAT color[4], uint8_t out[16])
 template <class Fill>
 void ForEachRow(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill fill)
 {
+    target.NoteWrite();
     D3D12_RESOURCE_DESC desc = target.GetDesc();
     // Typeless depth resources clear as their depth format: their element size, not 0.
     uint32_t texel = 0, blockWidth = 1, blockHeight = 1;
@@ -145,6 +146,7 @@ void ForEachRow(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill 
 template <class Fill>
 void ForEachTexel(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill fill)
 {
+    target.NoteWrite();
     // Element size of any layout format: typeless depth resources have no texel size of
     // their own, and a 0 would visit the first texel only.
     uint32_t texel = 0, blockWidth = 1, blockHeight = 1;

@@ -124,6 +124,22 @@ public:
     bool HasClearValue() const { return m_hasClearValue; }
     const D3D12_CLEAR_VALUE& GetClearValue() const { return m_clearValue; }
 
+    // Writes stamped per mip (every slice of it), so a mip level made from another is made
+    // again only once its source was written since. Every command that writes a resource
+    // notes it; one that cannot name the mip notes all of them.
+    void NoteWrite();
+    void NoteMipWrite(UINT mip);
+    // Whether target mip `mip` already holds the box filter of `source` mip `sourceMip` as it
+    // stands; MarkMipMade records that it now does.
+    bool MipIsMadeFrom(UINT mip, Resource& source, UINT sourceMip, bool linear) const;
+    void MarkMipMade(UINT mip, Resource& source, UINT sourceMip, bool linear);
+    // Discarded subresources [first, first + count) (all of a buffer) get a recognisable
+    // pattern, so a later read that relied on the old contents shows. A mip level that
+    // already holds the pattern, or a box-filter result not written since, keeps its bytes
+    // (a discarded level's contents are undefined): a level discarded before each remake,
+    // or a target discarded every frame, then costs nothing while its source stays as it is.
+    void Discard(UINT first, UINT count);
+
 private:
     D3D12_RESOURCE_DESC m_desc;
     D3D12_HEAP_TYPE m_heap;
@@ -139,6 +155,19 @@ private:
     std::mutex m_storageLock;
     std::atomic<uint8_t*> m_bytes{nullptr};
     std::vector<uint32_t> m_states;
+    struct MipMade
+    {
+        uint64_t source = 0; // resource id; 0: not made by the box filter
+        UINT sourceMip = 0;
+        bool linear = false;
+        uint64_t sourceStamp = 0;
+        uint64_t stamp = 0; // this mip's stamp once made
+    };
+    std::vector<uint64_t> m_mipStamps; // last write of each mip
+    std::vector<MipMade> m_mipsMade;
+    std::vector<uint64_t> m_discardStamps; // the stamp of each mip's last pattern fill
+    // A mapped resource is written behind the device's back: its mips never count as made.
+    std::atomic<bool> m_mapped{false};
 };
 
 // Resource states (Validation.cpp). A transition's before-state must equal the tracked state

@@ -15,9 +15,10 @@ float EncodeSrgb(float value)
     return value <= 0.0031308f ? value * 12.92f : 1.055f * std::pow(value, 1.0f / 2.4f) - 0.055f;
 }
 
+// The floor of a value of at least 0.5 is its truncation.
 uint32_t ToUnorm(float value, uint32_t maximum)
 {
-    return uint32_t(std::floor(Saturate(value) * float(maximum) + 0.5f));
+    return uint32_t(Saturate(value) * float(maximum) + 0.5f);
 }
 
 bool IsSrgbFormat(DXGI_FORMAT format)
@@ -25,12 +26,33 @@ bool IsSrgbFormat(DXGI_FORMAT format)
     return uint32_t(format) == 29 || uint32_t(format) == 91;
 }
 
-} // namespace
-
-float Saturate(float value)
+// Each byte's value as a plain and as an sRGB-decoded channel, worked out once: the same
+// division and power a texel read would make, so a read through the table gives the same floats.
+struct ByteChannels
 {
-    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    float plain[256];
+    float decoded[256];
+    float tenBit[1024]; // the 10:10:10:2 format's colour fields
+};
+
+const ByteChannels& Channels()
+{
+    static const ByteChannels channels = []
+    {
+        ByteChannels made{};
+        for (int b = 0; b < 256; ++b)
+        {
+            made.plain[b] = float(b) / 255.0f;
+            made.decoded[b] = DecodeSrgb(made.plain[b]);
+        }
+        for (int field = 0; field < 1024; ++field)
+            made.tenBit[field] = float(field) / 1023.0f;
+        return made;
+    }();
+    return channels;
 }
+
+} // namespace
 
 // Texel bytes of the colour formats the rasteriser reads and writes; 0 for others.
 UINT ColorTexelBytes(DXGI_FORMAT format)
@@ -85,36 +107,43 @@ void ReadColor(DXGI_FORMAT format, const uint8_t* texel, float out[4])
     {
         uint32_t bits;
         std::memcpy(&bits, texel, 4);
-        out[0] = float(bits & 0x3FF) / 1023.0f;
-        out[1] = float((bits >> 10) & 0x3FF) / 1023.0f;
-        out[2] = float((bits >> 20) & 0x3FF) / 1023.0f;
-        out[3] = float(bits >> 30) / 3.0f;
+        static constexpr float kAlpha[4] = {0.0f / 3.0f, 1.0f / 3.0f, 2.0f / 3.0f, 3.0f / 3.0f};
+        const float* fields = Channels().tenBit;
+        out[0] = fields[bits & 0x3FF];
+        out[1] = fields[(bits >> 10) & 0x3FF];
+        out[2] = fields[(bits >> 20) & 0x3FF];
+        out[3] = kAlpha[bits >> 30];
         return;
     }
+    default:
+        break;
+    }
+    const ByteChannels& channels = Channels();
+    const float* colour = IsSrgbFormat(format) ? channels.decoded : channels.plain;
+    switch (uint32_t(format))
+    {
     case 61:
-        out[0] = texel[0] / 255.0f;
+        out[0] = channels.plain[texel[0]];
         out[1] = out[2] = 0.0f;
         out[3] = 1.0f;
         return;
     case 65:
         out[0] = out[1] = out[2] = 0.0f;
-        out[3] = texel[0] / 255.0f;
+        out[3] = channels.plain[texel[0]];
         return;
     case 87:
     case 91:
-        out[0] = texel[2] / 255.0f;
-        out[1] = texel[1] / 255.0f;
-        out[2] = texel[0] / 255.0f;
-        out[3] = texel[3] / 255.0f;
-        break;
+        out[0] = colour[texel[2]];
+        out[1] = colour[texel[1]];
+        out[2] = colour[texel[0]];
+        out[3] = channels.plain[texel[3]];
+        return;
     default: // 28, 29
-        for (int i = 0; i < 4; ++i)
-            out[i] = texel[i] / 255.0f;
-        break;
-    }
-    if (IsSrgbFormat(format))
         for (int i = 0; i < 3; ++i)
-            out[i] = DecodeSrgb(out[i]);
+            out[i] = colour[texel[i]];
+        out[3] = channels.plain[texel[3]];
+        return;
+    }
 }
 
 void WriteColor(DXGI_FORMAT format, const float in[4], uint8_t* texel)
@@ -306,6 +335,7 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
         !StoredSubresource(desc, targetMip, targets.colorLayout) || targets.colorLayout.samples != 1)
         return false;
     targets.color = color->Bytes() + targets.colorLayout.offset;
+    color->NoteMipWrite(targetMip);
     targets.colorFormat = targetFormat;
     if (entry.depth && program.depthStencil.DepthEnable)
     {
@@ -316,6 +346,7 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
             targets.depthLayout.height < targets.colorLayout.height)
             return false;
         targets.depth = depth->Bytes() + targets.depthLayout.offset;
+        depth->NoteWrite();
         targets.depth24 = format == 45;
     }
     return true;

@@ -8,10 +8,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace D3D12Internal::Raster
 {
-float Saturate(float value);
+inline float Saturate(float value)
+{
+    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+}
+// std::llround for |value| below 2^52, without the library call: the fraction left by the
+// truncation is exact there.
+inline int64_t RoundHalfAway(double value)
+{
+    int64_t whole = int64_t(value);
+    const double fraction = value - double(whole);
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    return whole;
+}
 // Texel bytes of the colour formats the rasteriser reads and writes; 0 for others.
 UINT ColorTexelBytes(DXGI_FORMAT format);
 // Bytes of a stored texel of any format with a layout; 0 for block formats and others.
@@ -158,12 +174,18 @@ struct VertexBytes
 inline void BlendInto(const D3D12_RENDER_TARGET_BLEND_DESC& blend, DXGI_FORMAT format, const float color[4],
                       uint8_t* texel)
 {
-    float dst[4];
-    ReadColor(format, texel, dst);
     float src[4];
     const bool floatTarget = uint32_t(format) == 2 || uint32_t(format) == 10;
     for (int i = 0; i < 4; ++i)
         src[i] = floatTarget ? color[i] : Saturate(color[i]);
+    // An unblended write of every channel does not read the target.
+    if (!blend.BlendEnable && (blend.RenderTargetWriteMask & 0xF) == 0xF)
+    {
+        WriteColor(format, src, texel);
+        return;
+    }
+    float dst[4];
+    ReadColor(format, texel, dst);
     float out[4];
     if (blend.BlendEnable)
     {
@@ -231,6 +253,14 @@ struct ScreenVertex
 constexpr int64_t kSubpixel = 256;
 constexpr double kGuardBand = 1 << 20; // pixels; triangles reaching past it are dropped
 
+// Runs band(first, last) over [top, bottom) cut into bands of rows, on the platform's job
+// threads when they run (the calling thread helps), else on the calling thread alone. Each row
+// is in one band; the bands may run in any order (RasterBands.cpp).
+void RunRowBands(int64_t top, int64_t bottom, void (*band)(void* context, int64_t first, int64_t last),
+                 void* context);
+// The job threads a large batch of triangles is shared among; 1 when none run.
+int32_t RasterThreadCount();
+
 class TriangleDrawer
 {
 public:
@@ -255,64 +285,169 @@ public:
         const D3D12_RENDER_TARGET_BLEND_DESC& blend = program.blend;
         m_overwrites = !blend.BlendEnable && !blend.LogicOpEnable && (blend.RenderTargetWriteMask & 0xF) == 0xF;
     }
+    // The triangles kept for a batch are drawn before the drawer goes.
+    ~TriangleDrawer() { Flush(); }
+    TriangleDrawer(const TriangleDrawer&) = delete;
+    TriangleDrawer& operator=(const TriangleDrawer&) = delete;
 
+    // Triangles are set up at once and drawn in batches, in order: each pixel sees the
+    // triangles covering it one after the other, whichever thread draws its row.
     void Draw(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
     {
-        ScreenVertex v[3];
-        if (!ToScreen(a, v[0]) || !ToScreen(b, v[1]) || !ToScreen(c, v[2]))
+        Triangle t;
+        if (!Setup(a, b, c, t))
             return;
+        m_pixels += uint64_t(t.maxX - t.minX + 1) * uint64_t(t.maxY - t.minY + 1);
+        m_triangles.push_back(t);
+        if (m_triangles.size() >= kBatchTriangles)
+            Flush();
+    }
+
+    // Draws the kept triangles: across the job threads when they cover enough pixels.
+    void Flush()
+    {
+        if (m_triangles.empty())
+            return;
+        if (m_pixels >= kSharedPixels && m_bottom - m_top > 1 && RasterThreadCount() > 1)
+            RunRowBands(m_top, m_bottom, &TriangleDrawer::DrawBand, this);
+        else
+            DrawRows(m_top, m_bottom);
+        m_triangles.clear();
+        m_pixels = 0;
+    }
+
+private:
+    static constexpr size_t kBatchTriangles = 4096;
+    static constexpr uint64_t kSharedPixels = 16384;
+
+    struct Triangle
+    {
+        ScreenVertex v[3];
+        int64_t area;
+        int64_t bias[3];
+        int64_t minX, maxX, minY, maxY;
+    };
+
+    // What one band of rows keeps while it draws: its last opaque colour and the bytes it gave.
+    struct LastWrite
+    {
+        bool known = false;
+        float color[4] = {};
+        uint8_t bytes[16] = {};
+    };
+
+    static int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+    static int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+    static int64_t Edge(const ScreenVertex& a, const ScreenVertex& b, int64_t px, int64_t py)
+    {
+        return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+    }
+
+    bool Setup(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, Triangle& t) const
+    {
+        ScreenVertex* v = t.v;
+        if (!ToScreen(a, v[0]) || !ToScreen(b, v[1]) || !ToScreen(c, v[2]))
+            return false;
         int64_t area = Edge(v[0], v[1], v[2].x, v[2].y);
         if (area == 0)
-            return;
+            return false;
         // Positive area: clockwise on the screen.
         const bool front = (area > 0) != (m_program.raster.FrontCounterClockwise != 0);
         if ((m_program.raster.CullMode == D3D12_CULL_MODE_BACK && !front) ||
             (m_program.raster.CullMode == D3D12_CULL_MODE_FRONT && front))
-            return;
+            return false;
         if (area < 0)
         {
             std::swap(v[1], v[2]);
             area = -area;
         }
+        t.area = area;
         // The pixels whose centres (x + 1/2) lie inside the triangle's bounds.
-        const int64_t minX = std::max(m_left, CeilDiv(std::min({v[0].x, v[1].x, v[2].x}) - kSubpixel / 2, kSubpixel));
-        const int64_t maxX =
+        t.minX = std::max(m_left, CeilDiv(std::min({v[0].x, v[1].x, v[2].x}) - kSubpixel / 2, kSubpixel));
+        t.maxX =
             std::min(m_right - 1, FloorDiv(std::max({v[0].x, v[1].x, v[2].x}) - kSubpixel / 2, kSubpixel));
-        const int64_t minY = std::max(m_top, CeilDiv(std::min({v[0].y, v[1].y, v[2].y}) - kSubpixel / 2, kSubpixel));
-        const int64_t maxY =
+        t.minY = std::max(m_top, CeilDiv(std::min({v[0].y, v[1].y, v[2].y}) - kSubpixel / 2, kSubpixel));
+        t.maxY =
             std::min(m_bottom - 1, FloorDiv(std::max({v[0].y, v[1].y, v[2].y}) - kSubpixel / 2, kSubpixel));
+        if (t.minX > t.maxX || t.minY > t.maxY)
+            return false;
         // Top-left rule: a centre on an edge belongs to the triangle only for top and left edges.
-        int64_t bias[3];
         for (int i = 0; i < 3; ++i)
         {
             const ScreenVertex& from = v[(i + 1) % 3];
             const ScreenVertex& to = v[(i + 2) % 3];
             const bool topEdge = from.y == to.y && to.x > from.x;
             const bool leftEdge = to.y < from.y;
-            bias[i] = topEdge || leftEdge ? 0 : -1;
+            t.bias[i] = topEdge || leftEdge ? 0 : -1;
         }
-        for (int64_t y = minY; y <= maxY; ++y)
-        {
-            const int64_t py = y * kSubpixel + kSubpixel / 2;
-            for (int64_t x = minX; x <= maxX; ++x)
-            {
-                const int64_t px = x * kSubpixel + kSubpixel / 2;
-                const int64_t w0 = Edge(v[1], v[2], px, py), w1 = Edge(v[2], v[0], px, py),
-                              w2 = Edge(v[0], v[1], px, py);
-                if (w0 + bias[0] < 0 || w1 + bias[1] < 0 || w2 + bias[2] < 0)
-                    continue;
-                Shade(v, double(w0) / double(area), double(w1) / double(area), double(w2) / double(area), x,
-                      y);
-            }
-        }
+        return true;
     }
 
-private:
-    static int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-    static int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
-    static int64_t Edge(const ScreenVertex& a, const ScreenVertex& b, int64_t px, int64_t py)
+    static void DrawBand(void* self, int64_t first, int64_t last)
     {
-        return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+        static_cast<TriangleDrawer*>(self)->DrawRows(first, last);
+    }
+
+    // Every kept triangle's pixels in rows [first, last).
+    void DrawRows(int64_t first, int64_t last) const
+    {
+        LastWrite lastWrite;
+        for (const Triangle& t : m_triangles)
+            DrawTriangleRows(t, std::max(first, t.minY), std::min(last - 1, t.maxY), lastWrite);
+    }
+
+    // Edge i's value at pixel centres steps by a constant per pixel and per row; the row's
+    // pixels inside are where all three are at least their bias, found by exact division.
+    void DrawTriangleRows(const Triangle& t, int64_t minY, int64_t maxY, LastWrite& lastWrite) const
+    {
+        if (minY > maxY)
+            return;
+        const ScreenVertex* v = t.v;
+        const int64_t px = t.minX * kSubpixel + kSubpixel / 2, py = minY * kSubpixel + kSubpixel / 2;
+        int64_t row[3] = {Edge(v[1], v[2], px, py), Edge(v[2], v[0], px, py), Edge(v[0], v[1], px, py)};
+        int64_t stepX[3], stepY[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            const ScreenVertex& from = v[(i + 1) % 3];
+            const ScreenVertex& to = v[(i + 2) % 3];
+            stepX[i] = -(to.y - from.y) * kSubpixel;
+            stepY[i] = (to.x - from.x) * kSubpixel;
+        }
+        const int64_t span = t.maxX - t.minX;
+        const double area = double(t.area);
+        for (int64_t y = minY; y <= maxY; ++y)
+        {
+            // Pixels k = 0..span of the row: inside edge i while row[i] + bias[i] + k * stepX[i] >= 0.
+            int64_t from = 0, to = span;
+            for (int i = 0; i < 3 && from <= to; ++i)
+            {
+                const int64_t start = row[i] + t.bias[i];
+                if (stepX[i] == 0)
+                {
+                    if (start < 0)
+                        to = -1;
+                }
+                else if (stepX[i] > 0)
+                    from = std::max(from, start >= 0 ? 0 : CeilDiv(-start, stepX[i]));
+                else
+                    to = std::min(to, start < 0 ? -1 : FloorDiv(start, -stepX[i]));
+            }
+            if (from <= to)
+            {
+                int64_t w[3] = {row[0] + from * stepX[0], row[1] + from * stepX[1], row[2] + from * stepX[2]};
+                for (int64_t k = from; k <= to; ++k)
+                {
+                    Shade(v, double(w[0]) / area, double(w[1]) / area, double(w[2]) / area, t.minX + k, y,
+                          lastWrite);
+                    w[0] += stepX[0];
+                    w[1] += stepX[1];
+                    w[2] += stepX[2];
+                }
+            }
+            row[0] += stepY[0];
+            row[1] += stepY[1];
+            row[2] += stepY[2];
+        }
     }
 
     bool ToScreen(const RasterVertex& in, ScreenVertex& out) const
@@ -325,8 +460,8 @@ private:
         const double y = vp.TopLeftY + (1.0 - in.position[1] / w) * 0.5 * vp.Height;
         if (!(std::fabs(x) < kGuardBand) || !(std::fabs(y) < kGuardBand))
             return false;
-        out.x = std::llround(x * kSubpixel);
-        out.y = std::llround(y * kSubpixel);
+        out.x = RoundHalfAway(x * kSubpixel);
+        out.y = RoundHalfAway(y * kSubpixel);
         out.z = in.position[2] / w;
         out.invW = 1.0 / w;
         for (uint32_t i = 0; i < m_varyingCount; ++i)
@@ -334,7 +469,8 @@ private:
         return true;
     }
 
-    void Shade(const ScreenVertex* v, double b0, double b1, double b2, int64_t x, int64_t y)
+    void Shade(const ScreenVertex* v, double b0, double b1, double b2, int64_t x, int64_t y,
+               LastWrite& lastWrite) const
     {
         const D3D12_VIEWPORT& vp = m_entry.viewport;
         const double ndcZ = b0 * v[0].z + b1 * v[1].z + b2 * v[2].z;
@@ -353,10 +489,10 @@ private:
         float color[4];
         if (!m_pixel.Shade(varyings, x, y, color))
             return;
-        WritePixel(color, x, y);
+        WritePixel(color, x, y, lastWrite);
     }
 
-    bool DepthPasses(double depth, int64_t x, int64_t y)
+    bool DepthPasses(double depth, int64_t x, int64_t y) const
     {
         uint8_t* texel = m_targets.depth + uint64_t(y) * m_targets.depthLayout.rowBytes + uint64_t(x) * 4;
         const bool write = m_program.depthStencil.DepthWriteMask == D3D12_DEPTH_WRITE_MASK_ALL;
@@ -364,7 +500,7 @@ private:
         {
             uint32_t stored;
             std::memcpy(&stored, texel, 4);
-            const uint32_t value = uint32_t(std::lround(std::clamp(depth, 0.0, 1.0) * 0xFFFFFF));
+            const uint32_t value = uint32_t(RoundHalfAway(std::clamp(depth, 0.0, 1.0) * 0xFFFFFF));
             if (!Compare(m_program.depthStencil.DepthFunc, value, stored & 0xFFFFFFu))
                 return false;
             if (write)
@@ -384,24 +520,22 @@ private:
         return true;
     }
 
-    void WritePixel(const float color[4], int64_t x, int64_t y)
+    void WritePixel(const float color[4], int64_t x, int64_t y, LastWrite& last) const
     {
-        uint8_t* texel = m_targets.color + uint64_t(y) * m_targets.colorLayout.rowBytes + uint64_t(x) * m_texelBytes;
-        if (!m_overwrites)
-        {
-            BlendInto(m_program.blend, m_targets.colorFormat, color, texel);
-            return;
-        }
+        uint8_t* texel =
+            m_targets.color + uint64_t(y) * m_targets.colorLayout.rowBytes + uint64_t(x) * m_texelBytes;
         // An opaque write of the colour before costs a copy of its bytes.
-        if (!m_lastKnown || std::memcmp(color, m_lastColor, sizeof(m_lastColor)) != 0)
+        if (m_overwrites && last.known && std::memcmp(color, last.color, sizeof(last.color)) == 0)
         {
-            BlendInto(m_program.blend, m_targets.colorFormat, color, texel);
-            std::memcpy(m_lastColor, color, sizeof(m_lastColor));
-            std::memcpy(m_lastBytes, texel, m_texelBytes);
-            m_lastKnown = true;
+            std::memcpy(texel, last.bytes, m_texelBytes);
             return;
         }
-        std::memcpy(texel, m_lastBytes, m_texelBytes);
+        BlendInto(m_program.blend, m_targets.colorFormat, color, texel);
+        if (!m_overwrites)
+            return;
+        std::memcpy(last.color, color, sizeof(last.color));
+        std::memcpy(last.bytes, texel, m_texelBytes);
+        last.known = true;
     }
 
     const RasterProgram& m_program;
@@ -413,8 +547,7 @@ private:
     UINT m_texelBytes = 0;
     // Unblended writes of every channel: the texel is the colour alone.
     bool m_overwrites = false;
-    bool m_lastKnown = false;
-    float m_lastColor[4] = {};
-    uint8_t m_lastBytes[16] = {};
+    std::vector<Triangle> m_triangles;
+    uint64_t m_pixels = 0; // of the kept triangles' bounds
 };
 } // namespace D3D12Internal::Raster

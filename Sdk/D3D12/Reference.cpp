@@ -381,6 +381,10 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
         CountRejected("mip generation: a view the reference path cannot read or write");
         return;
     }
+    // A level already made from its source as that stands is left as it is.
+    if (target.MipIsMadeFrom(targetMip, source, sourceMip, linear))
+        return;
+    target.MarkMipMade(targetMip, source, sourceMip, linear);
     const uint8_t* in = source.Bytes() + from.offset;
     uint8_t* out = target.Bytes() + to.offset;
     if (NarrowUnormChannels(sourceDesc.Format) != 0)

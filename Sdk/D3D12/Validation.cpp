@@ -79,6 +79,7 @@ bool D3D12Test::WriteResourceBytes(ID3D12Resource* resource, uint64_t offset, co
     auto* own = static_cast<D3D12Internal::Resource*>(resource);
     if (!own || !data || offset > own->GetStorageSize() || size > own->GetStorageSize() - offset)
         return false;
+    own->NoteWrite();
     std::memcpy(own->Bytes() + offset, data, size);
     return true;
 }

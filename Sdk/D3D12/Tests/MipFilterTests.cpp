@@ -89,6 +89,12 @@ protected:
     // Mip 1 of a two-level texture whose mip 0 holds `level`.
     std::vector<uint8_t> FilterOnce(const Case& c, const std::vector<uint8_t>& level)
     {
+        ID3D12Resource* texture = MakeTexture(c, level);
+        return texture ? Filter(c, texture) : std::vector<uint8_t>{};
+    }
+    // A two-level texture whose mip 0 holds `level`, viewed by the dispatch's tables.
+    ID3D12Resource* MakeTexture(const Case& c, const std::vector<uint8_t>& level)
+    {
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
         D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, kWidth, kHeight, 1, 2, c.format, {1, 0},
                                  D3D12_TEXTURE_LAYOUT_UNKNOWN, D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS};
@@ -111,7 +117,11 @@ protected:
         target.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
         target.Texture2D.MipSlice = 1;
         m_device->CreateUnorderedAccessView(texture, nullptr, &target, Entry(1));
-
+        return texture;
+    }
+    // Mip 1 after a dispatch that makes it from mip 0.
+    std::vector<uint8_t> Filter(const Case& c, ID3D12Resource* texture)
+    {
         m_list->SetComputeRootSignature(m_root);
         ID3D12DescriptorHeap* heaps[] = {m_srvHeap};
         m_list->SetDescriptorHeaps(1, heaps);
@@ -123,8 +133,13 @@ protected:
         m_list->SetComputeRootDescriptorTable(2, table);
         m_list->Dispatch(1, 1, 1);
         Execute();
+        return MipOne(c, texture);
+    }
+    std::vector<uint8_t> MipOne(const Case& c, ID3D12Resource* texture)
+    {
+        const size_t levelBytes = kWidth * kHeight * c.value.size();
         std::vector<uint8_t> mip((kWidth / 2) * (kHeight / 2) * c.value.size());
-        EXPECT_TRUE(D3D12Test::ReadResourceBytes(texture, level.size(), mip.data(), mip.size()));
+        EXPECT_TRUE(D3D12Test::ReadResourceBytes(texture, levelBytes, mip.data(), mip.size()));
         return mip;
     }
 
@@ -168,5 +183,45 @@ TEST_F(MipFilterTest, FlatLevelsAndALastTexelApartGiveTheBoxFilter)
         std::copy(c.mixed.begin(), c.mixed.end(), flat.end() - long(texel));
         EXPECT_EQ(FilterOnce(c, level), flat) << "its last texel apart";
     }
+}
+
+// A level is made again only once its source changed: a dispatch over an unchanged source
+// leaves it, a clear of the source is seen by the next one, and a discard of the made level
+// keeps it (its contents are undefined; a remake would give the same bytes).
+TEST_F(MipFilterTest, LevelsAreRemadeOnlyAfterTheirSourceChanged)
+{
+    const Case c{"four bytes", DXGI_FORMAT_R8G8B8A8_UNORM, false, {100, 7, 255, 40}, {}, {}};
+    const size_t texels = (kWidth / 2) * (kHeight / 2);
+    auto flat = [&](std::vector<uint8_t> value, size_t count)
+    {
+        std::vector<uint8_t> out;
+        for (size_t i = 0; i < count; ++i)
+            out.insert(out.end(), value.begin(), value.end());
+        return out;
+    };
+    ID3D12Resource* texture = MakeTexture(c, flat(c.value, kWidth * kHeight));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(Filter(c, texture), flat(c.value, texels)) << "made";
+    EXPECT_EQ(Filter(c, texture), flat(c.value, texels)) << "made again from the same source";
+
+    const D3D12_DISCARD_REGION mipOne{0, nullptr, 1, 1};
+    m_list->DiscardResource(texture, &mipOne);
+    Execute();
+    EXPECT_EQ(MipOne(c, texture), flat(c.value, texels)) << "a discarded level made from its source";
+    EXPECT_EQ(Filter(c, texture), flat(c.value, texels)) << "remade after the discard";
+
+    // The device's unordered-access clear fills mip 0, the source.
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    m_list->ClearUnorderedAccessViewFloat(m_srvHeap->GetGPUDescriptorHandleForHeapStart(), Entry(1), texture,
+                                          red, 0, nullptr);
+    Execute();
+    uint32_t source = 0;
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(texture, 0, &source, 4));
+    ASSERT_EQ(source, 0xFF0000FFu);
+    EXPECT_EQ(Filter(c, texture), flat({255, 0, 0, 255}, texels)) << "made from the cleared source";
+
+    m_list->DiscardResource(texture, nullptr);
+    Execute();
+    EXPECT_EQ(Filter(c, texture), flat({0xCD, 0xCD, 0xCD, 0xCD}, texels)) << "made from the discarded source";
 }
 } // namespace MipFilterTests
