@@ -1,7 +1,8 @@
 -- The headless run of scripts/run. In the main menu it lets the program run a number of
 -- frames ("Frames" start-up parameter), checks that the databases, the configuration
 -- libraries and the main menu's own script answer, sets up the game through the
--- configuration libraries (a small map, two players, the game's seed "Seed", default 4242)
+-- configuration libraries (the map size "MapSize", default "MAPSIZE_SMALL", two players, the
+-- game's seed "Seed", default 4242)
 -- and starts a game (the main menu hands over to the load screen). The harness loads
 -- this script again once the game is set up; that copy ends "Turns" turns (default 5) through
 -- the UI's end-turn action, saves the game as "HeadlessRun" through the saving layer and goes
@@ -44,7 +45,8 @@ local END_TURN_ACTION = 0x2CC9A6B5
 local SAVE_REQUEST = {Name = saveName, Type = 1, Location = 1}
 -- The game the run sets up.
 local MAP_SCRIPT = "Continents.lua"
-local MAP_SIZE = "MAPSIZE_SMALL"
+-- The sample gameplay library plays the size the set-up names (80 x 50 for the small map).
+local MAP_SIZE = tostring(Automation.GetStartupParameter("MapSize", "MAPSIZE_SMALL"))
 local PLAYERS = 2
 local phase = Automation.GetLocalParameter("HeadlessPhase") or "menu"
 local savedTurn = Automation.GetLocalParameter("HeadlessSavedTurn")

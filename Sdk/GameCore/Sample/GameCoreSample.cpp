@@ -1,5 +1,5 @@
-// The sample gameplay library: a fixed world (an 80 x 50 map that wraps in X, two players,
-// a few units, cities and districts) that answers every position the program calls, and
+// The sample gameplay library: a fixed world (a map that wraps in X, of the size the set-up's
+// "MAPSIZE_*" gives, 80 x 50 by default, two players, a few units, cities and districts) that answers every position the program calls, and
 // writes what it is asked to a trace for tests.
 //
 // Environment, read when a context is created:
@@ -14,8 +14,8 @@
 //   AUREVANT_SAMPLE_MESSAGES      fixture of messages the update steps send (MessagePlayer.h)
 //   AUREVANT_SAMPLE_PRESENTED     player the game object presents (position 23), default 0
 //
-// The world the message queries see: plot (x, y) is owned by player 0 for x < 40, player 1
-// for x >= 40 and nobody in rows 45 and up; its appeal is (7x + y) mod 50. Players have type
+// The world the message queries see (on the default map; other sizes scale the halves and rows):
+// plot (x, y) is owned by player 0 for x < 40, player 1 for x >= 40 and nobody in rows 45 and up; its appeal is (7x + y) mod 50. Players have type
 // index 10 + id; type hashes are index + 0x100. Faith answers (100p + 1, 100p + 2), the
 // treasury (100p + 11, 100p + 12); player 1 has no treasury. Unit u has type index 20 + u
 // ("UNIT_WALKER", "UNIT_RIDER", "UNIT_BOATMAN"), unit 1 a second type 3 ("UNIT_RIDER_ELITE"),
@@ -75,6 +75,7 @@
 #include "MessagePlayer.h"
 #include "SampleCity.h"
 #include "SampleMap.h"
+#include "SampleMapSize.h"
 #include "TurnLoop.h"
 
 namespace GameCore
@@ -250,7 +251,7 @@ private:
 class Plot final : public Counted<IPlot>
 {
 public:
-    int32_t GetOwner() override { return y >= 45 ? -1 : (x < 40 ? 0 : 1); }
+    int32_t GetOwner() override { return GetSampleMapSize().OwnerAt(x, y); }
     int32_t GetAppeal() override { return (7 * x + y) % 50; }
     int32_t GetImprovementType() override { return (x + y) % 5; }
     int32_t GetImprovementOwner() override { return GetOwner(); }
@@ -649,24 +650,32 @@ private:
 class Map final : public Counted<IMap>
 {
 public:
-    Map()
+    Map() { Resize({kDefaultMapWidth, kDefaultMapHeight}); }
+    // The host hands the configuration over before it asks about plots; the plots stay where
+    // they are while the size does not change.
+    void Resize(SampleMapSize size)
     {
-        for (int32_t i = 0; i < kPlotCount; ++i)
+        if (size == m_Size && !plots.empty())
+            return;
+        m_Size = size;
+        plots = std::vector<Plot>(static_cast<size_t>(size.PlotCount()));
+        for (int32_t i = 0; i < size.PlotCount(); ++i)
         {
-            plots[i].x = i % kMapWidth;
-            plots[i].y = i / kMapWidth;
+            plots[i].x = i % size.width;
+            plots[i].y = i / size.width;
         }
     }
+    SampleMapSize Size() const { return m_Size; }
     IObject* GetPlotByIndex(int32_t index) override
     {
-        return index >= 0 && index < kPlotCount ? plots[index].HandOut() : nullptr;
+        return index >= 0 && index < m_Size.PlotCount() ? plots[index].HandOut() : nullptr;
     }
     IObject* GetPlot(int32_t x, int32_t y) override
     {
-        if (y < 0 || y >= kMapHeight)
+        if (y < 0 || y >= m_Size.height)
             return nullptr;
-        x = ((x % kMapWidth) + kMapWidth) % kMapWidth; // wraps in X
-        return plots[y * kMapWidth + x].HandOut();
+        x = ((x % m_Size.width) + m_Size.width) % m_Size.width; // wraps in X
+        return plots[y * m_Size.width + x].HandOut();
     }
     IObject* GetAdjacentPlot(int32_t x, int32_t y, int32_t direction) override
     {
@@ -680,7 +689,7 @@ public:
     }
     int32_t GetPlotKey(int32_t x, int32_t y) override
     {
-        return x >= 0 && x < kMapWidth && y >= 0 && y < kMapHeight ? y * kMapWidth + x : -1;
+        return x >= 0 && x < m_Size.width && y >= 0 && y < m_Size.height ? y * m_Size.width + x : -1;
     }
     // Steps on the grid, without the wrap: the larger of the two differences.
     int32_t GetPlotDistance(PlotCoordinates from, PlotCoordinates to) override
@@ -703,16 +712,19 @@ public:
         if (!record)
             return;
         std::memset(record, 0, sizeof *record);
-        record->width = kMapWidth;
-        record->height = kMapHeight;
-        record->plotCount = kPlotCount;
+        record->width = m_Size.width;
+        record->height = m_Size.height;
+        record->plotCount = m_Size.PlotCount();
         record->wrapX = 1;
         record->wrapY = 0;
     }
 
-    Plot plots[kPlotCount];
+    std::vector<Plot> plots;
     Counted<IOpaque> path;
     Counted<IOpaque> auxiliary;
+
+private:
+    SampleMapSize m_Size{};
 };
 
 class Plots final : public Counted<IPlots>
@@ -722,7 +734,7 @@ public:
     IPlot* GetPlot(int32_t x, int32_t y) override { return static_cast<IPlot*>(m_rMap.GetPlot(x, y)); }
     const int32_t* GetPlotXY(int32_t index) override
     {
-        return index >= 0 && index < kPlotCount ? &m_rMap.plots[index].x : nullptr;
+        return index >= 0 && index < m_rMap.Size().PlotCount() ? &m_rMap.plots[index].x : nullptr;
     }
     const int32_t* GetNeighbourXY(const int32_t* xy, int32_t direction) override
     {
@@ -785,7 +797,7 @@ public:
     int32_t GetParkCount() override { return EnvInt("AUREVANT_SAMPLE_PARK_PLOTS", 0) > 0 ? 1 : 0; }
     bool GetPark(int32_t index, NationalParkQuery* query) override
     {
-        const int32_t plots = std::min(EnvInt("AUREVANT_SAMPLE_PARK_PLOTS", 0), kMapWidth);
+        const int32_t plots = std::min(EnvInt("AUREVANT_SAMPLE_PARK_PLOTS", 0), GetSampleMapSize().width);
         if (index != 0 || plots <= 0 || !query)
             return false;
         query->plots = static_cast<int32_t*>(Platform::Allocate(static_cast<size_t>(plots) * sizeof(int32_t)));
@@ -806,7 +818,7 @@ private:
         if (!query->plots)
             return;
         for (uint32_t i = 0; i < count; ++i)
-            query->plots[i] = static_cast<int32_t>(i) * (kMapWidth + 1);
+            query->plots[i] = static_cast<int32_t>(i) * (GetSampleMapSize().width + 1);
         query->count = count;
         query->capacity = count;
     }
@@ -901,15 +913,16 @@ public:
     static int SamplePlot(lua_State* state)
     {
         const double index = lua_isnumber(state, 1) ? lua_tonumber(state, 1) : -1;
-        if (!(index >= 0 && index < kPlotCount))
+        const SampleMapSize size = GetSampleMapSize();
+        if (!(index >= 0 && index < size.PlotCount()))
             return 0;
         const int32_t i = static_cast<int32_t>(index);
         lua_createtable(state, 0, 3);
         lua_pushinteger(state, i);
         lua_setfield(state, -2, "index");
-        lua_pushinteger(state, i % kMapWidth);
+        lua_pushinteger(state, i % size.width);
         lua_setfield(state, -2, "x");
-        lua_pushinteger(state, i / kMapWidth);
+        lua_pushinteger(state, i / size.width);
         lua_setfield(state, -2, "y");
         if (&MarkDataObject != nullptr)
             MarkDataObject(state, -1, DataObjectKind::Plot, static_cast<uint64_t>(i));
@@ -1295,8 +1308,7 @@ constexpr const char* kSampleMapSchema =
     "CREATE TABLE ModProperties (Name TEXT NOT NULL, Value);"
     "CREATE TABLE GameConfig (ID TEXT NOT NULL, Value TEXT);"
     "CREATE TABLE SampleMap (Width INTEGER NOT NULL, Height INTEGER NOT NULL);"
-    "INSERT INTO ModProperties (Name, Value) VALUES ('DBVersion', 3);"
-    "INSERT INTO SampleMap (Width, Height) VALUES (80, 50);";
+    "INSERT INTO ModProperties (Name, Value) VALUES ('DBVersion', 3);";
 
 class MapDatabase final : public Counted<IMapDatabase>
 {
@@ -1310,7 +1322,11 @@ public:
             return nullptr;
         Database::IDatabaseConnection1* connection =
             Database::CreateConnection(name.c_str(), Database::kReadWrite | Database::kCreate, nullptr);
-        if (connection && !connection->ExecuteScript(kSampleMapSchema))
+        const SampleMapSize size = GetSampleMapSize();
+        char sizeRow[96];
+        std::snprintf(sizeRow, sizeof sizeRow, "INSERT INTO SampleMap (Width, Height) VALUES (%d, %d);",
+                      int(size.width), int(size.height));
+        if (connection && (!connection->ExecuteScript(kSampleMapSchema) || !connection->ExecuteScript(sizeRow)))
         {
             connection->Release();
             return nullptr;
@@ -1328,7 +1344,8 @@ public:
         {
             if (Database::DatabaseQuery* query = connection->Prepare("SELECT Width, Height FROM SampleMap"))
             {
-                known = query->Step() && query->GetColumnInt(0) == kMapWidth && query->GetColumnInt(1) == kMapHeight;
+                const SampleMapSize size = GetSampleMapSize();
+                known = query->Step() && query->GetColumnInt(0) == size.width && query->GetColumnInt(1) == size.height;
                 query->Release();
             }
             connection->Release();
@@ -1372,18 +1389,18 @@ public:
 class MapPlots final : public Counted<IMapPlots>
 {
 public:
-    int32_t GetPlotCount() override { return kPlotCount; }
+    int32_t GetPlotCount() override { return GetSampleMapSize().PlotCount(); }
     int32_t GetPlotOwner(int32_t index) override
     {
-        if (index < 0 || index >= kPlotCount)
+        const SampleMapSize size = GetSampleMapSize();
+        if (index < 0 || index >= size.PlotCount())
             return -1;
-        const int32_t x = index % kMapWidth;
-        const int32_t y = index / kMapWidth;
-        return y >= 45 ? -1 : (x < 40 ? 0 : 1);
+        return size.OwnerAt(index % size.width, index / size.width);
     }
     bool HasImprovement(int32_t index) override
     {
-        return index >= 0 && index < kPlotCount && (index % kMapWidth + index / kMapWidth) % 5 == 0;
+        const SampleMapSize size = GetSampleMapSize();
+        return index >= 0 && index < size.PlotCount() && (index % size.width + index / size.width) % 5 == 0;
     }
 };
 
@@ -1424,6 +1441,8 @@ public:
           m_bRunning(EnvInt("AUREVANT_SAMPLE_RUNNING", 1) != 0),
           m_iLogLines(EnvInt("AUREVANT_SAMPLE_LOG_LINES", 0))
     {
+        // Each context starts on the default map until a set-up names another.
+        SetSampleMapSize(m_Map.Size());
         if (const char* file = std::getenv("AUREVANT_SAMPLE_LOG_FILE"))
         {
             size_t i = 0;
@@ -1463,6 +1482,14 @@ public:
     }
 
     IHostServices* Host() const { return m_pHost; }
+
+    // The map is the size the set-up names: a new game's configuration or a loaded one's.
+    void TakeMapSize(const Data::TypedVariantMap* root)
+    {
+        const SampleMapSize size = MapSizeOfConfiguration(root);
+        SetSampleMapSize(size);
+        m_Map.Resize(size);
+    }
     const TurnLoop& GetTurnLoop() const { return m_TurnLoop; }
 
     void* Query(const InterfaceId& id) override
@@ -1587,7 +1614,11 @@ public:
         m_TurnLoop.SetSeed(seed);
     }
     void ConfigureGame(Data::TypedVariantMap*) override { Trace("ctx 57"); }
-    void ConfigureMap(Data::TypedVariantMap*) override { Trace("ctx 58"); }
+    void ConfigureMap(Data::TypedVariantMap* store) override
+    {
+        Trace("ctx 58");
+        TakeMapSize(store);
+    }
     void ConfigurePlayers(Data::TypedVariantMap*) override { Trace("ctx 59"); }
     void ConfigureFinal(Data::TypedVariantMap*) override { Trace("ctx 60"); }
     void OnGameStarted(bool loaded) override
@@ -1606,6 +1637,8 @@ public:
     {
         m_pConfiguration = root;
         Trace(root ? "ctx 32 map" : "ctx 32 null");
+        if (root)
+            TakeMapSize(root);
         g_Stats.configurationCalls.fetch_add(1);
     }
     // The map's configuration is the one the host handed at 32, kept as the library's own.

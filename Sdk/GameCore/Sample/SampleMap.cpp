@@ -1,6 +1,7 @@
 #include "SampleMap.h"
 
 #include "GameCore/Sample/SampleStats.h"
+#include "SampleMapSize.h"
 
 namespace GameCoreSample
 {
@@ -13,9 +14,30 @@ constexpr const char* kTerrains[] = {
     "TERRAIN_COAST", "TERRAIN_OCEAN"};
 static_assert(sizeof kTerrains / sizeof kTerrains[0] == kTerrainOcean + 1, "coast and ocean close the catalogue");
 
+int32_t WrappedX(int32_t x, int32_t width)
+{
+    return ((x % width) + width) % width;
+}
+
 int32_t WrappedX(int32_t x)
 {
-    return ((x % kMapWidth) + kMapWidth) % kMapWidth;
+    return WrappedX(x, GetSampleMapSize().width);
+}
+
+// The default map's sea, scaled to the map's size (the same plots on the default map).
+struct Sea
+{
+    int32_t west, east, south, north;
+};
+Sea SeaOf(SampleMapSize size)
+{
+    return {kSeaWest * size.width / kDefaultMapWidth, kSeaEast * size.width / kDefaultMapWidth,
+            kSeaSouth * size.height / kDefaultMapHeight, kSeaNorth * size.height / kDefaultMapHeight};
+}
+
+int32_t MapHeight()
+{
+    return GetSampleMapSize().height;
 }
 
 // The plot across edge 0-2 (see IsSampleCliff); false off the map's rows.
@@ -30,18 +52,19 @@ bool AcrossEdge(int32_t x, int32_t y, int32_t edge, int32_t& nx, int32_t& ny)
     default: return false;
     }
     nx = WrappedX(nx);
-    return ny >= 0 && ny < kMapHeight;
+    return ny >= 0 && ny < MapHeight();
 }
 
 // The six neighbours: the three edges' plots and the three whose edges face this one.
 bool NextToLand(int32_t x, int32_t y)
 {
     const bool odd = (y & 1) != 0;
+    const int32_t height = MapHeight();
     const int32_t steps[6][2] = {{1, 0}, {-1, 0}, {odd ? 1 : 0, -1}, {odd ? 0 : -1, -1}, {odd ? 1 : 0, 1}, {odd ? 0 : -1, 1}};
     for (const auto& step : steps)
     {
         const int32_t ny = y + step[1];
-        if (ny >= 0 && ny < kMapHeight && !IsSeaPlot(x + step[0], ny))
+        if (ny >= 0 && ny < height && !IsSeaPlot(x + step[0], ny))
             return true;
     }
     return false;
@@ -60,8 +83,10 @@ const char* const* SampleTerrainNames()
 
 bool IsSeaPlot(int32_t x, int32_t y)
 {
-    const int32_t column = WrappedX(x);
-    return column >= kSeaWest && column <= kSeaEast && y >= kSeaSouth && y <= kSeaNorth;
+    const SampleMapSize size = GetSampleMapSize();
+    const int32_t column = WrappedX(x, size.width);
+    const Sea sea = SeaOf(size);
+    return column >= sea.west && column <= sea.east && y >= sea.south && y <= sea.north;
 }
 
 int32_t SampleTerrainAt(int32_t x, int32_t y)

@@ -7,6 +7,7 @@
 #include "GameCore/GameContext.h"
 #include "GameCore/HostServices.h"
 #include "Platform/TextHash.h"
+#include "SampleMapSize.h"
 
 namespace GameCoreSample
 {
@@ -73,15 +74,17 @@ void TurnLoop::PlaceUnitsLocked()
 {
     // A fixed xorshift from the seed: the same seed always gives the same plots.
     uint32_t random = m_uSeed ? m_uSeed : 0x2545F491u;
+    const SampleMapSize size = GetSampleMapSize();
     for (int32_t p = 0; p < kPlayers; ++p)
         for (int32_t u = 0; u < kUnits; ++u)
         {
             random ^= random << 13;
             random ^= random >> 17;
             random ^= random << 5;
-            // Player 0 starts in the west half, player 1 in the east half; rows 0..44 are land.
-            m_Units[p][u].x = static_cast<int32_t>(random % (kWidth / 2)) + p * (kWidth / 2);
-            m_Units[p][u].y = static_cast<int32_t>((random >> 8) % 45);
+            // Player 0 starts in the west half, player 1 in the east half, on the owned rows.
+            const uint32_t half = static_cast<uint32_t>(size.width / 2);
+            m_Units[p][u].x = static_cast<int32_t>(random % half) + p * static_cast<int32_t>(half);
+            m_Units[p][u].y = static_cast<int32_t>((random >> 8) % static_cast<uint32_t>(size.OwnedRows()));
         }
 }
 
@@ -119,7 +122,8 @@ void TurnLoop::NoteUnitPlot(const UnitPlotNote& note)
     int32_t at = 0;
     while (at < m_iMapUnits && !(m_MapUnits[at].player == note.player && m_MapUnits[at].id == note.id))
         ++at;
-    const bool onMap = !note.removed && note.x >= 0 && note.x < kWidth && note.y >= 0 && note.y < kHeight;
+    const SampleMapSize size = GetSampleMapSize();
+    const bool onMap = !note.removed && note.x >= 0 && note.x < size.width && note.y >= 0 && note.y < size.height;
     if (!onMap)
     {
         if (at < m_iMapUnits)
@@ -161,12 +165,13 @@ int32_t TurnLoop::Step(GameCore::IHostServices* host)
         {
             // The other players have ended already: they take no time in the sample.
             ended = m_iTurn;
+            const int32_t width = GetSampleMapSize().width;
             for (auto& units : m_Units)
                 for (Plot& unit : units)
-                    unit.x = (unit.x + 1) % kWidth;
+                    unit.x = (unit.x + 1) % width;
             for (int32_t i = 0; i < m_iMapUnits; ++i)
             {
-                m_MapUnits[i].plot.x = (m_MapUnits[i].plot.x + 1) % kWidth;
+                m_MapUnits[i].plot.x = (m_MapUnits[i].plot.x + 1) % width;
                 moved[movedCount++] = m_MapUnits[i];
             }
             ++m_iTurn;
@@ -241,8 +246,9 @@ int32_t TurnLoop::ReadRecord(GameCore::IStateInput* input)
         record.check != CheckOf(record) || record.turn < 1)
         return -1;
     const int32_t* at = record.plots;
+    const SampleMapSize size = GetSampleMapSize();
     for (int32_t i = 0; i < kPlayers * kUnits; ++i)
-        if (at[2 * i] < 0 || at[2 * i] >= kWidth || at[2 * i + 1] < 0 || at[2 * i + 1] >= kHeight)
+        if (at[2 * i] < 0 || at[2 * i] >= size.width || at[2 * i + 1] < 0 || at[2 * i + 1] >= size.height)
             return -1;
     std::lock_guard<std::mutex> guard(m_Lock);
     m_iTurn = record.turn;

@@ -1,5 +1,6 @@
 #pragma once
-// The sample library's turn loop: the least a game needs to run turn after turn. Player 0..n
+// The sample library's turn loop: the least a game needs to run turn after turn, on the map
+// of the library's size (SampleMapSize.h). Player 0..n
 // end their turns through the turn-complete message; every player but the local one ends at
 // once. When the local player has ended, the update step closes the turn (TURN_END), moves
 // every unit one plot east (wrapping in X), opens the next turn (TURN_BEGIN) and clears the
@@ -30,8 +31,6 @@ class TurnLoop
 public:
     static constexpr int32_t kPlayers = 2;
     static constexpr int32_t kUnits = 3;
-    static constexpr int32_t kWidth = 80;
-    static constexpr int32_t kHeight = 50;
     static constexpr int32_t kMapUnits = 16;
 
     // The game's seed (context 56): places the units of a new game.

@@ -2101,12 +2101,12 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
         // The clutter covers the sample map; the run tree's forest art (the "Forest" foliage set
         // of the forest feature) makes one patch on each forest plot, every third column of the
         // sample map, and "clutter log" writes its table.
-        Check(clutterPlots[0] == GameCoreSample::kMapWidth && clutterPlots[1] == GameCoreSample::kMapHeight,
+        Check(clutterPlots[0] == GameCoreSample::kDefaultMapWidth && clutterPlots[1] == GameCoreSample::kDefaultMapHeight,
               "clutter plots " + std::to_string(clutterPlots[0]) + " x " + std::to_string(clutterPlots[1]));
         // A forest on every third column, but none on the sea.
         const uint32_t seaForestColumns = uint32_t(GameCoreSample::kSeaEast / 3 - (GameCoreSample::kSeaWest - 1) / 3);
         const uint32_t forestPlots =
-            uint32_t((GameCoreSample::kMapWidth + 2) / 3 * GameCoreSample::kMapHeight) -
+            uint32_t((GameCoreSample::kDefaultMapWidth + 2) / 3 * GameCoreSample::kDefaultMapHeight) -
             seaForestColumns * uint32_t(GameCoreSample::kSeaNorth - GameCoreSample::kSeaSouth + 1);
         Check(clutterPatches == forestPlots,
               "clutter patches: " + std::to_string(clutterPatches) + ", forest plots " + std::to_string(forestPlots));

@@ -165,7 +165,7 @@ TEST_F(GameCoreScripts, TheLibraryHandsOutMarkedUnitAndPlotTables)
     {
         std::string call = outside;
         if (call == "SamplePlot(")
-            call += std::to_string(GameCoreSample::kPlotCount) + ")";
+            call += std::to_string(GameCoreSample::kDefaultPlotCount) + ")";
         EXPECT_EQ(Eval(thread, "select('#', " + call + ")"), "0") << call;
     }
 }

@@ -202,8 +202,8 @@ TEST_F(PlotArgumentTest, TwoValuesOneIndexOrAnyOtherCount)
     GameCore::GameContext* context = LoadSample();
     ASSERT_NE(context, nullptr);
     GameCore::SetGameInterfaces(context);
-    ASSERT_EQ(GameCore::GetMapWidth(), GameCoreSample::kMapWidth);
-    constexpr int32_t kWidth = GameCoreSample::kMapWidth;
+    ASSERT_EQ(GameCore::GetMapWidth(), GameCoreSample::kDefaultMapWidth);
+    constexpr int32_t kWidth = GameCoreSample::kDefaultMapWidth;
     struct Case
     {
         const char* what;

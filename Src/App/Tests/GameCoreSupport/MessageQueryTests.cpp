@@ -210,7 +210,7 @@ TEST_F(MessageQueryTest, WorldTextNeedsTheGameAndKeysItsPlotAndObjects)
     EXPECT_EQ(text.At<int32_t>(16), 2);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.m_aPayload.data() + 20)),
               letters.substr(0, 254));
-    EXPECT_EQ(text.m_Key.m_iParticipantB, 2 * GameCoreSample::kMapWidth + 5);
+    EXPECT_EQ(text.m_Key.m_iParticipantB, 2 * GameCoreSample::kDefaultMapWidth + 5);
     EXPECT_EQ(text.m_Key.m_aObjects[0], (GameCoreObjectRef{0, 1, 2}));
     EXPECT_EQ(text.m_Key.m_aObjects[1], GameCoreObjectRef::Unset()) << "no second unit";
     EXPECT_EQ(text.m_Key.m_Location, (GameCoreObjectRef{1, 2, 1}));
@@ -653,7 +653,7 @@ TEST_F(MessageQueryTest, NaturalWonderKeysItsPlotAndItsFinder)
     EXPECT_EQ(events[0].At<int32_t>(8), 2);
     EXPECT_EQ(events[0].At<int32_t>(12), 3);
     EXPECT_EQ(events[0].At<uint8_t>(16), 1);
-    EXPECT_EQ(events[0].m_Key.m_iParticipantA, 2 * GameCoreSample::kMapWidth + 5);
+    EXPECT_EQ(events[0].m_Key.m_iParticipantA, 2 * GameCoreSample::kDefaultMapWidth + 5);
     EXPECT_EQ(events[0].m_Key.m_uOrderFlags, 2u) << "the local player found it";
     EXPECT_TRUE(GameCoreController::Get()->IsPresentationBlocked()) << "the local player's turn is presented";
     EXPECT_NE(UIFlags() & App::GameCoreUIManager::kCanEndTurn, 0u);

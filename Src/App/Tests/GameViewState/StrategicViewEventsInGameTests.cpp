@@ -83,8 +83,8 @@ TEST_F(StrategicViewEventsInGameTest, RevealedPlotsReachTheFlatMapsGridThroughTh
     EXPECT_EQ(target->state, &StrategicView_GetState());
     EXPECT_NE(target->game, nullptr);
     EXPECT_NE(target->map, nullptr);
-    ASSERT_EQ(StrategicView_GetState().GetMapWidth(), GameCoreSample::kMapWidth);
-    ASSERT_EQ(StrategicView_GetState().GetMapHeight(), GameCoreSample::kMapHeight);
+    ASSERT_EQ(StrategicView_GetState().GetMapWidth(), GameCoreSample::kDefaultMapWidth);
+    ASSERT_EQ(StrategicView_GetState().GetMapHeight(), GameCoreSample::kDefaultMapHeight);
     EXPECT_EQ(StrategicView_GetSubscribedEventListeners(), StrategicView_GetEventListenerCount());
     EXPECT_EQ(Events::DescriptorOf<GameCoreEvent::RiverAddedToMap>().m_pListeners->m_uCount, 1u);
     EXPECT_EQ(Visibility(2, 2), -1) << "nothing seen before the game's posts";

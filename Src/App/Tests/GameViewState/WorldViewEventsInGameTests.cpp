@@ -137,7 +137,7 @@ TEST_F(WorldViewInGameTest, RevealedPlotsAndTheLocalPlayerReachTheWorldViewsSyst
     // A second game: each handler once again.
     m_pView->Shutdown();
     EXPECT_EQ(WorldView_GetSubscribedEventListeners(), 0u);
-    m_pView->SetupWorldViewForMap(0, 0, GameCoreSample::kMapWidth, GameCoreSample::kMapHeight, true);
+    m_pView->SetupWorldViewForMap(0, 0, GameCoreSample::kDefaultMapWidth, GameCoreSample::kDefaultMapHeight, true);
     ASSERT_TRUE(WorldView_IsCreated());
     EXPECT_EQ(WorldView_GetSubscribedEventListeners(), WorldView_GetEventListenerCount());
     Platform::StandInTrace::Take();
@@ -158,7 +158,7 @@ TEST_F(WorldViewInGameTest, OwnersPostedInTheGameBecomeCultureBorders)
     ASSERT_TRUE(WorldView_IsCreated());
     WorldView_FlushAsyncUpdates(0);
     const CultureBordersOverlay& borders = WorldView_GetCultureBorders();
-    ASSERT_EQ(borders.GetWidth(), GameCoreSample::kMapWidth);
+    ASSERT_EQ(borders.GetWidth(), GameCoreSample::kDefaultMapWidth);
     // A ring of player 5 round (10, 10), whose plots the sample gives to player 0.
     const int32_t ring[6][2] = {{10, 11}, {9, 10}, {10, 9}, {9, 9}, {11, 10}, {9, 11}};
     for (const auto& plot : ring)

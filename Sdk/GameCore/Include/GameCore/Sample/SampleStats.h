@@ -12,10 +12,24 @@ namespace GameCoreSample
 {
 inline constexpr GameCore::InterfaceId kSampleStatsId{0x53414D504C450001ull, 0x53414D504C450002ull};
 
-constexpr int32_t kMapWidth = 80;
-constexpr int32_t kMapHeight = 50;
-constexpr int32_t kPlotCount = kMapWidth * kMapHeight;
-// The map's sea: the plots of these columns and rows (inclusive), west of the units' land.
+// The map sizes the set-up's "MAPSIZE_*" names give; a set-up without a size, or with one
+// not listed, plays the default map (MAPSIZE_SMALL's).
+struct SampleMapSizeRow
+{
+    const char* name;
+    int32_t width;
+    int32_t height;
+};
+inline constexpr SampleMapSizeRow kSampleMapSizes[] = {
+    {"MAPSIZE_SMALL", 80, 50},
+    {"MAPSIZE_STANDARD", 112, 70},
+    {"MAPSIZE_LARGE", 160, 100},
+};
+constexpr int32_t kDefaultMapWidth = 80;
+constexpr int32_t kDefaultMapHeight = 50;
+constexpr int32_t kDefaultPlotCount = kDefaultMapWidth * kDefaultMapHeight;
+// The default map's sea: the plots of these columns and rows (inclusive), west of the units'
+// land. Other sizes scale it with the map.
 constexpr int32_t kSeaWest = 22;
 constexpr int32_t kSeaEast = 33;
 constexpr int32_t kSeaSouth = 14;
@@ -24,7 +38,7 @@ constexpr int32_t kPlayerCount = 2;
 constexpr int32_t kUnitsPerPlayer = 3;
 constexpr int32_t kCitiesPerPlayer = 2;
 constexpr int32_t kDistrictsPerPlayer = 2;
-constexpr int32_t kMaxVisibilityCalls = 2 * kPlotCount;
+constexpr int32_t kMaxVisibilityCalls = 2 * kDefaultPlotCount;
 // Context position 42's answer when the state it reads back differs from what 41 wrote.
 constexpr int32_t kStateMismatch = 9;
 
