@@ -90,6 +90,9 @@ enum Behaviour : uint8_t
     // The strategic view's terrain rows: hexagons placed from the record's cell centres, each
     // part in the texture of its nearest plot (StrategicReference.h).
     kStrategicTerrain = 30,
+    // The strategic view's water and coasts: each instance's hexagon placed by its matrix in the
+    // record, the coast along its plots' edges in the instance's colours (StrategicReference.h).
+    kStrategicWater = 31,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

@@ -1,7 +1,9 @@
-// The strategic terrain behaviour (see StrategicReference.h): the hexagons of one draw placed from
-// its record, each pixel in the colour of the cell's nearest plot.
+// The strategic view's behaviours (see StrategicReference.h): the terrain rows' hexagons placed
+// from their record, each pixel in the colour of the cell's nearest plot, and the coasts along the
+// edges between water and land plots.
 #include "StrategicReference.h"
 
+#include "ShaderBlob.h"
 #include "WorldReference.h"
 
 #include <algorithm>
@@ -67,7 +69,135 @@ public:
         return true;
     }
 };
+
+// The water and coasts' record (b0): the instances' world matrices at 0, their revealed weights
+// from 3072, their colour indices (bank, then water) from 3200 and 3328; the fourth word at
+// 3200 holds the cell's water slots (bit s for slot s).
+constexpr uint32_t kWaterInstances = 8;
+constexpr uint32_t kWaterRevealedAt = 3072, kBankAt = 3200, kWaterAt = 3328, kWaterRecordBytes = 3712;
+constexpr uint32_t kColourBlockRegister = 7;
+constexpr uint32_t kColoursAt = 64, kColourCount = 4;
+// How near a plots' edge, in the cube distance between the two nearest slots, the coast runs.
+constexpr float kCoastBand = 0.2f;
+
+struct WaterCell
+{
+    float revealed[kSlots];
+    bool water[kSlots];
+    uint32_t bank[kSlots], colour[kSlots];
+};
+
+class WaterPixels final : public PixelProgram
+{
+public:
+    const std::vector<WaterCell>* cells = nullptr;
+    const float (*colours)[4] = nullptr;
+
+    bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
+    {
+        const long index = std::lround(varyings[3]);
+        if (index < 0 || size_t(index) >= cells->size())
+            return false;
+        const WaterCell& cell = (*cells)[size_t(index)];
+        const float along[kSlots] = {varyings[0], varyings[2], varyings[1]};
+        uint32_t nearest = 0;
+        for (uint32_t s = 1; s < kSlots; ++s)
+            if (along[s] > along[nearest])
+                nearest = s;
+        uint32_t next = nearest == 0 ? 1 : 0;
+        for (uint32_t s = 0; s < kSlots; ++s)
+            if (s != nearest && along[s] > along[next])
+                next = s;
+        // Only the edge between a water plot and a land plot is a coast: the bank on its land
+        // side, the water on its other.
+        if (!(cell.revealed[nearest] > 0.0f) || cell.water[nearest] == cell.water[next] ||
+            !(along[nearest] - along[next] < kCoastBand))
+            return false;
+        const uint32_t pick = cell.water[nearest] ? cell.colour[nearest] : cell.bank[nearest];
+        if (pick >= kColourCount)
+            return false;
+        std::memcpy(out, colours[pick], sizeof(float) * 4);
+        out[3] = 1.0f;
+        return true;
+    }
+};
+
+bool DrawStrategicWater(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
+                        const Targets& targets)
+{
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed ||
+        entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+        return false;
+    const uint32_t count = std::min<uint32_t>(entry.instanceCount, kWaterInstances);
+    const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
+    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, kWaterRecordBytes);
+    const uint8_t* block =
+        ConstantBytes(program, entry, kColourBlockRegister, kColoursAt + 16 * kColourCount);
+    if (!view || !record || !block || count == 0)
+        return false;
+    float viewProjection[4][4], colours[kColourCount][4];
+    std::memcpy(viewProjection, view, sizeof(viewProjection));
+    std::memcpy(colours, block + kColoursAt, sizeof(colours));
+    std::vector<WaterCell> cells(count);
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        WaterCell& cell = cells[k];
+        uint32_t bank[4], colour[4];
+        std::memcpy(cell.revealed, record + kWaterRevealedAt + 16 * k, sizeof(cell.revealed));
+        std::memcpy(bank, record + kBankAt + 16 * k, sizeof(bank));
+        std::memcpy(colour, record + kWaterAt + 16 * k, sizeof(colour));
+        for (uint32_t s = 0; s < kSlots; ++s)
+        {
+            cell.water[s] = (bank[3] >> s & 1u) != 0;
+            cell.bank[s] = bank[s];
+            cell.colour[s] = colour[s];
+        }
+    }
+
+    uint64_t indexBytes = 0;
+    const uint8_t* indices =
+        BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
+    WaterPixels pixels;
+    pixels.cells = &cells;
+    pixels.colours = colours;
+    TriangleDrawer drawer(program, entry, targets, pixels, 4);
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        float world[4][4];
+        std::memcpy(world, record + kMatrixBytes * k, sizeof(world));
+        for (UINT t = 0; t + 3 <= entry.count; t += 3)
+        {
+            RasterVertex v[3];
+            bool inside = true;
+            for (UINT c = 0; c < 3; ++c)
+            {
+                const uint64_t index = VertexIndex(entry, indices, indexBytes, t + c);
+                if (index >= 6)
+                    inside = false;
+                if (!inside)
+                    break;
+                const float* corner = kCorners[index];
+                float at[4];
+                Transform(world, corner, at);
+                at[2] = 0.0f;
+                Transform(viewProjection, at, v[c].position);
+                std::memcpy(v[c].varyings, corner, sizeof(float) * 3);
+                v[c].varyings[3] = float(k);
+            }
+            if (inside)
+                drawer.Draw(v[0], v[1], v[2]);
+        }
+    }
+    return true;
+}
 } // namespace
+
+bool DrawStrategic(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
+{
+    return program.behaviour == D3D12ShaderBlob::kStrategicWater
+               ? DrawStrategicWater(program, entry, targets)
+               : DrawStrategicTerrain(program, entry, targets);
+}
 
 bool DrawStrategicTerrain(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
                           const Targets& targets)

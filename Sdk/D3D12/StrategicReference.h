@@ -14,10 +14,26 @@
 // is nearest, times that slot's weight (a weight of 0 leaves the pixel as it is). The blend
 // texture (entry 0) is not read. A draw whose view block or record is missing or short draws
 // nothing.
+//
+// The water and coasts (kStrategicWater): a draw of the flat hexagon's 12 indices (vertex v is
+// corner v of the same unit hexagon), one cell an instance (at most 8). What it reads:
+// - b8, the view block, as above; b7, the colours' block: four float4 colours from byte 64
+//   (bank visible, bank revealed, water visible, water revealed);
+// - b0, the draw's record (3,712 bytes): instance k's world matrix at 64 k, its three slots'
+//   revealed weights at 3072 + 16 k, its colour indices at 3200 + 16 k (bank) and 3328 + 16 k
+//   (water), and at 3212 + 16 k its water slots (bit s for slot s).
+// Each pixel takes its nearest slot as the terrain rows do; near the edge to the next nearest
+// slot, when one of the two is water and the other land, it shows the bank colour on the land
+// side and the water colour on the water side (a slot not revealed draws nothing). The piece
+// textures are not read. A draw whose view block, record or colours are missing or short draws
+// nothing.
 #include "RasterCore.h"
 
 namespace D3D12Internal
 {
 bool DrawStrategicTerrain(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
                           const Raster::Targets& targets);
+// Either behaviour, by the program's.
+bool DrawStrategic(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
+                   const Raster::Targets& targets);
 } // namespace D3D12Internal

@@ -52,6 +52,7 @@ constexpr NamedPath kPaths[] = {
     {"MovieBlit", B::kMovieBlit},
     {"MovieConvert", B::kMovieConvert},
     {"StrategicTerrain", B::kStrategicTerrain},
+    {"StrategicWater", B::kStrategicWater},
 };
 } // namespace
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -407,5 +409,102 @@ TEST_F(WorldReferenceTest, ParticleCornersLieAlongTheirOwnAxesAroundTheCentre)
         Append<float>(square, {float(c & 1), float(c >> 1), 0.0f});
     Draw(plain, false, square, indices);
     ExpectPixels("not a particle layout", [](UINT, UINT) { return kClear; });
+}
+
+// The strategic view's coasts: one cell's hexagon placed by its world matrix, the bank on the
+// land side and the water on the water side of each edge between a water and a land plot, in
+// the colours' block (b7); the rest of the cell and every plot not revealed is left alone. The
+// expected pixels follow the rule at the pixel centres, away from the band's and the slots' own
+// borders (which rasterisation may round either way).
+TEST_F(WorldReferenceTest, StrategicCoastsRunAlongTheEdgesBetweenWaterAndLandPlots)
+{
+    constexpr UINT kColoursAt = kTerrainAt, kWaterRecordAt = 4096, kHexIndicesAt = 1536;
+    m_behaviour = D3D12ShaderBlob::kStrategicWater;
+    const Layout hexagon{
+        {{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+         {"NORMAL", 0, DXGI_FORMAT(6), 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+         {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 24, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+        32};
+    const float corners[6][3] = {{2.0f / 3, -1.0f / 3, -1.0f / 3}, {1.0f / 3, 1.0f / 3, -2.0f / 3},
+                                 {-1.0f / 3, 2.0f / 3, -1.0f / 3}, {-2.0f / 3, 1.0f / 3, 1.0f / 3},
+                                 {-1.0f / 3, -1.0f / 3, 2.0f / 3}, {1.0f / 3, -2.0f / 3, 1.0f / 3}};
+    std::vector<uint8_t> vertices(6 * 32, 0);
+    for (int c = 0; c < 6; ++c)
+        std::memcpy(vertices.data() + 32 * c, corners[c], 12);
+    const std::vector<uint16_t> indices = {1, 3, 2, 1, 4, 3, 1, 0, 4, 0, 5, 4};
+    // Bank visible red, bank revealed black, water visible blue, water revealed black.
+    const std::vector<float> colours = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1};
+    Write(kColoursAt, colours.data(), colours.size() * 4);
+    const std::vector<float> viewProjection = ScaleMove(1.0f, 0.0f, 0.0f);
+    Write(kViewAt, viewProjection.data(), 64);
+    Write(kVerticesAt, vertices.data(), vertices.size());
+    Write(kHexIndicesAt, indices.data(), indices.size() * 2);
+    constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u;
+    struct Case
+    {
+        const char* name;
+        uint32_t waterSlots;
+        float revealed[3];
+    };
+    const Case cases[] = {
+        {"slot 0 water", 0b001u, {1, 1, 1}},
+        {"slots 1 and 2 water", 0b110u, {1, 1, 1}},
+        {"all land", 0u, {1, 1, 1}},
+        {"the water slot not revealed", 0b001u, {0, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        // The world matrix maps cube (q, r, s) to world (q, r).
+        std::vector<uint8_t> record(3712, 0);
+        const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        std::memcpy(record.data(), world, sizeof world);
+        std::memcpy(record.data() + 3072, c.revealed, 12);
+        const uint32_t bank[4] = {0, 0, 0, c.waterSlots}, water[4] = {2, 2, 2, 0};
+        std::memcpy(record.data() + 3200, bank, 16);
+        std::memcpy(record.data() + 3328, water, 16);
+        Write(kWaterRecordAt, record.data(), record.size());
+
+        ClearAndCover();
+        m_list->SetGraphicsRootSignature(m_root);
+        ID3D12DescriptorHeap* heaps[] = {m_srvHeap};
+        m_list->SetDescriptorHeaps(1, heaps);
+        const D3D12_GPU_VIRTUAL_ADDRESS base = m_buffer->GetGPUVirtualAddress();
+        m_list->SetGraphicsRootConstantBufferView(0, base + kWaterRecordAt);
+        m_list->SetGraphicsRootConstantBufferView(1, base + kColoursAt);
+        m_list->SetGraphicsRootDescriptorTable(2, m_srvHeap->GetGPUDescriptorHandleForHeapStart());
+        m_list->SetPipelineState(Pipeline(hexagon, false));
+        m_list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        const D3D12_VERTEX_BUFFER_VIEW vb{base + kVerticesAt, UINT(vertices.size()), 32};
+        m_list->IASetVertexBuffers(0, 1, &vb);
+        const D3D12_INDEX_BUFFER_VIEW ib{base + kHexIndicesAt, UINT(indices.size() * 2),
+                                         DXGI_FORMAT_R16_UINT};
+        m_list->IASetIndexBuffer(&ib);
+        m_list->DrawIndexedInstanced(UINT(indices.size()), 1, 0, 0, 0);
+        Execute();
+
+        int coast = 0;
+        for (UINT y = 0; y < kHeight; ++y)
+            for (UINT x = 0; x < kWidth; ++x)
+            {
+                const float q = (float(x) + 0.5f) / kWidth * 2 - 1, r = 1 - (float(y) + 0.5f) / kHeight * 2;
+                const float along[3] = {q, -q - r, r}; // slots 0, 1, 2
+                if (std::max({std::fabs(along[0]), std::fabs(along[1]), std::fabs(along[2])}) > 0.6f)
+                    continue; // near the hexagon's outline
+                int order[3] = {0, 1, 2};
+                std::sort(order, order + 3, [&](int a, int b) { return along[a] > along[b]; });
+                const float gap = along[order[0]] - along[order[1]];
+                if (gap < 0.03f || std::fabs(gap - 0.2f) < 0.03f)
+                    continue;
+                const bool waterNear = (c.waterSlots >> order[0] & 1u) != 0;
+                const bool waterNext = (c.waterSlots >> order[1] & 1u) != 0;
+                uint32_t expected = kClear;
+                if (gap < 0.2f && waterNear != waterNext && c.revealed[order[0]] > 0)
+                    expected = waterNear ? kBlue : kRed;
+                coast += expected != kClear;
+                EXPECT_EQ(Pixel(x, y), expected) << c.name << ": pixel (" << x << ", " << y << ")";
+            }
+        EXPECT_EQ(coast > 0, c.waterSlots != 0) << c.name << ": coast pixels " << coast;
+    }
 }
 } // namespace WorldReferenceTests

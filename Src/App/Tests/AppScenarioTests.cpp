@@ -3305,7 +3305,8 @@ bool StrategicPlotPixel(const ZhqMatrixRow& viewProjection, const ZhqMatrixRow& 
 // rows, water, the overlay and the fog. Its presented frames show the map flat: at the centre
 // of every revealed plot the colour of its terrain (Fixtures/check_strategic_frames.py), where
 // the 3D view's frames before and after the flip show other pixels; a plot the game hides again
-// leaves the next frames there.
+// leaves the next frames there. The coasts show along the edges between water and land plots in
+// their bank and water colours.
 TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours)
 {
     if (std::system("python3 -c 'import PIL' >/dev/null 2>&1") != 0)
@@ -3339,6 +3340,9 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
             case 44:
             {
                 spec += "frame strategic " + presented + "\n";
+                // The coasts in StrategicView.artdef's colours: the bank, then the water, each
+                // visible and revealed.
+                spec += "coast bank 200 184 140 150 138 105\ncoast water 96 140 180 72 105 135\n";
                 StrategicView::StrategicViewCellGrid& grid = StrategicView_GetState().GetGrid();
                 const ZhqMatrixRow viewProjection = view.GetRenderView().viewProjection;
                 const ZhqMatrixRow hexToWorld = view.GetWorldGrid().hexToWorld;

@@ -295,7 +295,11 @@ bool StrategicView_Load(uint32_t, const WorldViewCreateInfo& info)
     g.layout.width = info.mapWidth;
     g.layout.height = info.mapHeight;
     g.layout.plotWidth = float(info.plotWidth);
+    // Every builder places its cells' hexagons on the map's grid, not in cube space.
     g.builders.terrain.m_CubeToWorld = info.grid.hexToWorld;
+    for (StrategicViewHexMesh* mesh : {&g.builders.water.m_Mesh, &g.builders.clutter.m_Mesh,
+                                       &g.builders.routes.m_Mesh, &g.builders.overlay.m_Mesh})
+        mesh->m_CubeToWorld = info.grid.hexToWorld;
 
     const uint32_t players = std::min(info.playerCount, WorldViewCreateInfo::kPlayerCount);
     const std::vector<ZhqVector4> primary = Colours(info.primaryColors, players);

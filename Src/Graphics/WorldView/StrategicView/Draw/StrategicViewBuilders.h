@@ -105,18 +105,30 @@ struct StrategicViewOverlayConstants
 };
 static_assert(sizeof(StrategicViewOverlayConstants) == 720);
 
-struct StrategicViewTerrain
+// A builder's program instances, one over each context's view block (the game view's and the
+// minimap's), made with the first draw into the context. An instance holds its first set (the
+// builder's own block, else the view block) and the view block as its second, which the
+// programs read as the world's do; it takes its own reference to each, as the blocks stay
+// their owners'.
+struct StrategicViewProgramInstances
 {
-    uint32_t m_hIndexBuffer = 0;
-    uint16_t m_hResourceSet = 0;
-    // The program's instance over each context's view block (the game view's and the
-    // minimap's), made with the first draw into the context.
     struct ViewInstance
     {
         uint16_t viewConstants = 0;
         uint16_t instance = 0;
     };
-    ViewInstance m_aViewInstances[2];
+    ViewInstance m_aMade[2];
+
+    // 0 when there is no view block or no instance could be made.
+    uint16_t For(uint16_t viewConstants, uint16_t ownConstants, uint16_t program);
+    void Release();
+};
+
+struct StrategicViewTerrain
+{
+    uint32_t m_hIndexBuffer = 0;
+    uint16_t m_hResourceSet = 0;
+    StrategicViewProgramInstances m_Instances;
     ZhqMatrixRow m_UVTransform = ZhqMatrixRow::Identity();
     ZhqMatrixRow m_CubeToWorld = ZhqMatrixRow::Identity();
     uint32_t m_uLastDrawnCells = 0;
@@ -134,6 +146,8 @@ struct StrategicViewWater
 {
     StrategicViewHexMesh m_Mesh;
     uint16_t m_hConstants = 0;
+    // The program's instances over the colours (m_hConstants) and each context's view block.
+    StrategicViewProgramInstances m_Instances;
     // Bank visible, bank revealed, water visible, water revealed.
     ZhqVector4 m_aColors[4] = {};
 

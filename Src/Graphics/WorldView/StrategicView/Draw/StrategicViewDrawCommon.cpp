@@ -1,6 +1,7 @@
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewDrawCommon.h"
 
 #include "Graphics/Libraries/StrategicViewLibraries.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewBuilders.h"
 #include "Platform/TempHeap.h"
 
@@ -40,5 +41,39 @@ void StrategicView_FreeRecords(void* records)
 {
     if (records)
         Platform::TempHeapFreeWithFallback(records);
+}
+
+uint16_t StrategicViewProgramInstances::For(uint16_t viewConstants, uint16_t ownConstants, uint16_t program)
+{
+    if (viewConstants == 0 || ownConstants == 0)
+        return 0;
+    for (const ViewInstance& made : m_aMade)
+        if (made.viewConstants == viewConstants)
+            return made.instance;
+    for (ViewInstance& made : m_aMade)
+        if (made.viewConstants == 0)
+        {
+            // The instance releases each set it holds.
+            const uint16_t sets[2] = {ownConstants, viewConstants};
+            for (uint16_t set : sets)
+                Graphics::Renderer::AddRefConstantSet(set);
+            made.instance = Graphics::Renderer::CreateShaderPackageInstance(sets, 2, program);
+            if (made.instance == 0)
+                for (uint16_t set : sets)
+                    Graphics::Renderer::ReleaseConstantSet(set);
+            made.viewConstants = made.instance ? viewConstants : 0;
+            return made.instance;
+        }
+    return 0;
+}
+
+void StrategicViewProgramInstances::Release()
+{
+    for (ViewInstance& made : m_aMade)
+    {
+        if (made.instance)
+            Graphics::Renderer::ReleaseShaderPackageInstance(made.instance);
+        made = {};
+    }
 }
 } // namespace StrategicView

@@ -65,40 +65,14 @@ void StrategicViewTerrain::Destroy()
         Graphics::Renderer::ReleaseIndexBuffer(m_hIndexBuffer);
     if (m_hResourceSet)
         Graphics::Renderer::ReleaseHandleSet(m_hResourceSet);
-    for (ViewInstance& made : m_aViewInstances)
-    {
-        if (made.instance)
-            Graphics::Renderer::ReleaseShaderPackageInstance(made.instance);
-        made = {};
-    }
+    m_Instances.Release();
     m_hIndexBuffer = 0;
     m_hResourceSet = 0;
 }
 
 uint16_t StrategicViewTerrain::InstanceFor(uint16_t viewConstants)
 {
-    if (viewConstants == 0)
-        return 0;
-    for (const ViewInstance& made : m_aViewInstances)
-        if (made.viewConstants == viewConstants)
-            return made.instance;
-    for (ViewInstance& made : m_aViewInstances)
-        if (made.viewConstants == 0)
-        {
-            // The program reads the view block as the instance's second set, as the world's do.
-            // The instance releases each set it holds: it gets a reference of its own to each,
-            // as the block stays the context's.
-            const uint16_t sets[2] = {viewConstants, viewConstants};
-            for (uint16_t set : sets)
-                Graphics::Renderer::AddRefConstantSet(set);
-            made.instance = Graphics::Renderer::CreateShaderPackageInstance(sets, 2, kProgramTerrain);
-            if (made.instance == 0)
-                for (uint16_t set : sets)
-                    Graphics::Renderer::ReleaseConstantSet(set);
-            made.viewConstants = made.instance ? viewConstants : 0;
-            return made.instance;
-        }
-    return 0;
+    return m_Instances.For(viewConstants, viewConstants, kProgramTerrain);
 }
 
 uint32_t StrategicViewTerrain::Render(const StrategicViewCellGrid& grid, const StrategicViewCellRect& window,

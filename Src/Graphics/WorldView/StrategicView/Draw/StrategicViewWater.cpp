@@ -70,6 +70,7 @@ bool StrategicViewWater::Create(uint32_t)
 void StrategicViewWater::Destroy()
 {
     m_Mesh.Destroy();
+    m_Instances.Release();
     if (m_hConstants)
         Graphics::Renderer::ReleaseConstantSet(m_hConstants);
     m_hConstants = 0;
@@ -138,14 +139,18 @@ uint32_t StrategicViewWater::Render(const StrategicViewCellGrid& grid, const Ren
                     const uint32_t revealedOnly = cell.m_nVisibility[s] != 2 ? 1u : 0u;
                     block->bankColour[k][s] = revealedOnly;
                     block->waterColour[k][s] = 2 + revealedOnly;
+                    // The device's flat coasts find the edges between water and land plots.
+                    if (StrategicView_IsWaterCategory(cell.m_nTerrainCategory[s]))
+                        block->bankColour[k][3] |= 1u << s;
                 }
                 for (int p = 0; p < 4; ++p)
                     block->pieceSlices[k][p] = TextureSliceOf(static_cast<uint32_t>(cell.m_anPieceTexture[p]));
                 block->lastSlices[k][0] = TextureSliceOf(static_cast<uint32_t>(cell.m_anPieceTexture[4]));
                 block->lastSlices[k][1] = TextureSliceOf(StrategicView_BlendTexture(cell));
             }
-            if (node->AddDrawInstanced(added, m_Mesh.m_hResourceSet, 0, 0, static_cast<uint16_t>(end - first),
-                                       0xFFFFFFFFu))
+            const uint16_t instance = m_Instances.For(context.m_hViewConstantsB, m_hConstants, kProgramWater);
+            if (node->AddDrawInstanced(added, instance ? instance : m_Mesh.m_hResourceSet, 0, 0,
+                                       static_cast<uint16_t>(end - first), 0xFFFFFFFFu))
                 ++draws;
         }
         first = end;

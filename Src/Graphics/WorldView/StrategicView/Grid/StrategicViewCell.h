@@ -46,6 +46,10 @@ enum StrategicViewCellCategory : int32_t
     kCellCategoryOcean = 4,
     kCellCategoryUnset = 5,
 };
+inline bool StrategicView_IsWaterCategory(int32_t category)
+{
+    return category == kCellCategoryCoast || category == kCellCategoryOcean;
+}
 
 // Dirty bits, rebuilt by the grid's Update in this order.
 enum StrategicViewCellDirty : uint32_t

@@ -24,7 +24,7 @@ void* AllocateCells(size_t bytes)
 
 bool IsWater(int32_t category)
 {
-    return category == kCellCategoryCoast || category == kCellCategoryOcean;
+    return StrategicView_IsWaterCategory(category);
 }
 
 // The colour as the cell keeps it: red, green and blue to the power 0.45 (a negative one has

@@ -45,7 +45,7 @@ Neighbourhood Gather(const StrategicViewCellGrid& grid, int64_t x, int64_t y)
 
 bool IsWater(int32_t category)
 {
-    return category == kCellCategoryCoast || category == kCellCategoryOcean;
+    return StrategicView_IsWaterCategory(category);
 }
 bool IsCoast(int32_t category)
 {

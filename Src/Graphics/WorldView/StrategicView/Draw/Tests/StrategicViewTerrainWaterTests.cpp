@@ -291,6 +291,38 @@ TEST_F(WaterTest, ZeroPieceTexturesBindTwoAndColoursFollowVisibility)
     EXPECT_EQ(block.revealed[0][3], 1.0f);
 }
 
+// The water draws with its program's instance, over its colours and the context's view block,
+// and names each cell's water plots, so the device can draw the coasts; the instance leaves both
+// blocks as it found them.
+TEST_F(WaterTest, DrawsWithTheProgramsInstanceOverItsColoursAndTheViewBlock)
+{
+    Start(2, 1);
+    StrategicViewCell& cell = Coast(0, 1);
+    cell.m_nTerrainCategory[0] = kCellCategoryOcean;
+    cell.m_nTerrainCategory[1] = kCellCategoryHills;
+    cell.m_nTerrainCategory[2] = kCellCategoryCoast;
+    const uint16_t view = context.m_hViewConstantsB;
+    const Graphics::ResourceList& sets = Graphics::ResourceList::Get(Graphics::ResourceKind::ConstantSet);
+    const uint32_t viewRefs = sets.GetRefCount(view), colourRefs = sets.GetRefCount(water.m_hConstants);
+    ASSERT_NE(viewRefs, 0u);
+    const RenderView frame = View();
+    NextFrame(frame);
+    EXPECT_EQ(water.Render(grid, frame, context, true), 1u);
+    const std::vector<Draw> draws = ReadDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    uint32_t package = 0, count = 0;
+    uint16_t held[4] = {};
+    ASSERT_TRUE(
+        Graphics::Renderer::GetShaderPackageInstanceInfo(draws[0].record.shaderSet, package, held, count))
+        << "the water draws with a plain handle set";
+    EXPECT_EQ(package, kProgramWater);
+    EXPECT_EQ((std::vector<uint16_t>(held, held + count)), (std::vector<uint16_t>{water.m_hConstants, view}));
+    EXPECT_EQ(draws[0].As<StrategicViewWaterConstants>().bankColour[0][3], 0b101u) << "the water slots";
+    water.m_Instances.Release();
+    EXPECT_EQ(sets.GetRefCount(view), viewRefs);
+    EXPECT_EQ(sets.GetRefCount(water.m_hConstants), colourRefs);
+}
+
 TEST_F(WaterTest, CellsWithoutShapesOrArtAreNotDrawn)
 {
     Start(3, 1);
