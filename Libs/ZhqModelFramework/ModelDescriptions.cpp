@@ -2,6 +2,7 @@
 // nothing that lies in package memory is freed, everything else is.
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "BLP/ExtensibleCollection/ExtensibleCollection.h"
 #include "ZhqModelFramework/BehaviorDesc.h"
@@ -63,21 +64,26 @@ namespace ZhqModel
 {
 namespace
 {
-template <class E> void ReleaseElements(BLP::BLPVector<E>& elements)
+template <class E> void ListUserData(BLP::BLPVector<E>& elements, std::vector<UserDataCollection*>& out)
 {
     for (E& element : elements)
-        BLP::ExtensibleCollection::Destroy(element.m_UserData);
-    elements.Release();
+        out.push_back(&element.m_UserData);
 }
 } // namespace
 
 void ContainerDesc::Release()
 {
-    ReleaseElements(m_Materials);
-    ReleaseElements(m_Meshes);
-    ReleaseElements(m_Models);
-    ReleaseElements(m_PrimGroups);
-    BLP::ExtensibleCollection::Destroy(m_UserData);
+    // All collections at once: a damaged package may point two of them at one object.
+    std::vector<UserDataCollection*> collections{&m_UserData};
+    ListUserData(m_Materials, collections);
+    ListUserData(m_Meshes, collections);
+    ListUserData(m_Models, collections);
+    ListUserData(m_PrimGroups, collections);
+    BLP::ExtensibleCollection::DestroyAll(collections);
+    m_Materials.Release();
+    m_Meshes.Release();
+    m_Models.Release();
+    m_PrimGroups.Release();
     m_AssetStates.Release();
     BLP::ReleasePackageString(m_AssetClassName);
 }

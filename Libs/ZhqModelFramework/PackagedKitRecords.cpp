@@ -203,6 +203,12 @@ void LoadFile(void* value, PackageFieldContext context)
     granny_file* file = ReadFileFromMemory(slot.data, size);
     if (file == nullptr)
         reader.Refuse("kit file allocation %u holds no readable kit file", slot.number);
+    else if (!reader.AddMadeObject(file, [](void* made) { Granny::FreeFile(static_cast<granny_file*>(made)); }))
+    {
+        Granny::FreeFile(file);
+        file = nullptr;
+        reader.Fail("out of memory for kit file allocation %u", slot.number);
+    }
     slot.Assign(file);
 }
 

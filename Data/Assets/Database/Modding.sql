@@ -63,7 +63,9 @@ CREATE TABLE Files(
     ModRowId INTEGER NOT NULL REFERENCES Mods(ModRowId) ON DELETE CASCADE,
     Path TEXT NOT NULL
 );
-CREATE INDEX FilesByMod ON Files(ModRowId);
+-- By the normalised path too: PathExistsByModRowId asks once per listed file, and a mod may
+-- list thousands.
+CREATE INDEX FilesByMod ON Files(ModRowId, replace(Path, '\', '/'));
 
 CREATE TABLE Components(
     ComponentRowId INTEGER PRIMARY KEY,
@@ -186,4 +188,4 @@ INSERT INTO StoredProcedures(Context, Name, SQL) VALUES
     ('Modding_LoadMod', 'AddComponentProperty',
      'INSERT INTO ComponentProperties(ComponentRowId, Name, Value) VALUES(?, ?, ?)');
 
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;

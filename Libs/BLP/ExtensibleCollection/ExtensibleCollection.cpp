@@ -1,6 +1,7 @@
 #include "BLP/ExtensibleCollection/ExtensibleCollection.h"
 
 #include <new>
+#include <unordered_set>
 
 #include "BLP/ExtensibleCollection/UserDataReflection.h"
 #include "Platform/Memory.h"
@@ -10,6 +11,17 @@ namespace BLP::ExtensibleCollection
 {
 using ZhqModel::IUserData;
 using ZhqModel::UserDataCollection;
+
+namespace
+{
+void DestroyObject(IUserData* object)
+{
+    if (Serialization::IsPackageMemory(object))
+        object->~IUserData();
+    else
+        delete object;
+}
+} // namespace
 
 bool Copy(UserDataCollection& destination, const UserDataCollection& source)
 {
@@ -54,14 +66,26 @@ void Clear(UserDataCollection& collection)
         bool seen = false;
         for (uint32_t j = 0; j < i && !seen; ++j)
             seen = element[j].Get() == object;
-        if (seen)
-            continue;
-        if (Serialization::IsPackageMemory(object))
-            object->~IUserData();
-        else
-            delete object;
+        if (!seen)
+            DestroyObject(object);
     }
     collection.m_Data.m_nCurrSize = 0;
+}
+
+void DestroyAll(std::span<UserDataCollection* const> collections)
+{
+    std::unordered_set<const IUserData*> destroyed;
+    for (UserDataCollection* collection : collections)
+    {
+        for (uint32_t i = 0; i < collection->m_Data.Size(); ++i)
+        {
+            IUserData* object = collection->m_Data[i].Get();
+            if (object != nullptr && destroyed.insert(object).second)
+                DestroyObject(object);
+        }
+        collection->m_Data.m_nCurrSize = 0;
+        collection->m_Data.Release(); // a block in package memory is not freed
+    }
 }
 
 void Destroy(UserDataCollection& collection)

@@ -2,6 +2,8 @@
 // Copying and destroying user-data collections. Objects and element blocks that lie in a
 // loaded package are destroyed in place and never freed; everything else is heap memory the
 // collection owns.
+#include <span>
+
 #include "BLP/ExtensibleCollection/UserDataCollection.h"
 
 namespace BLP::ExtensibleCollection
@@ -15,6 +17,9 @@ bool Copy(ZhqModel::UserDataCollection& destination, const ZhqModel::UserDataCol
 void Clear(ZhqModel::UserDataCollection& collection);
 // Clear, then gives the block back unless it lies in package memory; the collection is empty.
 void Destroy(ZhqModel::UserDataCollection& collection);
+// Destroy of every collection of one record: an object that several of them point at (as a
+// damaged package may) is destroyed once.
+void DestroyAll(std::span<ZhqModel::UserDataCollection* const> collections);
 // Every object's big-data dependencies, in index order.
 void CollectBigDataDependencies(const ZhqModel::UserDataCollection& collection,
                                 ZhqModel::BigDataDependencyList& list);

@@ -121,6 +121,16 @@ TEST_F(FileServiceTest, ModFileReferencesResolveThroughTheSameChecks)
     EXPECT_FALSE(files->ResolveModFileReference("Data/a.xml", full));
 }
 
+// Asked once per file a component lists: a search of the index, never a walk of the mod's files.
+TEST_F(FileServiceTest, TheListedPathCheckSearchesAnIndex)
+{
+    m_framework->Shutdown();
+    std::string sql = ShellQuery(m_modsPath, "SELECT SQL FROM StoredProcedures WHERE Name = 'PathExistsByModRowId';");
+    ASSERT_NE(sql.find("FROM Files"), std::string::npos) << sql;
+    const std::string plan = ShellQuery(m_modsPath, "EXPLAIN QUERY PLAN " + sql + ";");
+    EXPECT_NE(plan.find("SEARCH Files USING INDEX FilesByMod (ModRowId=? AND <expr>=?)"), std::string::npos) << plan;
+}
+
 TEST_F(FileServiceTest, WithoutProceduresNothingResolves)
 {
     Modding::FileService detached;

@@ -195,7 +195,7 @@ TEST_F(FrameworkStartupTest, VersionCases)
         {
             framework.Shutdown();
             // Replaced by the bootstrap: its version, and none of the old rows.
-            EXPECT_EQ(Shell("PRAGMA user_version;"), "1\n");
+            EXPECT_EQ(Shell("PRAGMA user_version;"), "2\n");
             EXPECT_EQ(Shell("SELECT count(*) FROM Mods;"), "0\n");
             EXPECT_EQ(Shell("PRAGMA integrity_check;"), "ok\n");
         }

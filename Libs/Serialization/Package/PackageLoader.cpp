@@ -900,7 +900,10 @@ void Loader::Cleanup()
 {
     WaitForJobs();
     if (!m_bSucceeded)
+    {
+        m_reader.ReleaseMadeObjects();
         m_reader.FreeOwnedCopies();
+    }
     if (!m_bSucceeded && m_pSavedDestination != nullptr)
         std::memcpy(m_pDestination, m_pSavedDestination, m_pRootType->size);
     Platform::Free(m_pSavedDestination);

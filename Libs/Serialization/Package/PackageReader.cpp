@@ -48,19 +48,44 @@ void PackageReader::Refuse(const char* format, ...)
     va_end(args);
 }
 
+namespace
+{
+// Room for one more item in a list that doubles; false without memory.
+template <class T> bool MakeRoom(T*& list, uint32_t count, uint32_t& capacity)
+{
+    if (count < capacity)
+        return true;
+    const uint32_t grown = capacity ? capacity * 2 : 8;
+    auto* larger = static_cast<T*>(Platform::Reallocate(list, sizeof(T) * grown));
+    if (larger == nullptr)
+        return false;
+    list = larger;
+    capacity = grown;
+    return true;
+}
+} // namespace
+
 bool PackageReader::AddPublication(String::Global name, void* object)
 {
-    if (m_uiPublications == m_uiPublicationCapacity)
-    {
-        const uint32_t capacity = m_uiPublicationCapacity ? m_uiPublicationCapacity * 2 : 8;
-        auto* list = static_cast<Publication*>(Platform::Reallocate(m_pPublications, sizeof(Publication) * capacity));
-        if (list == nullptr)
-            return false;
-        m_pPublications = list;
-        m_uiPublicationCapacity = capacity;
-    }
+    if (!MakeRoom(m_pPublications, m_uiPublications, m_uiPublicationCapacity))
+        return false;
     m_pPublications[m_uiPublications++] = {name.m_sz, object};
     return true;
+}
+
+bool PackageReader::AddMadeObject(void* object, void (*release)(void*))
+{
+    if (!MakeRoom(m_pMade, m_uiMade, m_uiMadeCapacity))
+        return false;
+    m_pMade[m_uiMade++] = {object, release};
+    return true;
+}
+
+void PackageReader::ReleaseMadeObjects()
+{
+    for (uint32_t i = 0; i < m_uiMade; ++i)
+        m_pMade[i].release(m_pMade[i].object);
+    m_uiMade = 0;
 }
 
 void PackageReader::Publish()
@@ -95,6 +120,9 @@ void PackageReader::ReleaseTables()
     Platform::Free(m_pPublications);
     m_pPublications = nullptr;
     m_uiPublications = m_uiPublicationCapacity = 0;
+    Platform::Free(m_pMade);
+    m_pMade = nullptr;
+    m_uiMade = m_uiMadeCapacity = 0;
 }
 
 // --- slots ---

@@ -66,6 +66,11 @@ public:
     bool AddPublication(String::Global name, void* object);
     void Publish();
     void FreeOwnedCopies();
+    // An object a handler made on the heap (a file read from the package's bytes) that the
+    // loaded records own once the load succeeds: `release` frees it if the load fails. False
+    // without memory (the caller frees it).
+    bool AddMadeObject(void* object, void (*release)(void*));
+    void ReleaseMadeObjects();
     void ReleaseTables();
 
 private:
@@ -78,6 +83,14 @@ private:
     Publication* m_pPublications = nullptr;
     uint32_t m_uiPublications = 0;
     uint32_t m_uiPublicationCapacity = 0;
+    struct MadeObject
+    {
+        void* object;
+        void (*release)(void*);
+    };
+    MadeObject* m_pMade = nullptr;
+    uint32_t m_uiMade = 0;
+    uint32_t m_uiMadeCapacity = 0;
 };
 
 class ResourceSlot

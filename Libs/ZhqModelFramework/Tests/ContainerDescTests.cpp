@@ -1,5 +1,5 @@
 // The container description records: the names their wrappers are registered under, and the
-// growth of their vectors keeping every stored byte.
+// growth of their vectors keeping every stored byte, and their release.
 #include "ZhqModelFramework/ModelDescReflection.h"
 
 #include <gtest/gtest.h>
@@ -72,5 +72,38 @@ TEST(ContainerDescVectors, GrowthKeepsTheMeshPaddingWordAndFields)
     }
     EXPECT_EQ(ContainerDesc::Mesh{}.m_Padding36, 0u);
     container.Release();
+}
+// Counts its destructions; never stored.
+class CountedUserData : public ZhqModel::IUserData
+{
+public:
+    explicit CountedUserData(int& destroyed) : m_destroyed(destroyed) {}
+    ~CountedUserData() override { ++m_destroyed; }
+    const Reflection::TypeInfo* GetTypeInfo() const override { return nullptr; }
+    String::Global& GetTypeName(String::Global& out) const override { return out; }
+    void CollectBigDataDependencies(ZhqModel::BigDataDependencyList&) const override {}
+    void CopyTo(ZhqModel::IUserData&) const override {}
+
+private:
+    int& m_destroyed;
+};
+
+// A damaged package may point collections of several parts at one object.
+TEST(ContainerDescRelease, AnObjectInSeveralCollectionsIsDestroyedOnce)
+{
+    int sharedDestroyed = 0, ownDestroyed = 0;
+    auto* shared = new CountedUserData(sharedDestroyed);
+    ContainerDesc container;
+    container.m_UserData.Add(shared);
+    container.m_Models.PushBack()->m_UserData.Add(shared);
+    ContainerDesc::Mesh& mesh = *container.m_Meshes.PushBack();
+    mesh.m_UserData.Add(new CountedUserData(ownDestroyed));
+    mesh.m_UserData.Add(shared);
+    container.m_Materials.PushBack()->m_UserData.Add(shared);
+    container.Release();
+    EXPECT_EQ(sharedDestroyed, 1);
+    EXPECT_EQ(ownDestroyed, 1);
+    EXPECT_EQ(container.m_Models.Size(), 0u);
+    EXPECT_EQ(container.m_UserData.Size(), 0u);
 }
 } // namespace ContainerDescTests

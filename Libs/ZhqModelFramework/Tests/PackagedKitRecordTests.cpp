@@ -1,6 +1,7 @@
 // Packaged kit records: type records as the package format names them, saves that clear the
 // kit's pointers, loads that link names, skeletons and bones again, kit files stored whole,
 // and packages whose kit records lie.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -28,10 +29,18 @@ struct KitFileHolder
 {
     granny_file* file = nullptr;
 };
+
+// A kit file and then a name, which the load reads after the file.
+struct KitFileThenName
+{
+    Granny::PackageFile kit;
+    String::Global name;
+};
 } // namespace PackagedKitRecordTests
 
 AUREVANT_REFLECT(PackagedKitRecordTests::BonePair, void, AUREVANT_FIELD(first) AUREVANT_FIELD(second))
 AUREVANT_REFLECT(PackagedKitRecordTests::KitFileHolder, void, AUREVANT_FIELD(file))
+AUREVANT_REFLECT(PackagedKitRecordTests::KitFileThenName, void, AUREVANT_FIELD(kit) AUREVANT_FIELD(name))
 
 namespace PackagedKitRecordTests
 {
@@ -347,6 +356,38 @@ TEST(PackagedKitRecordTest, KitFilesStoreWholeAndLoadAsTheirOwnFiles)
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->m_pFile.Get(), nullptr);
     Granny::FreeFile(record.m_pFile.Get());
+}
+
+// The file is read before the name fails the load: the failed load frees it (the leak
+// checker sees it otherwise), and the intact package still hands it over.
+TEST(PackagedKitRecordTest, AKitFileReadBeforeTheLoadFailsIsFreed)
+{
+    ZhqModelFramework::SetupBinarySerialization();
+    const Bytes bytes = Fixture("unit.mkit");
+    KitFileThenName record;
+    record.kit.m_pFile = Granny::ReadFileFromMemory(bytes.data(), bytes.size());
+    ASSERT_NE(record.kit.m_pFile.Get(), nullptr);
+    record.name.Set("NameReadAfterTheKit");
+    const Bytes package = Assemble(record);
+    Granny::FreeFile(record.kit.m_pFile.Get());
+
+    Loaded intact;
+    KitFileThenName* loaded = intact.From<KitFileThenName>(package);
+    ASSERT_NE(loaded, nullptr) << Serialization::GetLastLoadError();
+    ASSERT_NE(loaded->kit.m_pFile.Get(), nullptr);
+    EXPECT_STREQ(loaded->name.m_sz, "NameReadAfterTheKit");
+    Granny::FreeFile(loaded->kit.m_pFile.Get());
+
+    // The name's terminator overwritten: its text allocation has none.
+    Bytes damaged = package;
+    const char text[] = "NameReadAfterTheKit";
+    auto at = std::search(damaged.begin(), damaged.end(), text, text + sizeof(text));
+    ASSERT_NE(at, damaged.end());
+    at[sizeof(text) - 1] = 'X';
+    Loaded failed;
+    EXPECT_EQ(failed.From<KitFileThenName>(damaged), nullptr);
+    EXPECT_NE(std::string(Serialization::GetLastLoadError()).find("terminator"), std::string::npos)
+        << Serialization::GetLastLoadError();
 }
 
 TEST(PackagedKitRecordTest, KitFileResourcesDropToolInfoAndTheCountsOfDroppedSections)

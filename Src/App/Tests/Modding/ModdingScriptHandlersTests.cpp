@@ -608,10 +608,8 @@ TEST_F(ModArtLoaderTest, UnreadableComponentsAreNamedAndTheOthersStillApply)
 
 TEST_F(ModArtLoaderTest, HostileModsLeaveBaseArtActiveAndThePassCompletes)
 {
-    // Each listed file costs the framework a path check in the mods database: 1,000 keep this
-    // case short under the sanitizers.
     std::vector<std::pair<std::string, std::string>> many;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 5000; ++i)
         many.push_back({"Art/Many" + std::to_string(i) + ".dep", ""});
     const std::string escape = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AssetObjects::GameDependencyData><ID><name "
                                "text=\"Escape\"/><id text=\"e\"/></ID><SystemDependencies><Element><ConsumerName "
@@ -625,7 +623,7 @@ TEST_F(ModArtLoaderTest, HostileModsLeaveBaseArtActiveAndThePassCompletes)
         uint32_t active;
         std::string warning;
     } cases[] = {
-        {"1,000 listed files that do not exist", many, 1, ""},
+        {"5,000 listed files that do not exist", many, 1, ""},
         {"requires itself", {{"Art/Self.dep", Dep("Self", {{"Self", "Self-id"}})}}, 1,
          "Unable to load art for content 'Self'.  It has missing dependencies."},
         {"truncated", {{"Art/Cut.dep", truncated}}, 1, ""},
