@@ -390,14 +390,18 @@ const char* ServicePersonaName(uint64_t id)
 
 void ResetMatchmaking()
 {
-    LinkState& state = Link();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    if (state.fd >= 0)
-        ::close(state.fd);
-    state.fd = -1;
-    state.lines.Clear();
-    state.personas.clear();
-    state.userRead = false; // the environment is read again
+    {
+        LinkState& state = Link();
+        std::lock_guard<std::recursive_mutex> guard(state.lock);
+        if (state.fd >= 0)
+            ::close(state.fd);
+        state.fd = -1;
+        state.lines.Clear();
+        state.personas.clear();
+        state.userRead = false; // the environment is read again
+    }
+    // Outside the link's lock: the matchmaking calls take their own lock first and then the
+    // link's, and the reverse order here could deadlock against them.
     ResetMatchmakingRequests();
 }
 } // namespace Store::Detail

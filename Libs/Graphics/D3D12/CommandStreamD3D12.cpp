@@ -83,9 +83,9 @@ bool CommandStreamD3D12::ValidateState(uint32_t state, uint16_t shaderSet, uint1
 
 void CommandStreamD3D12::OnReset()
 {
-    if (m_prepared != nullptr && m_preparedUsed != 0)
-        std::memset(m_prepared, 0, size_t(m_preparedUsed) * kPreparedNodes * sizeof(void*));
-    m_preparedUsed = 0;
+    const uint32_t used = m_preparedUsed.exchange(0, std::memory_order_relaxed);
+    if (m_prepared != nullptr && used != 0)
+        std::memset(m_prepared, 0, size_t(used) * kPreparedNodes * sizeof(void*));
 }
 
 bool CommandStreamD3D12::OnRangesGrown(uint32_t newCapacity)

@@ -1,6 +1,8 @@
 #pragma once
 // The device's stream and node: the stream adds its own draw-state table and one
 // prepared-record slot per range; the node draws its constants from 16 KiB pages.
+#include <atomic>
+
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
 
@@ -30,7 +32,12 @@ public:
         if (range < m_preparedCount && node < kPreparedNodes)
         {
             m_prepared[range * kPreparedNodes + node] = record;
-            m_preparedUsed = range >= m_preparedUsed ? range + 1 : m_preparedUsed;
+            // Jobs of several ranges set their slots at once: a lost raise would leave a
+            // record past the mark that the reset does not clear.
+            uint32_t used = m_preparedUsed.load(std::memory_order_relaxed);
+            while (range >= used && !m_preparedUsed.compare_exchange_weak(used, range + 1, std::memory_order_relaxed))
+            {
+            }
         }
     }
 
@@ -41,7 +48,7 @@ protected:
 private:
     void** m_prepared = nullptr;
     uint32_t m_preparedCount = 0;
-    uint32_t m_preparedUsed = 0; // the slots past it are all null: the reset clears only these
+    std::atomic<uint32_t> m_preparedUsed{0}; // the slots past it are all null: the reset clears only these
     DrawState* m_states = nullptr;
 };
 

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -382,6 +383,40 @@ TEST_F(CommandStreamTest, FrameEndResetsOnlyWhatTookPart)
 
     Renderer::ReleaseCommandStreamNode(spliced);
     Renderer::ReleaseCommandStreamNode(unused);
+}
+
+// Submission jobs set the prepared records of several ranges of one stream at once; the frame
+// end must clear every slot they set, however their raises of the used mark interleave.
+TEST_F(CommandStreamTest, FrameEndClearsPreparedRecordsSetByConcurrentJobs)
+{
+    auto* stream = static_cast<CommandStreamD3D12*>(Make(CommandStreamDesc{64, 256, 64 * 1024, 0, 16, 8, 4, 2, 0}));
+    const uint32_t ranges = stream->GetRangeCapacity();
+    ASSERT_GE(ranges, 32u);
+    constexpr uint32_t kJobs = 4;
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        stream->BeginCommandSet(CommandSetDesc{}, "A");
+        stream->Draw(1, 1, 0);
+        stream->Submit(stream->EndCommandSet());
+        std::atomic<uint32_t> ready{0};
+        std::vector<std::thread> jobs;
+        for (uint32_t job = 0; job < kJobs; ++job)
+            jobs.emplace_back([&, job] {
+                ++ready;
+                while (ready.load() < kJobs)
+                    std::this_thread::yield();
+                // Each job takes every kJobs-th range, from the top down, so raises cross.
+                for (uint32_t range = ranges - 1 - job; range < ranges; range -= kJobs)
+                    for (uint32_t node = 0; node < CommandStreamD3D12::kPreparedNodes; ++node)
+                        stream->SetPreparedRecord(range, node, stream);
+            });
+        for (std::thread& job : jobs)
+            job.join();
+        EndCommandFrame();
+        for (uint32_t range = 0; range < ranges; ++range)
+            for (uint32_t node = 0; node < CommandStreamD3D12::kPreparedNodes; ++node)
+                ASSERT_EQ(stream->GetPreparedRecord(range, node), nullptr) << "frame " << frame << " range " << range;
+    }
 }
 
 TEST_F(CommandStreamTest, SortDrawsOrdersByMethodShaderSetStateAndConstants)

@@ -1,9 +1,11 @@
 #include "Store/Steam.h"
 
 #include "Platform/StandInTrace.h"
+#include "Store/ServiceLink.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -203,6 +205,22 @@ TEST_F(StoreTest, ApplicationFacts)
         EXPECT_STREQ(SteamApps()->GetCurrentGameLanguage(), c.expected) << c.value;
     }
     unsetenv("AUREVANT_STORE_LANGUAGE");
+}
+
+// Matchmaking calls take the matchmaking lock and then the link's; the reset must not take them
+// the other way round, or a reset beside a lobby read could deadlock.
+TEST_F(StoreTest, MatchmakingResetBesideALobbyReadTakesTheLocksInOneOrder)
+{
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        const CSteamID lobby(42, k_EChatInstanceFlagLobby, 1, k_EAccountTypeChat);
+        while (!done.load())
+            SteamMatchmaking()->GetLobbyData(lobby, "name");
+    });
+    for (int i = 0; i < 200; ++i)
+        Store::Detail::ResetMatchmaking();
+    done = true;
+    reader.join();
 }
 
 TEST(StoreInitTest, FailureSwitchesAndNoInterfacesWithoutInit)

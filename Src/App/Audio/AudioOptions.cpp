@@ -7,6 +7,7 @@
 #include "KilnUI/Events/UIEventPayloads.h"
 #include "KilnUI/Managers/UILog.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +22,9 @@ struct State
     Remembered values{};
     bool audioSetUp = false;
     AppHost::Config* store = nullptr; // the application's, written back by the console
+    // Set once the options are read: the set-up runs on an init job while the main thread
+    // already handles focus changes, which wait for it (the set-up applies the buses itself).
+    std::atomic<bool> focusReady{false};
 };
 
 State& GetState()
@@ -111,6 +115,7 @@ void Setup(App::SoundOptionsHost& app)
     for (const OptionRow& row : kOptions)
         if (row.bus != nullptr)
             SetBus(row.bus, state.values.*row.value);
+    state.focusReady.store(true, std::memory_order_release);
 }
 
 void MarkAudioSetUp()
@@ -126,14 +131,14 @@ bool IsAudioSetUp()
 void OnFocusRegained()
 {
     const State& state = GetState();
-    if (state.audioSetUp && state.values.muteFocus != 0)
+    if (state.focusReady.load(std::memory_order_acquire) && state.values.muteFocus != 0)
         SetBus(kOptions[kMaster].bus, state.values.master);
 }
 
 void OnFocusLost()
 {
     const State& state = GetState();
-    if (state.audioSetUp && state.values.muteFocus != 0)
+    if (state.focusReady.load(std::memory_order_acquire) && state.values.muteFocus != 0)
         SetBus(kOptions[kMaster].bus, 0);
 }
 
@@ -196,7 +201,11 @@ namespace Test
 {
 void Reset()
 {
-    GetState() = State{};
+    State& state = GetState();
+    state.values = Remembered{};
+    state.audioSetUp = false;
+    state.store = nullptr;
+    state.focusReady.store(false, std::memory_order_relaxed);
 }
 } // namespace Test
 } // namespace AudioOptions

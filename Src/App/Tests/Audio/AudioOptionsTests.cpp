@@ -17,9 +17,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -146,6 +148,28 @@ TEST_F(AudioOptionsTest, FocusMutesTheMasterBusOnlyWithMuteFocus)
     AudioOptions::SetMuteFocus(0);
     AudioOptions::OnFocusLost();
     EXPECT_TRUE(Calls().empty()) << "mute focus 0 leaves the master bus";
+}
+
+// The set-up runs on an init job while the main thread handles focus changes: those that
+// come before the options are read leave the buses to the set-up, later ones mute as usual.
+TEST_F(AudioOptionsTest, FocusChangesDuringTheSetUpWaitForTheOptions)
+{
+    std::atomic<bool> setUp{false};
+    std::thread init([&] {
+        AudioOptions::MarkAudioSetUp();
+        AudioOptions::Setup(*m_app);
+        setUp = true;
+    });
+    for (int i = 0; !setUp.load() || i < 8; ++i)
+    {
+        AudioOptions::OnFocusLost();
+        AudioOptions::OnFocusRegained();
+    }
+    init.join();
+    Calls();
+    AudioOptions::OnFocusLost();
+    AudioOptions::OnFocusRegained();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{Bus("GAMEMASTER_BUS_VOLUME", 0), Bus("GAMEMASTER_BUS_VOLUME", 100)}));
 }
 
 TEST_F(AudioOptionsTest, ConsoleCommands)

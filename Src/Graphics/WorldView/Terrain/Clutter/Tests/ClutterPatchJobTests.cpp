@@ -40,12 +40,17 @@ DecalTemplate MakeTemplate()
 const DecalTemplate g_Template = MakeTemplate();
 const DecalTemplate* const g_Templates[1] = {&g_Template};
 
-// What the model vises draw of the three fake models.
+// What the model vises draw of the three fake models. Patch jobs on several workers ask for
+// them at once, so they are bound once, by the static's guarded start.
 Graphics::ModelVisDrawDataModel* FakeVisModels()
 {
     static Graphics::ModelVisDrawDataModel s_models[3];
-    for (Graphics::ModelVisDrawDataModel& model : s_models)
-        model.binding.model = &model.model;
+    static const bool s_bound = [] {
+        for (Graphics::ModelVisDrawDataModel& model : s_models)
+            model.binding.model = &model.model;
+        return true;
+    }();
+    (void)s_bound;
     return s_models;
 }
 
