@@ -136,6 +136,21 @@ void Resource::Discard(UINT first, UINT count)
     }
 }
 
+bool Resource::HoldsFill(const void* pattern, uint32_t size) const
+{
+    return !m_mapped.load(std::memory_order_relaxed) && m_fillStamp == m_mipStamps[0] && size == m_fillSize &&
+           size <= sizeof(m_fill) && std::memcmp(m_fill, pattern, size) == 0;
+}
+
+void Resource::MarkFilled(const void* pattern, uint32_t size)
+{
+    if (size > sizeof(m_fill))
+        return;
+    std::memcpy(m_fill, pattern, size);
+    m_fillSize = size;
+    m_fillStamp = m_mipStamps[0];
+}
+
 void Resource::MarkMipMade(UINT mip, Resource& source, UINT sourceMip, bool linear)
 {
     NoteMipWrite(mip);

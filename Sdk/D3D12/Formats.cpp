@@ -160,8 +160,12 @@ void ForEachTexel(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fil
 
 // Writes the size-byte pattern into every texel inside the rectangles: one texel, then the
 // row doubled into itself, so a full-screen clear costs a few copies per row, not one per texel.
+// A whole clear of a target that still holds that very clear costs nothing.
 void FillTexels(Resource& target, UINT rectCount, const D3D12_RECT* rects, const void* pattern, uint32_t size)
 {
+    const bool whole = rectCount == 0 || !rects;
+    if (whole && target.HoldsFill(pattern, size))
+        return;
     ForEachRow(target, rectCount, rects, [&](uint8_t* first, uint64_t count) {
         const uint64_t total = count * size;
         std::memcpy(first, pattern, size);
@@ -172,6 +176,8 @@ void FillTexels(Resource& target, UINT rectCount, const D3D12_RECT* rects, const
             filled += step;
         }
     });
+    if (whole)
+        target.MarkFilled(pattern, size);
 }
 } // namespace
 

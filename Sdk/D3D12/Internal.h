@@ -139,6 +139,11 @@ public:
     // (a discarded level's contents are undefined): a level discarded before each remake,
     // or a target discarded every frame, then costs nothing while its source stays as it is.
     void Discard(UINT first, UINT count);
+    // Whether mip 0 of every slice still holds, whole and untouched since, the fill of the
+    // `size`-byte pattern (a target cleared to the same value each frame and not drawn on);
+    // MarkFilled records that it now does.
+    bool HoldsFill(const void* pattern, uint32_t size) const;
+    void MarkFilled(const void* pattern, uint32_t size);
 
 private:
     D3D12_RESOURCE_DESC m_desc;
@@ -166,6 +171,9 @@ private:
     std::vector<uint64_t> m_mipStamps; // last write of each mip
     std::vector<MipMade> m_mipsMade;
     std::vector<uint64_t> m_discardStamps; // the stamp of each mip's last pattern fill
+    uint64_t m_fillStamp = UINT64_MAX;      // mip 0's stamp once filled whole with m_fill
+    uint8_t m_fill[16] = {};
+    uint32_t m_fillSize = 0;
     // A mapped resource is written behind the device's back: its mips never count as made.
     std::atomic<bool> m_mapped{false};
 };

@@ -383,6 +383,78 @@ TEST_F(RasterizerTest, ViewportAndScissorBoundThePixels)
             EXPECT_EQ(Rgba(x, y), x >= 4 && y >= 1 && y < 4 ? 0xFFFFFFFFu : 0u) << x << ", " << y;
 }
 
+// A clear repeated on a target not written since may cost nothing, but every clear still shows:
+// after a partial draw (the undrawn part keeps the clear, the drawn part takes the next one), with
+// another value, after a copy into the target, and in a copy out of it.
+TEST_F(RasterizerTest, EveryClearShowsWhetherTheTargetWasWrittenSinceOrNot)
+{
+    Prepare(PipelineSetup{}, kBlack);
+    const float white[4] = {1, 1, 1, 1};
+    Draw(Rect(0, 0, 4, 4, white), D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    EXPECT_EQ(Rgba(1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(Rgba(6, 6), 0u);
+
+    const D3D12_CPU_DESCRIPTOR_HANDLE view = m_rtvHeap->GetCPUDescriptorHandleForHeapStart();
+    auto run = [&](auto&& record)
+    {
+        record();
+        ASSERT_EQ(m_list->Close(), S_OK);
+        ID3D12CommandList* list = m_list;
+        m_queue->ExecuteCommandLists(1, &list);
+        D3D12Test::FlushQueues();
+        ASSERT_EQ(m_list->Reset(m_allocator, nullptr), S_OK);
+    };
+    auto expectEverywhere = [&](uint32_t value, const char* step)
+    {
+        for (UINT y = 0; y < kHeight; ++y)
+            for (UINT x = 0; x < kWidth; ++x)
+                EXPECT_EQ(Rgba(x, y), value) << step << " at " << x << ", " << y;
+    };
+    run([&] { m_list->ClearRenderTargetView(view, kBlack, 0, nullptr); });
+    expectEverywhere(0u, "the same clear after a draw");
+    run([&] {
+        m_list->ClearRenderTargetView(view, kBlack, 0, nullptr);
+        m_list->ClearRenderTargetView(view, kQuarter, 0, nullptr);
+    });
+    expectEverywhere(0x40404040u, "another value");
+
+    // A copy writes the target behind the clear; a copy out of the cleared target reads the clear.
+    ID3D12Resource* other = Texture(DXGI_FORMAT_R8G8B8A8_UNORM, kWidth, kHeight, D3D12_RESOURCE_FLAG_NONE,
+                                    D3D12_RESOURCE_STATE_COPY_SOURCE);
+    const std::vector<uint32_t> texels(kWidth * kHeight, 0x11223344u);
+    ASSERT_TRUE(D3D12Test::WriteResourceBytes(other, 0, texels.data(), texels.size() * 4));
+    auto transition = [](ID3D12Resource* resource, uint32_t before, uint32_t after)
+    {
+        D3D12_RESOURCE_BARRIER barrier{};
+        barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
+        barrier.Transition = {resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, D3D12_RESOURCE_STATES(before),
+                              D3D12_RESOURCE_STATES(after)};
+        return barrier;
+    };
+    run([&] {
+        D3D12_RESOURCE_BARRIER barrier = transition(m_target, D3D12_RESOURCE_STATE_RENDER_TARGET,
+                                                    D3D12_RESOURCE_STATE_COPY_DEST);
+        m_list->ResourceBarrier(1, &barrier);
+        m_list->CopyResource(m_target, other);
+        barrier = transition(m_target, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_RENDER_TARGET);
+        m_list->ResourceBarrier(1, &barrier);
+    });
+    expectEverywhere(0x11223344u, "the copy");
+    run([&] {
+        m_list->ClearRenderTargetView(view, kQuarter, 0, nullptr);
+        D3D12_RESOURCE_BARRIER barriers[2] = {
+            transition(m_target, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE),
+            transition(other, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_COPY_DEST)};
+        m_list->ResourceBarrier(2, barriers);
+        m_list->CopyResource(other, m_target);
+    });
+    expectEverywhere(0x40404040u, "the same clear after a copy into the target");
+    uint32_t copied = 0;
+    EXPECT_TRUE(D3D12Test::ReadResourceBytes(other, 4 * (kWidth * kHeight - 1), &copied, 4));
+    EXPECT_EQ(copied, 0x40404040u);
+    other->Release();
+}
+
 // One colour written to each target format the rasteriser knows.
 TEST_F(RasterizerTest, TargetFormats)
 {
