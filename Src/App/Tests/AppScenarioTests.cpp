@@ -3314,7 +3314,7 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
     const std::string frames = "/tmp/aurevant6-strategic-frames-" + std::to_string(getpid());
     SCENARIO({
         static uint32_t revealed = 0, drawable = 0;
-        static std::string undrawn, spec;
+        static std::string undrawn, expected;
         const auto play = [](Vlq6App& app, int&)
         {
             static int gameFrames = 0;
@@ -3332,17 +3332,17 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
             switch (++gameFrames)
             {
             case 40: // the sample's messages have revealed the plots round the map's centre by then
-                spec += "frame world " + presented + "\n";
+                expected += "frame world " + presented + "\n";
                 console("worldview");
                 Check(view.GetRenderViewSelection() == App::GameViewState::kStrategicView,
                       "no strategic view");
                 break;
             case 44:
             {
-                spec += "frame strategic " + presented + "\n";
+                expected += "frame strategic " + presented + "\n";
                 // The coasts in StrategicView.artdef's colours: the bank, then the water, each
                 // visible and revealed.
-                spec += "coast bank 200 184 140 150 138 105\ncoast water 96 140 180 72 105 135\n";
+                expected += "coast bank 200 184 140 150 138 105\ncoast water 96 140 180 72 105 135\n";
                 StrategicView::StrategicViewCellGrid& grid = StrategicView_GetState().GetGrid();
                 const ZhqMatrixRow viewProjection = view.GetRenderView().viewProjection;
                 const ZhqMatrixRow hexToWorld = view.GetWorldGrid().hexToWorld;
@@ -3388,7 +3388,7 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                         char line[96];
                         std::snprintf(line, sizeof line, "plot %d %d %u %u %u %u %u %d\n", x, y, px, py,
                                       colour->rgb[0], colour->rgb[1], colour->rgb[2], hide ? 0 : 1);
-                        spec += line;
+                        expected += line;
                     }
                 if (hidden.first >= 0)
                 {
@@ -3410,12 +3410,12 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 hiddenAt = gameFrames;
             if (hiddenAt != 0 && gameFrames == hiddenAt + 3)
             {
-                spec += "frame hidden " + presented + "\n";
+                expected += "frame hidden " + presented + "\n";
                 console("worldview");
             }
             if (hiddenAt != 0 && gameFrames == hiddenAt + 7)
             {
-                spec += "frame again " + presented + "\n";
+                expected += "frame again " + presented + "\n";
                 return InGame::Leave;
             }
             if (gameFrames > 44 + 600)
@@ -3443,12 +3443,12 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
         // Every package entry the art names was loaded before the consumers read it.
         Check(LogLinesWith("ArtDef.log", {"StrategicView.artdef", "which no loaded package holds"}) == 0,
               "StrategicView.artdef names entries no loaded package holds");
-        const fs::path specFile = fs::path(frames) / "strategic-frames.txt";
-        std::ofstream(specFile) << spec;
+        const fs::path expectedFile = fs::path(frames) / "strategic-frames.txt";
+        std::ofstream(expectedFile) << expected;
         const fs::path check = fs::path(frames) / "check.txt";
         const std::string command = "python3 '" + std::string(AUREVANT_SOURCE_DIR) +
                                     "/Src/App/Tests/Fixtures/check_strategic_frames.py' '" + frames + "' '" +
-                                    specFile.string() + "' > '" + check.string() + "' 2>&1";
+                                    expectedFile.string() + "' > '" + check.string() + "' 2>&1";
         const int status = std::system(command.c_str());
         std::string checked = FileText(check);
         std::replace(checked.begin(), checked.end(), '\n', ';');

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Checks the presented frames of a game that flips to the strategic view and back.
 
-Usage: check_strategic_frames.py FRAMES SPEC     exit 0 when right, 1 otherwise
+Usage: check_strategic_frames.py FRAMES EXPECTED     exit 0 when right, 1 otherwise
 
-SPEC lines: "frame <role> <number>" names present-<number>.png of the folder for the roles world
+EXPECTED lines: "frame <role> <number>" names present-<number>.png of the folder for the roles world
 (the 3D view before the flip), strategic, hidden (after the game hid one plot again) and
 again (the 3D view after the flip back); "plot <x> <y> <px> <py> <r> <g> <b> <kept>" is a plot
 the game reports revealed, the pixel of its centre and its terrain's colour; kept is 0 for the
@@ -24,9 +24,9 @@ def close(a, b):
 
 
 def main():
-    folder, spec = sys.argv[1], sys.argv[2]
+    folder, expected = sys.argv[1], sys.argv[2]
     frames, plots, coasts = {}, [], {}
-    with open(spec) as f:
+    with open(expected) as f:
         for line in f:
             words = line.split()
             if words and words[0] == "frame":
@@ -38,7 +38,7 @@ def main():
                 x, y, px, py, r, g, b, kept = map(int, words[1:9])
                 plots.append(((x, y), (px, py), (r, g, b), kept == 1))
     if len(plots) < 20 or sorted(frames) != ["again", "hidden", "strategic", "world"]:
-        print("spec holds %d plots and frames %s" % (len(plots), sorted(frames)))
+        print("the expectations hold %d plots and frames %s" % (len(plots), sorted(frames)))
         return 1
     pictures = {}
     for role, number in frames.items():
