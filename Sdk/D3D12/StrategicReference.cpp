@@ -39,6 +39,21 @@ void Transform(const float m[4][4], const float p[3], float out[4])
         out[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
 }
 
+// A point of a hexagon as the rasteriser takes it: placed on the map by toWorld, flattened onto
+// the map plane and projected; the varyings carry the hexagon's corner and its index.
+RasterVertex PlacedCorner(const float toWorld[4][4], const float viewProjection[4][4], const float point[3],
+                          const float corner[3], uint64_t hexagon)
+{
+    RasterVertex vertex{};
+    float world[4];
+    Transform(toWorld, point, world);
+    world[2] = 0.0f;
+    Transform(viewProjection, world, vertex.position);
+    std::memcpy(vertex.varyings, corner, sizeof(float) * 3);
+    vertex.varyings[3] = float(hexagon);
+    return vertex;
+}
+
 struct Hexagon
 {
     float centre[3];
@@ -176,13 +191,7 @@ bool DrawStrategicWater(const RasterProgram& program, const D3D12Test::DrawLogEn
                     inside = false;
                 if (!inside)
                     break;
-                const float* corner = kCorners[index];
-                float at[4];
-                Transform(world, corner, at);
-                at[2] = 0.0f;
-                Transform(viewProjection, at, v[c].position);
-                std::memcpy(v[c].varyings, corner, sizeof(float) * 3);
-                v[c].varyings[3] = float(k);
+                v[c] = PlacedCorner(world, viewProjection, kCorners[index], kCorners[index], k);
             }
             if (inside)
                 drawer.Draw(v[0], v[1], v[2]);
@@ -257,12 +266,7 @@ bool DrawStrategicTerrain(const RasterProgram& program, const D3D12Test::DrawLog
                 const float* corner = kCorners[index % 6];
                 const float* centre = hexagons[hexagon].centre;
                 const float cube[3] = {centre[0] + corner[0], centre[1] + corner[1], centre[2] + corner[2]};
-                float world[4];
-                Transform(cubeToWorld, cube, world);
-                world[2] = 0.0f;
-                Transform(viewProjection, world, v[c].position);
-                std::memcpy(v[c].varyings, corner, sizeof(float) * 3);
-                v[c].varyings[3] = float(hexagon);
+                v[c] = PlacedCorner(cubeToWorld, viewProjection, cube, corner, hexagon);
             }
             drawer.Draw(v[0], v[1], v[2]);
         });
