@@ -358,6 +358,11 @@ struct Scene
         list->CopyResource(backBuffer, target);
         std::swap(barrier.Transition.StateBefore, barrier.Transition.StateAfter);
         list->ResourceBarrier(1, &barrier);
+        RunList();
+    }
+    // Runs what the list recorded and makes it ready for the next frame.
+    void RunList()
+    {
         list->Close();
         ID3D12CommandList* lists[] = {list};
         queue->ExecuteCommandLists(1, lists);
@@ -400,12 +405,7 @@ struct Scene
             for (UINT i = 0; i < kQuads; ++i)
                 list->DrawInstanced(6, 1, 6 * i, 0);
         }
-        list->Close();
-        ID3D12CommandList* lists[] = {list};
-        queue->ExecuteCommandLists(1, lists);
-        D3D12Test::FlushQueues();
-        list->Reset(allocator, nullptr);
-        D3D12Test::TakeDrawLog();
+        RunList();
     }
 };
 
