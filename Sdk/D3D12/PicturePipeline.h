@@ -43,6 +43,21 @@ inline D3D12_RENDER_TARGET_BLEND_DESC PictureOverwrite()
     return blend;
 }
 
+// Straight alpha over what is there, as the UI's sets blend.
+inline D3D12_RENDER_TARGET_BLEND_DESC PictureAlphaBlend()
+{
+    return {1,
+            0,
+            D3D12_BLEND_SRC_ALPHA,
+            D3D12_BLEND_INV_SRC_ALPHA,
+            D3D12_BLEND_OP_ADD,
+            D3D12_BLEND_ONE,
+            D3D12_BLEND_INV_SRC_ALPHA,
+            D3D12_BLEND_OP_ADD,
+            D3D12_LOGIC_OP_NOOP,
+            0xF};
+}
+
 inline ID3D12PipelineState* CreatePicturePipeline(ID3D12Device* device, ID3D12RootSignature* root,
                                                   D3D12_INPUT_LAYOUT_DESC layout, uint8_t behaviour,
                                                   const D3D12_RENDER_TARGET_BLEND_DESC& blend)

@@ -11,6 +11,7 @@
 #include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
 #include "D3D12/D3D12Test.h"
+#include "D3D12/PicturePipeline.h"
 #include "D3D12/ShaderBlob.h"
 #include "Platform/Jobs/JobManager.h"
 
@@ -232,16 +233,7 @@ struct Scene
         desc.pRootSignature = root;
         desc.VS = {vs.data(), vs.size()};
         desc.PS = {ps.data(), ps.size()};
-        desc.BlendState.RenderTarget[0] = {1,
-                                           0,
-                                           D3D12_BLEND_SRC_ALPHA,
-                                           D3D12_BLEND_INV_SRC_ALPHA,
-                                           D3D12_BLEND_OP_ADD,
-                                           D3D12_BLEND_ONE,
-                                           D3D12_BLEND_INV_SRC_ALPHA,
-                                           D3D12_BLEND_OP_ADD,
-                                           D3D12_LOGIC_OP_NOOP,
-                                           0xF};
+        desc.BlendState.RenderTarget[0] = D3D12Test::PictureAlphaBlend();
         desc.BlendState.RenderTarget[0].BlendEnable = blended;
         desc.SampleMask = 0xFFFFFFFF;
         desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;

@@ -96,16 +96,7 @@ protected:
             {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA,
              0},
             {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 32, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
-        D3D12_RENDER_TARGET_BLEND_DESC blend{1,
-                                             0,
-                                             D3D12_BLEND_SRC_ALPHA,
-                                             D3D12_BLEND_INV_SRC_ALPHA,
-                                             D3D12_BLEND_OP_ADD,
-                                             D3D12_BLEND_ONE,
-                                             D3D12_BLEND_INV_SRC_ALPHA,
-                                             D3D12_BLEND_OP_ADD,
-                                             D3D12_LOGIC_OP_NOOP,
-                                             0xF};
+        const D3D12_RENDER_TARGET_BLEND_DESC blend = D3D12Test::PictureAlphaBlend();
         const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc =
             D3D12Test::PictureDesc(m_root, vs, ps, {elements, 3}, blend);
         ID3D12PipelineState* pipeline = nullptr;

@@ -119,17 +119,7 @@ protected:
         pixel.textureTable = 1;
         pixel.textureEntries = 0xF;
         const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
-        // Straight alpha over what is there, as the UI's sets blend.
-        const D3D12_RENDER_TARGET_BLEND_DESC blend = {1,
-                                                      0,
-                                                      D3D12_BLEND_SRC_ALPHA,
-                                                      D3D12_BLEND_INV_SRC_ALPHA,
-                                                      D3D12_BLEND_OP_ADD,
-                                                      D3D12_BLEND_ONE,
-                                                      D3D12_BLEND_INV_SRC_ALPHA,
-                                                      D3D12_BLEND_OP_ADD,
-                                                      D3D12_LOGIC_OP_NOOP,
-                                                      0xF};
+        const D3D12_RENDER_TARGET_BLEND_DESC blend = D3D12Test::PictureAlphaBlend();
         const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc =
             D3D12Test::PictureDesc(m_root, vs, ps, {}, blend, D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT);
         ID3D12PipelineState* pipeline = nullptr;
