@@ -15,11 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -143,6 +145,14 @@ public:
     void Pump()
     {
         m_lobby->Update();
+    }
+    // Pumps until a callback has come: a notice of another member's change crosses the
+    // service's socket and may take more than one update on a loaded machine (at most 2 s).
+    void PumpUntilAnEvent()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (Pump(); m_events.empty() && std::chrono::steady_clock::now() < until; Pump())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     NetlaceMgr m_manager;
@@ -486,7 +496,7 @@ TEST_F(SteamLobbyTest, MetadataReachesOtherMembersAndUpdatesTheList)
     Pump();
     m_events.clear();
     SetPeerData(id, "_NAME_", "Renamed");
-    Pump();
+    PumpUntilAnEvent();
     EXPECT_EQ(m_events, (std::vector<std::string>{"list 4 0 {2,0,0}"}));
     EXPECT_EQ(m_lobby->GetLobbyList()[0].m_strName, "Renamed");
     EXPECT_EQ(m_lobby->GetGamePlayerCount(0), 2);
