@@ -5,7 +5,7 @@
 // by an independent Python script.
 #include "MinimapTestSupport.h"
 
-#include "BorderPicture.h"
+#include "D3D12/Pictures/TrianglePicture.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Platform/Allocator.h"
 #include "Platform/Jobs/JobManager.h"
@@ -68,9 +68,9 @@ protected:
     }
 
     // A world point to the picture's clip space: the picture spans the minimap's view.
-    BorderDemo::ColouredVertex Clip(float x, float y, const float colour[4]) const
+    D3D12Test::ColouredVertex Clip(float x, float y, const float colour[4]) const
     {
-        BorderDemo::ColouredVertex v;
+        D3D12Test::ColouredVertex v;
         v.x = (x - view[0]) / (view[2] - view[0]) * 2.0f - 1.0f;
         v.y = (y - view[1]) / (view[3] - view[1]) * 2.0f - 1.0f;
         std::copy(colour, colour + 4, v.colour);
@@ -79,7 +79,7 @@ protected:
 
     // Every recorded draw of the frame's "Minimap Frustum" sets as triangles: the state's
     // indexed vertices through the draw's transform, in the draw's colour.
-    void Replay(const GraphicsTest::RecordedFrame& frame, std::vector<BorderDemo::ColouredVertex>& out) const
+    void Replay(const GraphicsTest::RecordedFrame& frame, std::vector<D3D12Test::ColouredVertex>& out) const
     {
         for (const GraphicsTest::RecordedSet& set : frame.sets)
         {
@@ -176,7 +176,7 @@ TEST_F(MinimapPictureTest, CitiesAndTheCameraOutlineShowInTheReadBackPicture)
         EXPECT_NEAR(back[c], int(kBackground[c] * 255.0f + 0.5f), 1) << c;
 
     const float background[4] = {back[0] / 255.0f, back[1] / 255.0f, back[2] / 255.0f, 1.0f};
-    std::vector<BorderDemo::ColouredVertex> triangles;
+    std::vector<D3D12Test::ColouredVertex> triangles;
     for (const auto& corner : {std::array<float, 2>{view[0], view[1]}, std::array<float, 2>{view[2], view[1]},
                                std::array<float, 2>{view[2], view[3]}, std::array<float, 2>{view[0], view[1]},
                                std::array<float, 2>{view[2], view[3]}, std::array<float, 2>{view[0], view[3]}})
@@ -189,7 +189,7 @@ TEST_F(MinimapPictureTest, CitiesAndTheCameraOutlineShowInTheReadBackPicture)
     std::filesystem::create_directories(folder);
     const std::string png = (folder / "minimap.png").string();
     const uint32_t pictureHeight = uint32_t(std::lround(kPictureWidth * (view[3] - view[1]) / (view[2] - view[0])));
-    ASSERT_TRUE(BorderDemo::DrawPicture(kPictureWidth, pictureHeight, triangles, png));
+    ASSERT_TRUE(D3D12Test::DrawTrianglePicture(kPictureWidth, pictureHeight, triangles, png));
 
     // What the script needs: the view, the map's rectangle and hex width, the cities and the
     // outline; it places the plots itself.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace BorderDemo
+namespace D3D12Test
 {
 struct ColouredVertex
 {
@@ -17,6 +17,6 @@ struct ColouredVertex
 
 // The triangles in order, each over what was drawn before (no blending), on a target cleared
 // to transparent black. False, with a line on stderr, when the device or the file fails.
-bool DrawPicture(uint32_t width, uint32_t height, const std::vector<ColouredVertex>& triangles,
-                 const std::string& pngPath);
-} // namespace BorderDemo
+bool DrawTrianglePicture(uint32_t width, uint32_t height, const std::vector<ColouredVertex>& triangles,
+                         const std::string& pngPath);
+} // namespace D3D12Test

@@ -1,7 +1,8 @@
 #pragma once
 // A software device set up for world pictures of test and demo scenes: one RGBA target, one
 // upload buffer, a root signature with the draw's record at b0 and the view block at b8, and the
-// world-mesh and world-model pipelines over 16-byte vertices (three floats, then the colour).
+// world-mesh and world-model pipelines over 16-byte vertices (three floats, then the colour);
+// and the frame drawn on it: begun on the whole target, ended by reading the target back.
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12RootSignature.h"
 #include "D3D12/D3D12Test.h"
@@ -9,6 +10,7 @@
 #include "D3D12/ShaderBlob.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace D3D12Test
 {
@@ -36,6 +38,8 @@ struct WorldPictureDevice
     ID3D12RootSignature* root = nullptr;
     ID3D12PipelineState* world = nullptr;
     ID3D12PipelineState* model = nullptr;
+    UINT width = 0;
+    UINT height = 0;
 
     ~WorldPictureDevice()
     {
@@ -45,8 +49,10 @@ struct WorldPictureDevice
             ReleaseObject(object);
     }
 
-    bool Start(UINT width, UINT height, UINT64 bufferBytes)
+    bool Start(UINT targetWidth, UINT targetHeight, UINT64 bufferBytes)
     {
+        width = targetWidth;
+        height = targetHeight;
         if (D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &device) != S_OK)
             return false;
         D3D12_COMMAND_QUEUE_DESC queueDesc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 1};
@@ -92,6 +98,40 @@ struct WorldPictureDevice
             {"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
             {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
         return CreatePicturePipeline(device, root, {elements, 2}, behaviour, PictureOverwrite());
+    }
+
+    // The frame's list, after the buffer is filled: the target cleared to `clear` (the bytes r,
+    // g, b, a from the lowest) and bound with a viewport and scissor over all of it, the root
+    // signature set, triangle lists.
+    void BeginFrame(uint32_t clear)
+    {
+        const D3D12_CPU_DESCRIPTOR_HANDLE view = targets->GetCPUDescriptorHandleForHeapStart();
+        float colour[4];
+        for (int c = 0; c < 4; ++c)
+            colour[c] = float((clear >> (8 * c)) & 0xFF) / 255.0f;
+        list->ClearRenderTargetView(view, colour, 0, nullptr);
+        list->OMSetRenderTargets(1, &view, 0, nullptr);
+        const D3D12_VIEWPORT viewport{0, 0, float(width), float(height), 0, 1};
+        const D3D12_RECT scissor{0, 0, int32_t(width), int32_t(height)};
+        list->RSSetViewports(1, &viewport);
+        list->RSSetScissorRects(1, &scissor);
+        list->SetGraphicsRootSignature(root);
+        list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    }
+
+    // The list closed and run; the target's pixels (four bytes each, row 0 first) in `rgba`.
+    // False when the list does not close or the target cannot be read.
+    bool EndFrame(std::vector<uint8_t>& rgba)
+    {
+        const bool closed = list->Close() == S_OK;
+        if (closed)
+        {
+            ID3D12CommandList* lists[] = {list};
+            queue->ExecuteCommandLists(1, lists);
+        }
+        D3D12Test::FlushQueues();
+        rgba.assign(size_t{width} * height * 4, 0);
+        return closed && D3D12Test::ReadResourceBytes(target, 0, rgba.data(), rgba.size());
     }
 };
 } // namespace D3D12Test
