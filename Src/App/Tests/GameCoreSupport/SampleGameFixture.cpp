@@ -12,6 +12,7 @@
 #include "Graphics/WorldView/WorldView.h"
 
 #include <cstdlib>
+#include <fstream>
 
 namespace GameCoreTest
 {
@@ -23,6 +24,23 @@ std::string SampleMessagesFixture::FixturePath(const std::string& name)
 void SampleMessagesFixture::PlayMessages(const std::string& path)
 {
     setenv("AUREVANT_SAMPLE_MESSAGES", path.c_str(), 1);
+}
+
+void SampleMessagesFixture::PlayMessageText(const std::string& name, const std::string& messages) const
+{
+    const std::string path = m_Home + "/" + name;
+    std::ofstream(path, std::ios::binary) << messages;
+    PlayMessages(path);
+}
+
+bool SampleMessagesFixture::BeginSampleGame()
+{
+    if (LoadSample() == nullptr)
+        return false;
+    GameCoreController* controller = GameCoreController::Get();
+    controller->Initialize();
+    controller->BeginGame();
+    return true;
 }
 
 void SampleMessagesFixture::WatchAs(int player)

@@ -25,6 +25,11 @@ protected:
     static std::string FixturePath(const std::string& name);
     // The sample library plays the messages of `path` once the game loads.
     static void PlayMessages(const std::string& path);
+    // The same for `messages`, written as the file <home>/<name>.
+    void PlayMessageText(const std::string& name, const std::string& messages) const;
+    // The sample loaded and its game begun on the controller (Initialize, BeginGame); false when
+    // the sample does not load.
+    bool BeginSampleGame();
     // The game as player `player` sees it (its revealed plots are the ones seen).
     static void WatchAs(int player);
     // One frame: the controller's update with the game core's events held, the wait for the
