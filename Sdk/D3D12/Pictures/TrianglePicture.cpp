@@ -1,9 +1,9 @@
 #include "D3D12/Pictures/TrianglePicture.h"
 
 #include "D3D12/D3D12.h"
+#include "D3D12/PicturePipeline.h"
 #include "D3D12/Pictures/PicturePng.h"
 #include "D3D12/Pictures/WorldPictureDevice.h"
-#include "D3D12/PicturePipeline.h"
 #include "D3D12/ShaderBlob.h"
 
 #include <algorithm>
