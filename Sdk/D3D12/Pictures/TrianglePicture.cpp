@@ -24,18 +24,7 @@ struct DeviceVertex
 
 std::vector<uint8_t> ReferenceShader(uint8_t stage, uint8_t behaviour)
 {
-    D3D12ShaderBlob::Shader shader;
-    shader.stage = stage;
-    shader.behaviour = behaviour;
-    shader.outputCount = 1;
-    if (stage == D3D12ShaderBlob::kVertex)
-        for (const char* name : {"POSITION", "COLOR", "TEXCOORD"})
-        {
-            D3D12ShaderBlob::InputElement input{};
-            std::strncpy(input.semantic, name, sizeof(input.semantic) - 1);
-            shader.inputs.push_back(input);
-        }
-    return D3D12ShaderBlob::Write(shader);
+    return D3D12ShaderBlob::Write(ReferencePairShader(stage, behaviour));
 }
 
 bool Fail(const char* what)
