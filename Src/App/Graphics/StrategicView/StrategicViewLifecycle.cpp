@@ -3,7 +3,7 @@
 // and the run's end.
 #include "App/Graphics/StrategicView/StrategicView.h"
 
-#include "App/Graphics/FOWSystem/FOWStratContext.h"
+#include "Graphics/WorldView/StrategicView/Draw/FOWStratContext.h"
 #include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
 #include "App/Graphics/StrategicView/StrategicViewArtSummary.h"
 #include "App/Graphics/StrategicView/StrategicViewListeners.h"

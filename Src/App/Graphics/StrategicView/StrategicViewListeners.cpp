@@ -1,6 +1,6 @@
 #include "App/Graphics/StrategicView/StrategicViewListeners.h"
 
-#include "App/Graphics/FOWSystem/FOWStratContext.h"
+#include "Graphics/WorldView/StrategicView/Draw/FOWStratContext.h"
 #include "App/Graphics/StrategicView/StrategicViewArtReload.h"
 #include "App/Graphics/StrategicView/StrategicViewState.h"
 #include "Graphics/ArtDefs/ArtDefManager.h"

@@ -8,7 +8,7 @@
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/GameViewState/StrategicViewMapOfGame.h"
-#include "App/Graphics/FOWSystem/FOWStratContext.h"
+#include "Graphics/WorldView/StrategicView/Draw/FOWStratContext.h"
 #include "App/Graphics/Minimap/Minimap.h"
 #include "App/Graphics/StrategicView/StrategicView.h"
 #include "App/Graphics/StrategicView/StrategicViewState.h"

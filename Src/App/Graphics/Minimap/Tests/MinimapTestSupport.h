@@ -2,7 +2,7 @@
 // A started renderer with the event systems registered, the minimap set up over a small map,
 // records posted through the game's queues and published, "Renderer.log" captured, and the
 // minimap's recorded frame read back.
-#include "App/Graphics/FOWSystem/FOWStratContext.h"
+#include "Graphics/WorldView/StrategicView/Draw/FOWStratContext.h"
 #include "App/Graphics/Minimap/Minimap.h"
 #include "App/Graphics/Minimap/MinimapState.h"
 

@@ -1,7 +1,7 @@
 // The strategic view's entry points as the game view drives them: switched off for 3D-only
 // games, games in a row on a started renderer, refused maps, and what a properties reload
 // changes.
-#include "App/Graphics/FOWSystem/FOWSystem.h"
+#include "Graphics/WorldView/FogOfWar/FOWSystem.h"
 #include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
 #include "App/Graphics/StrategicView/StrategicView.h"
 #include "App/Graphics/StrategicView/StrategicViewFill.h"
