@@ -1,5 +1,5 @@
 #include "App/GameViewState/GameViewState.h"
-#include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
+#include "Graphics/WorldView/StrategicView/Events/StrategicViewEvents.h"
 
 #include "App/AppUIManager.h"
 #include "App/Automation/Automation.h"
@@ -18,8 +18,8 @@
 #include "App/GameViewState/GameViewCoordinates.h"
 #include "App/GameViewState/StrategicViewEventGameOfGame.h"
 #include "App/GameViewState/StrategicViewMapOfGame.h"
-#include "App/Graphics/StrategicView/StrategicView.h"
-#include "App/Graphics/Minimap/Minimap.h"
+#include "Graphics/WorldView/StrategicView/StrategicView.h"
+#include "Graphics/WorldView/Minimap/Minimap.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/KeyboardLight.h"
 #include "App/UIPreview.h"

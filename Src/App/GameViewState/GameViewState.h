@@ -9,7 +9,7 @@
 #include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/ViewState.h"
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
-#include "App/Graphics/FOWSystem/FOWContext.h"
+#include "Graphics/WorldView/FogOfWar/FOWContext.h"
 #include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"

@@ -10,7 +10,7 @@
 #include "App/GameCoreSupport/Lua/LuaUserConfiguration.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_ScriptSystem.h"
-#include "App/Graphics/StrategicView/StrategicViewLua.h"
+#include "Graphics/WorldView/StrategicView/StrategicViewLua.h"
 #include "App/Online/LuaOmbrelLiveLibrary.h"
 #include "App/Scripting/AppUIEnums.h"
 #include "App/Scripting/Libraries/LuaAchievementsLibrary.h"

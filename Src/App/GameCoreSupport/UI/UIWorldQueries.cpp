@@ -7,7 +7,7 @@
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIShared.h"
-#include "App/Graphics/Minimap/Minimap.h"
+#include "Graphics/WorldView/Minimap/Minimap.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "LuaVM/LuaVM.h"
 

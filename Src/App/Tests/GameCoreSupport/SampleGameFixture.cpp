@@ -2,8 +2,8 @@
 
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
-#include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
-#include "App/Graphics/StrategicView/StrategicView.h"
+#include "Graphics/WorldView/StrategicView/Events/StrategicViewEvents.h"
+#include "Graphics/WorldView/StrategicView/StrategicView.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "AppHost/Config.h"
 #include "Events/EventSystem_GameCore.h"

@@ -5,7 +5,7 @@
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/AppUIManager.h"
-#include "App/Graphics/Minimap/Minimap.h"
+#include "Graphics/WorldView/Minimap/Minimap.h"
 #include "AppHost/Config.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "BLP/Package/Hash.h"
