@@ -1,5 +1,6 @@
 # aurevant_library(NAME [DEPS targets...] [TEST_DEPS targets...] [BENCH_DEPS targets...]
-#                  [EXCLUDE files...] [TESTS_PER_CASE])
+#                  [EXCLUDE files...] [TEST_SUPPORT files... [TEST_SUPPORT_DEPS targets...]]
+#                  [TESTS_PER_CASE])
 #
 # Builds the calling folder as one static library from every .cpp below it, except those
 # in Tests/ and Bench/ folders at any depth. Tests/**/*.cpp (except Tests/Fixtures/) become
@@ -7,6 +8,12 @@
 # Benchmark).
 # Tests/Fixtures/ is left to the folder's own CMakeLists.txt (helper programs, test
 # shared objects) so they do not end up inside the test binary.
+# TEST_SUPPORT names test files that the tests of other libraries share (fixture writers, art
+# builders): they become NAMETestSupport, a library of test code linked by NAME_Tests and by
+# the binaries above that name it in TEST_DEPS or BENCH_DEPS. It links NAME and
+# TEST_SUPPORT_DEPS, and its include root holds only the folders of its files, so a test reaches
+# another library's test code through that library's NAMETestSupport, by the same path
+# ("Graphics/ArtDefs/Tests/ArtDefTestSupport.h").
 # Include paths start at Libs/, Src/, Sdk/ or Tools/: #include "Platform/TempHeap.h". None of
 # these is an include root: a library sees only its own folder and those of the libraries it
 # links (see _aurevant_include_root).
@@ -82,7 +89,8 @@ function(_aurevant_test_main)
 endfunction()
 
 function(aurevant_library NAME)
-  cmake_parse_arguments(ARG "TESTS_PER_CASE" "" "DEPS;TEST_DEPS;BENCH_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "TESTS_PER_CASE" "" "DEPS;TEST_DEPS;BENCH_DEPS;EXCLUDE;TEST_SUPPORT;TEST_SUPPORT_DEPS"
+    ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
@@ -116,6 +124,13 @@ function(aurevant_library NAME)
     foreach(nested_dir ${nested_dirs})
       list(FILTER tests EXCLUDE REGEX "^${nested_dir}/")
     endforeach()
+    if(ARG_TEST_SUPPORT)
+      _aurevant_test_support(${NAME} "${ARG_TEST_SUPPORT}" "${ARG_TEST_SUPPORT_DEPS}")
+      foreach(file ${ARG_TEST_SUPPORT})
+        list(REMOVE_ITEM tests ${dir}/${file})
+      endforeach()
+      list(APPEND ARG_TEST_DEPS ${NAME}TestSupport)
+    endif()
     # The target exists even before the folder has tests, so a folder's CMakeLists.txt can
     # always attach fixtures to it.
     if(tests)
@@ -169,6 +184,50 @@ function(aurevant_library NAME)
         benchmark::benchmark benchmark::benchmark_main)
     endif()
   endif()
+endfunction()
+
+# NAMETestSupport: the library's shared test files, compiled as its test files are (the tests'
+# standard headers and flags, __FILE__ through the repository root's descriptor). An archive of
+# test code, which scripts/check-static-init leaves out.
+function(_aurevant_test_support NAME files deps)
+  set(support ${NAME}TestSupport)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  set(sources)
+  set(folders)
+  foreach(file ${files})
+    if(NOT EXISTS ${dir}/${file} OR NOT file MATCHES "(^|/)Tests/")
+      message(FATAL_ERROR "${NAME}: TEST_SUPPORT ${file} is no file of the folder's Tests/")
+    endif()
+    list(APPEND sources ${dir}/${file})
+    get_filename_component(folder ${file} DIRECTORY)
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  add_library(${support} STATIC ${sources})
+  target_link_libraries(${support} PUBLIC ${NAME} ${deps} GTest::gtest GTest::gmock)
+  # The include root: <build>/include/<support>/<path below the area>/<folder> for each folder of
+  # its files.
+  foreach(area Src Libs Sdk Tools)
+    string(FIND "${dir}/" "${PROJECT_SOURCE_DIR}/${area}/" at)
+    if(at EQUAL 0)
+      file(RELATIVE_PATH below_area ${PROJECT_SOURCE_DIR}/${area} ${dir})
+    endif()
+  endforeach()
+  set(include_root ${CMAKE_BINARY_DIR}/include/${support})
+  foreach(folder ${folders})
+    set(link ${include_root}/${below_area}/${folder})
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT IS_SYMLINK ${link})
+      file(CREATE_LINK ${dir}/${folder} ${link} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${support} PUBLIC ${include_root})
+  set(root_link /proc/self/fd/${AUREVANT_TEST_ROOT_FD})
+  target_compile_options(${support} PRIVATE ${AUREVANT_TEST_CODE_FLAGS}
+    "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/TestPch.h"
+    -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=${root_link}/
+    -fmacro-prefix-map=${aurevant_root_from_build}/=${root_link}/)
 endfunction()
 
 # The subfolders of `dir` with a CMakeLists.txt of their own (outside Tests/ and Bench/): each
