@@ -1,5 +1,6 @@
 # aurevant_library(NAME [DEPS targets...] [TEST_DEPS targets...] [BENCH_DEPS targets...]
-#                  [EXCLUDE files...] [TESTS_PER_CASE])
+#                  [EXCLUDE files...] [TEST_SUPPORT files... [TEST_SUPPORT_DEPS targets...]]
+#                  [TESTS_PER_CASE])
 #
 # Builds the calling folder as one static library from every .cpp below it, except those
 # in Tests/ and Bench/ folders at any depth. Tests/**/*.cpp (except Tests/Fixtures/) become
@@ -7,9 +8,15 @@
 # Benchmark).
 # Tests/Fixtures/ is left to the folder's own CMakeLists.txt (helper programs, test
 # shared objects) so they do not end up inside the test binary.
-# Include paths start at Libs/, Src/ or Sdk/: #include "Platform/TempHeap.h". Libs/ and Sdk/ are
-# include roots of every library; a library under Src/ sees only its own folder and those of
-# the libraries it links (see _aurevant_src_include_root).
+# TEST_SUPPORT names test files that the tests of other libraries share (fixture writers, art
+# builders): they become NAMETestSupport, a library of test code linked by NAME_Tests and by
+# the binaries above that name it in TEST_DEPS or BENCH_DEPS. It links NAME and
+# TEST_SUPPORT_DEPS, and its include root holds only the folders of its files, so a test reaches
+# another library's test code through that library's NAMETestSupport, by the same path
+# ("Graphics/ArtDefs/Tests/ArtDefTestSupport.h").
+# Include paths start at Libs/, Src/, Sdk/ or Tools/: #include "Platform/TempHeap.h". None of
+# these is an include root: a library sees only its own folder and those of the libraries it
+# links (see _aurevant_include_root).
 #
 # What keeps the test build fast, for every library without listing its files:
 # - Precompiled header: every NAME_Tests reuses one precompiled cmake/TestPch.h (GoogleTest
@@ -82,7 +89,8 @@ function(_aurevant_test_main)
 endfunction()
 
 function(aurevant_library NAME)
-  cmake_parse_arguments(ARG "TESTS_PER_CASE" "" "DEPS;TEST_DEPS;BENCH_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "TESTS_PER_CASE" "" "DEPS;TEST_DEPS;BENCH_DEPS;EXCLUDE;TEST_SUPPORT;TEST_SUPPORT_DEPS"
+    ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
@@ -90,14 +98,9 @@ function(aurevant_library NAME)
   list(FILTER sources EXCLUDE REGEX "^${dir}/(.*/)?(Tests|Bench)/")
   # A subfolder with a CMakeLists.txt of its own is a library of its own (Src/App/Engine):
   # its sources, tests and benchmarks are not this folder's.
-  set(nested_dirs)
-  file(GLOB_RECURSE nested_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
-  foreach(nested_list ${nested_lists})
-    get_filename_component(nested_dir ${nested_list} DIRECTORY)
-    if(NOT nested_dir MATCHES "/(Tests|Bench)(/|$)")
-      list(APPEND nested_dirs ${nested_dir})
-      list(FILTER sources EXCLUDE REGEX "^${nested_dir}/")
-    endif()
+  _aurevant_nested_dirs(${dir} nested_dirs)
+  foreach(nested_dir ${nested_dirs})
+    list(FILTER sources EXCLUDE REGEX "^${nested_dir}/")
   endforeach()
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${dir}/${excluded})
@@ -109,10 +112,9 @@ function(aurevant_library NAME)
     add_library(${NAME} INTERFACE)
     set(scope INTERFACE)
   endif()
-  # Src/ is no include root: a library under it sees its own folder and those of the
-  # libraries it links, through an include root of its own.
-  _aurevant_src_include_root(${NAME} ${scope} "${nested_dirs}")
-  target_include_directories(${NAME} ${scope} ${PROJECT_SOURCE_DIR}/Libs ${PROJECT_SOURCE_DIR}/Sdk)
+  # No area is an include root: a library sees its own folder and those of the libraries it
+  # links, through an include root of its own.
+  _aurevant_include_root(${NAME} ${scope} "${nested_dirs}")
   target_link_libraries(${NAME} ${scope} ${ARG_DEPS} Threads::Threads ${CMAKE_DL_LIBS})
 
   if(AUREVANT_BUILD_TESTS)
@@ -122,6 +124,13 @@ function(aurevant_library NAME)
     foreach(nested_dir ${nested_dirs})
       list(FILTER tests EXCLUDE REGEX "^${nested_dir}/")
     endforeach()
+    if(ARG_TEST_SUPPORT)
+      _aurevant_test_support(${NAME} "${ARG_TEST_SUPPORT}" "${ARG_TEST_SUPPORT_DEPS}")
+      foreach(file ${ARG_TEST_SUPPORT})
+        list(REMOVE_ITEM tests ${dir}/${file})
+      endforeach()
+      list(APPEND ARG_TEST_DEPS ${NAME}TestSupport)
+    endif()
     # The target exists even before the folder has tests, so a folder's CMakeLists.txt can
     # always attach fixtures to it.
     if(tests)
@@ -177,22 +186,103 @@ function(aurevant_library NAME)
   endif()
 endfunction()
 
-# A library under Src/ gets <build>/include/<NAME>/<path below Src>/ as its include root: one
-# symbolic link per entry of its folder, except the folders of nested libraries, which are
-# seen only through their own targets. So each header has one path in the build, and a
-# library that includes a folder it does not link fails with "No such file or directory".
-function(_aurevant_src_include_root NAME scope nested_dirs)
-  set(src_root ${PROJECT_SOURCE_DIR}/Src)
+# NAMETestSupport: the library's shared test files, compiled as its test files are (the tests'
+# standard headers and flags, __FILE__ through the repository root's descriptor). An archive of
+# test code, which scripts/check-static-init leaves out.
+function(_aurevant_test_support NAME files deps)
+  set(support ${NAME}TestSupport)
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
-  string(FIND "${dir}/" "${src_root}/" at)
-  if(NOT at EQUAL 0)
-    return()
+  set(sources)
+  set(folders)
+  foreach(file ${files})
+    if(NOT EXISTS ${dir}/${file} OR NOT file MATCHES "(^|/)Tests/")
+      message(FATAL_ERROR "${NAME}: TEST_SUPPORT ${file} is no file of the folder's Tests/")
+    endif()
+    list(APPEND sources ${dir}/${file})
+    get_filename_component(folder ${file} DIRECTORY)
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  add_library(${support} STATIC ${sources})
+  target_link_libraries(${support} PUBLIC ${NAME} ${deps} GTest::gtest GTest::gmock)
+  # The include root: <build>/include/<support>/<path below the area>/<folder> for each folder of
+  # its files.
+  foreach(area Src Libs Sdk Tools)
+    string(FIND "${dir}/" "${PROJECT_SOURCE_DIR}/${area}/" at)
+    if(at EQUAL 0)
+      file(RELATIVE_PATH below_area ${PROJECT_SOURCE_DIR}/${area} ${dir})
+    endif()
+  endforeach()
+  set(include_root ${CMAKE_BINARY_DIR}/include/${support})
+  foreach(folder ${folders})
+    set(link ${include_root}/${below_area}/${folder})
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT IS_SYMLINK ${link})
+      file(CREATE_LINK ${dir}/${folder} ${link} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${support} PUBLIC ${include_root})
+  set(root_link /proc/self/fd/${AUREVANT_TEST_ROOT_FD})
+  target_compile_options(${support} PRIVATE ${AUREVANT_TEST_CODE_FLAGS}
+    "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/TestPch.h"
+    -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=${root_link}/
+    -fmacro-prefix-map=${aurevant_root_from_build}/=${root_link}/)
+endfunction()
+
+# The subfolders of `dir` with a CMakeLists.txt of their own (outside Tests/ and Bench/): each
+# is a library of its own.
+function(_aurevant_nested_dirs dir out)
+  set(nested_dirs)
+  file(GLOB_RECURSE nested_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  foreach(nested_list ${nested_lists})
+    get_filename_component(nested_dir ${nested_list} DIRECTORY)
+    if(NOT nested_dir MATCHES "/(Tests|Bench)(/|$)")
+      list(APPEND nested_dirs ${nested_dir})
+    endif()
+  endforeach()
+  set(${out} ${nested_dirs} PARENT_SCOPE)
+endfunction()
+
+# A library in <area>/<path> (area Src, Libs, Sdk or Tools) gets <build>/include/<NAME>/<path>/
+# as its include root: one symbolic link per entry of its folder, except the folders of nested
+# libraries, which are seen only through their own targets. So each header has one path in the
+# build, and a library that includes a folder it does not link fails with "No such file or
+# directory".
+function(_aurevant_include_root NAME scope nested_dirs)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  set(below_area)
+  foreach(area Src Libs Sdk Tools)
+    string(FIND "${dir}/" "${PROJECT_SOURCE_DIR}/${area}/" at)
+    if(at EQUAL 0)
+      file(RELATIVE_PATH below_area ${PROJECT_SOURCE_DIR}/${area} ${dir})
+      if(area STREQUAL "Src")
+        set_property(GLOBAL APPEND PROPERTY AUREVANT_SRC_LIBRARIES ${NAME})
+      endif()
+    endif()
+  endforeach()
+  if(NOT below_area)
+    message(FATAL_ERROR "${NAME}: a library lives in a folder below Src/, Libs/, Sdk/ or Tools/")
   endif()
-  file(RELATIVE_PATH below_src ${src_root} ${dir})
   set(include_root ${CMAKE_BINARY_DIR}/include/${NAME})
-  _aurevant_stage_entries(${dir} ${include_root}/${below_src} "${nested_dirs}")
+  _aurevant_stage_entries(${dir} ${include_root}/${below_area} "${nested_dirs}")
   target_include_directories(${NAME} ${scope} ${include_root})
-  set_property(GLOBAL APPEND PROPERTY AUREVANT_SRC_LIBRARIES ${NAME})
+endfunction()
+
+# aurevant_include_root(<target> PUBLIC|PRIVATE|INTERFACE): the include root of a target written
+# by hand (add_library) in the calling folder, as aurevant_library gives one.
+function(aurevant_include_root target scope)
+  _aurevant_nested_dirs(${CMAKE_CURRENT_SOURCE_DIR} nested_dirs)
+  _aurevant_include_root(${target} ${scope} "${nested_dirs}")
+endfunction()
+
+# aurevant_include_roots_of(<target> PUBLIC|PRIVATE|INTERFACE <library>...): the include roots of
+# the named libraries (and of what they link) without linking them, for a module whose code is
+# taken from the program that loads it.
+function(aurevant_include_roots_of target scope)
+  foreach(library ${ARGN})
+    target_include_directories(${target} ${scope} $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
 endfunction()
 
 # Links every entry of folder `from` into `to`; a folder that holds a nested library deeper
@@ -245,7 +335,7 @@ function(_aurevant_stage_entries from to nested_dirs)
 endfunction()
 
 # At the end of the configure step: nothing of Libs/, Sdk/ or Tools/ links a library of Src/,
-# and no target has Src/ itself on its include path.
+# and no target has Src/, Libs/, Sdk/ or Tools/ itself on its include path.
 function(_aurevant_check_layers)
   get_property(src_libraries GLOBAL PROPERTY AUREVANT_SRC_LIBRARIES)
   set(pending ${PROJECT_SOURCE_DIR})
@@ -259,9 +349,17 @@ function(_aurevant_check_layers)
     foreach(target ${targets})
       foreach(property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
         get_target_property(includes ${target} ${property})
-        if(includes AND "${PROJECT_SOURCE_DIR}/Src" IN_LIST includes)
-          message(FATAL_ERROR "${target} has Src/ on its include path")
+        if(NOT includes)
+          continue()
         endif()
+        foreach(whole_area Src Libs Sdk Tools)
+          foreach(spelling "${PROJECT_SOURCE_DIR}/${whole_area}" "${PROJECT_SOURCE_DIR}/${whole_area}/")
+            if(spelling IN_LIST includes)
+              message(FATAL_ERROR "${target} has ${whole_area}/ on its include path: give it the include "
+                "roots of the libraries it uses (link them, or aurevant_include_roots_of)")
+            endif()
+          endforeach()
+        endforeach()
       endforeach()
       if(NOT area MATCHES "^(Libs|Sdk|Tools)$")
         continue()

@@ -17,7 +17,7 @@
 #include "Graphics/FrameLists.h"
 #include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 #include "Graphics/SubmissionList.h"
 #include "Texture/Texture.h"
 

@@ -3,7 +3,7 @@
 #include "BestOf.h"
 
 #include "Graphics/D3D12/Pipelines.h"
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,7 +2,7 @@
 // of its bytes.
 #include "BestOf.h"
 
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 #include "Platform/Allocator.h"
 #include "Platform/MemoryBuffer.h"
 

@@ -20,7 +20,7 @@
 #include "Graphics/D3D12/TransientPool.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/RendererLog.h"
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 #include "Platform/NumberConversion.h"
 
 #include "D3D12/D3D12States.h"

@@ -1,7 +1,7 @@
 #include "Graphics/D3D12/DefaultObjects.h"
 
 #include "Graphics/D3D12/InputLayouts.h"
-#include "Graphics/D3D12/ShaderNames.h"
+#include "Graphics/Vocabulary/ShaderNames.h"
 #include "Graphics/Renderer.h"
 
 namespace Graphics::Internal::DefaultObjects

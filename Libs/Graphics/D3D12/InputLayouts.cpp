@@ -1,9 +1,9 @@
 #include "Graphics/D3D12/InputLayouts.h"
 
 #include "D3D12/D3D12PipelineState.h"
-#include "Graphics/D3D12/ShaderNames.h"
+#include "Graphics/Vocabulary/ShaderNames.h"
 #include "Graphics/RendererLog.h"
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 #include "Graphics/VertexFormatStrides.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // Vertex input layouts, one per vertex-format slot, built from the registered vertex formats:
 // the element descriptions pipeline states use, and each layout's semantic mask.
-#include "Graphics/D3D12/VertexElements.h"
+#include "Graphics/Vocabulary/VertexElements.h"
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/MemoryBuffer.h"
 

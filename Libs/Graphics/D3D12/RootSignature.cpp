@@ -2,7 +2,7 @@
 
 #include "Graphics/D3D12/StateTables.h"
 #include "Graphics/RendererLog.h"
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12RootSignature.h"

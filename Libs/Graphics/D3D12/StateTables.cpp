@@ -1,6 +1,6 @@
 #include "Graphics/D3D12/StateTables.h"
 
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,7 +3,7 @@
 // of Graphics/D3D12/VertexElements.h and the shader name tables), the package instance views,
 // the constant-set and sampler descriptors, and the forwards to the renderer.
 #include "GeneratedSupport.h"
-#include "Graphics/D3D12/VertexElements.h"
+#include "Graphics/Vocabulary/VertexElements.h"
 #if defined(_DX11) || defined(_DX12)
 #include "Graphics/Renderer.h"
 #else

@@ -25,7 +25,7 @@
 #include "Platform/MemoryBuffer.h"
 #include "Platform/TextHash.h"
 #include "Texture/Texture.h"
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "Graphics/D3D12/SamplerPairs.h"
 #include "Graphics/D3D12/StateTables.h"
 #include "Graphics/Renderer.h"
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 
 #include "GraphicsTestSupport.h"
 

@@ -2,7 +2,7 @@
 #include "Graphics/D3D12/Pipelines.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/ResourceList.h"
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 #include "Graphics/VertexFormatStrides.h"
 
 #include "GraphicsTestSupport.h"

@@ -9,7 +9,7 @@
 #include "Graphics/FrameStatistics.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/ResourceList.h"
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 #include "Graphics/VertexFormatStrides.h"
 
 #include "D3D12/D3D12Test.h"

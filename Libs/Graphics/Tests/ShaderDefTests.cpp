@@ -1,4 +1,4 @@
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 
 #include "GraphicsTestSupport.h"
 #include "Platform/Allocator.h"

@@ -1,6 +1,6 @@
-#include "Graphics/D3D12/ShaderNames.h"
+#include "Graphics/Vocabulary/ShaderNames.h"
 #include "Graphics/D3D12/StateTables.h"
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "KilnUI/Contexts/ContextBase.h"
 
 #include "KilnUI/Context.h"
+#include "KilnUI/Contexts/LuaContext.h"
 #include "KilnUI/Controls/Grid/GridMesh.h"
 #include "KilnUI/Controls/WorldAnchor/WorldAnchorControl.h"
 #include "KilnUI/Managers/DebugContext.h"
@@ -323,5 +324,20 @@ void KilnUI_UIManager::PurgeFontsForScale()
     m_pFonts->Lock(slot);
     m_pFonts->PurgeAll();
     m_pFonts->Unlock(slot);
+}
+
+bool KilnUI_UIManager::BuildNumpadControl()
+{
+    LuaContext* numpad = LuaContext::Create();
+    if (!numpad)
+        return false;
+    m_pNumpadContext = numpad;
+    if (numpad->GetBaseFileName()[0] == 0)
+        numpad->SetBaseFileName(u"../../Assets/KilnUI_Assets/NumberPadContext");
+    numpad->SetFlags(ContextBase::DEFERRED); // the layout loads when first shown
+    numpad->Initialize();
+    // The "NumberPad" control is not kept: it does not exist before the first show, and a
+    // reload of the context frees it. The render pass looks it up while the pad is shown.
+    return true;
 }
 } // namespace KilnUI

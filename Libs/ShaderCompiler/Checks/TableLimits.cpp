@@ -1,6 +1,6 @@
 // The renderer's tables have fixed sizes and it refuses a package beyond them, so a compile
 // that would overflow one fails here instead of reporting success.
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 #include "ShaderCompiler/Checks/Checks.h"
 #include "ShaderCompiler/Diagnostics/Messages.h"
 

@@ -1,5 +1,5 @@
-#include "Graphics/D3D12/ShaderNames.h"
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderNames.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 #include "ShaderCompiler/Checks/Checks.h"
 #include "ShaderCompiler/Diagnostics/Messages.h"
 #include "ShaderCompiler/Extract/VertexFormats.h"

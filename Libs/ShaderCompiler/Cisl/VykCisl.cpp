@@ -2,7 +2,7 @@
 // that prints CISL's diagnostics as the compiler's own, and the one job set of a check.
 #include "ShaderCompiler/Cisl/VykCisl.h"
 
-#include "Graphics/D3D12/VertexElements.h"
+#include "Graphics/Vocabulary/VertexElements.h"
 #include "Platform/Jobs/JobManager.h"
 #include "ShaderCompiler/Cisl/Compiler.h"
 #include "ShaderCompiler/Diagnostics/Messages.h"

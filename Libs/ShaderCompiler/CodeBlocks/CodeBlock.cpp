@@ -1,6 +1,6 @@
 #include "ShaderCompiler/CodeBlocks/CodeBlock.h"
 
-#include "Graphics/D3D12/ShaderNames.h"
+#include "Graphics/Vocabulary/ShaderNames.h"
 #include "ShaderCompiler/CodeBlocks/CodeBlockIncludes.h"
 #include "ShaderCompiler/Extract/Annotations.h"
 #include "ShaderCompiler/Model/Records.h"

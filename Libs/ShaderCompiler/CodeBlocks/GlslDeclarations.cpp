@@ -4,7 +4,7 @@
 #include "ShaderCompiler/CodeBlocks/GlslDeclarations.h"
 
 #include "CPreprocessor/Pattern.h"
-#include "Graphics/D3D12/VertexElements.h"
+#include "Graphics/Vocabulary/VertexElements.h"
 #include "ShaderCompiler/CodeBlocks/CodeBlock.h"
 #include "ShaderCompiler/Diagnostics/Messages.h"
 

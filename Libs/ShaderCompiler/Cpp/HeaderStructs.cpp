@@ -1,6 +1,6 @@
 // The structs of the generated header: each constant set's packed layout and helper, each
 // package's view with its slot and method enums, and the vertex structs.
-#include "Graphics/D3D12/ShaderNames.h"
+#include "Graphics/Vocabulary/ShaderNames.h"
 #include "ShaderCompiler/Cpp/HeaderParts.h"
 #include "ShaderCompiler/Model/DefinitionSet.h"
 

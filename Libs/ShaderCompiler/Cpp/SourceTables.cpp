@@ -3,8 +3,8 @@
 // descriptions and vertex element tables.
 #include "ShaderCompiler/Cpp/SourceTables.h"
 
-#include "Graphics/D3D12/ShaderNames.h"
-#include "Graphics/D3D12/VertexElements.h"
+#include "Graphics/Vocabulary/ShaderNames.h"
+#include "Graphics/Vocabulary/VertexElements.h"
 #include "ShaderCompiler/Cpp/HeaderParts.h"
 #include "ShaderCompiler/Diagnostics/Names.h"
 #include "ShaderCompiler/Model/DefinitionSet.h"

@@ -1,6 +1,6 @@
 // The embedded variant's state code: the pipelines each shader method may use, and the
 // functions that create the pipeline templates, sampler, z and alpha states at their handles.
-#include "Graphics/D3D12/ShaderNames.h"
+#include "Graphics/Vocabulary/ShaderNames.h"
 #include "ShaderCompiler/Cpp/SourceTables.h"
 #include "ShaderCompiler/Diagnostics/Names.h"
 #include "ShaderCompiler/Model/DefinitionSet.h"

@@ -1,6 +1,6 @@
 #include "ShaderCompiler/Extract/VertexFormats.h"
 
-#include "Graphics/D3D12/ShaderNames.h"
+#include "Graphics/Vocabulary/ShaderNames.h"
 #include "ShaderCompiler/Diagnostics/Messages.h"
 #include "ShaderCompiler/Extract/SourceValues.h"
 #include "ShaderCompiler/Model/Records.h"

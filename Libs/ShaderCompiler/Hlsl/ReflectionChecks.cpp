@@ -1,6 +1,6 @@
 #include "ShaderCompiler/Hlsl/ReflectionChecks.h"
 
-#include "Graphics/D3D12/VertexElements.h"
+#include "Graphics/Vocabulary/VertexElements.h"
 #include "HlslCompiler/HlslCompiler.h"
 #include "ShaderCompiler/CodeBlocks/CodeBlock.h"
 #include "ShaderCompiler/Diagnostics/Messages.h"

@@ -2,7 +2,7 @@
 // The definition records that the DefinitionSet owns, one kind per list. Each holds what the
 // model's release and the driver need; the extraction of each kind adds its own fields.
 // Texts point into the parse tree and its token lists, which outlive the records.
-#include "Graphics/D3D12/VertexElements.h"
+#include "Graphics/Vocabulary/VertexElements.h"
 #include "ShaderCompiler/Containers/ResizableArray.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The binary shader package writer: builds every record of the finished model in an arena
 // of its own, with real pointers, and hands the directory to the renderer's serialiser,
 // which lays the file out and turns the pointers into offsets.
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 #include "ShaderCompiler/Containers/ResizableArray.h"
 #include "ShaderCompiler/Package/NameList.h"
 #include "ShaderCompiler/ShaderCompiler.h"

@@ -1,6 +1,6 @@
 // The generated header: the enums of every kind, the constant-set and package structs, the
 // vertex structs, and the interface fingerprint over exactly the declared text.
-#include "Graphics/D3D12/ShaderNames.h"
+#include "Graphics/Vocabulary/ShaderNames.h"
 #include "ShaderCompiler/Cpp/HeaderParts.h"
 #include "ShaderCompiler/Tests/CompilerTestSupport.h"
 #include "ShaderCompiler/Tests/CppTestModel.h"

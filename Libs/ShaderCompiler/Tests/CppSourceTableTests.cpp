@@ -1,6 +1,6 @@
 // The generated source's definition tables and the embedded variant's state initialisers.
-#include "Graphics/D3D12/ShaderNames.h"
-#include "Graphics/D3D12/VertexElements.h"
+#include "Graphics/Vocabulary/ShaderNames.h"
+#include "Graphics/Vocabulary/VertexElements.h"
 #include "ShaderCompiler/Cpp/SourceTables.h"
 #include "ShaderCompiler/Tests/CppTestModel.h"
 

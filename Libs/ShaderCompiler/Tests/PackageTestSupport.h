@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the package writer's tests: the written file, its independent reader
 // (Fixtures/Package/read_package.py) and the same summary made from the renderer's reader.
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 #include "Platform/Allocator.h"
 #include "Platform/MemoryBuffer.h"
 

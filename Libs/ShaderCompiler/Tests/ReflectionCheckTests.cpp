@@ -1,6 +1,6 @@
 // The reflection checks of linking: bindings against the file's sets, vertex inputs, the
 // instanced-set rule, render targets, the sets a method uses and the instance elements.
-#include "Graphics/D3D12/ShaderNames.h"
+#include "Graphics/Vocabulary/ShaderNames.h"
 #include "ShaderCompiler/CodeBlocks/CodeBlock.h"
 #include "ShaderCompiler/Extract/Linking.h"
 #include "ShaderCompiler/Hlsl/HlslPasses.h"

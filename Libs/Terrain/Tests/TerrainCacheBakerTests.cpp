@@ -10,8 +10,8 @@
 #include "Terrain/Terrain_ProceduralDecalSet.h"
 #include "Types/Math/Half.h"
 
-#include "Libs/Graphics/Tests/RecordedFrame.h"
-#include "Libs/Graphics/Tests/StartedRendererFixture.h"
+#include "Graphics/Tests/RecordedFrame.h"
+#include "Graphics/Tests/StartedRendererFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Terrain/Terrain_Cell.h"
 #include "Texture/Texture.h"
 
-#include "Libs/Graphics/Tests/StartedRendererFixture.h"
+#include "Graphics/Tests/StartedRendererFixture.h"
 
 #include <gtest/gtest.h>
 

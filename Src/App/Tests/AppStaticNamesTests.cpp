@@ -1,6 +1,6 @@
 // The application's static names: the app UI's highlight styles and previewer kinds, and the
 // combat names, checked against the independent name-hash script; interned names by identity.
-#include "../../Graphics/WorldView/Tests/NameHashCheck.h"
+#include "Graphics/WorldView/Tests/NameHashCheck.h"
 
 #include "App/Simulation/CombatNames.h"
 #include "App/UI/AppUINames.h"

@@ -57,7 +57,7 @@ TEST(DecalDesc, AnEightyFourByteRecordReadsAsItIsStored)
 } // namespace DecalDescTests
 
 #include "EntryTestSupport.h"
-#include "PackageBytesView.h"
+#include "BLP/Tests/PackageBytesView.h"
 
 namespace DecalDescTests
 {

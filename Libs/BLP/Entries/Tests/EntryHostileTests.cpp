@@ -7,8 +7,8 @@
 
 #include "BLP/Package/Hash.h"
 #include "EntryTestSupport.h"
-#include "PackageTestSupport.h"
-#include "UserDataTestKinds.h"
+#include "BLP/Tests/PackageTestSupport.h"
+#include "BLP/Tests/UserDataTestKinds.h"
 #include "Serialization/Package/PackageFormat.h"
 
 namespace EntryHostileTests

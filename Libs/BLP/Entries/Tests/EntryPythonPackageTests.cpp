@@ -5,7 +5,7 @@
 #include "BLP/Package/Hash.h"
 #include "Platform/TextHash.h"
 #include "EntryTestSupport.h"
-#include "PackageTestSupport.h"
+#include "BLP/Tests/PackageTestSupport.h"
 
 namespace EntryPythonPackageTests
 {

@@ -7,9 +7,9 @@
 #include "BLP/Package/Hash.h"
 #include "Platform/TextHash.h"
 #include "EntryTestSupport.h"
-#include "PackageTestSupport.h"
+#include "BLP/Tests/PackageTestSupport.h"
 #include "Serialization/Package/PackageManager.h"
-#include "UserDataTestKinds.h"
+#include "BLP/Tests/UserDataTestKinds.h"
 
 namespace EntryRoundTripTests
 {

@@ -12,7 +12,7 @@
 #include "Platform/TextHash.h"
 #include "PackageTool/PackageAssembler.h"
 #include "Serialization/Package/PackageFormat.h"
-#include "UserDataTestKinds.h"
+#include "BLP/Tests/UserDataTestKinds.h"
 
 namespace EntryTest
 {

@@ -9,9 +9,9 @@
 
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Package/Hash.h"
-#include "PackageTestSupport.h"
+#include "BLP/Tests/PackageTestSupport.h"
 #include "PackageTool/PackageAssembler.h"
-#include "ValueTestSupport.h"
+#include "BLP/Tests/ValueTestSupport.h"
 
 namespace EntryTest
 {

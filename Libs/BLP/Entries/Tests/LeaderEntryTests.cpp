@@ -11,7 +11,7 @@
 #include "EntryTestSupport.h"
 #include "LeaderEntryTestSupport.h"
 #include "ModelPackageTestSupport.h"
-#include "PackageTestSupport.h"
+#include "BLP/Tests/PackageTestSupport.h"
 
 namespace LeaderEntryTests
 {

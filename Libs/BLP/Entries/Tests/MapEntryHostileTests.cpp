@@ -8,7 +8,7 @@
 #include <string>
 
 #include "MapEntryTestSupport.h"
-#include "PackageTestSupport.h"
+#include "BLP/Tests/PackageTestSupport.h"
 #include "Serialization/Package/PackageFormat.h"
 #include "Serialization/Package/PackageManager.h"
 

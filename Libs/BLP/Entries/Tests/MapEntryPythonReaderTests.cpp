@@ -7,7 +7,7 @@
 #include <string>
 
 #include "MapEntryTestSupport.h"
-#include "PackageTestSupport.h"
+#include "BLP/Tests/PackageTestSupport.h"
 
 namespace MapEntryPythonReaderTests
 {

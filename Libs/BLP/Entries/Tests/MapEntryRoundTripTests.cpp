@@ -8,7 +8,7 @@
 
 #include "EntryTestSupport.h"
 #include "MapEntryTestSupport.h"
-#include "PackageTestSupport.h"
+#include "BLP/Tests/PackageTestSupport.h"
 #include "Serialization/Package/PackageManager.h"
 
 namespace MapEntryRoundTripTests

@@ -6,7 +6,7 @@
 
 #include "EntryTestSupport.h"
 #include "ModelPackageTestSupport.h"
-#include "PackageTestSupport.h"
+#include "BLP/Tests/PackageTestSupport.h"
 #include "Serialization/Package/PackageFormat.h"
 
 namespace ModelPackageHostileTests

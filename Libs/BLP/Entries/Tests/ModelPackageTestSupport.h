@@ -9,7 +9,7 @@
 
 #include "BLP/Entries/ModelPackageReflection.h"
 #include "BLP/Loader/PackageLoader.h"
-#include "LoaderTestSupport.h"
+#include "BLP/Tests/LoaderTestSupport.h"
 
 namespace ModelPackageTest
 {

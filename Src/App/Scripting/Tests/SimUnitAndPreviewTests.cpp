@@ -17,7 +17,7 @@
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
 
-#include "GenericObjectTestAssets.h"
+#include "Graphics/WorldView/Landmarks/Tests/GenericObjectTestAssets.h"
 
 #include <gtest/gtest.h>
 

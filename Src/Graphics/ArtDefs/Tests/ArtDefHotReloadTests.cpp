@@ -4,7 +4,7 @@
 
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Utf.h"
-#include "LoaderTestSupport.h"
+#include "BLP/Tests/LoaderTestSupport.h"
 
 #include <gtest/gtest.h>
 

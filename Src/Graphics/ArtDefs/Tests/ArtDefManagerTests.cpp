@@ -5,7 +5,7 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Utf.h"
-#include "LoaderTestSupport.h"
+#include "BLP/Tests/LoaderTestSupport.h"
 
 #include <gtest/gtest.h>
 

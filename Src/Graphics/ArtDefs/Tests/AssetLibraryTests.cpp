@@ -6,7 +6,7 @@
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 
 #include "BLP/Loader/PackageLoader.h"
-#include "LoaderTestSupport.h"
+#include "BLP/Tests/LoaderTestSupport.h"
 
 #include <gtest/gtest.h>
 

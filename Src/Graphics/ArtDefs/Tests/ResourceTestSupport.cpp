@@ -6,7 +6,7 @@
 #include "BLP/Package/PackageReflection.h"
 #include "Graphics/ArtDefs/PackageResources.h"
 #include "Graphics/ShaderRegistry.h"
-#include "PackageTestSupport.h"
+#include "BLP/Tests/PackageTestSupport.h"
 #include "Platform/Allocator.h"
 #include "Platform/MemoryBuffer.h"
 #include "Texture/Texture.h"

@@ -12,7 +12,7 @@
 #include "Graphics/ArtDefs/AssetLibrary.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/ShaderRegistry.h"
-#include "LoaderTestSupport.h"
+#include "BLP/Tests/LoaderTestSupport.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "ZhqModelFramework/Granny_SDK/GrannyGlue.h"
 

@@ -6,7 +6,7 @@
 #include "Graphics/SubmissionList.h"
 #include "Platform/Jobs/JobManager.h"
 
-#include "../../Common/Tests/StartedRenderer.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
 
 #include <gtest/gtest.h>
 

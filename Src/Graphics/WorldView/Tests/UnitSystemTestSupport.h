@@ -11,7 +11,7 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
-#include "Graphics/WorldView/Tests/VisJournal.h"
+#include "Graphics/WorldView/Terrain/Tests/VisJournal.h"
 #include "Graphics/WorldView/Units/Tests/UnitContextTestArt.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/Units/UnitModelMessages.h"

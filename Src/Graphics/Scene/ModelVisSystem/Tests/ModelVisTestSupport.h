@@ -9,7 +9,7 @@
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/TextHash.h"
 
-#include "../../../Common/Tests/StartedRenderer.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
 
 #include <gtest/gtest.h>
 

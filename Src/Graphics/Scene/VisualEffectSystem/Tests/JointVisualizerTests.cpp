@@ -4,7 +4,7 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 
-#include "../../../Common/Tests/StartedRenderer.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
 
 #include <gtest/gtest.h>
 

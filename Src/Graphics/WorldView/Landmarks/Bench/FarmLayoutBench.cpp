@@ -8,12 +8,6 @@
 #include <random>
 #include <vector>
 
-// The fixture farm reads no fixture files.
-std::filesystem::path LandmarkArtFixture::DataFolder()
-{
-    return {};
-}
-
 namespace
 {
 using namespace FarmLayoutFixture;

@@ -6,7 +6,7 @@
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 
-#include "GenericObjectTestAssets.h"
+#include "Graphics/WorldView/Landmarks/Tests/GenericObjectTestAssets.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkNameRegistry.h"
-#include "LandmarkArtDump.h"
+#include "Graphics/WorldView/Landmarks/Tests/LandmarkArtDump.h"
 #include "Platform/TextHash.h"
 #include "XMLSerialization/Document.h"
 #include "XMLSerialization/Element.h"

@@ -12,7 +12,7 @@
 #include "Terrain/TerrainDecalStore.h"
 #include "Types/Math/TinyMT.h"
 
-#include "../../Tests/VisJournal.h"
+#include "Graphics/WorldView/Terrain/Tests/VisJournal.h"
 
 #include <gtest/gtest.h>
 

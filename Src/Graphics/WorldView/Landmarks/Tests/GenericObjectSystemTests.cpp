@@ -14,7 +14,7 @@
 #include "Graphics/WorldView/Landmarks/GenericObjectVis.h"
 #include "Platform/TextHash.h"
 
-#include "GenericObjectTestAssets.h"
+#include "Graphics/WorldView/Landmarks/Tests/GenericObjectTestAssets.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // written in a temporary folder. Unregistered and unloaded when the object goes.
 #include "BLP/Loader/PackageLoader.h"
 #include "Graphics/ArtDefs/AssetLibrary.h"
-#include "LoaderTestSupport.h"
+#include "BLP/Tests/LoaderTestSupport.h"
 
 #include <memory>
 #include <string>

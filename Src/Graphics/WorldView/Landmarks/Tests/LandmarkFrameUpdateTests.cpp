@@ -22,7 +22,7 @@
 #include "ZhqModelFramework/ModelDrawData.h"
 #include "Platform/TextHash.h"
 // The journal helper is header-only and reads only the vis systems this library uses.
-#include "../../Tests/VisJournal.h"
+#include "Graphics/WorldView/Terrain/Tests/VisJournal.h"
 
 #include <gtest/gtest.h>
 

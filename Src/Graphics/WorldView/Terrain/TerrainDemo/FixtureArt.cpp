@@ -1,8 +1,7 @@
-// The art fixture's sources are the world-view tests'; the demo compiles them here.
+// The demo's art is the terrain tests' fixture art (WorldTerrainTestSupport).
 #include "FixtureArt.h"
 
-#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.cpp"
-#include "../Tests/ArtFixtures.cpp"
+#include "Graphics/WorldView/Terrain/Tests/ArtFixtures.h"
 
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"

@@ -8,8 +8,8 @@
 #include "BLP/Package/Hash.h"
 #include "BLP/Package/Package.h"
 #include "Types/Math/ZhqVector.h"
-#include "LoaderTestSupport.h"
-#include "PackageTestSupport.h"
+#include "BLP/Tests/LoaderTestSupport.h"
+#include "BLP/Tests/PackageTestSupport.h"
 
 #include <cstdio>
 #include <fstream>

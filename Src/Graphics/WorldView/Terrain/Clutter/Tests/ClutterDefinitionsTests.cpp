@@ -1,4 +1,4 @@
-#include "Src/Graphics/WorldView/Terrain/Tests/ArtFixtures.h"
+#include "Graphics/WorldView/Terrain/Tests/ArtFixtures.h"
 
 #include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/Libraries/ModelLibrary.h"

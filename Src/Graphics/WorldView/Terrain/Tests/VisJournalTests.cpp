@@ -1,6 +1,6 @@
 // The vis journal reads a frame's queued changes in worker order: one script posted over one
 // worker or over eight gives the same journal.
-#include "Graphics/WorldView/Tests/VisJournal.h"
+#include "Graphics/WorldView/Terrain/Tests/VisJournal.h"
 
 #include "Platform/Jobs/JobManager.h"
 

@@ -1,4 +1,4 @@
-#include "Graphics/ShaderDef.h"
+#include "Graphics/Vocabulary/ShaderDef.h"
 
 #include "Platform/Allocator.h"
 #include "Platform/MemoryBuffer.h"

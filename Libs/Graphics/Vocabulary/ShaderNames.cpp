@@ -1,4 +1,4 @@
-#include "Graphics/D3D12/ShaderNames.h"
+#include "Graphics/Vocabulary/ShaderNames.h"
 
 #include <cstring>
 
@@ -16,47 +16,47 @@ struct VertexElementFormat
 
 #define SHADER_UNIFORM_TYPE(name) name,
 constexpr const char* kUniformTypes[] = {
-#include "Graphics/D3D12/ShaderNames.def"
+#include "Graphics/Vocabulary/ShaderNames.def"
 };
 #define SHADER_CULL_MODE(name) name,
 constexpr const char* kCullModes[] = {
-#include "Graphics/D3D12/ShaderNames.def"
+#include "Graphics/Vocabulary/ShaderNames.def"
 };
 #define SHADER_D3D_CAPABILITY(name) name,
 constexpr const char* kD3DCapabilities[] = {
-#include "Graphics/D3D12/ShaderNames.def"
+#include "Graphics/Vocabulary/ShaderNames.def"
 };
 #define SHADER_GL_CAPABILITY(name) name,
 constexpr const char* kGLCapabilities[] = {
-#include "Graphics/D3D12/ShaderNames.def"
+#include "Graphics/Vocabulary/ShaderNames.def"
 };
 #define SHADER_FILTER(name) name,
 constexpr const char* kFilters[] = {
-#include "Graphics/D3D12/ShaderNames.def"
+#include "Graphics/Vocabulary/ShaderNames.def"
 };
 #define SHADER_ADDRESS_MODE(name) name,
 constexpr const char* kAddressModes[] = {
-#include "Graphics/D3D12/ShaderNames.def"
+#include "Graphics/Vocabulary/ShaderNames.def"
 };
 #define SHADER_STENCIL_OP(name) name,
 constexpr const char* kStencilOps[] = {
-#include "Graphics/D3D12/ShaderNames.def"
+#include "Graphics/Vocabulary/ShaderNames.def"
 };
 #define SHADER_COMPARISON(name) name,
 constexpr const char* kComparisons[] = {
-#include "Graphics/D3D12/ShaderNames.def"
+#include "Graphics/Vocabulary/ShaderNames.def"
 };
 #define SHADER_BLEND_OP(name) name,
 constexpr const char* kBlendOps[] = {
-#include "Graphics/D3D12/ShaderNames.def"
+#include "Graphics/Vocabulary/ShaderNames.def"
 };
 #define SHADER_BLEND_FACTOR(name) name,
 constexpr const char* kBlendFactors[] = {
-#include "Graphics/D3D12/ShaderNames.def"
+#include "Graphics/Vocabulary/ShaderNames.def"
 };
 #define SHADER_VERTEX_ELEMENT_FORMAT(name, format, components, bytes) {name, format, components, bytes},
 constexpr VertexElementFormat kVertexElementFormats[] = {
-#include "Graphics/D3D12/ShaderNames.def"
+#include "Graphics/Vocabulary/ShaderNames.def"
 };
 constexpr uint32_t kVertexElementFormatCount =
     sizeof(kVertexElementFormats) / sizeof(kVertexElementFormats[0]);

@@ -1,4 +1,4 @@
-#include "Graphics/D3D12/VertexElements.h"
+#include "Graphics/Vocabulary/VertexElements.h"
 
 #include <cstring>
 
