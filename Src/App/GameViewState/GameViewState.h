@@ -6,10 +6,10 @@
 // Three layers of life: once per program (SetupGameView, SetupCamera; ShutdownWorldView at
 // exit), once per game (SetupWorldView while the load-game state loads, Shutdown when the
 // game ends) and once per activation (Begin, End and the frame calls while current).
-#include "App/GameCoreSupport/UI/GameViewServices.h"
+#include "App/GameCoreSupport/Context/GameViewServices.h"
+#include "App/Graphics/FOWSystem/FOWContext.h"
 #include "App/ViewState.h"
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
-#include "App/Graphics/FOWSystem/FOWContext.h"
 #include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"

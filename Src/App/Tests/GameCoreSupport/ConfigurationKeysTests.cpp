@@ -1,6 +1,6 @@
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
 #include "DataVariant/Data_TypedVariantManager.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/GameCore_Hash.h"

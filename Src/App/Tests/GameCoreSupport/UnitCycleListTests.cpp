@@ -1,8 +1,8 @@
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/UnitCycleList.h"
-#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameCoreSupport/Configuration/UserConfiguration.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Context/Tests/MapOnlyGame.h"
+#include "App/GameCoreSupport/UI/UnitCycleList.h"
 #include "AppHost/Config.h"
-#include "App/Tests/GameCoreSupport/MapOnlyGame.h"
 #include "GameCore/GameContext.h"
 #include "GameCoreTestSupport.h"
 

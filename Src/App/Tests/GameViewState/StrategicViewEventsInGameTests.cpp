@@ -4,8 +4,8 @@
 // removes every listener and the target.
 #include "../GameCoreSupport/GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameCoreSupport/Configuration/UserConfiguration.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
 #include "App/Graphics/StrategicView/StrategicView.h"
