@@ -2,11 +2,13 @@
 // What the UI tables and the serializer use of the game view: its camera and grid, the render
 // view selection, the screen/world/hex conversions and ending the running game. The game
 // view state implements it; ApplicationServices::GetGameView hands it out.
-#include "Graphics/Scene/GameCamera.h"
-#include "Graphics/Scene/WorldGrid.h"
 #include "Types/Math/ZhqVector.h"
 
 #include <cstdint>
+
+// The scene's, declared only: the face does not make its users build against the scene.
+class GameCamera;
+struct WorldGrid;
 
 namespace App
 {

@@ -13,7 +13,9 @@
 #include "DataVariant/Data_TypedVariant.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/GameContext.h"
+#include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/Scene/WorldGrid.h"
 
 #include <cstdio>
 

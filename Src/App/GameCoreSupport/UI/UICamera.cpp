@@ -11,6 +11,7 @@
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIPost.h"
 #include "App/GameCoreSupport/UI/UIShared.h"
+#include "Graphics/Scene/GameCamera.h"
 #include "LuaVM/LuaVM.h"
 
 namespace App::UIFunctions

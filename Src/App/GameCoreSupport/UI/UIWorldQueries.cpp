@@ -8,6 +8,8 @@
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIShared.h"
 #include "App/Graphics/Minimap/Minimap.h"
+#include "Graphics/Scene/GameCamera.h"
+#include "Graphics/Scene/WorldGrid.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "LuaVM/LuaVM.h"
 
