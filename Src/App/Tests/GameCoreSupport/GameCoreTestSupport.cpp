@@ -17,8 +17,6 @@
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
@@ -203,19 +201,6 @@ std::vector<std::string> SinkCapture::Lines() const
     return g_SinkLines;
 }
 
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-int RunPython(const std::string& arguments)
-{
-    const int status = std::system(("python3 " + arguments).c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 std::vector<std::vector<uint8_t>> LocalMachineRecords(uint32_t type)
 {
     const Events::LockFreeEventQueue& queue = g_EventSystemLocalMachine.CurrentQueue();

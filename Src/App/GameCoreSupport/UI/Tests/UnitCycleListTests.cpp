@@ -1,10 +1,10 @@
 #include "App/GameCoreSupport/Configuration/UserConfiguration.h"
 #include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/Context/Tests/MapOnlyGame.h"
+#include "App/GameCoreSupport/Context/Tests/PythonOracle.h"
 #include "App/GameCoreSupport/UI/UnitCycleList.h"
 #include "AppHost/Config.h"
 #include "GameCore/GameContext.h"
-#include "GameCoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +144,8 @@ std::vector<int32_t> ListedIds(const UnitCycleList& list)
 
 std::string UnitCycleFixturePath(const char* name)
 {
-    return std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/" + name;
+    const std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/Fixtures/" + name;
 }
 
 class UnitCycleListTest : public ::testing::Test

@@ -1,6 +1,5 @@
-#include "GameCoreTestSupport.h"
-
 #include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Context/Tests/PythonOracle.h"
 #include "DataVariant/Data_TypedVariantManager.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/GameCore_Hash.h"
@@ -62,8 +61,8 @@ TEST(ConfigurationKeys, ConstantsMatchIndependentOracleAndVariantKeyHash)
         for (const auto& [name, value] : values)
             write(name, value);
     }
-    const std::string oracle =
-        std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/config_keys_oracle.py";
+    const std::string here = __FILE__;
+    const std::string oracle = here.substr(0, here.rfind('/')) + "/Fixtures/config_keys_oracle.py";
     EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(oracle) + " " + GameCoreTest::Quote(file)), 0);
     EXPECT_EQ(GetPlayerRoot(63).m_uHash, 0x7c50d389u);
     std::remove(file.c_str());
