@@ -1,8 +1,6 @@
 #include "App/GameCoreSupport/Host/GameCoreSupport.h"
 
-#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "GameCore/GameContext.h"
 
 #include <algorithm>
