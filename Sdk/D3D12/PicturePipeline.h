@@ -8,10 +8,29 @@
 #include "D3D12/ShaderBlob.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace D3D12Test
 {
+// A shader of the reference pair with one output: the vertex stage reads "POSITION", "COLOR"
+// and "TEXCOORD" in that order.
+inline D3D12ShaderBlob::Shader ReferencePairShader(uint8_t stage, uint8_t behaviour)
+{
+    D3D12ShaderBlob::Shader shader;
+    shader.stage = stage;
+    shader.behaviour = behaviour;
+    shader.outputCount = 1;
+    if (stage == D3D12ShaderBlob::kVertex)
+        for (const char* name : {"POSITION", "COLOR", "TEXCOORD"})
+        {
+            D3D12ShaderBlob::InputElement input{};
+            std::strncpy(input.semantic, name, sizeof(input.semantic) - 1);
+            shader.inputs.push_back(input);
+        }
+    return shader;
+}
+
 // The description of such a pipeline over shaders the caller wrote: tests of the device's
 // behaviours differ from it only in the shaders, the layout, the blend and the topology.
 inline D3D12_GRAPHICS_PIPELINE_STATE_DESC

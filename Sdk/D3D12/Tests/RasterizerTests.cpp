@@ -5,6 +5,7 @@
 #include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
 #include "D3D12/ExpectNoDeviceErrors.h"
+#include "D3D12/PicturePipeline.h"
 #include "D3D12/ShaderBlob.h"
 
 #include <gtest/gtest.h>
@@ -40,19 +41,7 @@ struct PipelineSetup
 
 std::vector<uint8_t> Shader(uint8_t stage, uint8_t behaviour, bool textured, uint8_t samplerRegister)
 {
-    D3D12ShaderBlob::Shader shader;
-    shader.stage = stage;
-    shader.behaviour = behaviour;
-    shader.outputCount = 1;
-    if (stage == D3D12ShaderBlob::kVertex)
-    {
-        for (const char* name : {"POSITION", "COLOR", "TEXCOORD"})
-        {
-            D3D12ShaderBlob::InputElement input{};
-            std::strncpy(input.semantic, name, sizeof(input.semantic) - 1);
-            shader.inputs.push_back(input);
-        }
-    }
+    D3D12ShaderBlob::Shader shader = D3D12Test::ReferencePairShader(stage, behaviour);
     if (textured)
     {
         shader.textureTable = 0;

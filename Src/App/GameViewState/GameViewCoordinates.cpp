@@ -1,6 +1,6 @@
 #include "App/GameViewState/GameViewCoordinates.h"
 
-#include "App/Graphics/Minimap/Minimap.h"
+#include "Graphics/WorldView/Minimap/Minimap.h"
 #include "Graphics/Scene/HexLayout.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Platform/NumberConversion.h"

@@ -2,7 +2,7 @@
 // What the strategic view's event handlers ask of the running game: the local player's view of
 // a plot (the plot visibility map), whether a player exists, whether an owner stays off the
 // flat map, and where a type the art does not know is reported. One object for the run.
-#include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
+#include "Graphics/WorldView/StrategicView/Events/StrategicViewEvents.h"
 
 #include <cstdint>
 #include <utility>

@@ -2,8 +2,8 @@
 // The game's map as the strategic view's load reads it: plots, rivers and cliffs from the
 // gameplay library, water and visibility from the plot visibility map, national parks through
 // the world view's host. One object for the run; the game view names the map each game.
-#include "App/Graphics/StrategicView/StrategicViewFill.h"
-#include "App/Graphics/StrategicView/StrategicViewParks.h"
+#include "Graphics/WorldView/StrategicView/StrategicViewFill.h"
+#include "Graphics/WorldView/StrategicView/StrategicViewParks.h"
 
 #include <cstdint>
 #include <vector>

@@ -11,9 +11,6 @@
 #include "App/GameCoreSupport/Saves/GameCore_Serializer.h"
 #include "App/GameCoreSupport/UI/GameCoreUIManager.h"
 #include "App/GameViewState/GameViewState.h"
-#include "App/Graphics/Minimap/Minimap.h"
-#include "App/Graphics/StrategicView/StrategicView.h"
-#include "App/Graphics/StrategicView/StrategicViewState.h"
 #include "App/InitScreenState.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/MainMenuState.h"
@@ -53,9 +50,12 @@
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/Tests/RecordedFrame.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
+#include "Graphics/WorldView/Minimap/Minimap.h"
 #include "Graphics/WorldView/Overlays/OverlayRenderContext.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewArtConsumers.h"
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewBuilders.h"
+#include "Graphics/WorldView/StrategicView/StrategicView.h"
+#include "Graphics/WorldView/StrategicView/StrategicViewState.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -1653,17 +1653,30 @@ enum class InGame
     Close, // the run closes from here
 };
 
+// The frame of the game view a game scenario's `play` runs in: its number among the game
+// view's frames (1 at the first), and among those `play` saw at the current phase (1 at the
+// first frame of a phase, whether the load or `play` moved it there).
+struct GameFrame
+{
+    int number = 0;
+    int ofPhase = 0;
+};
+
 // The steps of a scenario that plays a new game: into it from the main menu (StepIntoNewGame),
-// then `play` on each frame with the phase (2 at first; it may move it on) until it leaves or
-// closes. Leaving queues ExitToMainMenu; once the main menu is current `atMenu` runs and the run
-// closes. `eachStep` runs first on every step, from the first, with the phase.
-Step PlayNewGame(std::function<InGame(Vlq6App&, int& phase)> play, std::function<void(Vlq6App&)> atMenu = nullptr,
+// then `play` on each frame of the game view with the phase (2 at first; it may move it on)
+// until it leaves or closes; a step while another state is current (the load screen still
+// closing) waits. Leaving queues ExitToMainMenu; once the main menu is current `atMenu` runs and
+// the run closes. `eachStep` runs first on every step, from the first, with the phase.
+Step PlayNewGame(std::function<InGame(Vlq6App&, int& phase, GameFrame frame)> play,
+                 std::function<void(Vlq6App&)> atMenu = nullptr,
                  std::function<void(Vlq6App&, int phase)> eachStep = nullptr)
 {
     return [play, atMenu, eachStep](Vlq6App& app, uint64_t) {
         static LoadResults results;
         static int phase = 0;
         static bool leaving = false;
+        static GameFrame frame;
+        static int framePhase = 0;
         if (eachStep)
             eachStep(app, phase);
         if (phase < 2)
@@ -1674,7 +1687,12 @@ Step PlayNewGame(std::function<InGame(Vlq6App&, int& phase)> play, std::function
                 atMenu(app);
             return CloseAtMenu(app);
         }
-        switch (play(app, phase))
+        if (Current(app) != "game")
+            return false;
+        ++frame.number;
+        frame.ofPhase = phase == framePhase ? frame.ofPhase + 1 : 1;
+        framePhase = phase;
+        switch (play(app, phase, frame))
         {
         case InGame::Stay:
             return false;
@@ -1719,12 +1737,9 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
         Platform::StandInTrace::Enable();
         // The game the headless main job plays, with its routes and its city.
         setenv("AUREVANT_SAMPLE_MESSAGES", (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
-        static int gameFrames = 0;
-        const auto play = [](Vlq6App& app, int&) {
-            if (Current(app) != "game")
-                return InGame::Stay;
+        const auto play = [](Vlq6App& app, int&, GameFrame frame) {
             Check(app.GetGameViewState()->IsRunning(), "no game running in the game view");
-            if (++gameFrames < 30)
+            if (frame.number < 30)
                 return InGame::Stay;
             CheckTerrainTable(true);
             // No "WaterSettings" art ships: the map's water is refused and stays out of
@@ -2018,13 +2033,10 @@ TEST(AppScenario, GameViewScriptBenchmarkWritesItsFrameTimes)
     SCENARIO({
         Platform::StandInTrace::Enable();
         static std::vector<float> measured;
-        const auto play = [](Vlq6App& app, int&) {
-            static int gameFrames = 0;
-            if (Current(app) != "game")
-                return InGame::Stay;
+        const auto play = [](Vlq6App&, int&, GameFrame frame) {
             if (BenchmarkSystem::GetState() != BenchmarkSystem::kResults)
             {
-                if (++gameFrames > 400)
+                if (frame.number > 400)
                 {
                     Check(false, "the benchmark did not finish");
                     return InGame::Close;
@@ -2082,9 +2094,8 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
             if (phase == 0)
                 Events::Subscribe<UIEvent::DebugConsoleOutput>(listener);
         };
-        const auto play = [](Vlq6App& app, int&) {
-            static int gameFrames = 0;
-            if (Current(app) != "game" || ++gameFrames < 5)
+        const auto play = [](Vlq6App& app, int&, GameFrame frame) {
+            if (frame.number < 5)
                 return InGame::Stay;
             timeOfDay = WorldView_GetAmbientTimeOfDay();
             clutterPlots[0] = WorldViewInternal::GetWorldViewState().clutterPlots.GetWidth();
@@ -2139,18 +2150,22 @@ TEST(AppScenario, GameViewScriptLooksThroughThePlacedFreeCamera)
     SCENARIO({
         static int freeFrames = 0;
         static ZhqVector4 freeEye = {}, backEye = {}, gameEye = {};
-        const auto play = [](Vlq6App& app, int&) {
-            static int gameFrames = 0;
-            static int afterFrames = 0;
-            if (Current(app) != "game")
-                return InGame::Stay;
+        // Phase 2 until the free camera's first frame, 3 while it lasts, 4 the first frame after.
+        const auto play = [](Vlq6App& app, int& phase, GameFrame frame) {
             App::GameViewState& view = *app.GetGameViewState();
             if (view.GetCamera().IsFreeCamActive())
             {
                 ++freeFrames;
                 freeEye = view.GetRenderView().camera.mRow3;
+                phase = 3;
+                return InGame::Stay;
             }
-            else if (freeFrames > 0 && ++afterFrames == 2)
+            if (phase == 3)
+            {
+                phase = 4;
+                return InGame::Stay;
+            }
+            if (phase == 4)
             {
                 // A frame on, whatever the order of the script and the render view in a frame.
                 backEye = view.GetRenderView().camera.mRow3;
@@ -2159,9 +2174,7 @@ TEST(AppScenario, GameViewScriptLooksThroughThePlacedFreeCamera)
                 gameEye = world.mRow3;
                 return InGame::Leave;
             }
-            else if (freeFrames == 0 && ++gameFrames > 600)
-                return InGame::Leave;
-            return InGame::Stay;
+            return frame.number > 600 ? InGame::Leave : InGame::Stay;
         };
         const int code = RunApplication(GameRunArguments({"-gameviewscript", script}), PlayNewGame(play));
         Check(freeFrames >= 3, "frames of the free camera: " + std::to_string(freeFrames));
@@ -2191,12 +2204,11 @@ TEST(AppScenario, UITableTimeOfDayRunsOnTheWorldViewClock)
         static std::string ambient;
         static std::string label;
         static std::string rendered;
-        const auto play = [](Vlq6App& app, int& phase) {
-            static int gameFrames = 0;
+        const auto play = [](Vlq6App&, int& phase, GameFrame frame) {
             static std::unique_ptr<LuaSystem::LuaThread> ui;
             if (phase == 2)
             {
-                if (Current(app) != "game" || ++gameFrames < 3)
+                if (frame.number < 3)
                     return InGame::Stay;
                 ui.reset(App::AppLuaScriptSystem::Get()->CreateContext(0));
                 App::AppLuaScriptSystem::Get()->InitializeContext(ui.get());
@@ -2211,7 +2223,7 @@ TEST(AppScenario, UITableTimeOfDayRunsOnTheWorldViewClock)
                 phase = 3;
                 return InGame::Stay;
             }
-            if (++gameFrames < 13)
+            if (frame.number < 13)
                 return InGame::Stay;
             after = ScriptTestSupport::EvalToString(ui->GetThread(), "UI.GetAmbientTimeOfDay()");
             ambient = std::to_string(WorldView_GetAmbientTimeOfDay());
@@ -2248,17 +2260,16 @@ TEST(AppScenario, TheShoresCrashEffectsShowInTheDebugPanelsParticleLine)
         static uint32_t waves = 0, crashPoints = 0, applied = 0, refused = 0;
         static int32_t particles = 0;
         static std::string label;
-        const auto play = [](Vlq6App& app, int& phase) {
-            static int gameFrames = 0;
+        const auto play = [](Vlq6App&, int& phase, GameFrame frame) {
             switch (phase)
             {
             case 2:
             {
                 // A few frames first: the waves cull their crash points at their first update, and
                 // the messages reveal the shore over the first update steps.
-                if (Current(app) != "game" || ++gameFrames < 3)
+                if (frame.number < 3)
                     return InGame::Stay;
-                if (WorldView_GetHost().GetPlotVisibility(33, 25) != 2 && gameFrames < 200)
+                if (WorldView_GetHost().GetPlotVisibility(33, 25) != 2 && frame.number < 200)
                     return InGame::Stay;
                 CoastalWaves::CoastalWaveSystem& system = WorldViewInternal::GetWorldViewState().waves;
                 waves = system.GetWaveCount();
@@ -2289,7 +2300,7 @@ TEST(AppScenario, TheShoresCrashEffectsShowInTheDebugPanelsParticleLine)
                 refused = stats.requestsRefused;
                 if (auto* text = static_cast<KilnUI::TextControl*>(App::DebugUI::Handle(App::DebugUI::Slot::VFX_SimulatedParticles)))
                     label = text->GetText();
-                if ((particles == 0 || label != "Particles Simulated: " + std::to_string(particles)) && ++gameFrames < 20)
+                if ((particles == 0 || label != "Particles Simulated: " + std::to_string(particles)) && frame.number < 20)
                     return InGame::Stay;
                 Events::Raise<UIEvent::ToggleDebugUI>();
                 return InGame::Leave;
@@ -2315,13 +2326,12 @@ TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
 {
     SCENARIO({
         static std::vector<std::string> plain, decorated;
-        const auto play = [](Vlq6App& app, int& phase) {
-            static int gameFrames = 0;
+        const auto play = [](Vlq6App& app, int& phase, GameFrame frame) {
             switch (phase)
             {
             case 2:
             {
-                if (Current(app) != "game" || ++gameFrames < 3)
+                if (frame.number < 3)
                     return InGame::Stay;
                 App::GameViewState& view = *app.GetGameViewState();
                 plain = view.GetFogContext().GetSubmittedSets();
@@ -2353,7 +2363,7 @@ TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
                 return InGame::Stay;
             }
             default:
-                if (++gameFrames < 5)
+                if (frame.number < 5)
                     return InGame::Stay;
                 decorated = app.GetGameViewState()->GetFogContext().GetSubmittedSets();
                 return InGame::Leave;
@@ -2382,12 +2392,10 @@ TEST(AppScenario, TheMinimapDrawsEveryFrameAndItsPictureOnlyAfterMapEvents)
         static uint32_t gameFrames = 0, drawnFrames = 0, renders = 0, rendersWithoutEvents = 0;
         static uint32_t postedRenders = 0, postedEvents = 0;
         static MinimapStats last;
-        const auto play = [](Vlq6App& app, int& phase) {
-            static uint32_t quietFrames = 0;
-            if (Current(app) != "game")
-                return InGame::Stay;
+        const auto play = [](Vlq6App&, int& phase, GameFrame frame) {
+            gameFrames = uint32_t(frame.number);
             const MinimapStats now = Minimap_GetStats();
-            if (gameFrames++ > 0)
+            if (frame.number > 1)
             {
                 drawnFrames += now.frames - last.frames;
                 const uint32_t drawn = now.mapRenders - last.mapRenders;
@@ -2398,20 +2406,20 @@ TEST(AppScenario, TheMinimapDrawsEveryFrameAndItsPictureOnlyAfterMapEvents)
                 {
                     // The frames after the hand-posted change: the game core publishes
                     // it once its library is idle.
-                    ++quietFrames;
                     postedRenders += drawn;
                     postedEvents += now.dirtyingEvents - last.dirtyingEvents;
                 }
             }
             last = now;
-            if (phase == 2 && gameFrames == 40)
+            if (phase == 2 && frame.number == 40)
             {
                 GameCoreEvent::TerrainTypeChanged::Data terrain{};
                 GameCoreEventQueue::Posted<GameCoreEvent::TerrainTypeChanged> posted(
                     g_EventSystemGameCore.CurrentQueue(), terrain);
                 phase = 3;
+                return InGame::Stay;
             }
-            return phase == 3 && quietFrames > 20 ? InGame::Leave : InGame::Stay;
+            return phase == 3 && frame.ofPhase > 20 ? InGame::Leave : InGame::Stay;
         };
         const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
         Check(drawnFrames + 1 >= gameFrames && drawnFrames > 0,
@@ -2435,9 +2443,7 @@ TEST(AppScenario, TheStrategicViewArtIsConfiguredInTheGame)
         static size_t terrainTypes = 0;
         static uint32_t definitions = 0;
         static std::vector<std::string> unconfigured;
-        const auto play = [](Vlq6App& app, int&) {
-            if (Current(app) != "game")
-                return InGame::Stay;
+        const auto play = [](Vlq6App&, int&, GameFrame) {
             const StrategicView::StrategicViewArtConsumers& art = StrategicView::GetArtConsumers();
             propertiesRead = art.properties.Get().terrainTiling[0][0] > 0.0f &&
                              art.properties.Get().hexGridColour[0] > 0.0f;
@@ -2485,10 +2491,7 @@ TEST(AppScenario, TheHeadlessGamesFirstCityFillsWithCityBlocks)
                 Events::Subscribe<SerialEvent::CombatVisBegin>(Events::ListenerDelegate(&MeleeListener::OnBegin));
             listening = true;
         };
-        const auto play = [](Vlq6App& app, int&) {
-            static int framesInGame = 0;
-            if (Current(app) != "game")
-                return InGame::Stay;
+        const auto play = [](Vlq6App&, int&, GameFrame frame) {
             // The district joins the city at the world view's first frame update after its job,
             // the layout runs on the next job and the update after it builds the visuals: a few
             // frames after the city on an idle machine, hundreds on a loaded one. The game stays
@@ -2503,7 +2506,7 @@ TEST(AppScenario, TheHeadlessGamesFirstCityFillsWithCityBlocks)
                 districtPlot = (*city->districts.begin())->plot;
             const bool laidOut = city && city->districts.Count() > 0 && !state.asyncUpdates.IsJobRunning() &&
                                  ((*city->districts.begin())->work & (kWorkLayout | kWorkVisuals)) == 0;
-            if (++framesInGame < 40 || !laidOut || melees == 0)
+            if (frame.number < 40 || !laidOut || melees == 0)
                 return InGame::Stay;
             Events::Unsubscribe<SerialEvent::CombatVisBegin>(Events::ListenerDelegate(&MeleeListener::OnBegin));
             return InGame::Leave;
@@ -2667,15 +2670,16 @@ TEST(AppScenario, GameCoreUIRulesFollowTheHeadUnitInTheGameView)
 {
     SCENARIO({
         using App::GameCoreUIManager;
-        const auto play = [](Vlq6App& app, int& phase) {
-            static int frames = 0;
+        // Phase 2 sets the rules off at the game's third frame, phase 3 reads their records three
+        // frames on.
+        const auto play = [](Vlq6App&, int& phase, GameFrame frame) {
             const GameCore::ComponentRef head{0, GameCore::kComponentUnit, 0};
             const GameCore::ComponentRef other{0, GameCore::kComponentUnit, 1};
             constexpr uint32_t kArt = 0x00C0FFEEu;
             constexpr uint32_t kWaitActivity = 0x490CC8E1u;
             constexpr uint32_t kWaitOperation = 0x1D60E778u;
             GameCoreUIManager* ui = GameCoreUIManager::GetInstance();
-            if (Current(app) != "game" || !ui || ++frames < 3)
+            if (!ui || frame.ofPhase < 3)
                 return InGame::Stay;
             if (phase == 2)
             {
@@ -2744,7 +2748,6 @@ TEST(AppScenario, GameCoreUIRulesFollowTheHeadUnitInTheGameView)
                 after = timerAfter(0.4f, [head] { RaiseSimPosition(head, 0.0f, 0.0f, 0.0f); });
                 Check(after == 0.0f, "rule C without a head: timer " + std::to_string(after));
                 phase = 3;
-                frames = 0;
                 return InGame::Stay;
             }
             // The records posted above, delivered by the frames since; last, rule B on the head's
@@ -2846,12 +2849,13 @@ TEST(AppScenario, ASelectedUnitsPathAndHighlightAreDrawnIntoTheOverlayTarget)
         static OverlayCapture* highlightCapture = nullptr;
         static OverlayCapture* pathCapture = nullptr;
         static Overlay* kept[13] = {};
-        const auto play = [](Vlq6App& app, int& phase) {
+        // Phase 2 posts the path and the highlight at the game's third frame, phase 3 reads what
+        // was drawn three frames on.
+        const auto play = [](Vlq6App&, int& phase, GameFrame frame) {
             using App::GameCoreUIManager;
-            static int frames = 0;
             WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
             GameCoreUIManager* ui = GameCoreUIManager::GetInstance();
-            if (Current(app) != "game" || !ui || ++frames < 3)
+            if (!ui || frame.ofPhase < 3)
                 return InGame::Stay;
             const int32_t width = state.createInfo.mapWidth;
             if (phase == 2)
@@ -2915,7 +2919,6 @@ TEST(AppScenario, ASelectedUnitsPathAndHighlightAreDrawnIntoTheOverlayTarget)
                 Check(Events::PostHexHighlight(Events::kMovementHighlightMode, true, path + 1, 2, width) == 1,
                       "the highlight was not posted");
                 phase = 3;
-                frames = 0;
                 return InGame::Stay;
             }
             // The records were delivered and drawn by the frames since.
@@ -2978,9 +2981,8 @@ std::vector<std::string> TelemetrySends(const OmbrelLive::FakeOmbrelLive& fake)
 // Start-up, the main menu, a new game of a few frames and back to the menu, then close.
 Step ShortGame(const std::function<void()>& eachStep)
 {
-    const auto play = [](Vlq6App& app, int&) {
-        static int gameFrames = 0;
-        return Current(app) != "game" || ++gameFrames < 5 ? InGame::Stay : InGame::Leave;
+    const auto play = [](Vlq6App&, int&, GameFrame frame) {
+        return frame.number < 5 ? InGame::Stay : InGame::Leave;
     };
     return PlayNewGame(play, nullptr, [eachStep](Vlq6App&, int) { eachStep(); });
 }
@@ -3092,12 +3094,11 @@ TEST(AppScenario, GameTelemetryReportsAGameFromStartToVictory)
             if (phase == 0 && Current(app) == "menu")
                 ConfigureTwoPlayerGame();
         };
-        const auto play = [](Vlq6App& app, int& phase) {
-            static int frames = 0;
+        const auto play = [](Vlq6App&, int& phase, GameFrame frame) {
             switch (phase)
             {
             case 2:
-                if (Current(app) != "game" || ++frames < 5)
+                if (frame.number < 5)
                     return InGame::Stay;
                 {
                     // The first turn ends (the sample's local city has a production queue).
@@ -3128,11 +3129,10 @@ TEST(AppScenario, GameTelemetryReportsAGameFromStartToVictory)
                     GameCoreEventQueue::Posted<GameCoreEvent::PlayerVictory> posted(
                         g_EventSystemGameCore.CurrentQueue(), victory);
                 }
-                frames = 0;
                 phase = 4;
                 return InGame::Stay;
             default:
-                return ++frames < 3 ? InGame::Stay : InGame::Leave;
+                return frame.ofPhase < 3 ? InGame::Stay : InGame::Leave;
             }
         };
         const int code = RunApplication(GameRunArguments(), PlayNewGame(play, nullptr, connect));
@@ -3179,22 +3179,21 @@ TEST(AppScenario, TheCombatsShotsShowTheirModelAndImpactBeforeItEnds)
         setenv("AUREVANT_SAMPLE_OBSERVER", "0", 1);
         g_frameStepSeconds = 0.2;
         static int ends = 0;
-        static int gameFrames = 0;
+        static int framesToTheEnd = 0;
         struct EndListener
         {
             static void OnEnd(const void*) { ++ends; }
         };
-        const auto play = [](Vlq6App& app, int& phase) {
+        const auto play = [](Vlq6App&, int& phase, GameFrame frame) {
             if (phase == 2)
             {
-                if (Current(app) != "game")
-                    return InGame::Stay;
                 Events::Subscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&EndListener::OnEnd));
                 phase = 3;
                 return InGame::Stay;
             }
             // Closed at the first frame after the combat's end.
-            if (ends == 0 && ++gameFrames < 300)
+            framesToTheEnd = frame.ofPhase;
+            if (ends == 0 && frame.ofPhase < 300)
                 return InGame::Stay;
             Events::Unsubscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&EndListener::OnEnd));
             return InGame::Close;
@@ -3204,7 +3203,7 @@ TEST(AppScenario, TheCombatsShotsShowTheirModelAndImpactBeforeItEnds)
         unsetenv("AUREVANT_SAMPLE_MESSAGES");
         unsetenv("AUREVANT_SAMPLE_OBSERVER");
         g_frameStepSeconds = 0.0;
-        Check(ends == 1, std::to_string(ends) + " combat ends after " + std::to_string(gameFrames) + " frames");
+        Check(ends == 1, std::to_string(ends) + " combat ends after " + std::to_string(framesToTheEnd) + " frames");
         // The defender's four members each fall to a shot of the bowmen: four shots, each shown.
         const fs::path logs = Product() / "Logs";
         const std::string check = "python3 '" + std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_combat_log.py' '" +
@@ -3315,12 +3314,10 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
     SCENARIO({
         static uint32_t revealed = 0, drawable = 0;
         static std::string undrawn, expected;
-        const auto play = [](Vlq6App& app, int&)
+        const auto play = [](Vlq6App& app, int&, GameFrame frame)
         {
-            static int gameFrames = 0;
+            const int gameFrames = frame.number;
             static std::pair<int32_t, int32_t> hidden{-1, -1};
-            if (Current(app) != "game")
-                return InGame::Stay;
             App::GameViewState& view = *app.GetGameViewState();
             const auto console = [&view](const char* line)
             {
@@ -3329,7 +3326,7 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 view.ExecuteConsoleCommand(&record);
             };
             const std::string presented = std::to_string(D3D12Test::GetPresentImageCount());
-            switch (++gameFrames)
+            switch (gameFrames)
             {
             case 40: // the sample's messages have revealed the plots round the map's centre by then
                 expected += "frame world " + presented + "\n";

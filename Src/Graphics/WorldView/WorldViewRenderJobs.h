@@ -1,7 +1,7 @@
 #pragma once
 // The world view's three render jobs, run on the job manager's workers between their
 // submission and the frame's wait; each passes the worker index it is given on.
-#include "Graphics/WorldView/WorldViewFog.h"
+#include "Graphics/WorldView/FogOfWar/WorldViewFog.h"
 #include "Platform/Jobs/Job.h"
 
 #include <cstdint>

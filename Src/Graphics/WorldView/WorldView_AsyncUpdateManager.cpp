@@ -6,7 +6,7 @@
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
-#include "Graphics/WorldView/Units/RouteSystem.h"
+#include "Graphics/WorldView/Routes/RouteSystem.h"
 #include "Platform/Jobs/JobManager.h"
 
 void AsyncUpdateJob::Execute(int32_t workerIndex)

@@ -1,5 +1,5 @@
 #include "App/GameCoreSupport/UI/SavePreview.h"
-#include "App/Graphics/Minimap/Minimap.h"
+#include "Graphics/WorldView/Minimap/Minimap.h"
 
 #include "DataVariant/Data_TypedVariant.h"
 #include "Graphics/DDS.h"

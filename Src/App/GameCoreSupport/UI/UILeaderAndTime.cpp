@@ -4,7 +4,7 @@
 #include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
-#include "App/Graphics/Minimap/Minimap.h"
+#include "Graphics/WorldView/Minimap/Minimap.h"
 #include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/WorldView.h"

@@ -7,9 +7,9 @@
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIShared.h"
-#include "App/Graphics/Minimap/Minimap.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/WorldGrid.h"
+#include "Graphics/WorldView/Minimap/Minimap.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "LuaVM/LuaVM.h"
 

@@ -1,7 +1,7 @@
 // DirtyComponents sets made from Lua, filled by the messages the sample library sends from
 // its update steps on the Game Core thread (its "dirty" lines register the keys through host
 // services 16 and 17).
-#include "GameCoreTestSupport.h"
+#include "SampleGameFixture.h"
 
 #include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
@@ -18,15 +18,13 @@
 
 namespace DirtyComponentsLuaTests
 {
-class DirtyComponentsLuaTest : public GameCoreTest::GameCoreFixture
+class DirtyComponentsLuaTest : public GameCoreTest::SampleMessagesFixture
 {
 protected:
     void SetUp() override
     {
-        GameCoreFixture::SetUp();
-        setenv("AUREVANT_SAMPLE_MESSAGES",
-               (std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/message_player_demo.txt").c_str(),
-               1);
+        SampleMessagesFixture::SetUp();
+        PlayMessages(FixturePath("message_player_demo.txt"));
         App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Create();
         ASSERT_NE(system, nullptr);
         m_Previous = LuaSystem::SetErrorSink(
@@ -40,8 +38,7 @@ protected:
         m_pContext.reset();
         LuaSystem::RestoreErrorSink(m_Previous);
         App::AppLuaScriptSystem::Delete();
-        unsetenv("AUREVANT_SAMPLE_MESSAGES");
-        GameCoreFixture::TearDown();
+        SampleMessagesFixture::TearDown();
     }
     // Runs a chunk in the context; its first result as text ("" when it failed).
     std::string Run(const char* chunk)
@@ -58,16 +55,6 @@ protected:
         lua_settop(state, 0);
         return result;
     }
-    static void PlayFrame()
-    {
-        GameCoreController* controller = GameCoreController::Get();
-        controller->HoldGameCoreEvents(true);
-        controller->Update();
-        controller->WaitForGameCoreIdle();
-        controller->HoldGameCoreEvents(false);
-        EventSystem_GameCore::Publish();
-    }
-
     std::unique_ptr<LuaSystem::LuaThread> m_pContext;
     LuaSystem::ErrorSink m_Previous;
     std::vector<std::string> m_Reports;

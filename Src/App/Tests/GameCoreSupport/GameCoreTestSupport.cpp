@@ -41,7 +41,8 @@ const char* const kSampleSwitches[] = {"AUREVANT_SAMPLE_UPDATE_MS",    "AUREVANT
                                        "AUREVANT_SAMPLE_LOG_LINES",    "AUREVANT_SAMPLE_STATE_BYTES",
                                        "AUREVANT_SAMPLE_STATE_RANDOM", "AUREVANT_SAMPLE_TURN",
                                        "AUREVANT_SAMPLE_TURN_ENDING",  "AUREVANT_SAMPLE_ERA",
-                                       "AUREVANT_SAMPLE_WORLDBUILDER", "AUREVANT_SAMPLE_GAME_BUSY"};
+                                       "AUREVANT_SAMPLE_WORLDBUILDER", "AUREVANT_SAMPLE_GAME_BUSY",
+                                       "AUREVANT_SAMPLE_MESSAGES"};
 
 void RegisterEvents()
 {

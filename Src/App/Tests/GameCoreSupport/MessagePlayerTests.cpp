@@ -21,7 +21,7 @@
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Core/Dispatch.h"
 #include "Events/EventSystem_GameCore.h"
-#include "GameCoreTestSupport.h"
+#include "SampleGameFixture.h"
 
 namespace
 {
@@ -84,21 +84,14 @@ public:
     bool m_bOffMainThread = false;
 };
 
-class MessagePlayerTest : public GameCoreTest::GameCoreFixture
+class MessagePlayerTest : public GameCoreTest::SampleMessagesFixture
 {
 protected:
     void SetUp() override
     {
-        GameCoreFixture::SetUp();
-        setenv("AUREVANT_SAMPLE_MESSAGES", (Fixtures() + "message_player_demo.txt").c_str(), 1);
+        SampleMessagesFixture::SetUp();
+        PlayMessages(FixturePath("message_player_demo.txt"));
     }
-    void TearDown() override
-    {
-        unsetenv("AUREVANT_SAMPLE_MESSAGES");
-        GameCoreFixture::TearDown();
-    }
-
-    static std::string Fixtures() { return std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/"; }
 
     // Writes the recorded events and the event names, and runs the comparison with the list.
     int CompareWith(const PlayedEventRecorder& recorder, const std::string& expected)
@@ -112,18 +105,8 @@ protected:
                 out << event.m_uNumber << ' ' << event.m_pName << '\n';
         }
         using GameCoreTest::Quote;
-        return GameCoreTest::RunPython(Quote(Fixtures() + "message_player_check.py") + " " + Quote(records) +
-                                       " " + Quote(names) + " " + Quote(Fixtures() + expected));
-    }
-
-    void PlayFrame()
-    {
-        GameCoreController* controller = GameCoreController::Get();
-        controller->HoldGameCoreEvents(true);
-        controller->Update();
-        controller->WaitForGameCoreIdle();
-        controller->HoldGameCoreEvents(false);
-        EventSystem_GameCore::Publish();
+        return GameCoreTest::RunPython(Quote(FixturePath("message_player_check.py")) + " " + Quote(records) +
+                                       " " + Quote(names) + " " + Quote(FixturePath(expected)));
     }
 };
 
@@ -169,12 +152,9 @@ TEST_F(MessagePlayerTest, FixturePlayedOnTheGameCoreThreadArrivesInMessageOrder)
 
 TEST_F(MessagePlayerTest, KindsThatAskTheGameAnswerFromTheSampleWorld)
 {
-    setenv("AUREVANT_SAMPLE_MESSAGES", (Fixtures() + "message_player_queries.txt").c_str(), 1);
+    PlayMessages(FixturePath("message_player_queries.txt"));
     PlayedEventRecorder recorder;
-    ASSERT_NE(LoadSample(), nullptr);
-    GameCoreController* controller = GameCoreController::Get();
-    controller->Initialize();
-    controller->BeginGame();
+    ASSERT_TRUE(BeginSampleGame());
     ASSERT_TRUE(GameCore::AreGameInterfacesSet());
     for (uint32_t frame = 1; frame <= 5; ++frame)
     {
@@ -200,18 +180,12 @@ TEST_F(MessagePlayerTest, CombatAndStatementCopiesFromTheGameCoreThreadAreAllRel
     // 100 frames here; AUREVANT_COPY_FRAMES sets more for a run by hand (ThreadSanitizer).
     const char* frames = std::getenv("AUREVANT_COPY_FRAMES");
     const int frameCount = frames && std::atoi(frames) > 0 ? std::atoi(frames) : 100;
-    const std::string fixture = m_Home + "/copies.txt";
-    {
-        std::ofstream out(fixture);
-        for (int frame = 0; frame < frameCount; ++frame)
-            out << "msg COMBAT 0x55592F25=i:1\nmsg DIPLOMACY 0x9C594AFF=i:" << frame << "\nframe\n";
-    }
-    setenv("AUREVANT_SAMPLE_MESSAGES", fixture.c_str(), 1);
+    std::string messages;
+    for (int frame = 0; frame < frameCount; ++frame)
+        messages += "msg COMBAT 0x55592F25=i:1\nmsg DIPLOMACY 0x9C594AFF=i:" + std::to_string(frame) + "\nframe\n";
+    PlayMessageText("copies.txt", messages);
     PlayedEventRecorder recorder;
-    ASSERT_NE(LoadSample(), nullptr);
-    GameCoreController* controller = GameCoreController::Get();
-    controller->Initialize();
-    controller->BeginGame();
+    ASSERT_TRUE(BeginSampleGame());
     for (int frame = 0; frame < frameCount + 2; ++frame)
         PlayFrame();
     EXPECT_EQ(recorder.m_uCount, 2u * uint32_t(frameCount));
@@ -244,18 +218,13 @@ struct NestedCombatSeen
 
 TEST_F(MessagePlayerTest, DottedKeysNestTheSideResultsOfACombat)
 {
-    const std::string fixture = m_Home + "/nested.txt";
-    std::ofstream(fixture) << "msg COMBAT 0x55592F25.0x57C6ED30=ref:0,1,4 0x55592F25.0xC6D9CB06=i:35 "
-                              "0x9EB82C8B.0x57C6ED30=ref:1,1,9 0x19CC5583=b:1\nframe\n";
-    setenv("AUREVANT_SAMPLE_MESSAGES", fixture.c_str(), 1);
+    PlayMessageText("nested.txt", "msg COMBAT 0x55592F25.0x57C6ED30=ref:0,1,4 0x55592F25.0xC6D9CB06=i:35 "
+                                  "0x9EB82C8B.0x57C6ED30=ref:1,1,9 0x19CC5583=b:1\nframe\n");
     NestedCombatSeen seen;
     Events::AddListener(g_EventSystemGameCore.Descriptors()[GameCoreEvent::Combat::kNumber],
                         Events::GameCoreSystem::RegistrationLock(),
                         Events::ListenerDelegate::Bind<&NestedCombatSeen::OnCombat>(&seen));
-    ASSERT_NE(LoadSample(), nullptr);
-    GameCoreController* controller = GameCoreController::Get();
-    controller->Initialize();
-    controller->BeginGame();
+    ASSERT_TRUE(BeginSampleGame());
     PlayFrame();
     PlayFrame();
     EXPECT_EQ(seen.attacker, (GameCoreObjectRef{0, 1, 4}));
@@ -294,21 +263,16 @@ struct CentresSeen
 // plot gets none.
 TEST_F(MessagePlayerTest, AFoundedCityGetsOneCentreDistrictReportedWithIt)
 {
-    const std::string fixture = m_Home + "/cities.txt";
-    std::ofstream(fixture) << "msg CITY_ADDED_TO_MAP 0x23739F42=ref:0,2,1 0x8C468E3C=pair:40,26\n"
-                              "msg CITY_ADDED_TO_MAP 0x23739F42=ref:0,2,1 0x8C468E3C=pair:5,5\n"
-                              "msg CITY_ADDED_TO_MAP 0x23739F42=ref:1,2,0 0x8C468E3C=pair:60,10\n"
-                              "msg CITY_ADDED_TO_MAP 0x23739F42=ref:0,2,7 0x8C468E3C=pair:1,1\n"
-                              "msg CITY_ADDED_TO_MAP 0x23739F42=ref:0,2,0\nframe\n";
-    setenv("AUREVANT_SAMPLE_MESSAGES", fixture.c_str(), 1);
+    PlayMessageText("cities.txt", "msg CITY_ADDED_TO_MAP 0x23739F42=ref:0,2,1 0x8C468E3C=pair:40,26\n"
+                                  "msg CITY_ADDED_TO_MAP 0x23739F42=ref:0,2,1 0x8C468E3C=pair:5,5\n"
+                                  "msg CITY_ADDED_TO_MAP 0x23739F42=ref:1,2,0 0x8C468E3C=pair:60,10\n"
+                                  "msg CITY_ADDED_TO_MAP 0x23739F42=ref:0,2,7 0x8C468E3C=pair:1,1\n"
+                                  "msg CITY_ADDED_TO_MAP 0x23739F42=ref:0,2,0\nframe\n");
     CentresSeen centres;
     Events::AddListener(g_EventSystemGameCore.Descriptors()[GameCoreEvent::DistrictAddedToMap::kNumber],
                         Events::GameCoreSystem::RegistrationLock(),
                         Events::ListenerDelegate::Bind<&CentresSeen::OnDistrict>(&centres));
-    ASSERT_NE(LoadSample(), nullptr);
-    GameCoreController* controller = GameCoreController::Get();
-    controller->Initialize();
-    controller->BeginGame();
+    ASSERT_TRUE(BeginSampleGame());
     PlayFrame();
     PlayFrame();
     ASSERT_EQ(centres.seen.size(), 2u);
@@ -357,11 +321,9 @@ TEST_F(MessagePlayerTest, AFoundedCityGetsOneCentreDistrictReportedWithIt)
 
 TEST_F(MessagePlayerTest, MissingFixtureAndBadLinesPlayNothing)
 {
-    const std::string fixture = m_Home + "/bad.txt";
-    std::ofstream(fixture) << "msg\nmsg TURN_BEGIN 0xD6FCF3E4=i:99999999999\nfrobnicate\n"
-                              "dirty UNIT_MOVED 0xF0548BB7\nmsg UNIT_MOVED 0x8C468E3C=pair:1\n"
-                              "msg UNIT_MOVED 0xF0548BB7=ref:1,70000,2\nframe extra\n";
-    setenv("AUREVANT_SAMPLE_MESSAGES", fixture.c_str(), 1);
+    PlayMessageText("bad.txt", "msg\nmsg TURN_BEGIN 0xD6FCF3E4=i:99999999999\nfrobnicate\n"
+                               "dirty UNIT_MOVED 0xF0548BB7\nmsg UNIT_MOVED 0x8C468E3C=pair:1\n"
+                               "msg UNIT_MOVED 0xF0548BB7=ref:1,70000,2\nframe extra\n");
     PlayedEventRecorder recorder;
     ASSERT_NE(LoadSample(), nullptr);
     GameCoreController::Get()->Initialize();
@@ -371,7 +333,7 @@ TEST_F(MessagePlayerTest, MissingFixtureAndBadLinesPlayNothing)
     for (int line = 1; line <= 7; ++line)
         EXPECT_EQ(std::count(trace.begin(), trace.end(), "player skip " + std::to_string(line)), 1) << line;
 
-    setenv("AUREVANT_SAMPLE_MESSAGES", (m_Home + "/absent.txt").c_str(), 1);
+    PlayMessages(m_Home + "/absent.txt");
     ClearTrace();
     ASSERT_NE(LoadSample(), nullptr);
     trace = Trace();

@@ -1,6 +1,6 @@
 // The yield lens in a game: the UI's lens manager posts a city's plots and switches the lens
 // on, and the world view's frame draws the lens models once per map copy.
-#include "../GameCoreSupport/GameCoreTestSupport.h"
+#include "../GameCoreSupport/SampleGameFixture.h"
 
 #include "App/AppUIManager.h"
 #include "App/GameCoreSupport/Configuration/UserConfiguration.h"
@@ -10,9 +10,11 @@
 #include "App/GameViewState/GameViewState.h"
 #include "AppHost/Config.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
+#include "Graphics/FrameLists.h"
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
@@ -83,19 +85,17 @@ LensModels::LensModelDrawParts IconParts(const LensModels::LensModelEntry& model
     return model.entry == &s_IconEntry ? LensModels::LensModelDrawParts{1, kIconGeometry} : LensModels::LensModelDrawParts{};
 }
 
-class LensModelsInGameTest : public GameCoreTest::GameCoreFixture
+class LensModelsInGameTest : public GameCoreTest::GameViewFixture
 {
 protected:
     void SetUp() override
     {
-        GameCoreTest::GameCoreFixture::SetUp();
+        GameCoreTest::GameViewFixture::SetUp();
         ASSERT_NE(LoadSample(), nullptr);
         GameCoreController::Get()->BeginGame();
-        AppHost::Config store;
-        UserConfiguration::DeclareUserOptions(store);
-        store.SetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("StartInStrategicView"), 0);
-        UserConfiguration::Get()->Initialize();
-        UserConfiguration::Get()->LoadOptions(store);
+        LoadUserOptions([](AppHost::Config& store) {
+            store.SetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("StartInStrategicView"), 0);
+        });
         App::AppUIManager::SetCursorPosition(0.5f, 0.5f);
         App::GameCoreUIManager::SetInstance(new App::GameCoreUIManager());
         App::GameCoreUIManager::GetInstance()->EnableLenses();
@@ -106,13 +106,9 @@ protected:
     void TearDown() override
     {
         WorldViewInternal::GetWorldViewState().lensModelSystem.SetEntryResolver(nullptr, nullptr);
-        m_pView.reset();
-        WorldView_Unload();
-        PlotVisibilityMap::Get().Release();
+        CloseGameView();
         App::GameCoreUIManager::SetInstance(nullptr);
-        EventSystem_Serial::Discard();
-        UserConfiguration::Get()->ResetForTests();
-        GameCoreTest::GameCoreFixture::TearDown();
+        GameCoreTest::GameViewFixture::TearDown();
     }
 
     // One frame of the game view; the lens-model pass sets it recorded (the scene pass of the
@@ -144,17 +140,13 @@ protected:
         Graphics::EndCommandFrame();
         return sets;
     }
-
-    std::unique_ptr<App::GameViewState> m_pView;
 };
 } // namespace
 
 TEST_F(LensModelsInGameTest, TheYieldLensDrawsTheCitysYieldIconsOncePerMapCopy)
 {
     Platform::StandInTrace::Enable();
-    m_pView = std::make_unique<App::GameViewState>();
-    m_pView->SetupGameView(0, 1.0f, nullptr);
-    m_pView->SetupWorldView(0, 0);
+    OpenGameView();
     m_pView->CreateUIRoots();
     ASSERT_TRUE(WorldView_IsCreated());
     ASSERT_FALSE(WorldView_GetHost().IsStrategicViewShown());

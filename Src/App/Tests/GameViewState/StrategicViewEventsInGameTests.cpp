@@ -2,14 +2,14 @@
 // listeners for the game and the load hands them the run's flat map, revealed plots reach its
 // grid over a few frames, the local player's change hides them again, and the game's end
 // removes every listener and the target.
-#include "../GameCoreSupport/GameCoreTestSupport.h"
+#include "../GameCoreSupport/SampleGameFixture.h"
 
 #include "App/GameCoreSupport/Configuration/UserConfiguration.h"
 #include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "App/GameViewState/GameViewState.h"
-#include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
-#include "App/Graphics/StrategicView/StrategicView.h"
-#include "App/Graphics/StrategicView/StrategicViewState.h"
+#include "Graphics/WorldView/StrategicView/Events/StrategicViewEvents.h"
+#include "Graphics/WorldView/StrategicView/StrategicView.h"
+#include "Graphics/WorldView/StrategicView/StrategicViewState.h"
 #include "AppHost/Config.h"
 #include "Events/EventSystem_GameCore.h"
 #include "GameCore/Sample/SampleStats.h"
@@ -25,48 +25,20 @@
 
 namespace
 {
-class StrategicViewEventsInGameTest : public GameCoreTest::GameCoreFixture
+class StrategicViewEventsInGameTest : public GameCoreTest::GameViewFixture
 {
 protected:
     void SetUp() override
     {
-        GameCoreTest::GameCoreFixture::SetUp();
-        setenv("AUREVANT_SAMPLE_MESSAGES",
-               (std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/world_view_reveal_messages.txt").c_str(), 1);
-        AppHost::Config store;
-        UserConfiguration::DeclareUserOptions(store);
-        UserConfiguration::Get()->Initialize();
-        UserConfiguration::Get()->LoadOptions(store);
-    }
-    void TearDown() override
-    {
-        m_pView.reset();
-        StrategicView_ReleaseGame();
-        StrategicView_Shutdown();
-        StrategicView::StrategicView_SetEventTarget(nullptr);
-        WorldView_Unload();
-        PlotVisibilityMap::Get().Release();
-        unsetenv("AUREVANT_SAMPLE_MESSAGES");
-        UserConfiguration::Get()->ResetForTests();
-        GameCoreTest::GameCoreFixture::TearDown();
-    }
-
-    static void PlayFrame()
-    {
-        GameCoreController* controller = GameCoreController::Get();
-        controller->HoldGameCoreEvents(true);
-        controller->Update();
-        controller->WaitForGameCoreIdle();
-        controller->HoldGameCoreEvents(false);
-        EventSystem_GameCore::Publish();
+        GameCoreTest::GameViewFixture::SetUp();
+        PlayMessages(FixturePath("world_view_reveal_messages.txt"));
+        LoadUserOptions();
     }
 
     static int32_t Visibility(int32_t x, int32_t y)
     {
         return StrategicView_GetState().GetGrid().GetPlotVisibility(StrategicView::MakePlotKey(x, y));
     }
-
-    std::unique_ptr<App::GameViewState> m_pView;
 };
 } // namespace
 
@@ -74,9 +46,7 @@ TEST_F(StrategicViewEventsInGameTest, RevealedPlotsReachTheFlatMapsGridThroughTh
 {
     ASSERT_NE(LoadSample(), nullptr);
     GameCoreController::Get()->BeginGame();
-    m_pView = std::make_unique<App::GameViewState>();
-    m_pView->SetupGameView(0, 1.0f, nullptr);
-    m_pView->SetupWorldView(0, 0);
+    OpenGameView();
     // The load hands the events the run's flat map of the sample's size and the game's answers.
     const StrategicView::StrategicViewEventTarget* target = StrategicView::StrategicView_GetEventTarget();
     ASSERT_NE(target, nullptr);
@@ -134,9 +104,7 @@ TEST_F(StrategicViewEventsInGameTest, AGameViewDestroyedWithoutShutdownRemovesTh
 {
     ASSERT_NE(LoadSample(), nullptr);
     GameCoreController::Get()->BeginGame();
-    m_pView = std::make_unique<App::GameViewState>();
-    m_pView->SetupGameView(0, 1.0f, nullptr);
-    m_pView->SetupWorldView(0, 0);
+    OpenGameView();
     ASSERT_EQ(StrategicView_GetSubscribedEventListeners(), StrategicView_GetEventListenerCount());
     m_pView.reset();
     EXPECT_EQ(StrategicView_GetSubscribedEventListeners(), 0u);

@@ -1,17 +1,17 @@
 // The strategic view in a game: a game configured to start in it draws its terrain rows in
 // the frame, the "worldview" console line flips to the 3D view and back, and no stand-in of it
 // is left in the trace; and the neighbours the load walks the game's map by.
-#include "../GameCoreSupport/GameCoreTestSupport.h"
+#include "../GameCoreSupport/SampleGameFixture.h"
 
 #include "App/AppUIManager.h"
 #include "App/GameCoreSupport/Configuration/UserConfiguration.h"
 #include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/GameViewState/StrategicViewMapOfGame.h"
-#include "App/Graphics/FOWSystem/FOWStratContext.h"
-#include "App/Graphics/Minimap/Minimap.h"
-#include "App/Graphics/StrategicView/StrategicView.h"
-#include "App/Graphics/StrategicView/StrategicViewState.h"
+#include "Graphics/WorldView/StrategicView/Draw/FOWStratContext.h"
+#include "Graphics/WorldView/Minimap/Minimap.h"
+#include "Graphics/WorldView/StrategicView/StrategicView.h"
+#include "Graphics/WorldView/StrategicView/StrategicViewState.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "Events/Systems/EventSystem_Serial.h"
@@ -38,12 +38,12 @@
 
 namespace
 {
-class StrategicViewInGameTest : public GameCoreTest::GameCoreFixture
+class StrategicViewInGameTest : public GameCoreTest::GameViewFixture
 {
 protected:
     void SetUp() override
     {
-        GameCoreTest::GameCoreFixture::SetUp();
+        GameCoreTest::GameViewFixture::SetUp();
         ASSERT_NE(LoadSample(), nullptr);
         GameCoreController::Get()->BeginGame();
         UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
@@ -55,17 +55,6 @@ protected:
         m_Blend.m_pTextures = m_BlendTextures;
         m_Blend.m_nCount = m_Blend.m_nCapacity = 8;
         m_Sprite.texture = 50;
-    }
-    void TearDown() override
-    {
-        m_pView.reset();
-        StrategicView_ReleaseGame();
-        StrategicView_Shutdown();
-        WorldView_Unload();
-        PlotVisibilityMap::Get().Release();
-        EventSystem_Serial::Discard();
-        UserConfiguration::Get()->ResetForTests();
-        GameCoreTest::GameCoreFixture::TearDown();
     }
 
     // Every cell seen and with blend art, as a map with strategic art leaves them.
@@ -140,7 +129,6 @@ protected:
         m_pView->ExecuteConsoleCommand(&record);
     }
 
-    std::unique_ptr<App::GameViewState> m_pView;
     uint32_t m_BlendTextures[8] = {40, 41, 42, 43, 44, 45, 46, 47};
     StrategicView::BlendEntry m_Blend;
     StrategicView::BlendCornersEntry m_Corners;
@@ -151,9 +139,7 @@ protected:
 TEST_F(StrategicViewInGameTest, AGameStartedInTheStrategicViewDrawsItsRowsAndTheConsoleFlipsViews)
 {
     Platform::StandInTrace::Enable();
-    m_pView = std::make_unique<App::GameViewState>();
-    m_pView->SetupGameView(0, 1.0f, nullptr);
-    m_pView->SetupWorldView(0, 0);
+    OpenGameView();
     m_pView->CreateUIRoots();
     ASSERT_EQ(m_pView->GetRenderViewSelection(), App::GameViewState::kStrategicView);
     ASSERT_TRUE(StrategicView_GetState().IsLoaded());
@@ -195,9 +181,7 @@ TEST_F(StrategicViewMinimapInGameTest, TheMinimapsPictureDrawsTheRevealedRowsInt
     renderer.Start();
     if (Graphics::GetVertexFormatStride(kFOWBackgroundVertexFormat) == 0)
         Graphics::RegisterVertexFormatStride(kFOWBackgroundVertexFormat, sizeof(FOWBackgroundVertex));
-    m_pView = std::make_unique<App::GameViewState>();
-    m_pView->SetupGameView(0, 1.0f, nullptr);
-    m_pView->SetupWorldView(0, 0);
+    OpenGameView();
     m_pView->CreateUIRoots();
     ASSERT_EQ(m_pView->GetRenderViewSelection(), App::GameViewState::kStrategicView);
     ASSERT_TRUE(Minimap_GetStats().hasMapPicture);

@@ -1,7 +1,7 @@
 // A unit move of the sample game through the game view: the game-core events reach the unit
 // simulation (a unit of a player outside the game is ignored), its path eases the unit to the
 // last plot, and the position records it posts carry the unit and its moving and complete flags.
-#include "../GameCoreSupport/GameCoreTestSupport.h"
+#include "../GameCoreSupport/SampleGameFixture.h"
 
 #include "App/GameCoreSupport/Configuration/UserConfiguration.h"
 #include "App/GameCoreSupport/Host/GameCoreController.h"
@@ -37,44 +37,18 @@ void OnPosition(const void* payload)
     Heard().push_back(*static_cast<const SerialEvent::UnitSimPositionChanged::Data*>(payload));
 }
 
-class UnitMovesInGameTest : public GameCoreTest::GameCoreFixture
+class UnitMovesInGameTest : public GameCoreTest::GameViewFixture
 {
 protected:
     void SetUp() override
     {
-        GameCoreTest::GameCoreFixture::SetUp();
-        setenv("AUREVANT_SAMPLE_MESSAGES",
-               (std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/unit_move_messages.txt").c_str(), 1);
+        GameCoreTest::GameViewFixture::SetUp();
+        PlayMessages(FixturePath("unit_move_messages.txt"));
         // Player 0 watches: its own unit's move is seen wherever the camera looks.
-        setenv("AUREVANT_SAMPLE_OBSERVER", "0", 1);
-        AppHost::Config store;
-        UserConfiguration::DeclareUserOptions(store);
-        UserConfiguration::Get()->Initialize();
-        UserConfiguration::Get()->LoadOptions(store);
+        WatchAs(0);
+        LoadUserOptions();
         Heard().clear();
     }
-    void TearDown() override
-    {
-        m_pView.reset();
-        WorldView_Unload();
-        // Its units stay in the process's simulation otherwise, for the next game to tick.
-        AppSimulation::SimUnitSystem::Shutdown();
-        PlotVisibilityMap::Get().Release();
-        unsetenv("AUREVANT_SAMPLE_MESSAGES");
-        unsetenv("AUREVANT_SAMPLE_OBSERVER");
-        UserConfiguration::Get()->ResetForTests();
-        GameCoreTest::GameCoreFixture::TearDown();
-    }
-    static void PlayFrame()
-    {
-        GameCoreController* controller = GameCoreController::Get();
-        controller->HoldGameCoreEvents(true);
-        controller->Update();
-        controller->WaitForGameCoreIdle();
-        controller->HoldGameCoreEvents(false);
-        EventSystem_GameCore::Publish();
-    }
-    std::unique_ptr<App::GameViewState> m_pView;
 };
 
 uint64_t Key(int16_t player, int32_t id)
@@ -88,9 +62,7 @@ TEST_F(UnitMovesInGameTest, AMoveReportedByTheGameIsEasedToItsLastPlot)
     using namespace AppSimulation;
     ASSERT_NE(LoadSample(), nullptr);
     GameCoreController::Get()->BeginGame();
-    m_pView = std::make_unique<App::GameViewState>();
-    m_pView->SetupGameView(0, 1.0f, nullptr);
-    m_pView->SetupWorldView(0, 0);
+    OpenGameView();
     ASSERT_TRUE(WorldView_IsCreated());
     Events::Subscribe<SerialEvent::UnitSimPositionChanged>(Events::ListenerDelegate(&OnPosition));
 

@@ -1,6 +1,6 @@
 // The world view hears the sample library's posts in a game: plots revealed over a few
 // frames, the local player changed, and a second game subscribes each handler once.
-#include "../GameCoreSupport/GameCoreTestSupport.h"
+#include "../GameCoreSupport/SampleGameFixture.h"
 
 #include "App/GameCoreSupport/Configuration/UserConfiguration.h"
 #include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
@@ -32,41 +32,14 @@
 
 namespace
 {
-class WorldViewInGameTest : public GameCoreTest::GameCoreFixture
+class WorldViewInGameTest : public GameCoreTest::GameViewFixture
 {
 protected:
-    void TearDown() override
-    {
-        m_pView.reset();
-        WorldView_Unload();
-        // The simulation's units of the played game are the process's: a later game would tick
-        // them and post their positions.
-        AppSimulation::SimUnitSystem::Shutdown();
-        PlotVisibilityMap::Get().Release();
-        unsetenv("AUREVANT_SAMPLE_MESSAGES");
-        UserConfiguration::Get()->ResetForTests();
-        GameCoreTest::GameCoreFixture::TearDown();
-    }
-
     void SetUp() override
     {
-        GameCoreTest::GameCoreFixture::SetUp();
-        setenv("AUREVANT_SAMPLE_MESSAGES",
-               (std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/world_view_reveal_messages.txt").c_str(), 1);
-        AppHost::Config store;
-        UserConfiguration::DeclareUserOptions(store);
-        UserConfiguration::Get()->Initialize();
-        UserConfiguration::Get()->LoadOptions(store);
-    }
-
-    static void PlayFrame()
-    {
-        GameCoreController* controller = GameCoreController::Get();
-        controller->HoldGameCoreEvents(true);
-        controller->Update();
-        controller->WaitForGameCoreIdle();
-        controller->HoldGameCoreEvents(false);
-        EventSystem_GameCore::Publish();
+        GameCoreTest::GameViewFixture::SetUp();
+        PlayMessages(FixturePath("world_view_reveal_messages.txt"));
+        LoadUserOptions();
     }
 
     static std::vector<std::string> Lines(const std::vector<std::string>& trace, const char* prefix)
@@ -77,8 +50,6 @@ protected:
                 kept.push_back(line);
         return kept;
     }
-
-    std::unique_ptr<App::GameViewState> m_pView;
 };
 } // namespace
 
@@ -87,9 +58,7 @@ TEST_F(WorldViewInGameTest, RevealedPlotsAndTheLocalPlayerReachTheWorldViewsSyst
     ASSERT_NE(LoadSample(), nullptr);
     GameCoreController::Get()->BeginGame();
     Platform::StandInTrace::Enable();
-    m_pView = std::make_unique<App::GameViewState>();
-    m_pView->SetupGameView(0, 1.0f, nullptr);
-    m_pView->SetupWorldView(0, 0);
+    OpenGameView();
     ASSERT_TRUE(WorldView_IsCreated());
     EXPECT_EQ(WorldView_GetSubscribedEventListeners(), WorldView_GetEventListenerCount());
     Platform::StandInTrace::Take();
@@ -152,9 +121,7 @@ TEST_F(WorldViewInGameTest, OwnersPostedInTheGameBecomeCultureBorders)
 {
     ASSERT_NE(LoadSample(), nullptr);
     GameCoreController::Get()->BeginGame();
-    m_pView = std::make_unique<App::GameViewState>();
-    m_pView->SetupGameView(0, 1.0f, nullptr);
-    m_pView->SetupWorldView(0, 0);
+    OpenGameView();
     ASSERT_TRUE(WorldView_IsCreated());
     WorldView_FlushAsyncUpdates(0);
     const CultureBordersOverlay& borders = WorldView_GetCultureBorders();
@@ -190,13 +157,11 @@ TEST_F(WorldViewInGameTest, OwnersPostedInTheGameBecomeCultureBorders)
 // posts reach the world view's route system, which holds both plots, and no stand-in hears them.
 TEST_F(WorldViewInGameTest, TheHeadlessRunsRoadReachesTheRouteSystem)
 {
-    setenv("AUREVANT_SAMPLE_MESSAGES", (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
+    PlayMessages(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt");
     ASSERT_NE(LoadSample(), nullptr);
     GameCoreController::Get()->BeginGame();
     Platform::StandInTrace::Enable();
-    m_pView = std::make_unique<App::GameViewState>();
-    m_pView->SetupGameView(0, 1.0f, nullptr);
-    m_pView->SetupWorldView(0, 0);
+    OpenGameView();
     ASSERT_TRUE(WorldView_IsCreated());
     for (int frame = 0; frame < 3; ++frame)
         PlayFrame();
@@ -237,11 +202,10 @@ class WorldViewCombatInGameTest : public WorldViewInGameTest
 protected:
     // Plays the headless run's game with the given local observer (as AUREVANT_SAMPLE_OBSERVER)
     // and keeps the combat posts it heard in g_Combats.
-    void PlayTheHeadlessCombat(const char* observer)
+    void PlayTheHeadlessCombat(int observer)
     {
-        setenv("AUREVANT_SAMPLE_MESSAGES",
-               (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
-        setenv("AUREVANT_SAMPLE_OBSERVER", observer, 1);
+        PlayMessages(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt");
+        WatchAs(observer);
         ASSERT_NE(LoadSample(), nullptr);
         GameCoreController::Get()->BeginGame();
         Platform::StandInTrace::Enable();
@@ -250,9 +214,7 @@ protected:
         g_Combats.clear();
         Events::Subscribe<SerialEvent::CombatVisBegin>(Events::ListenerDelegate(&OnCombatVisBegin));
         Events::Subscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&OnCombatVisEnd));
-        m_pView = std::make_unique<App::GameViewState>();
-        m_pView->SetupGameView(0, 1.0f, nullptr);
-        m_pView->SetupWorldView(0, 0);
+        OpenGameView();
         ASSERT_TRUE(WorldView_IsCreated());
         const int32_t worldView = 0;
         m_pView->OnSetWorldRenderView(&worldView);
@@ -280,7 +242,7 @@ protected:
 // As in the headless run, player 0 watches: its own unit's fight is seen wherever the camera looks.
 TEST_F(WorldViewCombatInGameTest, TheHeadlessRunsCombatIsAnnouncedOnceInThe3DView)
 {
-    ASSERT_NO_FATAL_FAILURE(PlayTheHeadlessCombat("0"));
+    ASSERT_NO_FATAL_FAILURE(PlayTheHeadlessCombat(0));
     for (const auto& [type, combat] : g_Combats)
     {
         EXPECT_EQ(combat.m_aCombatants[0], (GameCoreObjectRef{0, 1, 1})) << type;
@@ -295,7 +257,7 @@ TEST_F(WorldViewCombatInGameTest, TheHeadlessRunsCombatIsAnnouncedOnceInThe3DVie
 // Nobody watching and nothing in view: the fight is not shown, only the pair that names no scene.
 TEST_F(WorldViewCombatInGameTest, AnUnseenCombatPostsOnlyThePairWithoutAScene)
 {
-    ASSERT_NO_FATAL_FAILURE(PlayTheHeadlessCombat("-1"));
+    ASSERT_NO_FATAL_FAILURE(PlayTheHeadlessCombat(-1));
     const GameCoreObjectRef none{-1, 0, -1};
     for (const auto& [type, combat] : g_Combats)
     {

@@ -18,26 +18,14 @@ namespace
 constexpr uint32_t kWidth = 320;
 constexpr uint32_t kHeight = 180;
 
-uint16_t Target(uint32_t format)
-{
-    Graphics::RenderTextureDesc desc;
-    desc.width = kWidth;
-    desc.height = kHeight;
-    desc.format = format;
-    return Graphics::Renderer::CreateRenderTexture(desc, "LeaderBench", 0);
-}
-
-struct Scene
+struct Scene : LeaderTest::LeaderStage
 {
     bool ready = false;
-    LeaderSceneRenderer* renderer = nullptr;
     std::unique_ptr<LeaderTest::FixtureLeader> leader;
     std::unique_ptr<LeaderTest::FixtureLeader> background;
     std::unique_ptr<LeaderTest::FixtureRig> rig;
-    LeaderFrameRecord frame;
     LeaderCamera camera;
     BloomMipChain bloom;
-    uint16_t shadowDepth = 0, shadowTexture = 0;
     uint32_t setsPerFrame = 0;
 
     Scene()
@@ -53,13 +41,8 @@ struct Scene
         params.height = kHeight;
         if (Graphics::Renderer::Startup(params) != 0)
             return;
-        Graphics::DepthTargetDesc shadow;
-        shadow.width = shadow.height = 1024;
-        shadow.format = 55;
-        shadowDepth = Graphics::Renderer::CreateDepthTarget(shadow, 0);
-        shadowTexture = Graphics::Renderer::CreateTextureFromDepthTarget(shadowDepth, "shadow");
-        LeaderScene_CreateSharedResources(0, shadowTexture, shadowDepth, false);
-        renderer = LeaderScene_Create(kWidth, kHeight, false);
+        if (!CreateStage(kWidth, kHeight, 1024, {"LeaderBench", "LeaderBench", "LeaderBench"}, 28))
+            return;
         std::vector<LeaderTest::FixtureNode> opaque;
         for (uint16_t kind : {0, 1, 2, 3, 4, 6, 8, 32, 0, 2, 4, 6})
             opaque.push_back({kind});
@@ -73,30 +56,17 @@ struct Scene
         LeaderScene_SetLightRig(renderer, &rig->entry);
         LeaderScene_SetActor(renderer, &leader->entry, 0, 7);
         LeaderScene_SetActor(renderer, &background->entry, 1, 7);
-        frame.mainColor = Target(24);
-        frame.resolveTarget = Target(24);
-        frame.finalOutput = Target(28);
-        LeaderTest::CreateFrameDepth(frame, kWidth, kHeight);
         camera.aspect = float(kWidth) / float(kHeight);
         bloom.Create(kWidth, kHeight);
         Record();
         setsPerFrame = Graphics::SubmissionList::GetCount();
         EndFrame();
-        ready = renderer != nullptr && setsPerFrame > 0;
+        ready = setsPerFrame > 0;
     }
     ~Scene()
     {
-        EndFrame();
-        LeaderScene_Destroy(renderer);
-        LeaderScene_DestroySharedResources();
+        ReleaseStage();
         bloom.Release();
-        for (uint16_t texture : {frame.mainColor, frame.resolveTarget, frame.finalOutput, frame.mainDepthView,
-                                 frame.singleDepthView, shadowTexture})
-            if (texture != 0)
-                Graphics::Renderer::ReleaseTexture(texture);
-        for (uint16_t target : {frame.mainDepth, frame.singleDepth, shadowDepth})
-            if (target != 0)
-                Graphics::Renderer::ReleaseDepthTarget(target);
         Graphics::Renderer::Shutdown();
         Window::ResetForTests();
     }
@@ -107,12 +77,6 @@ struct Scene
         LeaderScene_RequestAnimation(renderer, 0, request);
         const float clear[4] = {1.3f, 0.3f, 0.3f, 1.0f};
         LeaderScene_Render(renderer, clear, frame, camera, &bloom, false, true, true, bloomDisabled);
-    }
-    void EndFrame()
-    {
-        if (renderer != nullptr)
-            LeaderTest::EndFrame({renderer->stream, renderer->blitter.GetStream(), renderer->resolver.GetStream(),
-                                  renderer->skin.stream, renderer->ambientOcclusion.stream});
     }
 };
 

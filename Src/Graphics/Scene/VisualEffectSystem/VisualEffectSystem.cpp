@@ -2,7 +2,7 @@
 
 #include "Graphics/Libraries/LightLibrary.h"
 #include "Graphics/Libraries/VFXLibrary.h"
-#include "Graphics/Scene/FOWVisibilityGrid.h"
+#include "Graphics/Scene/PlotVisibilityQuery.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"

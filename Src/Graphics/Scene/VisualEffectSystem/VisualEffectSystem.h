@@ -29,7 +29,7 @@ struct VFXEffectRecord;
 struct LightEntry;
 struct RenderView;
 class DynLightContext;
-class FOWVisibilityGrid;
+class PlotVisibilityQuery;
 
 namespace Particle
 {
@@ -233,7 +233,7 @@ public:
     // The map: world-to-grid matrix, size in hexes, wrap, and the hex size that makes the
     // wrap width (hex size x columns).
     void SetMap(const ZhqMatrixRow& worldToGrid, int32_t columns, int32_t rows, bool wraps, uint32_t hexSize);
-    void SetVisibilityMap(const FOWVisibilityGrid* map) { m_pVisibility = map; }
+    void SetVisibilityMap(const PlotVisibilityQuery* map) { m_pVisibility = map; }
     void SetDynamicLights(DynLightContext* lights) { m_pLights = lights; }
     // Null: effects have no particles (the ready bit clears).
     void SetParticles(VFXParticles* particles);
@@ -392,7 +392,7 @@ private:
     void RefreshStats();
 
     VFXArtDefConsumer* m_pOwner = nullptr;
-    const FOWVisibilityGrid* m_pVisibility = nullptr;
+    const PlotVisibilityQuery* m_pVisibility = nullptr;
     DynLightContext* m_pLights = nullptr;
     VFXParticles* m_pParticles = nullptr;
     VFXEffectModelHost* m_pModels = nullptr;

@@ -3,7 +3,7 @@
 // two fades between model and fog mesh. Main thread, after the asynchronous pass.
 #include "App/Engine/TerrainHeightSampler.h"
 #include "Graphics/Libraries/LandmarkLibraries.h"
-#include "Graphics/Scene/FOWVisibilityGrid.h"
+#include "Graphics/WorldView/FogOfWar/FOWVisibilityGrid.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/FarmLayout.h"

@@ -3,7 +3,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/VertexFormatStrides.h"
 #include "Graphics/WorldView/Map/Navigation/HermiteSpline.h"
-#include "Graphics/WorldView/Units/RouteSpline.h"
+#include "Graphics/WorldView/Routes/RouteSpline.h"
 #include "Platform/Log.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
-#include "Graphics/Scene/FOWVisibilityGrid.h"
+#include "Graphics/WorldView/FogOfWar/FOWVisibilityGrid.h"
 #include "Graphics/WorldView/Tests/WorldViewEventTestSupport.h"
 #include "Graphics/Scene/VisualEffectSystem/Tests/VFXTesting.h"
 #include "GameCore/GameCore_Hash.h"

@@ -10,7 +10,7 @@
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/WorldView.h"
-#include "Graphics/WorldView/WorldViewFog.h"
+#include "Graphics/WorldView/FogOfWar/WorldViewFog.h"
 #include "Graphics/WorldView/Map/Tests/FakeWorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/StandInTrace.h"

@@ -11,6 +11,7 @@
 #include "Graphics/Scene/LeaderScreen/LeaderScene.h"
 #include "Graphics/SubmissionList.h"
 
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -276,4 +277,64 @@ inline void EndFrame(std::initializer_list<Graphics::CommandStream*> streams)
     // The per-draw constants' upload memory starts over, as at a real frame's end.
     Graphics::TransientPool::BeginFrame();
 }
+
+// The scene a leader frame is recorded in: a square shadow depth target and its texture, the
+// scene's shared resources over them, one renderer, and the frame's colour targets (main,
+// resolve, final output) and depths, all of the frame's size. ReleaseStage gives back what
+// CreateStage made, the frame's streams emptied first.
+struct LeaderStage
+{
+    uint16_t shadowDepth = 0, shadowTexture = 0;
+    LeaderSceneRenderer* renderer = nullptr;
+    LeaderFrameRecord frame;
+
+    // The colour targets are named `names` in that order; format 24, the final output `finalFormat`.
+    bool CreateStage(uint32_t width, uint32_t height, uint32_t shadowSize, const std::array<const char*, 3>& names,
+                     uint32_t finalFormat = 24)
+    {
+        Graphics::DepthTargetDesc shadow;
+        shadow.width = shadow.height = shadowSize;
+        shadow.format = 55;
+        shadowDepth = Graphics::Renderer::CreateDepthTarget(shadow, 0);
+        shadowTexture = Graphics::Renderer::CreateTextureFromDepthTarget(shadowDepth, "shadow");
+        LeaderScene_CreateSharedResources(0, shadowTexture, shadowDepth, false);
+        renderer = LeaderScene_Create(width, height, false);
+        if (renderer == nullptr)
+            return false;
+        uint16_t* targets[3] = {&frame.mainColor, &frame.resolveTarget, &frame.finalOutput};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            Graphics::RenderTextureDesc desc;
+            desc.width = width;
+            desc.height = height;
+            desc.format = i == 2 ? finalFormat : 24;
+            *targets[i] = Graphics::Renderer::CreateRenderTexture(desc, names[i], 0);
+        }
+        CreateFrameDepth(frame, width, height);
+        return true;
+    }
+
+    // Ends the recorded frame without translating it (EndFrame below).
+    void EndFrame()
+    {
+        if (renderer != nullptr)
+            LeaderTest::EndFrame({renderer->stream, renderer->blitter.GetStream(), renderer->resolver.GetStream(),
+                                  renderer->skin.stream, renderer->ambientOcclusion.stream});
+    }
+
+    void ReleaseStage()
+    {
+        EndFrame();
+        LeaderScene_Destroy(renderer);
+        renderer = nullptr;
+        LeaderScene_DestroySharedResources();
+        for (uint16_t texture : {frame.mainColor, frame.resolveTarget, frame.finalOutput, frame.mainDepthView,
+                                 frame.singleDepthView, shadowTexture})
+            if (texture != 0)
+                Graphics::Renderer::ReleaseTexture(texture);
+        for (uint16_t depth : {frame.mainDepth, frame.singleDepth, shadowDepth})
+            if (depth != 0)
+                Graphics::Renderer::ReleaseDepthTarget(depth);
+    }
+};
 } // namespace LeaderTest

@@ -82,7 +82,7 @@ struct QuadBuffers
     }
 };
 
-class LeaderPictureTest : public WorldViewRendererTest
+class LeaderPictureTest : public WorldViewRendererTest, protected LeaderTest::LeaderStage
 {
 protected:
     void SetUp() override
@@ -90,36 +90,13 @@ protected:
         WorldViewRendererTest::SetUp();
         ASSERT_TRUE(Graphics::ShaderRegistry::InitVertexFormats());
         ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(SCENE_GRAPHICS_SHADER_PACKAGE_DIR));
-        Graphics::DepthTargetDesc shadow;
-        shadow.width = shadow.height = 256;
-        shadow.format = 55;
-        shadowDepth = Graphics::Renderer::CreateDepthTarget(shadow, 0);
-        shadowTexture = Graphics::Renderer::CreateTextureFromDepthTarget(shadowDepth, "shadow");
-        LeaderScene_CreateSharedResources(0, shadowTexture, shadowDepth, false);
-        renderer = LeaderScene_Create(kWidth, kHeight, false);
-        ASSERT_NE(renderer, nullptr);
-        Graphics::RenderTextureDesc desc;
-        desc.width = kWidth;
-        desc.height = kHeight;
-        desc.format = 24;
-        for (uint16_t* target : {&frame.mainColor, &frame.resolveTarget, &frame.finalOutput})
-            *target = Graphics::Renderer::CreateRenderTexture(desc, "leader picture", 0);
-        LeaderTest::CreateFrameDepth(frame, kWidth, kHeight);
+        ASSERT_TRUE(CreateStage(kWidth, kHeight, 256, {"leader picture", "leader picture", "leader picture"}));
     }
     void TearDown() override
     {
-        if (renderer != nullptr)
-            LeaderTest::EndFrame({renderer->stream, renderer->blitter.GetStream(), renderer->resolver.GetStream(),
-                                  renderer->skin.stream, renderer->ambientOcclusion.stream});
-        LeaderScene_Destroy(renderer);
-        LeaderScene_DestroySharedResources();
+        ReleaseStage();
         if (clears != nullptr)
             Graphics::CommandStream::Destroy(clears);
-        for (uint16_t texture : {frame.mainColor, frame.resolveTarget, frame.finalOutput, frame.mainDepthView,
-                                 frame.singleDepthView, shadowTexture})
-            Graphics::Renderer::ReleaseTexture(texture);
-        for (uint16_t depth : {frame.mainDepth, frame.singleDepth, shadowDepth})
-            Graphics::Renderer::ReleaseDepthTarget(depth);
         WorldViewRendererTest::TearDown();
     }
 
@@ -156,9 +133,6 @@ protected:
         return pixels;
     }
 
-    uint16_t shadowDepth = 0, shadowTexture = 0;
-    LeaderSceneRenderer* renderer = nullptr;
-    LeaderFrameRecord frame;
     Graphics::CommandStream* clears = nullptr;
 };
 

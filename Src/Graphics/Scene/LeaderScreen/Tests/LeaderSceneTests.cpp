@@ -25,15 +25,6 @@ using LeaderTest::RecordedSet;
 constexpr uint32_t kWidth = 64;
 constexpr uint32_t kHeight = 48;
 
-uint16_t Target(const char* name, uint32_t format = 24)
-{
-    Graphics::RenderTextureDesc desc;
-    desc.width = kWidth;
-    desc.height = kHeight;
-    desc.format = format;
-    return Graphics::Renderer::CreateRenderTexture(desc, name, 0);
-}
-
 // Opaque: aniso, skin, glass and an unknown kind; transparent: glass and cloth; one unwrap,
 // one shadow node and two wig passes.
 FixtureLeader MakeLeader()
@@ -41,43 +32,19 @@ FixtureLeader MakeLeader()
     return FixtureLeader({{0}, {4}, {8}, {32}}, {{8}, {2}}, {{26}}, {{20}}, 2);
 }
 
-class LeaderSceneTest : public WorldViewRendererTest
+class LeaderSceneTest : public WorldViewRendererTest, protected LeaderTest::LeaderStage
 {
 protected:
     void SetUp() override
     {
         WorldViewRendererTest::SetUp();
-        Graphics::DepthTargetDesc shadow;
-        shadow.width = shadow.height = 256;
-        shadow.format = 55;
-        shadowDepth = Graphics::Renderer::CreateDepthTarget(shadow, 0);
-        shadowTexture = Graphics::Renderer::CreateTextureFromDepthTarget(shadowDepth, "shadow");
-        LeaderScene_CreateSharedResources(0, shadowTexture, shadowDepth, false);
-        renderer = LeaderScene_Create(kWidth, kHeight, false);
-        ASSERT_NE(renderer, nullptr);
-        frame.mainColor = Target("main");
-        frame.resolveTarget = Target("resolve");
-        frame.finalOutput = Target("final");
-        LeaderTest::CreateFrameDepth(frame, kWidth, kHeight);
+        ASSERT_TRUE(CreateStage(kWidth, kHeight, 256, {"main", "resolve", "final"}));
         camera.aspect = float(kWidth) / float(kHeight);
     }
     void TearDown() override
     {
-        EndFrame();
-        LeaderScene_Destroy(renderer);
-        LeaderScene_DestroySharedResources();
-        for (uint16_t texture : {frame.mainColor, frame.resolveTarget, frame.finalOutput, frame.mainDepthView,
-                                 frame.singleDepthView, shadowTexture})
-            Graphics::Renderer::ReleaseTexture(texture);
-        for (uint16_t depth : {frame.mainDepth, frame.singleDepth, shadowDepth})
-            Graphics::Renderer::ReleaseDepthTarget(depth);
+        ReleaseStage();
         WorldViewRendererTest::TearDown();
-    }
-    void EndFrame()
-    {
-        if (renderer != nullptr)
-            LeaderTest::EndFrame({renderer->stream, renderer->blitter.GetStream(), renderer->resolver.GetStream(),
-                                  renderer->skin.stream, renderer->ambientOcclusion.stream});
     }
     // One frame's submitted sets; the frame is ended afterwards.
     std::vector<RecordedSet> Render(bool bloomDisabled = true, bool useEntryCamera = false)
@@ -95,9 +62,6 @@ protected:
         LeaderScene_RequestAnimation(renderer, slot, request);
     }
 
-    uint16_t shadowDepth = 0, shadowTexture = 0;
-    LeaderSceneRenderer* renderer = nullptr;
-    LeaderFrameRecord frame;
     LeaderCamera camera;
 };
 

@@ -1,4 +1,4 @@
-#include "Graphics/Scene/FOWVisibilityGrid.h"
+#include "Graphics/Scene/PlotVisibilityQuery.h"
 #include "Graphics/Scene/VisualEffectSystem/Tests/VFXTesting.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
 #include "Graphics/Libraries/LightLibrary.h"
@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace VFXTesting;
 using Graphics::VFXKey;
@@ -16,6 +17,20 @@ using Graphics::VisualEffectSystem;
 
 namespace VFXSystemTests
 {
+// A plot visibility grid of its own size, every plot visible until a test hides one.
+struct VFXTestVisibility final : PlotVisibilityQuery
+{
+    int32_t width = 20;
+    int32_t height = 10;
+    std::vector<uint8_t> states = std::vector<uint8_t>(size_t(width) * size_t(height), 2);
+    int32_t GetWidth() const override { return width; }
+    int32_t GetHeight() const override { return height; }
+    uint8_t GetPlotState(int32_t x, int32_t y) const override
+    {
+        return x < 0 || y < 0 || x >= width || y >= height ? 0 : states[size_t(x) + size_t(y) * size_t(width)];
+    }
+};
+
 constexpr uint64_t kAllVariants = 11; // one emitter in every variant
 constexpr uint64_t kNightOnly = 12;   // one emitter, in the Night variant only
 constexpr uint64_t kDayOnly = 13;
@@ -204,9 +219,7 @@ TEST_F(VFXSystemTest, TimeOfDayAdmitsAndRemoves)
 
 TEST_F(VFXSystemTest, FogTestedEffectsFollowTheVisibleHexes)
 {
-    FOWVisibilityGrid fog;
-    fog.Create(20, 10, 1, ZhqMatrixRow::Identity());
-    fog.SetAll(2);
+    VFXTestVisibility fog;
     system.SetVisibilityMap(&fog);
     const VFXKey tested(uint64_t(2), 1, 0, 0);
     const VFXKey untested(uint64_t(2), 2, 0, 0);
@@ -218,7 +231,8 @@ TEST_F(VFXSystemTest, FogTestedEffectsFollowTheVisibleHexes)
     const int32_t column = instance->hex[0];
     const int32_t row = instance->hex[1];
 
-    fog.SetPlotState(0, uint64_t(uint32_t(column)) | uint64_t(uint32_t(row)) << 32);
+    ASSERT_TRUE(column >= 0 && column < fog.width && row >= 0 && row < fog.height);
+    fog.states[size_t(column) + size_t(row) * size_t(fog.width)] = 0;
     Update();
     EXPECT_EQ(system.GetLiveCount(), 2u) << "nothing re-tested without a visibility change";
     system.NotifyFogChanged();

@@ -3,9 +3,8 @@
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12Test.h"
 #include "D3D12/ParticlePicturePipeline.h"
-#include "D3D12/WorldPictureDevice.h"
-
-#include <png.h>
+#include "D3D12/Pictures/PicturePng.h"
+#include "D3D12/Pictures/WorldPictureDevice.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,21 +17,6 @@ constexpr UINT kAlign = 256;
 UINT64 Aligned(UINT64 bytes)
 {
     return (bytes + kAlign - 1) / kAlign * kAlign;
-}
-
-
-bool WritePng(const std::string& path, UINT width, UINT height, const std::vector<uint8_t>& rgba)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGB;
-    // Opaque: the alpha the blending leaves says nothing the picture needs.
-    std::vector<uint8_t> rgb(size_t{width} * height * 3);
-    for (size_t i = 0, n = size_t{width} * height; i < n; ++i)
-        std::memcpy(&rgb[3 * i], &rgba[4 * i], 3);
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 } // namespace
 
@@ -93,19 +77,8 @@ bool WriteVfxPicture(const std::string& path, uint32_t width, uint32_t height, u
     d.buffer->Unmap(0, nullptr);
 
     ID3D12GraphicsCommandList* list = d.list;
-    const D3D12_CPU_DESCRIPTOR_HANDLE target = d.targets->GetCPUDescriptorHandleForHeapStart();
-    float clear[4];
-    for (int c = 0; c < 4; ++c)
-        clear[c] = float((ground >> (8 * c)) & 0xFF) / 255.0f;
-    list->ClearRenderTargetView(target, clear, 0, nullptr);
-    list->OMSetRenderTargets(1, &target, 0, nullptr);
-    const D3D12_VIEWPORT viewport{0, 0, float(width), float(height), 0, 1};
-    const D3D12_RECT scissor{0, 0, int32_t(width), int32_t(height)};
-    list->RSSetViewports(1, &viewport);
-    list->RSSetScissorRects(1, &scissor);
-    list->SetGraphicsRootSignature(d.root);
+    d.BeginFrame(ground);
     list->SetPipelineState(particles);
-    list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     const D3D12_GPU_VIRTUAL_ADDRESS base = d.buffer->GetGPUVirtualAddress();
     for (size_t v = 0; v < views.size(); ++v)
     {
@@ -120,26 +93,13 @@ bool WriteVfxPicture(const std::string& path, uint32_t width, uint32_t height, u
         list->IASetIndexBuffer(&ib);
         list->DrawIndexedInstanced(UINT(indices[v].size()), 1, 0, 0, 0);
     }
-    const bool closed = list->Close() == S_OK;
-    if (closed)
-    {
-        ID3D12CommandList* lists[] = {list};
-        d.queue->ExecuteCommandLists(1, lists);
-    }
-    D3D12Test::FlushQueues();
+    std::vector<uint8_t> pixels;
+    const bool drawn = d.EndFrame(pixels);
     particles->Release();
-    if (!closed)
-        return false;
-    std::vector<uint8_t> pixels(size_t{width} * height * 4);
-    if (!D3D12Test::ReadResourceBytes(d.target, 0, pixels.data(), pixels.size()))
+    if (!drawn)
     {
-        std::fprintf(stderr, "VfxDemo: the picture could not be read back\n");
+        std::fprintf(stderr, "VfxDemo: the picture was not drawn or read back\n");
         return false;
     }
-    if (!WritePng(path, width, height, pixels))
-    {
-        std::fprintf(stderr, "VfxDemo: %s could not be written\n", path.c_str());
-        return false;
-    }
-    return true;
+    return D3D12Test::WritePicturePng(path, width, height, pixels);
 }

@@ -2,7 +2,7 @@
 // fog meshes by their class and the fades, the state keys and random values, the blocker and
 // decals, the release, and the fades that end a vis.
 #include "Graphics/Scene/CullingVolumeSet.h"
-#include "Graphics/Scene/FOWVisibilityGrid.h"
+#include "Graphics/WorldView/FogOfWar/FOWVisibilityGrid.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"

@@ -9,8 +9,7 @@
 //               "band owner <o> vertices <n>"; also printed;
 //   borders.png the fills, then the bands, in the owners' colours on transparent black, one
 //               pixel a world unit, world y up; a wrapping map draws the copies on either side.
-#include "BorderPicture.h"
-
+#include "D3D12/Pictures/TrianglePicture.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/Tests/BorderFixture.h"
 
@@ -24,7 +23,7 @@
 
 namespace
 {
-using BorderDemo::ColouredVertex;
+using D3D12Test::ColouredVertex;
 using BorderTestFixture::Map;
 
 constexpr int32_t kMaxSide = 256;
@@ -196,7 +195,7 @@ int main(int argc, char** argv)
     std::fputs(report.c_str(), stdout);
     const std::filesystem::path folder(argv[2]);
     std::ofstream(folder / "report.txt") << report;
-    if (!BorderDemo::DrawPicture(frame.width, frame.height, triangles, (folder / "borders.png").string()))
+    if (!D3D12Test::DrawTrianglePicture(frame.width, frame.height, triangles, (folder / "borders.png").string()))
         return 1;
     overlay.Shutdown(0);
     return 0;

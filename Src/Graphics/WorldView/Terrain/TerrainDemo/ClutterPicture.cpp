@@ -2,10 +2,9 @@
 
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12Test.h"
-#include "D3D12/WorldPictureDevice.h"
+#include "D3D12/Pictures/PicturePng.h"
+#include "D3D12/Pictures/WorldPictureDevice.h"
 #include "D3D12/ShaderBlob.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,20 +42,6 @@ std::vector<Vertex> Cone(uint32_t colour)
         Add(out, 0.0f, 0.0f, kConeHeight, tip);
     }
     return out;
-}
-
-bool WritePng(const std::string& path, UINT width, UINT height, const std::vector<uint8_t>& rgba)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGB;
-    // Opaque: the alpha the draws leave says nothing the picture needs.
-    std::vector<uint8_t> rgb(size_t{width} * height * 3);
-    for (size_t i = 0, n = size_t{width} * height; i < n; ++i)
-        std::memcpy(&rgb[3 * i], &rgba[4 * i], 3);
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 } // namespace
 
@@ -107,20 +92,9 @@ bool WriteClutterPicture(const std::string& path, const ClutterPictureScene& sce
     d.buffer->Unmap(0, nullptr);
 
     ID3D12GraphicsCommandList* list = d.list;
-    const D3D12_CPU_DESCRIPTOR_HANDLE target = d.targets->GetCPUDescriptorHandleForHeapStart();
-    float ground[4];
-    for (int c = 0; c < 4; ++c)
-        ground[c] = float((scene.ground >> (8 * c)) & 0xFF) / 255.0f;
-    list->ClearRenderTargetView(target, ground, 0, nullptr);
-    list->OMSetRenderTargets(1, &target, 0, nullptr);
-    const D3D12_VIEWPORT viewport{0, 0, float(width), float(height), 0, 1};
-    const D3D12_RECT scissor{0, 0, int32_t(width), int32_t(height)};
-    list->RSSetViewports(1, &viewport);
-    list->RSSetScissorRects(1, &scissor);
-    list->SetGraphicsRootSignature(d.root);
+    d.BeginFrame(scene.ground);
     const D3D12_GPU_VIRTUAL_ADDRESS base = d.buffer->GetGPUVirtualAddress();
     list->SetGraphicsRootConstantBufferView(1, base);
-    list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     if (!rivers.empty())
     {
         list->SetPipelineState(d.world);
@@ -139,22 +113,12 @@ bool WriteClutterPicture(const std::string& path, const ClutterPictureScene& sce
         list->SetGraphicsRootConstantBufferView(0, base + recordsAt + i * kRecordBytes);
         list->DrawInstanced(coneVertices, 1, 0, 0);
     }
-    if (list->Close() != S_OK)
-        return false;
-    ID3D12CommandList* lists[] = {list};
-    d.queue->ExecuteCommandLists(1, lists);
-    D3D12Test::FlushQueues();
-    std::vector<uint8_t> pixels(size_t{width} * height * 4);
-    if (!D3D12Test::ReadResourceBytes(d.target, 0, pixels.data(), pixels.size()))
+    std::vector<uint8_t> pixels;
+    if (!d.EndFrame(pixels))
     {
-        std::fprintf(stderr, "TerrainDemo: the picture could not be read back\n");
+        std::fprintf(stderr, "TerrainDemo: the picture was not drawn or read back\n");
         return false;
     }
     // Row 0 of the target is the world's top (y up): the picture's first row too.
-    if (!WritePng(path, width, height, pixels))
-    {
-        std::fprintf(stderr, "TerrainDemo: %s could not be written\n", path.c_str());
-        return false;
-    }
-    return true;
+    return D3D12Test::WritePicturePng(path, width, height, pixels);
 }

@@ -2,10 +2,9 @@
 
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12Test.h"
-#include "D3D12/WorldPictureDevice.h"
+#include "D3D12/Pictures/PicturePng.h"
+#include "D3D12/Pictures/WorldPictureDevice.h"
 #include "D3D12/ShaderBlob.h"
-
-#include <png.h>
 
 #include <cmath>
 #include <cstring>
@@ -97,18 +96,9 @@ bool DrawPicture(const float world[4], const std::vector<PictureSquare>& squares
     d.buffer->Unmap(0, nullptr);
 
     ID3D12GraphicsCommandList* list = d.list;
-    const D3D12_CPU_DESCRIPTOR_HANDLE target = d.targets->GetCPUDescriptorHandleForHeapStart();
-    const float black[4] = {0, 0, 0, 1};
-    list->ClearRenderTargetView(target, black, 0, nullptr);
-    list->OMSetRenderTargets(1, &target, 0, nullptr);
-    const D3D12_VIEWPORT viewport{0, 0, float(width), float(height), 0, 1};
-    const D3D12_RECT scissor{0, 0, int32_t(width), int32_t(height)};
-    list->RSSetViewports(1, &viewport);
-    list->RSSetScissorRects(1, &scissor);
-    list->SetGraphicsRootSignature(d.root);
+    d.BeginFrame(0xFF000000u); // opaque black
     const D3D12_GPU_VIRTUAL_ADDRESS base = d.buffer->GetGPUVirtualAddress();
     list->SetGraphicsRootConstantBufferView(1, base);
-    list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     list->SetPipelineState(d.world);
     const D3D12_VERTEX_BUFFER_VIEW groundView{base + groundAt, UINT(ground.size() * kStride), kStride};
     list->IASetVertexBuffers(0, 1, &groundView);
@@ -121,27 +111,13 @@ bool DrawPicture(const float world[4], const std::vector<PictureSquare>& squares
         list->SetGraphicsRootConstantBufferView(0, base + recordsAt + i * kRecordBytes);
         list->DrawInstanced(6, 1, 0, 0);
     }
-    if (list->Close() != S_OK)
-        return false;
-    ID3D12CommandList* lists[] = {list};
-    d.queue->ExecuteCommandLists(1, lists);
-    D3D12Test::FlushQueues();
     out.width = width;
     out.height = height;
-    out.rgba.assign(size_t(width) * height * 4, 0);
-    return D3D12Test::ReadResourceBytes(d.target, 0, out.rgba.data(), out.rgba.size());
+    return d.EndFrame(out.rgba);
 }
 
 bool WritePicturePng(const std::string& path, const Picture& picture)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(size_t(picture.width) * picture.height * 3);
-    for (size_t i = 0, n = size_t(picture.width) * picture.height; i < n; ++i)
-        std::memcpy(&rgb[3 * i], &picture.rgba[4 * i], 3);
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+    return D3D12Test::WritePicturePng(path, picture.width, picture.height, picture.rgba);
 }
 } // namespace WonderMovieTest

@@ -15,7 +15,7 @@ using namespace StrategicView;
 struct Painter
 {
     const FlatMapLayout& layout;
-    std::vector<BorderDemo::ColouredVertex>& out;
+    std::vector<D3D12Test::ColouredVertex>& out;
 
     void Hexagon(const ZhqMatrixRow& cubeToWorld, const ZhqVector3& centre, float offsetX,
                  const std::array<uint8_t, 3>& rgb)
@@ -25,7 +25,7 @@ struct Painter
             const float* c = kHexCorners[index];
             const ZhqVector3 cube{centre.x + c[0], centre.y + c[1], centre.z + c[2]};
             const ZhqVector3 world = ZhqMatrixRow::TransformCoord(cube, cubeToWorld);
-            BorderDemo::ColouredVertex v;
+            D3D12Test::ColouredVertex v;
             v.x = ((world.x + offsetX - layout.originX) * layout.pixelsPerUnit) / float(layout.width) * 2.0f - 1.0f;
             v.y = ((world.y - layout.originY) * layout.pixelsPerUnit) / float(layout.height) * 2.0f - 1.0f;
             for (int i = 0; i < 3; ++i)
@@ -54,10 +54,10 @@ float CopyOffset(const FlatMapLayout& layout, const GraphicsTest::RecordedSet& s
 }
 } // namespace
 
-std::vector<BorderDemo::ColouredVertex> FlatMapTriangles(const GraphicsTest::RecordedFrame& frame,
+std::vector<D3D12Test::ColouredVertex> FlatMapTriangles(const GraphicsTest::RecordedFrame& frame,
                                                          const FlatMapLayout& layout, const FlatMapPalette& palette)
 {
-    std::vector<BorderDemo::ColouredVertex> out;
+    std::vector<D3D12Test::ColouredVertex> out;
     Painter painter{layout, out};
     for (const auto& set : frame.sets)
     {

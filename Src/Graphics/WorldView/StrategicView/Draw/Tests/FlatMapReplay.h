@@ -4,7 +4,7 @@
 // by its map copy's offset) becomes two-dimensional triangles in one flat colour chosen from
 // the draw's set and state, in submission order, drawn by the software device's reference pair
 // and written as a PNG.
-#include "BorderPicture.h"
+#include "D3D12/Pictures/TrianglePicture.h"
 #include "Graphics/CommandRecords.h"
 #include "Graphics/Tests/RecordedFrame.h"
 
@@ -32,6 +32,6 @@ using FlatMapPalette =
     std::function<std::optional<std::array<uint8_t, 3>>(const std::string& set, const Graphics::DrawState& state,
                                                         const Graphics::DrawRecord& draw)>;
 
-std::vector<BorderDemo::ColouredVertex> FlatMapTriangles(const GraphicsTest::RecordedFrame& frame,
+std::vector<D3D12Test::ColouredVertex> FlatMapTriangles(const GraphicsTest::RecordedFrame& frame,
                                                          const FlatMapLayout& layout, const FlatMapPalette& palette);
 } // namespace SvDrawTest

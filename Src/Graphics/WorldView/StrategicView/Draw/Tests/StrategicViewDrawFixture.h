@@ -10,6 +10,7 @@
 #include "Graphics/Tests/RecordedFrame.h"
 #include "Graphics/VertexFormatStrides.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewTextureRegion.h"
+#include "Graphics/WorldView/StrategicView/Draw/FOWStratContext.h"
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewBuilders.h"
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewRenderContext.h"
 #include "Graphics/WorldView/StrategicView/Grid/StrategicViewCellGrid.h"
@@ -28,7 +29,6 @@ using namespace StrategicView;
 inline constexpr uint32_t kBlendTexture = 40u | 3u << 16;
 inline constexpr uint16_t kVisibleSprite = 50;
 inline constexpr uint16_t kRevealedSprite = 60;
-inline constexpr uint32_t kFogVertexFormat = 26;
 
 struct Draw
 {
@@ -63,9 +63,10 @@ protected:
     {
         WorldViewRendererTest::SetUp();
         // The fog of war's vertex format, which the context's geometry pool is made of; its
-        // size comes with the shader package.
-        if (Graphics::GetVertexFormatStride(kFogVertexFormat) == 0)
-            Graphics::RegisterVertexFormatStride(kFogVertexFormat, 16);
+        // size comes with the shader package. The slots are the process's: another size here
+        // would leave every later strategic fog in this binary without its background.
+        if (Graphics::GetVertexFormatStride(kFOWBackgroundVertexFormat) == 0)
+            Graphics::RegisterVertexFormatStride(kFOWBackgroundVertexFormat, sizeof(FOWBackgroundVertex));
         blendTextures[0] = kBlendTexture;
         for (uint32_t i = 1; i < 8; ++i)
             blendTextures[i] = MakePackedTexture(static_cast<uint16_t>(40 + i), 0);

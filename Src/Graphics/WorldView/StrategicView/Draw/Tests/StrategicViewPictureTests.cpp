@@ -112,7 +112,7 @@ protected:
         for (uint32_t i = 0; i < copies; ++i)
             layout.copies.push_back({context.m_ahCopyConstants[kCopyView][i], view.wrapWidth * float(i)});
         const auto triangles = FlatMapTriangles(GraphicsTest::RecordedFrame::Read(), layout, Palette);
-        ASSERT_TRUE(BorderDemo::DrawPicture(layout.width, layout.height, triangles, path));
+        ASSERT_TRUE(D3D12Test::DrawTrianglePicture(layout.width, layout.height, triangles, path));
     }
 
     uint32_t seaTextures[1] = {};

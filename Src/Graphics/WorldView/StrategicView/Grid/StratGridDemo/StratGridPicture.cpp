@@ -40,13 +40,13 @@ constexpr uint32_t kNorthWestBits = 0x36; // bits 1, 2, 4, 5
 class Painter
 {
 public:
-    Painter(PictureSize size, std::vector<BorderDemo::ColouredVertex>& out) : m_Size(size), m_Out(out) {}
+    Painter(PictureSize size, std::vector<D3D12Test::ColouredVertex>& out) : m_Size(size), m_Out(out) {}
 
     void Triangle(Point a, Point b, Point c, const float rgb[3])
     {
         for (Point p : {a, b, c})
         {
-            BorderDemo::ColouredVertex v;
+            D3D12Test::ColouredVertex v;
             v.x = p.x / float(m_Size.width) * 2.0f - 1.0f;
             v.y = p.y / float(m_Size.height) * 2.0f - 1.0f;
             for (int i = 0; i < 3; ++i)
@@ -71,7 +71,7 @@ public:
 
 private:
     PictureSize m_Size;
-    std::vector<BorderDemo::ColouredVertex>& m_Out;
+    std::vector<D3D12Test::ColouredVertex>& m_Out;
 };
 
 Point Centre(int64_t x, int64_t y)
@@ -115,10 +115,10 @@ PictureSize PictureSizeOf(int32_t mapWidth, int32_t mapHeight)
             uint32_t(std::ceil(2 * kMargin + 2 * kCornerRadius + float(mapHeight - 1) * kRowStep))};
 }
 
-std::vector<BorderDemo::ColouredVertex> GridTriangles(const StrategicViewCellGrid& grid, int32_t mapWidth,
+std::vector<D3D12Test::ColouredVertex> GridTriangles(const StrategicViewCellGrid& grid, int32_t mapWidth,
                                                       int32_t mapHeight)
 {
-    std::vector<BorderDemo::ColouredVertex> out;
+    std::vector<D3D12Test::ColouredVertex> out;
     Painter paint(PictureSizeOf(mapWidth, mapHeight), out);
     auto onMap = [&](const HexMath::OffsetPoint& p) {
         return p.x >= 0 && p.x < mapWidth && p.y >= 0 && p.y < mapHeight;

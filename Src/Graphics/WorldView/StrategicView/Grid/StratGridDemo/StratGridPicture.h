@@ -2,7 +2,7 @@
 // The grid's classification as coloured triangles: every map plot's hexagon in its terrain
 // class's colour (assembled from the kites of its six corners, as the cells hold them), then
 // coast lines, owner borders and rivers along the hex edges the cells' codes name.
-#include "BorderPicture.h"
+#include "D3D12/Pictures/TrianglePicture.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,6 +26,6 @@ struct PictureSize
 PictureSize PictureSizeOf(int32_t mapWidth, int32_t mapHeight);
 
 // In clip space of a picture of that size.
-std::vector<BorderDemo::ColouredVertex> GridTriangles(const StrategicView::StrategicViewCellGrid& grid,
+std::vector<D3D12Test::ColouredVertex> GridTriangles(const StrategicView::StrategicViewCellGrid& grid,
                                                       int32_t mapWidth, int32_t mapHeight);
 } // namespace StratGridDemo

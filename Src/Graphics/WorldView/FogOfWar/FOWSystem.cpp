@@ -1,0 +1,314 @@
+#include "Graphics/WorldView/FogOfWar/FOWSystem.h"
+#include "Graphics/WorldView/FogOfWar/FOWTextureImages.h"
+#include "Graphics/WorldView/FogOfWar/FOWTextureInfo.h"
+
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "BLP/AssetObjects/ValueSet.h"
+#include "BLP/AssetObjects/Values.h"
+#include "BLP/Entries/FOWTextureEntry.h"
+#include "BLP/Loader/PackageEntryRef.h"
+#include "Graphics/ArtDefs/ArtDefQueries.h"
+#include "Graphics/Renderer.h"
+#include "Platform/Log.h"
+#include "Platform/TextHash.h"
+#include "Texture/ImageDesc.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+FOWTextureReader g_TextureReader = &FOWReadPackageTexture;
+
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr size_t kRarityTableSize = 256;
+
+using AssetObjects::ValueSet;
+
+const AssetObjects::BLPEntryValue* EntryValue(const ValueSet& values, const char* name)
+{
+    const AssetObjects::Value* value = values.FindValue(name);
+    if (!value || value->m_eType != AssetObjects::ValueType::BLP_ENTRY)
+        return nullptr;
+    return static_cast<const AssetObjects::BLPEntryValue*>(value);
+}
+
+// The entry's texture, false when the value is absent or names nothing resident.
+bool ReadTexture(const ValueSet& values, const char* name, FOWTextureInfo& out)
+{
+    out = {};
+    const AssetObjects::BLPEntryValue* value = EntryValue(values, name);
+    return value && value->m_pEntry && g_TextureReader(value->m_pEntry, out);
+}
+
+void ReadRGB(const ValueSet& values, const char* name, float out[3], bool linear)
+{
+    ZhqVector3 rgb;
+    values.GetRGB(rgb, name, ZhqVector3{0.0f, 0.0f, 0.0f});
+    const float channels[3] = {rgb.x, rgb.y, rgb.z};
+    for (int i = 0; i < 3; ++i)
+        out[i] = linear ? FOWSystem_LinearChannel(channels[i]) : channels[i] * 0.003921569f;
+}
+
+uint16_t ReadTextureHandle(const ValueSet& values, const char* name)
+{
+    FOWTextureInfo info;
+    return ReadTexture(values, name, info) ? info.handle : uint16_t{0};
+}
+
+void ReadSpriteSets(std::vector<FOWSpriteEntry>& list, const char* name, const AssetObjects::ArtDefElement& element,
+                    FOWSpriteKind kind)
+{
+    list.clear();
+    const AssetObjects::ArtDefCollection* sets = element.FindChildCollection(name);
+    if (!sets)
+        return;
+    sets->ForEachElement([&](AssetObjects::ArtDefElement& set) {
+        const float rarity = set.m_Fields.GetFloat("Rarity", 0.0f);
+        const AssetObjects::ArtDefCollection* sprites = set.FindChildCollection("Sprites");
+        const uint32_t n = sprites ? sprites->Count() : 0;
+        if (n == 0)
+            return;
+        sprites->ForEachElement([&](AssetObjects::ArtDefElement& sprite) {
+            // A sprite without a texture still counts in its set's share of the rarity.
+            const AssetObjects::BLPEntryValue* texture = EntryValue(sprite.m_Fields, "SpriteTexture");
+            if (!texture)
+                return;
+            FOWTextureInfo info;
+            if (texture->m_pEntry)
+                g_TextureReader(texture->m_pEntry, info);
+            const float scale = sprite.m_Fields.GetFloat("ScaleFactor", 0.0f);
+            FOWSpriteEntry entry;
+            entry.weight = rarity / static_cast<float>(n);
+            entry.width = static_cast<float>(info.width) * scale;
+            entry.height = static_cast<float>(info.height) * scale;
+            entry.radius = std::sqrt((entry.width * entry.width + entry.height * entry.height) * 0.25f);
+            entry.nameHash = Platform::HashString(sprite.m_Name.c_str());
+            entry.textureNameHash = Platform::HashString(texture->m_EntryName.c_str());
+            entry.texture = info.handle;
+            entry.kind = kind;
+            list.push_back(entry);
+        });
+    });
+    if (list.size() > kRarityTableSize)
+    {
+        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: \"%s\" lists %zu sprites; the first %zu are used\r\n", name,
+                                list.size(), kRarityTableSize);
+        list.resize(kRarityTableSize);
+    }
+}
+
+// One array of the collection's hatch patterns, in collection order, into the handle made at
+// load (or a new one); an element without a pattern is skipped. A missing collection, or
+// patterns that do not read or differ in shape, keep the array and its count.
+void BuildHatchArray(uint16_t& handle, int32_t& count, const AssetObjects::ArtDefElement& element, const char* name,
+                     uint32_t& skipped)
+{
+    const AssetObjects::ArtDefCollection* hatches = element.FindChildCollection(name);
+    if (!hatches)
+        return;
+    std::vector<const void*> entries;
+    uint32_t without = 0;
+    hatches->ForEachElement([&](AssetObjects::ArtDefElement& hatch) {
+        const AssetObjects::BLPEntryValue* pattern = EntryValue(hatch.m_Fields, "HatchPattern");
+        if (pattern && pattern->m_pEntry)
+            entries.push_back(pattern->m_pEntry);
+        else
+            ++without;
+    });
+    if (without != 0)
+        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: %u element(s) of \"%s\" have no \"HatchPattern\"; skipped\r\n",
+                                without, name);
+    skipped += without;
+    if (entries.empty())
+        return;
+    std::vector<FOWImage> images;
+    if (!FOWGetImageReader()(entries.data(), static_cast<uint32_t>(entries.size()), images))
+    {
+        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: the patterns of \"%s\" did not read; kept\r\n", name);
+        return;
+    }
+    std::vector<Texture::ImageDesc> slices;
+    for (const FOWImage& image : images)
+    {
+        if (!image.image.HasSameShape(images[0].image) || image.image.format != images[0].image.format)
+        {
+            Platform::LogLinePrintf(u"Renderer.log", "Fog of war: the patterns of \"%s\" differ in size or format; kept\r\n",
+                                    name);
+            return;
+        }
+        slices.push_back(image.image);
+    }
+    const uint32_t n = static_cast<uint32_t>(slices.size());
+    const bool made = handle != 0 ? Graphics::Renderer::RecreateTextureFromImage(handle, slices[0], n, "FOWHatchesArray")
+                                  : (handle = Graphics::Renderer::CreateTextureArrayFromImage(slices[0], n, "FOWHatchesArray")) != 0;
+    if (made)
+        count = static_cast<int32_t>(n);
+}
+
+void ReadModelParchment(uint16_t handle, const ValueSet& values)
+{
+    const AssetObjects::BLPEntryValue* parchment = EntryValue(values, "Models_Parchment");
+    if (!parchment || !parchment->m_pEntry || handle == 0)
+        return;
+    std::vector<FOWImage> images;
+    const void* entry = parchment->m_pEntry;
+    if (FOWGetImageReader()(&entry, 1, images))
+        Graphics::Renderer::RecreateTextureFromImage(handle, images[0].image, 1, "Model Parchment");
+}
+
+void Write(uint8_t* block, size_t offset, const float* values, size_t count)
+{
+    std::memcpy(block + offset, values, count * sizeof(float));
+}
+} // namespace
+
+bool FOWReadPackageTexture(const void* entry, FOWTextureInfo& out)
+{
+    const auto* reference = static_cast<const BLP::PackageEntryRef*>(entry);
+    const auto* texture = dynamic_cast<const FOWTexturePackageEntry*>(reference->Resolve());
+    if (!texture)
+        return false;
+    out.handle = texture->GetTextureHandle();
+    out.width = texture->GetTextureWidth();
+    out.height = texture->GetTextureHeight();
+    return true;
+}
+
+void FOWSetTextureReader(FOWTextureReader reader)
+{
+    g_TextureReader = reader ? reader : &FOWReadPackageTexture;
+}
+
+FOWTextureReader FOWGetTextureReader()
+{
+    return g_TextureReader;
+}
+
+void FOWSystem_MakeUVTransform(float out[4], float degrees, float tiling)
+{
+    const float a = degrees * kDegreesToRadians;
+    const float s = 1.0f / tiling;
+    out[0] = std::cos(a) * s;
+    out[1] = -std::sin(a) * s;
+    out[2] = std::sin(a) * s;
+    out[3] = std::cos(a) * s;
+}
+
+float FOWSystem_LinearChannel(float channel)
+{
+    return std::pow(channel / 255.0f, 2.2f);
+}
+
+void FOWSystem::Configure(AssetObjects::ArtDefSet& set)
+{
+    const AssetObjects::ArtDefCollection* root = FindRootCollection(set, "FOWConfig");
+    const AssetObjects::ArtDefElement* element = root ? root->FindElement("Default") : nullptr;
+    if (!element)
+        return; // the look keeps its last values
+    ConfigureFrom(*element);
+}
+
+void FOWSystem::ConfigureFrom(const AssetObjects::ArtDefElement& element)
+{
+    const ValueSet& v = element.m_Fields;
+    FOWSystem_MakeUVTransform(terrainHatchUV, v.GetFloat("TerrainHatchRotation", 0.0f),
+                              v.GetFloat("TerrainHatchTileRate", 0.0f));
+    FOWSystem_MakeUVTransform(waterParchmentUV, v.GetFloat("MidFog_WaterParchmentRotation", 0.0f),
+                              v.GetFloat("MidFog_WaterParchmentTiling", 0.0f));
+    FOWSystem_MakeUVTransform(modelHatchUV, v.GetFloat("Models_HatchRotation", 0.0f),
+                              v.GetFloat("Models_HatchTileRate", 0.0f));
+    FOWSystem_MakeUVTransform(fullFogParchmentUV, v.GetFloat("FullFog_ParchmentRotation", 0.0f),
+                              v.GetFloat("FullFog_ParchmentTiling", 0.0f));
+
+    const float intervalX = v.GetFloat("FullFog_LineIntervalX", 0.0f);
+    const float intervalY = v.GetFloat("FullFog_LineIntervalY", 0.0f);
+    lines = {};
+    ReadRGB(v, "FullFog_LineColor", lines.color, false);
+    lines.opacity = v.GetFloat("FullFog_LineOpacity", 0.0f);
+    lines.ratio[0] = intervalX / v.GetFloat("FullFog_LineThicknessX", 0.0f);
+    lines.ratio[1] = intervalY / v.GetFloat("FullFog_LineThicknessY", 0.0f);
+    lines.interval[0] = intervalX;
+    lines.interval[1] = intervalY;
+    lines.inverseOpacityTiling = 1.0f / v.GetFloat("FullFog_LineOpacityTiling", 0.0f);
+
+    oceanWaveJitter = v.GetFloat("MidFog_OceanWaveJitter", 0.0f);
+    shallowWaveJitter = v.GetFloat("MidFog_ShallowWaveJitter", 0.0f);
+    fullFogDecoJitter = v.GetFloat("FullFog_DecoJitter", 0.0f);
+    coastalWavesExtrude = v.GetFloat("MidFog_CoastalWavesExtrudeDistance", 0.0f);
+    coastalWavesTiling = v.GetFloat("MidFog_CoastalWavesTiling", 0.0f);
+    ReadRGB(v, "TerrainHatchColor", terrainHatchColor, true);
+    ReadRGB(v, "Models_HatchColor", modelHatchColor, true);
+    ReadRGB(v, "Models_StrokeColor", modelStrokeColor, true);
+    ReadRGB(v, "MidFog_CoastStripeColor", coastStripeColor, true);
+    ReadRGB(v, "MidFog_FlowLineColor", flowLineColor, true);
+    flowLineOpacity = v.GetFloat("MidFog_FlowLineOpacity", 1.0f);
+    flowLineThickness = v.GetFloat("MidFog_FlowLineThickness", 0.0f);
+    modelParchmentWeight = v.GetFloat("Models_ParchmentWeight", 0.5f);
+    modelStrokeThickness = v.GetFloat("Models_StrokeThickness", 0.0001f);
+    modelStrokeOpacity = v.GetFloat("Models_StrokeOpacity", 0.5f);
+    ZhqVector2 offset;
+    v.GetCoord2D(offset, "MidFog_FlowLineOffset", ZhqVector2{0.0f, 0.0f});
+    flowLineOffset[0] = offset.x;
+    flowLineOffset[1] = offset.y;
+    flowLineHeightBias = v.GetFloat("MidFog_FlowLineHeightBias", 0.05f);
+    coastStripeThickness = v.GetFloat("MidFog_CoastStripeThickness", 0.0f);
+    fogBorderNoiseIntensity = v.GetFloat("FogBorderNoiseIntensity", 0.0f);
+    fogBorderUVScale = v.GetFloat("FogBorderUVScale", 0.0f);
+    ReadRGB(v, "FogBorderColor", fogBorderColor, false);
+    compassLineWidth = v.GetFloat("CompassLine_Width", 0.0f);
+    compassLineSeparation = v.GetFloat("CompassLine_SeperationAngle", 0.0f);
+
+    if (lineConstants != 0)
+        if (uint8_t* block = Graphics::Renderer::MapBuffer(lineConstants))
+            std::memcpy(block, &lines, sizeof lines);
+
+    shallowWaterParchment = ReadTextureHandle(v, "MidFog_ShallowWaterParchment");
+    deepWaterParchment = ReadTextureHandle(v, "MidFog_DeepWaterParchment");
+    riverParchment = ReadTextureHandle(v, "MidFog_RiverParchment");
+    fullFogParchment = ReadTextureHandle(v, "FullFog_Parchment");
+    coastalWaves = ReadTextureHandle(v, "MidFog_CoastalWaves");
+    FOWTextureInfo compass;
+    ReadTexture(v, "CompassLine_Texture", compass);
+    compassLineTexture = compass.handle;
+    compassLineTextureHeight = compass.height;
+
+    ReadSpriteSets(oceanWaves, "OceanWaveSets", element, FOWSpriteKind::MidFogWave);
+    ReadSpriteSets(fullFogDecorations, "FullFogDecoSets", element, FOWSpriteKind::FullFogDeco);
+    ReadSpriteSets(shallowWaves, "ShallowWaveSets", element, FOWSpriteKind::MidFogWave);
+    ReadSpriteSets(mapBorders, "MapBorders", element, FOWSpriteKind::MapBorder);
+
+    skippedHatchElements = 0;
+    BuildHatchArray(terrainHatches, terrainHatchCount, element, "HatchTextures", skippedHatchElements);
+    BuildHatchArray(modelHatches, modelHatchCount, element, "ModelHatchTextures", skippedHatchElements);
+    ReadModelParchment(modelParchment, v);
+}
+
+void FOWSystem_FillSceneConstants(const FOWSystem& s, uint8_t* block, size_t size)
+{
+    if (!block || size < kFOWSceneConstantsEnd + sizeof(float))
+        return;
+    Write(block, 0x3C0, s.fullFogParchmentUV, 4);
+    Write(block, 0x3D0, s.coastStripeColor, 3);
+    Write(block, 0x3DC, &s.coastStripeThickness, 1);
+    Write(block, 0x3EC, &s.fogBorderUVScale, 1);
+    Write(block, 0x3F0, s.fogBorderColor, 3);
+    Write(block, 0x3FC, &s.fogBorderNoiseIntensity, 1);
+    Write(block, 0x400, s.terrainHatchColor, 3);
+    std::memcpy(block + 0x40C, &s.terrainHatchCount, sizeof(int32_t));
+    Write(block, 0x410, s.terrainHatchUV, 4);
+    Write(block, 0x420, s.modelHatchColor, 3);
+    std::memcpy(block + 0x42C, &s.modelHatchCount, sizeof(int32_t));
+    Write(block, 0x430, s.modelHatchUV, 4);
+    Write(block, 0x440, s.modelStrokeColor, 3);
+    Write(block, 0x44C, &s.modelStrokeOpacity, 1);
+    Write(block, 0x450, s.flowLineColor, 3);
+    Write(block, 0x45C, &s.flowLineOpacity, 1);
+    const float bias[3] = {s.flowLineOffset[0], s.flowLineOffset[1], s.flowLineHeightBias};
+    Write(block, 0x460, bias, 3);
+    Write(block, 0x46C, &s.flowLineThickness, 1);
+    Write(block, 0x470, &s.modelParchmentWeight, 1);
+    Write(block, 0x474, &s.modelStrokeThickness, 1);
+    const float one = 1.0f;
+    Write(block, 0x478, &one, 1);
+}

@@ -1,0 +1,14 @@
+#include "Graphics/WorldView/Routes/RouteArtConsumer.h"
+
+#include "Platform/Log.h"
+
+namespace WorldView
+{
+void RouteArtConsumer::Configure(AssetObjects::ArtDefSet& set)
+{
+    m_Data.Load(set);
+    const char* fallback = m_Data.Default() == &m_Data.BuiltIn() ? "built-in" : FindRouteName(m_Data.Default()->typeHash);
+    Platform::LogLinePrintf(u"Renderer.log", " Route art configured: %zu route descriptions, default description %s, %zu reports\r\n",
+                            m_Data.Table().size(), fallback ? fallback : "unnamed", m_Data.Reports().size());
+}
+} // namespace WorldView

@@ -1,0 +1,162 @@
+// The strategic view's flat fog: parchment hexagons over never-seen plots only, squeezed onto
+// the map, then the decorations (whatever the visibility) and the compass lines.
+#include "Graphics/WorldView/StrategicView/Draw/FOWStratContext.h"
+
+#include "Graphics/CommandStream.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
+#include "Graphics/FrameLists.h"
+#include "Graphics/Scene/WorldGrid.h"
+#include "Graphics/WorldView/StrategicView/Draw/StrategicViewRenderContext.h"
+#include "Platform/TextHash.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> SetNames(const Graphics::CommandStream* stream)
+{
+    std::vector<std::string> names;
+    for (uint32_t i = 0; stream && i < stream->GetSetCount(); ++i)
+        names.push_back(stream->GetSets()[i].name ? stream->GetSets()[i].name : "?");
+    return names;
+}
+
+class FOWStratContextTest : public WorldViewRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldViewRendererTest::SetUp();
+        ASSERT_TRUE(FOWSystem_Load(m_Look));
+        WorldGrid::Init(m_Grid, {12, 8}, false, 64);
+        m_Map.Init(m_Grid);
+        m_Geometry.hexToWorld = m_Grid.hexToWorld;
+        m_Geometry.worldToHex = m_Grid.worldToHex;
+        m_Geometry.rect[0] = m_Grid.boundsMin.x;
+        m_Geometry.rect[1] = m_Grid.boundsMin.y;
+        m_Geometry.rect[2] = m_Grid.boundsMax.x;
+        m_Geometry.rect[3] = m_Grid.boundsMax.y;
+        m_Geometry.width = 12;
+        m_Geometry.height = 8;
+        m_Geometry.hexWidth = 64.0f;
+        // One decoration kind, a compass rose, so lines are built too.
+        m_Look.fullFogDecorations.resize(1);
+        FOWSpriteEntry& rose = m_Look.fullFogDecorations[0];
+        rose.width = rose.height = rose.radius = 20.0f;
+        rose.weight = 0.05f;
+        rose.textureNameHash = Platform::HashString("FOW_Deco_Compass");
+        m_Look.compassLineSeparation = 90.0f;
+        m_Look.compassLineWidth = 4.0f;
+    }
+    void TearDown() override
+    {
+        Graphics::EndCommandFrame();
+        m_Context.Destroy();
+        m_Fog.Shutdown();
+        FOWSystem_Shutdown(m_Look);
+        WorldViewRendererTest::TearDown();
+    }
+    void Start()
+    {
+        ASSERT_TRUE(m_Fog.Load(m_Look));
+        ASSERT_TRUE(m_Context.Create(0)); // its geometry pool needs the fog's vertex format
+        ASSERT_TRUE(m_Fog.Create(&m_Map, m_Geometry));
+    }
+    FOWStratView View(uint32_t copies)
+    {
+        FOWStratView view;
+        view.colourTarget = 2;
+        view.copyCount = copies;
+        view.copyOffsets = m_Offsets;
+        view.copyViewConstants = m_Context.m_ahCopyConstants[StrategicView::kCopyView];
+        std::copy(std::begin(m_Geometry.rect), std::end(m_Geometry.rect), view.view);
+        return view;
+    }
+    FOWSystem m_Look;
+    WorldGrid m_Grid;
+    PlotVisibilityMap m_Map;
+    FOWStratGeometry m_Geometry;
+    FOWStratContext m_Fog;
+    StrategicView::StrategicViewRenderContext m_Context;
+    float m_Offsets[2][2] = {{0.0f, 0.0f}, {768.0f, 0.0f}};
+};
+} // namespace
+
+TEST_F(FOWStratContextTest, OnlyNeverSeenPlotsGetParchmentAndTheSetsComeInOrder)
+{
+    m_Map.SetAll(0);
+    Start();
+    EXPECT_EQ(m_Fog.GetSpriteSeed(), m_Map.GetWaterHash());
+    ASSERT_GT(m_Fog.GetCompassLines().GetQuadCount(), 0u);
+    m_Map.GetStates()[5] = 1; // revealed
+    m_Map.GetStates()[20] = 2; // visible
+    EXPECT_EQ(m_Fog.Render(View(2), m_Context), 12u * 8u - 2u);
+    const std::vector<std::string> names = SetNames(m_Context.m_pStreamSmall);
+    const std::vector<std::string> expected = {"ClearRT", "FOWBackground", "FOWBackground", "FOWSprites StratView",
+                                               "FOWCompassLines StratView", "FOWCompassLines StratView"};
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(FOWStratContextTest, ARevealedMapDrawsNoParchmentButClearsAndDrawsTheDecorations)
+{
+    m_Map.SetAll(1);
+    Start();
+    ASSERT_FALSE(m_Fog.GetSprites().GetInstances().empty());
+    EXPECT_EQ(m_Fog.Render(View(1), m_Context), 0u);
+    const std::vector<std::string> names = SetNames(m_Context.m_pStreamSmall);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "ClearRT");
+    EXPECT_NE(std::find(names.begin(), names.end(), "FOWSprites StratView"), names.end());
+    // Without a visibility grid every decoration in view is drawn, revealed land or not.
+    const auto selected = m_Fog.GetSprites().Select(m_Geometry.rect, m_Offsets, 1, nullptr);
+    EXPECT_EQ(selected.size(), m_Fog.GetSprites().GetInstances().size());
+
+    // Rebuild places the same sprites again (same seed).
+    const size_t before = m_Fog.GetSprites().GetInstances().size();
+    m_Fog.Rebuild();
+    EXPECT_EQ(m_Fog.GetSprites().GetInstances().size(), before);
+}
+
+TEST_F(FOWStratContextTest, EdgeHexesAreSqueezedOntoTheMap)
+{
+    // A rectangle one hex inside the grid's bounds, so the edge hexes reach past it.
+    for (int i = 0; i < 2; ++i)
+    {
+        m_Geometry.rect[i] += 64.0f;
+        m_Geometry.rect[i + 2] -= 64.0f;
+    }
+    const float* rect = m_Geometry.rect;
+    struct Case
+    {
+        int32_t x, y;
+        bool wraps;
+        bool xInside; // every corner's x inside the rectangle
+    } cases[] = {{0, 3, false, true}, {11, 4, false, true}, {0, 3, true, false}, {11, 4, true, false},
+                 {5, 0, true, true},  {5, 7, true, true}};
+    for (const Case& c : cases)
+    {
+        FOWBackgroundVertex v[6];
+        FOWStrat_BackgroundHex(m_Geometry, c.x, c.y, c.wraps, v);
+        bool inside = true;
+        for (const FOWBackgroundVertex& vertex : v)
+        {
+            inside = inside && vertex.x >= rect[0] && vertex.x <= rect[2];
+            EXPECT_GE(vertex.y, rect[1]) << c.x << "," << c.y;
+            EXPECT_LE(vertex.y, rect[3]) << c.x << "," << c.y;
+        }
+        EXPECT_EQ(inside, c.xInside) << c.x << "," << c.y << " wraps " << c.wraps;
+    }
+}
+
+TEST_F(FOWStratContextTest, RebuildAndRenderBeforeCreateDoNothing)
+{
+    ASSERT_TRUE(m_Fog.Load(m_Look));
+    ASSERT_TRUE(m_Context.Create(0));
+    m_Fog.Rebuild();
+    EXPECT_EQ(m_Fog.Render(View(1), m_Context), 0u);
+    EXPECT_TRUE(SetNames(m_Context.m_pStreamSmall).empty());
+    EXPECT_FALSE(m_Fog.Create(nullptr, m_Geometry));
+}
