@@ -2,7 +2,7 @@
 #include "App/Vlq6App.h"
 
 #include "App/AppDatabaseLogTarget.h"
-#include "App/GameCoreSupport/GameCoreDatabaseLink.h"
+#include "App/GameCoreSupport/Host/GameCoreDatabaseLink.h"
 #include "App/LoadGameViewState/LocalizationLogSink.h"
 
 #include "Database/ConfigurationDatabase.h"

@@ -1,28 +1,28 @@
 // Vlq6App: PreInit, InitialInit and its steps, the application ticket.
 #include "App/Vlq6App.h"
 
-#include "App/GameCoreSupport/GameCoreSupport.h"
-#include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/AppUI.h"
+#include "App/GameCoreSupport/Host/GameCoreSupport.h"
+#include "App/GameCoreSupport/Saves/GameCore_ApplicationSupport.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Online/OmbrelLiveClient.h"
 #include "App/Online/Telemetry/PlayerExperience.h"
 #include "App/Options/AppOptions.h"
-#include "App/AppUI.h"
 #include "App/SteamCallbacks.h"
 #include "AppHost/WritableFolder.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "FileSystem/Catalog/Catalog.h"
 #include "FileSystem/Catalog/CatalogManager.h"
+#include "Graphics/Common/RenderResourceRegistry.h"
+#include "Localization/Localization.h"
 #include "Network/SocketRegistry.h"
 #include "Platform/Crash/MiniDump.h"
 #include "Platform/FileOps.h"
 #include "Platform/Log.h"
 #include "Platform/Thread.h"
 #include "Platform/Utf.h"
-#include "Graphics/Common/RenderResourceRegistry.h"
 #include "Store/Steam.h"
-#include "Localization/Localization.h"
 
 #include <cerrno>
 #include <cstdio>

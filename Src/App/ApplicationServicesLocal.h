@@ -1,7 +1,7 @@
 #pragma once
 // The application's filler of ApplicationServices: forwards each member to Vlq6App, and the
 // tool hooks to Automation, BenchmarkSystem and Tuner2Listener.
-#include "App/GameCoreSupport/ApplicationServices.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
 
 namespace App
 {

@@ -6,7 +6,7 @@
 // Vlq6App.cpp (object, getters, folders), AppStartup.cpp, AppGUIInit.cpp, AppFrame.cpp,
 // AppStates.cpp, AppShutdown.cpp, AppGraphics.cpp, AppDatabase.cpp, Options/AppRuntimeOptions.cpp.
 #include "App/Audio/SoundOptionsHost.h"
-#include "App/GameCoreSupport/ApplicationServices.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
 #include "App/Input/InputBindings.h"
 #include "App/ViewState.h"
 #include "AppHost/AppHost.h"

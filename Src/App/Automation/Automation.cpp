@@ -1,8 +1,8 @@
 #include "App/Automation/Automation.h"
 
 #include "App/Automation/AutomationLog.h"
-#include "App/GameCoreSupport/ApplicationServices.h"
-#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
+#include "App/GameCoreSupport/Host/GameCore_ScriptSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "AppHost/HostEvent.h"
 #include "DataVariant/Data_TypedVariantManager.h"

@@ -1,8 +1,8 @@
 #include "App/Automation/AutomationLog.h"
 
 #include "App/Automation/Automation.h"
-#include "App/GameCoreSupport/LogFile.h"
-#include "App/GameCoreSupport/LogFileSet.h"
+#include "App/GameCoreSupport/Configuration/LogFile.h"
+#include "App/GameCoreSupport/Configuration/LogFileSet.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -14,9 +14,9 @@
 #include <mutex>
 #include <string>
 
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/LogFile.h"
-#include "App/GameCoreSupport/LogFileSet.h"
+#include "App/GameCoreSupport/Configuration/LogFile.h"
+#include "App/GameCoreSupport/Configuration/LogFileSet.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "App/Vlq6App.h"
 #include "Platform/Utf.h"
 

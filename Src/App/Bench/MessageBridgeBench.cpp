@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "App/GameCoreSupport/MessageBridge/GameMessage.h"
-#include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
+#include "App/GameCoreSupport/Host/MessageBridge/GameMessage.h"
+#include "App/GameCoreSupport/Host/MessageBridge/MessageHandlerMap.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"

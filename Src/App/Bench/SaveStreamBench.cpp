@@ -15,8 +15,8 @@
 #include <cstring>
 #include <vector>
 
-#include "App/GameCoreSupport/GameCore_SaveStream.h"
 #include "App/Audio/AudioApp.h"
+#include "App/GameCoreSupport/Saves/GameCore_SaveStream.h"
 #include "Platform/Allocator.h"
 #include "Serialization/Streams/DeflateOutputStream.h"
 #include "Serialization/Streams/InflateInputStream.h"

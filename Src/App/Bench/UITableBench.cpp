@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "App/GameCoreSupport/GameCoreUIManager.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/Tests/GameCoreSupport/MapOnlyGame.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Context/Tests/MapOnlyGame.h"
+#include "App/GameCoreSupport/UI/GameCoreUIManager.h"
+#include "App/Scripting/AppLuaScriptSystem.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "Events/Systems/SerialBatching.h"
 #include "GameCore/GameContext.h"
-#include "App/Scripting/AppLuaScriptSystem.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"

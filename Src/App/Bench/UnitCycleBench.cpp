@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/UnitCycleList.h"
-#include "App/Tests/GameCoreSupport/MapOnlyGame.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Context/Tests/MapOnlyGame.h"
+#include "App/GameCoreSupport/UI/UnitCycleList.h"
 #include "GameCore/GameContext.h"
 
 namespace

@@ -1,7 +1,7 @@
 // The scripts' "Benchmark" table.
 #include "App/Benchmark/BenchmarkSystem.h"
 
-#include "App/GameCoreSupport/GameCore_Serializer.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaVM/LuaVM.h"
 

@@ -1,15 +1,15 @@
 // The game view's debug console commands and its command script.
 #include "App/Benchmark/BenchmarkSystem.h"
-#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
-#include "App/GameCoreSupport/ScriptingServices.h"
+#include "App/GameCoreSupport/Context/ScriptingServices.h"
+#include "App/GameCoreSupport/Host/GameCore_ScriptSystem.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Vlq6App.h"
 #include "Events/Events_Base.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Context.h"
-#include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Managers/UILog.h"
 #include "Platform/TextFile.h"
 #include "Platform/Utf.h"
 

@@ -6,14 +6,14 @@
 // Three layers of life: once per program (SetupGameView, SetupCamera; ShutdownWorldView at
 // exit), once per game (SetupWorldView while the load-game state loads, Shutdown when the
 // game ends) and once per activation (Begin, End and the frame calls while current).
-#include "App/GameCoreSupport/UI/GameViewServices.h"
+#include "App/GameCoreSupport/Context/GameViewServices.h"
 #include "App/ViewState.h"
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
-#include "Graphics/WorldView/FogOfWar/FOWContext.h"
 #include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldGrid.h"
+#include "Graphics/WorldView/FogOfWar/FOWContext.h"
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewRenderContext.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "App/GameViewState/StrategicViewEventGameOfGame.h"
 
-#include "App/GameCoreSupport/GameCoreSupport.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Host/GameCoreSupport.h"
 #include "GameCore/GameContext.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Platform/Log.h"

@@ -1,6 +1,6 @@
 #include "App/GameViewState/StrategicViewMapOfGame.h"
 
-#include "App/GameCoreSupport/MessageBridge/GameQueries.h"
+#include "App/GameCoreSupport/Host/MessageBridge/GameQueries.h"
 #include "GameCore/GameContext.h"
 #include "GameCore/Records.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"

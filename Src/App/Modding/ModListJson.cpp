@@ -1,7 +1,7 @@
 #include "App/Modding/ModListJson.h"
 
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/ConfigurationValue.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationValue.h"
 #include "App/Modding/ModdingMetaData.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Localization/Localization.h"

@@ -1,7 +1,7 @@
 #include "App/Modding/ModdingComponentDiscoveryService.h"
 
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer_LocalStorage.h"
 #include "Database/Database.h"
 #include "Database/DatabaseLogger.h"
 #include "Modding/LoadOrder.h"

@@ -1,12 +1,12 @@
 #include "App/Modding/ModdingDatabaseHandlers.h"
 
-#include "App/GameCoreSupport/ApplicationServices.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
 #include "Database/Database.h"
 #include "Database/XMLSerializer.h"
 #include "Modding/FilePath.h"
 #include "Modding/FileService.h"
-#include "Platform/MemoryBuffer.h"
 #include "Platform/Allocator.h"
+#include "Platform/MemoryBuffer.h"
 #include "Platform/WholeFile.h"
 
 #include <string>

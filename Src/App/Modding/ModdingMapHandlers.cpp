@@ -1,6 +1,6 @@
 #include "App/Modding/ModdingMapHandlers.h"
 
-#include "App/GameCoreSupport/ApplicationServices.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
 #include "Database/Database.h"
 #include "Database/DatabaseLogger.h"
 #include "Modding/FilePath.h"

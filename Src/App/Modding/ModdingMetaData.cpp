@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_TypedVariantVector.h"

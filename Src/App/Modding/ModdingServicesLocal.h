@@ -1,7 +1,7 @@
 #pragma once
 // Modding's filler of ModdingServices: forwards each member to AppModdingFramework and the
 // mod-record helpers. The application installs it for its whole life.
-#include "App/GameCoreSupport/ModdingServices.h"
+#include "App/GameCoreSupport/Context/ModdingServices.h"
 
 namespace App
 {

@@ -1,5 +1,5 @@
 // The game configuration as a network message: the section list and a copy of those sections.
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "App/Network/NetAppMessages.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 

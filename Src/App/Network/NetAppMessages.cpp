@@ -1,20 +1,20 @@
 #include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
 
-#include "App/GameCoreSupport/ApplicationServices.h"
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Library.h"
-#include "App/GameCoreSupport/ModdingServices.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
+#include "App/GameCoreSupport/Context/GameCore_Context.h"
+#include "App/GameCoreSupport/Context/ModdingServices.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "DataVariant/Data_TypedVariantMap.h"
-#include "Types/String/BasicT.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "GameCore/GameContext.h"
 #include "Netlace/FNetMessageFactory.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/NetWire.h"
+#include "Types/String/BasicT.h"
 
 #include <algorithm>
 #include <cstring>

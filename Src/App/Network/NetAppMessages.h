@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/GameCoreSupport/ConfigurationKeyFilter.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeyFilter.h"
 #include "Netlace/FNetMessage.h"
 
 namespace Data

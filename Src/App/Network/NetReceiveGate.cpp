@@ -1,9 +1,9 @@
 #include "App/Network/NetReceiveGate.h"
 
-#include "App/GameCoreSupport/ApplicationServices.h"
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCore_Library.h"
-#include "App/GameCoreSupport/GameCore_Serializer.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
+#include "App/GameCoreSupport/Context/GameCore_Context.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer.h"
 #include "GameCore/GameContext.h"
 #include "Netlace/NetLog.h"
 #include "Platform/Log.h"

@@ -1,8 +1,8 @@
 #include "App/Network/NetSessionCallbacks.h"
 
-#include "App/GameCoreSupport/ApplicationServices.h"
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
 #include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
 #include "AppHost/Config.h"

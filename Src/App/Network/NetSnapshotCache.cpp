@@ -3,9 +3,9 @@
 // on the joiner, the load of a received snapshot, reported to the session when it ends.
 #include "App/Network/NetSessionCallbacks.h"
 
-#include "App/GameCoreSupport/ApplicationServices.h"
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCore_Serializer.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/SerialPayloads.h"
 #include "Netlace/FGameSyncManager.h"

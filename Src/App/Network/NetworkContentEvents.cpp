@@ -1,8 +1,8 @@
 // The manager's answers to the content and presentation events: a player's mods are ready or
 // failed, the progress of mod downloads, and the close of a multiplayer game's load screen.
-#include "App/GameCoreSupport/ApplicationServices.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
 #include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Scripting/Store/SteamStats.h"

@@ -1,5 +1,5 @@
 // Store invitations: from the command line or while the program runs, joined at the main menu.
-#include "App/GameCoreSupport/ApplicationServices.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
 #include "App/Network/NetworkManager.h"
 
 #include "Events/Events_Base.h"

@@ -1,6 +1,6 @@
 // The lobby's public metadata, kept in step with the game configuration: what the game-list
 // entries of other machines show before they join.
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "App/Network/NetworkManager.h"
 
 #include "Netlace/FNetLobbyIFace.h"

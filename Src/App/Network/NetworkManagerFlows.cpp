@@ -1,6 +1,6 @@
 // Hosting, joining, launching and leaving on the networking library's session and lobby.
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
 #include "App/Network/NetSessionCallbacks.h"
 #include "App/Network/NetworkManager.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The saved game that the network manager keeps until it is hosted and launched.
-#include "App/GameCoreSupport/GameCore_Serializer.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer.h"
 #include "App/Network/NetworkManager.h"
 
 #include <string>

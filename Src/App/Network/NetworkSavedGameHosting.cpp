@@ -1,10 +1,10 @@
 // Hosting a saved game as a multiplayer game, in four steps: LoadGame keeps the request,
 // ProcessPendingLoad (at the main menu) reads the header into the configuration and hosts,
 // LaunchGame opens the game and hands it to the session, which sends it to the joiners.
-#include "App/GameCoreSupport/ApplicationServices.h"
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Serializer.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Network/NetworkPendingLoad.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Network's filler of NetworkServices: forwards each member to NetworkManager, the session and
 // the game-sync manager. The application installs it for its whole life.
-#include "App/GameCoreSupport/NetworkServices.h"
+#include "App/GameCoreSupport/Context/NetworkServices.h"
 
 namespace App
 {

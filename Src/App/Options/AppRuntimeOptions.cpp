@@ -3,7 +3,7 @@
 #include "App/Vlq6App.h"
 
 #include "App/AppUI.h"
-#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameCoreSupport/Configuration/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Options/AppOptions.h"
 #include "Graphics/Common/GraphicsHardware.h"

@@ -1,6 +1,6 @@
 #include "App/Scripting/AppLuaScriptContext.h"
 
-#include "App/GameCoreSupport/GameCoreLua.h"
+#include "App/GameCoreSupport/Host/GameCoreLua.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
 
 namespace App

@@ -1,7 +1,7 @@
 #include "App/Scripting/AppLuaScriptSystem.h"
 
-#include "App/GameCoreSupport/ApplicationServices.h"
-#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "App/Scripting/AppLuaScriptContext.h"
 #include "App/Scripting/ContextInstallation.h"
 #include "App/Scripting/ScriptExposures.h"

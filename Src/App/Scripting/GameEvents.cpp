@@ -1,6 +1,6 @@
 #include "App/Scripting/GameEvents.h"
 
-#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
+#include "App/GameCoreSupport/Host/GameCore_ScriptSystem.h"
 #include "LuaSystem/EventFactory.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaScriptSystem.h"

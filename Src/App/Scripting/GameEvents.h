@@ -4,7 +4,7 @@
 // and the raises Call, TestAll, TestAny, Accumulate, AccumulateINT). A raise reaches the
 // handlers of every context. The gameplay library raises through the native calls below,
 // also from its own thread.
-#include "App/GameCoreSupport/Lua/ScriptUILock.h"
+#include "App/GameCoreSupport/Host/Lua/ScriptUILock.h"
 
 #include <cstdint>
 

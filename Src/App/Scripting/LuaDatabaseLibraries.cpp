@@ -1,8 +1,8 @@
 #include "App/Scripting/LuaDatabaseLibraries.h"
 
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
 #include "App/Scripting/GameInfo.h"
 #include "App/Scripting/GlobalParametersValue.h"
-#include "App/GameCoreSupport/ApplicationServices.h"
 #include "Database/Database.h"
 #include "GameCore/GameCore_Hash.h"
 #include "LuaSystem/Libraries.h"

@@ -1,5 +1,5 @@
 // Native code raising a Lua-only event by name: LuaEvents[name].Call with a parameter list.
-#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
+#include "App/GameCoreSupport/Host/GameCore_ScriptSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 
 namespace App

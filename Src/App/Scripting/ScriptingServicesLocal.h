@@ -1,7 +1,7 @@
 #pragma once
 // Scripting's filler of ScriptingServices: forwards each member to AppLuaScriptSystem, the
 // context installation, GameEvents and GameInfo. The application installs it for its whole life.
-#include "App/GameCoreSupport/ScriptingServices.h"
+#include "App/GameCoreSupport/Context/ScriptingServices.h"
 
 namespace App
 {

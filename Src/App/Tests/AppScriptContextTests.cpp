@@ -1,7 +1,7 @@
 // What the application's script threads receive: the installation order, failing rows,
 // shared libraries and own tables, the enumeration tables, GameCore, the end-of-frame
 // collector step, and many contexts made and destroyed.
-#include "App/GameCoreSupport/GameCoreLua.h"
+#include "App/GameCoreSupport/Host/GameCoreLua.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/ContextInstallation.h"
 #include "App/Scripting/Tests/ScriptTestSupport.h"

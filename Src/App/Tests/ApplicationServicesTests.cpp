@@ -3,8 +3,8 @@
 // view state is current.
 #include "App/Automation/Automation.h"
 #include "App/Benchmark/BenchmarkSystem.h"
-#include "App/GameCoreSupport/ApplicationServices.h"
-#include "App/GameCoreSupport/UI/GameViewServices.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
+#include "App/GameCoreSupport/Context/GameViewServices.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/InitScreenState.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"

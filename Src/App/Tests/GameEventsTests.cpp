@@ -1,7 +1,7 @@
 // GameEvents over two script contexts and the native raises: entries per context, handlers
 // of every context reached by every raise, the five folds, handler errors and list changes
 // during a raise, and the shared metatables closed to scripts.
-#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
+#include "App/GameCoreSupport/Host/GameCore_ScriptSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/GameEvents.h"
 #include "App/Scripting/ScriptingServicesLocal.h"

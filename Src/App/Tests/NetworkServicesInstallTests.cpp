@@ -1,7 +1,7 @@
 // The network face is there exactly while the application is; without it the gameplay host
 // hears of no network game, whatever the network manager would answer.
-#include "App/GameCoreSupport/GameCoreHostServices.h"
-#include "App/GameCoreSupport/NetworkServices.h"
+#include "App/GameCoreSupport/Context/NetworkServices.h"
+#include "App/GameCoreSupport/Host/GameCoreHostServices.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Network/Tests/NetTestSession.h"
 #include "App/Vlq6App.h"

@@ -1,7 +1,7 @@
 // The scripting face is there exactly while the application is; without it the gameplay
 // script system finds no script system, even when one exists.
-#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
-#include "App/GameCoreSupport/ScriptingServices.h"
+#include "App/GameCoreSupport/Context/ScriptingServices.h"
+#include "App/GameCoreSupport/Host/GameCore_ScriptSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Vlq6App.h"
 

@@ -10,11 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "App/Graphics/ArtDefProvider.h"
-#include "Graphics/ArtDefs/ArtDefManager.h"
-#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Tuner/GameCore_TunerScripts.h"
@@ -25,6 +23,8 @@
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "GameCoreSupport/GameCoreTestSupport.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "LuaSystem/LuaThread.h"
 #include "Network/SocketRegistry.h"
 #include "Platform/TextHash.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/Context/GameCore_Context.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "GameCore/GameContext.h"
 #include "LuaSystem/LuaThread.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "App/Tuner/Tuner2LuaInspection.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"

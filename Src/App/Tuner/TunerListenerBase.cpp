@@ -1,7 +1,7 @@
 #include "App/Tuner/TunerListenerBase.h"
 
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
 #include "App/Tuner/TunerConnection.h"
-#include "App/GameCoreSupport/ApplicationServices.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 

@@ -1,7 +1,7 @@
 // The debug console: the line's commit, history browsing, execution of the built-in
 // commands and the context's own keys.
 #include "App/AppUIManager.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "App/UI/DebugContext.h"
 #include "App/UI/DebugContextState.h"
 #include "App/Vlq6App.h"

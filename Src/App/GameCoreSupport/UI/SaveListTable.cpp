@@ -1,7 +1,7 @@
 #include "App/GameCoreSupport/UI/SaveListTable.h"
 
-#include "App/GameCoreSupport/GameCore_SaveHeader.h"
-#include "App/GameCoreSupport/GameCore_SaveListQueries.h"
+#include "App/GameCoreSupport/Saves/GameCore_SaveHeader.h"
+#include "App/GameCoreSupport/Saves/GameCore_SaveListQueries.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Localization/Localization.h"

@@ -1,8 +1,8 @@
 #include "App/GameCoreSupport/UI/UIArgs.h"
 
-#include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/Context/GameCore_Context.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Host/GameCore_DataQueryStandIn.h"
 #include "GameCore/GameContext.h"
 #include "LuaSystem/Lua/Read.h"
 #include "LuaVM/LuaVM.h"

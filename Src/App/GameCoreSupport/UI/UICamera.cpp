@@ -5,12 +5,13 @@
 #include <cstddef>
 #include <cstring>
 
-#include "App/GameCoreSupport/GameCoreUIManager.h"
-#include "App/GameCoreSupport/UI/GameViewServices.h"
+#include "App/GameCoreSupport/Context/GameViewServices.h"
+#include "App/GameCoreSupport/UI/GameCoreUIManager.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIPost.h"
 #include "App/GameCoreSupport/UI/UIShared.h"
+#include "Graphics/Scene/GameCamera.h"
 #include "LuaVM/LuaVM.h"
 
 namespace App::UIFunctions

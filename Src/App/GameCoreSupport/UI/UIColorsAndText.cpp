@@ -1,12 +1,12 @@
 // The UI table's colour and text functions.
 #include <string>
 
-#include "App/GameCoreSupport/Colors.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/MessageBridge/GameMessage.h"
-#include "App/GameCoreSupport/MessageBridge/MessageKinds.h"
+#include "App/GameCoreSupport/Configuration/Colors.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Host/MessageBridge/GameMessage.h"
+#include "App/GameCoreSupport/Host/MessageBridge/MessageKinds.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIShared.h"

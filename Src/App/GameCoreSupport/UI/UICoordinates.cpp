@@ -1,7 +1,7 @@
 // The UI table's hex/grid conversions. The grid shifts every other row by half a plot, so a
 // hex's grid x is x + (y >> 1); the shift is arithmetic so negative rows round down.
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/UI/GameViewServices.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Context/GameViewServices.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIShared.h"

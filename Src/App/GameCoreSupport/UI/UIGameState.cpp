@@ -4,12 +4,12 @@
 #include <iterator>
 
 #include "App/Applet/ArxApplet.h"
-#include "App/GameCoreSupport/ApplicationServices.h"
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCoreUIManager.h"
-#include "App/GameCoreSupport/GameCore_Serializer.h"
-#include "App/GameCoreSupport/Lua/LuaTypedDataVariant.h"
-#include "App/GameCoreSupport/UI/GameViewServices.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
+#include "App/GameCoreSupport/Context/GameViewServices.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
+#include "App/GameCoreSupport/Host/Lua/LuaTypedDataVariant.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer.h"
+#include "App/GameCoreSupport/UI/GameCoreUIManager.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIShared.h"

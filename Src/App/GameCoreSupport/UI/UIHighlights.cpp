@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIPost.h"

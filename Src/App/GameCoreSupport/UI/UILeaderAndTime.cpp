@@ -1,15 +1,15 @@
 // The UI table's leader-screen and ambient time-of-day functions: forwarded to the scene's
 // leader screen and to the world view.
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "Graphics/WorldView/Minimap/Minimap.h"
 #include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/WorldView.h"
-#include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
+#include "KilnUI/Controls/Render/RenderControl.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/UIManager.h"

@@ -1,11 +1,11 @@
 // The UI table's saved-game lists: asynchronous queries whose results reach scripts as the
 // Lua event FileListQueryResults(table, id), the header tables, deleting, modification times
 // and preview pictures.
-#include "App/GameCoreSupport/GameCore_SaveListQueries.h"
-#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
-#include "App/GameCoreSupport/GameCore_Serializer.h"
-#include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
-#include "App/GameCoreSupport/GameCore_Serializer_OmbrelCloud.h"
+#include "App/GameCoreSupport/Host/GameCore_ScriptSystem.h"
+#include "App/GameCoreSupport/Saves/GameCore_SaveListQueries.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer_LocalStorage.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer_OmbrelCloud.h"
 #include "App/GameCoreSupport/UI/SaveListTable.h"
 #include "App/GameCoreSupport/UI/SavePreview.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"

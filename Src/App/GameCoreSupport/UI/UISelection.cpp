@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "App/GameCoreSupport/GameCoreUIManager.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/UI/GameCoreUIManager.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIShared.h"

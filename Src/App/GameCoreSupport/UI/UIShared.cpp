@@ -3,9 +3,9 @@
 #include <cstddef>
 
 #include "App/Engine/BezierCurve.h"
-#include "App/GameCoreSupport/ApplicationServices.h"
-#include "App/GameCoreSupport/GameCoreUIManager.h"
-#include "App/GameCoreSupport/UI/GameViewServices.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
+#include "App/GameCoreSupport/Context/GameViewServices.h"
+#include "App/GameCoreSupport/UI/GameCoreUIManager.h"
 #include "App/GameCoreSupport/UI/UIPost.h"
 
 namespace App::UIShared

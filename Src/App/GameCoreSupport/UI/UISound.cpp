@@ -1,16 +1,16 @@
 // The UI table's sound and music functions: ids come from names through the sound-engine
 // layer; sounds play on the camera game object, notification sounds go through their queue,
 // and the switch tables answer the era and aurevant look-ups.
-#include "App/GameCoreSupport/UI/UIArgs.h"
-#include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/Audio/AudioApp.h"
 #include "App/Audio/AudioMiner.h"
 #include "App/Audio/AudioMusic.h"
 #include "App/Audio/AudioSoundbanks.h"
 #include "App/Audio/GameAudioXref.h"
 #include "App/Audio/NotificationSoundQueue.h"
-#include "App/GameCoreSupport/ApplicationServices.h"
-#include "App/GameCoreSupport/UI/GameViewServices.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
+#include "App/GameCoreSupport/Context/GameViewServices.h"
+#include "App/GameCoreSupport/UI/UIArgs.h"
+#include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "Audio/LLAudio.h"
 #include "LuaSystem/Lua/Read.h"
 #include "LuaVM/LuaVM.h"

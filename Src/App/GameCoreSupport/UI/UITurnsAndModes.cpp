@@ -4,13 +4,13 @@
 #include <atomic>
 #include <cstring>
 
-#include "App/GameCoreSupport/ApplicationServices.h"
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCoreTurnTimer.h"
-#include "App/GameCoreSupport/GameCoreUIManager.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/GameCore_Library.h"
-#include "App/GameCoreSupport/Lua/LuaTableConversion.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
+#include "App/GameCoreSupport/Context/GameCore_Context.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
+#include "App/GameCoreSupport/Host/GameCoreTurnTimer.h"
+#include "App/GameCoreSupport/Host/Lua/LuaTableConversion.h"
+#include "App/GameCoreSupport/UI/GameCoreUIManager.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIPost.h"

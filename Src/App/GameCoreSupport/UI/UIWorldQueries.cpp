@@ -1,12 +1,14 @@
 // The UI table's queries of where the program is and of the game view: render view, look-at
 // time scale, cursor, screen/world/hex conversions and the minimap's rectangle. Outside the
 // game view they answer the defaults (-9999 for a hex, -1 for an edge, zeros for a point).
-#include "App/GameCoreSupport/ApplicationServices.h"
-#include "App/GameCoreSupport/GameCoreUIManager.h"
-#include "App/GameCoreSupport/UI/GameViewServices.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
+#include "App/GameCoreSupport/Context/GameViewServices.h"
+#include "App/GameCoreSupport/UI/GameCoreUIManager.h"
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "App/GameCoreSupport/UI/UIShared.h"
+#include "Graphics/Scene/GameCamera.h"
+#include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Minimap/Minimap.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "LuaVM/LuaVM.h"

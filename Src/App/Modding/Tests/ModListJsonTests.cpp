@@ -1,4 +1,4 @@
-#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
 #include "App/Modding/ModListJson.h"
 #include "App/Modding/ModdingMetaData.h"
 #include "DataVariant/Data_TypedVariantMap.h"

@@ -1,8 +1,8 @@
 // The application's four messages: their bytes on the wire, what reading refuses, and what
 // handling one received over a session does to the live configuration and the queued events,
 // from senders that may and may not speak for it.
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "App/Network/NetAppMessages.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"

@@ -1,10 +1,10 @@
 // What the application answers a session and a lobby: seats for joining players, what a
 // leaving player's seat becomes, swapped players, chat and the lobby's join and list reports,
 // each checked in the live configuration and the queued events.
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Serializer.h"
-#include "App/GameCoreSupport/Tests/FaceFakes.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Context/Tests/FaceFakes.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer.h"
 #include "App/Network/NetAppMessages.h"
 #include "App/Network/NetSessionCallbacks.h"
 #include "DataVariant/Data_TypedVariantMap.h"

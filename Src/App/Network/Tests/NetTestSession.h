@@ -2,9 +2,9 @@
 // Sessions of the networking library for the application's tests: a hosted game of this
 // machine alone (hot-seat, no transport) whose sends are recorded, and the ids a test may give
 // it to play a client's part.
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
 #include "App/Network/NetworkManager.h"
 #include "Netlace/FNetLobbyCallbacks.h"
 #include "Netlace/FNetMessage.h"

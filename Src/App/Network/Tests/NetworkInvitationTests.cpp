@@ -1,7 +1,7 @@
 // Store invitations while the program runs: kept until the main menu begins, then joined
 // when they name a store lobby and dropped when they do not.
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "App/Network/NetworkManager.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"

@@ -1,6 +1,7 @@
 // The lobby's metadata from the configuration, as a lobby of this test records the writes.
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/Network/NetSessionCallbacks.h"
 #include "App/Network/NetworkManager.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
@@ -8,9 +9,8 @@
 #include "Netlace/FNetLobbyIFace.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/NetlaceMgr.h"
-#include "Netlace/Transport/TransportSettings.h"
-#include "App/Network/NetSessionCallbacks.h"
 #include "Netlace/Tests/NetTestSupport.h"
+#include "Netlace/Transport/TransportSettings.h"
 
 #include <gtest/gtest.h>
 

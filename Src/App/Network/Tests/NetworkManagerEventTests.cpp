@@ -1,8 +1,8 @@
 // The manager's answers to events on a hosted hot-seat game (a session without a transport,
 // whose sends this test observes): mod readiness and failure, and the pause that follows the
 // players' requests.
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
 #include "Events/Events_Base.h"

@@ -1,8 +1,8 @@
 // The manager's flows on sessions of the networking library: LAN over loop-back on free
 // ports, and the transport-less single-machine and hot-seat types.
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/Tests/FaceFakes.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Context/Tests/FaceFakes.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Network/NetworkServicesLocal.h"
 #include "App/Network/Tests/NetTestSession.h"

@@ -1,6 +1,6 @@
 // Network's filler of NetworkServices: each member answers, sends and raises what the network
 // call it replaces does, with no manager and in a hosted game.
-#include "App/GameCoreSupport/NetworkServices.h"
+#include "App/GameCoreSupport/Context/NetworkServices.h"
 #include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Network/NetworkServicesLocal.h"

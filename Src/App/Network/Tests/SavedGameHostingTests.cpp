@@ -1,10 +1,10 @@
 // Hosting a saved game: the request waits for the main menu when made elsewhere, and a saved
 // game whose header cannot be read ends the pending load with a failure and its log line.
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Serializer.h"
-#include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
-#include "App/GameCoreSupport/Tests/FaceFakes.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Context/Tests/FaceFakes.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer_LocalStorage.h"
 #include "App/Network/NetworkManager.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"

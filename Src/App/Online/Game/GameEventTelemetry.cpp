@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
-#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/Configuration/UserConfiguration.h"
 #include "App/Online/Game/GameReads.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "GameCore/GameContext.h"

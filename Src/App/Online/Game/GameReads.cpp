@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/Context/GameCore_Context.h"
 #include "GameCore/GameContext.h"
 #include "Tamber/CInterface/TamberC.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "App/GameCoreSupport/MessageBridge/GameQueries.h"
+#include "App/GameCoreSupport/Host/MessageBridge/GameQueries.h"
 
 namespace GameCore
 {

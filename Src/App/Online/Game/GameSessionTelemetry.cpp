@@ -4,10 +4,10 @@
 #include <ctime>
 #include <string>
 
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Map.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Map.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
 #include "App/Online/Game/GameReads.h"
 #include "App/Online/OmbrelLiveClient.h"
 #include "App/Online/Telemetry/Manager.h"

@@ -2,8 +2,8 @@
 // application's achievements object.
 #include "App/Scripting/Libraries/LuaAchievementsLibrary.h"
 
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
 #include "App/Scripting/Store/SteamStats.h"
-#include "App/GameCoreSupport/ApplicationServices.h"
 #include "GameCore/GameCore_Hash.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"

@@ -2,8 +2,8 @@
 // slots and positions are accepted only from 0 up to their count: a negative one is "no such".
 #include "App/Scripting/Libraries/LuaInputLibrary.h"
 
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
 #include "App/Input/InputBindings.h"
-#include "App/GameCoreSupport/ApplicationServices.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"
 #include "Platform/NumberConversion.h"

@@ -2,7 +2,7 @@
 // text with the continuation-count table; composed texts are built as plain Lua strings.
 #include "App/Scripting/Libraries/LuaLocaleLibrary.h"
 
-#include "App/GameCoreSupport/ApplicationServices.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
 #include "Database/Database.h"
 #include "Localization/Localization.h"
 #include "LuaSystem/Libraries.h"

@@ -2,7 +2,7 @@
 // lock and turns the framework's answers into Lua values.
 #include "App/Scripting/Libraries/LuaModdingLibrary.h"
 
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Modding/ModListJson.h"
 #include "LuaSystem/Libraries.h"

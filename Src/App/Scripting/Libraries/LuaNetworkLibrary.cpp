@@ -2,10 +2,10 @@
 // session. Without a manager or session each function gives its default; none raises.
 #include "App/Scripting/Libraries/LuaNetworkLibrary.h"
 
-#include "App/GameCoreSupport/ApplicationServices.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Serializer.h"
-#include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer_LocalStorage.h"
 #include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
 #include "LuaSystem/Libraries.h"

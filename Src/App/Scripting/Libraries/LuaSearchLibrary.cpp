@@ -2,7 +2,7 @@
 // full-text search engine. Without a running engine every call answers false (or no value).
 #include "App/Scripting/Libraries/LuaSearchLibrary.h"
 
-#include "App/GameCoreSupport/ApplicationServices.h"
+#include "App/GameCoreSupport/Context/ApplicationServices.h"
 #include "Database/FullTextSearch.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"

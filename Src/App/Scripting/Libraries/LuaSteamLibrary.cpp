@@ -2,8 +2,8 @@
 // friends, utilities and user interfaces.
 #include "App/Scripting/Libraries/LuaSteamLibrary.h"
 
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Scripting/Store/DecimalId.h"
 #include "LuaSystem/Libraries.h"

@@ -1,6 +1,6 @@
 #include "App/Scripting/LuaEvents/EventReaders.h"
 
-#include "App/GameCoreSupport/Lua/LuaEventArgReaders.h"
+#include "App/GameCoreSupport/Host/Lua/LuaEventArgReaders.h"
 #include "Events/Queues/GameCoreEventKey.h"
 #include "KilnUI/Events/UIEventPayloads.h"
 #include "LuaVM/LuaVM.h"
@@ -27,7 +27,7 @@ constexpr ReaderRow kReaders[] = {
 #define APP_EVENT_READER(reader, words) {#reader, ParseReaderWords(words)},
 #include "App/Scripting/LuaEvents/EventReaders.def"
 #define EVENT_ARG_READER(id, kinds) {"GameCore" #id, {}},
-#include "App/GameCoreSupport/Lua/GameCoreEventArgs.def"
+#include "App/GameCoreSupport/Host/Lua/GameCoreEventArgs.def"
 };
 static_assert(std::size(kReaders) == size_t(EventReader::Count));
 
@@ -80,7 +80,7 @@ constexpr bool PlacesFollowTheReaders()
 #define EVENT_ARG_READER(id, kinds)                                                                          \
     if (i >= std::size(kGameCorePlaces) || kGameCorePlaces[i++].reader != #id)                               \
         return false;
-#include "App/GameCoreSupport/Lua/GameCoreEventArgs.def"
+#include "App/GameCoreSupport/Host/Lua/GameCoreEventArgs.def"
     return i == std::size(kGameCorePlaces);
 }
 static_assert(PlacesFollowTheReaders());

@@ -23,7 +23,7 @@ enum class EventReader : uint8_t
 #define APP_EVENT_READER(reader, words) reader,
 #include "App/Scripting/LuaEvents/EventReaders.def"
 #define EVENT_ARG_READER(id, kinds) GameCore##id,
-#include "App/GameCoreSupport/Lua/GameCoreEventArgs.def"
+#include "App/GameCoreSupport/Host/Lua/GameCoreEventArgs.def"
     Count
 };
 
@@ -39,7 +39,7 @@ inline constexpr ReaderEvent kEvents[] = {
 #define APP_EVENT_READER_EVENT(system, name, reader) {BoundEventSystem::system, #name, EventReader::reader},
 #include "App/Scripting/LuaEvents/EventReaders.def"
 #define EVENT_ARG_READER_EVENT(name, id) {BoundEventSystem::GameCore, #name, EventReader::GameCore##id},
-#include "App/GameCoreSupport/Lua/GameCoreEventArgs.def"
+#include "App/GameCoreSupport/Host/Lua/GameCoreEventArgs.def"
 };
 
 struct InitialValues

@@ -1,6 +1,6 @@
 #include "App/Scripting/LuaEvents/Subscription.h"
 
-#include "App/GameCoreSupport/Lua/LuaEventArgPushers.h"
+#include "App/GameCoreSupport/Host/Lua/LuaEventArgPushers.h"
 #include "App/Scripting/LuaEvents/AppEventArgs.h"
 #include "App/Scripting/LuaEvents/AppLuaEventBaseHandle.h"
 #include "App/Scripting/LuaEvents/LuaEventCatalogue.h"

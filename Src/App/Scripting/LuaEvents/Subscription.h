@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "App/GameCoreSupport/Lua/LuaEventArgPushers.h"
+#include "App/GameCoreSupport/Host/Lua/LuaEventArgPushers.h"
 #include "Events/Core/EventDescriptor.h"
 
 struct lua_State;

@@ -1,8 +1,8 @@
 // Scripting's filler of ScriptingServices: each member answers what the scripting call it
 // replaces answers, with no script system and with one whose gameplay context holds
 // GameEvents handlers.
-#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
-#include "App/GameCoreSupport/ScriptingServices.h"
+#include "App/GameCoreSupport/Context/ScriptingServices.h"
+#include "App/GameCoreSupport/Host/GameCore_ScriptSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/ContextInstallation.h"
 #include "App/Scripting/GameEvents.h"

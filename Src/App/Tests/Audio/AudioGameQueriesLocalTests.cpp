@@ -1,11 +1,11 @@
 // The war test the keyboard light reads, answered from the game's players and the live
 // configuration's human slots.
 #include "App/Audio/AudioGameQueries.h"
-#include "App/GameCoreSupport/AudioGameQueriesLocal.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/Tests/GameCoreSupport/MapOnlyGame.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Context/Tests/MapOnlyGame.h"
+#include "App/GameCoreSupport/UI/AudioGameQueriesLocal.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 // (Src/App/Audio/Tests/Fixtures/Art):
 // python3 recomputes every key and id from the files and compares them with a JSON dump of the
 // tables; the look-ups by row index go through the sample gameplay library.
-#include "App/Audio/GameAudioXref.h"
 #include "App/Audio/AudioGameQueries.h"
+#include "App/Audio/GameAudioXref.h"
 #include "App/Audio/GameCoreTypeHashes.h"
 #include "App/Audio/Tests/AudioTestSupport.h"
 #include "App/Audio/Tests/AudioXrefTestSupport.h"
-#include "App/GameCoreSupport/AudioGameQueriesLocal.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Context/Tests/MapOnlyGame.h"
+#include "App/GameCoreSupport/Host/GameCore_Library.h"
+#include "App/GameCoreSupport/UI/AudioGameQueriesLocal.h"
 #include "App/Tests/GameCoreSupport/GameCoreTestSupport.h"
-#include "App/Tests/GameCoreSupport/MapOnlyGame.h"
 #include "Audio/AudioXrefHost.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Graphics/ArtDefs/ArtDefManager.h"

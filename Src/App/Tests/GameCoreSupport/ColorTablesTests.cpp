@@ -3,10 +3,10 @@
 // distinct colour per player.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/Colors.h"
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/Configuration/Colors.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
 #include "App/Vlq6App.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Database/Database.h"

@@ -2,8 +2,8 @@
 #include "GameCoreTestSupport.h"
 #include "NetworkServicesDouble.h"
 
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 
 #include <gtest/gtest.h>

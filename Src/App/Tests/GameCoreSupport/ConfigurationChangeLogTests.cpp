@@ -1,8 +1,8 @@
 #include "ConfigurationEventRecorder.h"
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
 

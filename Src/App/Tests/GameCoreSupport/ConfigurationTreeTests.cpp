@@ -1,8 +1,8 @@
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/ConfigurationKeyFilter.h"
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeyFilter.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Platform/Allocator.h"
 #include "Serialization/Streams/MemoryOutputStream.h"

@@ -1,10 +1,10 @@
 #include "ConfigurationEventRecorder.h"
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/Colors.h"
-#include "App/GameCoreSupport/ConfigurationKeyFilter.h"
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/Colors.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeyFilter.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Platform/StandInTrace.h"
 

@@ -3,7 +3,7 @@
 // services 16 and 17).
 #include "SampleGameFixture.h"
 
-#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "Events/EventSystem_GameCore.h"
 #include "LuaSystem/ErrorReporting.h"

@@ -1,10 +1,10 @@
 // The GameCore module of scripts: built once from the gameplay library's registrations and
 // copied into each thread that asks for it.
-#include "App/GameCoreSupport/GameCoreLua.h"
-#include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
-#include "App/GameCoreSupport/GameCore_Library.h"
-#include "App/Simulation/SimUnitSystem.h"
+#include "App/GameCoreSupport/Host/GameCoreLua.h"
+#include "App/GameCoreSupport/Host/GameCore_DataQueryStandIn.h"
+#include "App/GameCoreSupport/Host/GameCore_Library.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
+#include "App/Simulation/SimUnitSystem.h"
 #include "GameCore/Sample/SampleStats.h"
 #include "GameCoreTestSupport.h"
 #include "LuaSystem/ErrorReporting.h"

@@ -1,22 +1,21 @@
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCoreHostServices.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/GameCore_Library.h"
-#include "App/GameCoreSupport/LogFileSet.h"
+#include "App/GameCoreSupport/Configuration/LogFileSet.h"
+#include "App/GameCoreSupport/Context/GameCore_Context.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
+#include "App/GameCoreSupport/Host/GameCoreHostServices.h"
+#include "App/GameCoreSupport/Host/GameCore_Library.h"
 #include "App/Vlq6App.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Graphics/Renderer.h"
-#include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Managers/UILog.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstring>
@@ -203,19 +202,6 @@ std::vector<std::string> SinkCapture::Lines() const
     return g_SinkLines;
 }
 
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-int RunPython(const std::string& arguments)
-{
-    const int status = std::system(("python3 " + arguments).c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 std::vector<std::vector<uint8_t>> LocalMachineRecords(uint32_t type)
 {
     const Events::LockFreeEventQueue& queue = g_EventSystemLocalMachine.CurrentQueue();

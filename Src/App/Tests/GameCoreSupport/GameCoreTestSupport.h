@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "App/GameCoreSupport/Context/Tests/PythonOracle.h"
 #include "GameCore/GameContext.h"
 #include "GameCore/Sample/SampleStats.h"
 
@@ -56,8 +57,6 @@ public:
     std::vector<std::string> Lines() const;
 };
 
-std::string Quote(const std::string& text);
-int RunPython(const std::string& arguments);
 // The whole records of one event type waiting in the local-machine queue, header included.
 std::vector<std::vector<uint8_t>> LocalMachineRecords(uint32_t type);
 } // namespace GameCoreTest

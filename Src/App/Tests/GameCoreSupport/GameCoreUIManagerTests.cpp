@@ -3,9 +3,9 @@
 // cycles and focus, held game-core events, and replacing the instance.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCoreUIManager.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameCoreSupport/Configuration/UserConfiguration.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/UI/GameCoreUIManager.h"
 #include "AppHost/Config.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"

@@ -3,8 +3,8 @@
 // the context never keeps a connection that is closed.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCoreDatabaseLink.h"
-#include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/Host/GameCoreDatabaseLink.h"
+#include "App/GameCoreSupport/Host/GameCore_Library.h"
 #include "App/Vlq6App.h"
 #include "Database/Database.h"
 #include "Database/GameplayContextLink.h"

@@ -2,10 +2,10 @@
 // (driven here through the sample library, which gets the object from host services).
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCoreHostServices.h"
-#include "App/GameCoreSupport/GameCore_Library.h"
-#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
+#include "App/GameCoreSupport/Host/GameCoreHostServices.h"
+#include "App/GameCoreSupport/Host/GameCore_Library.h"
+#include "App/GameCoreSupport/Host/GameCore_ScriptSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/ContextInstallation.h"
 #include "DataVariant/Data_TypedVariantMap.h"

@@ -3,7 +3,7 @@
 // was used, and the achievements object itself announces unlocks and progress once.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCoreHostServices.h"
+#include "App/GameCoreSupport/Host/GameCoreHostServices.h"
 #include "App/Scripting/Store/SteamStats.h"
 #include "App/Scripting/Store/Tests/StoreStatsFixture.h"
 #include "App/Tuner/Tuner2Listener.h"

@@ -2,7 +2,7 @@
 // the library's record needs) and mod file references resolved inside the mod's folder.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCoreHostServices.h"
+#include "App/GameCoreSupport/Host/GameCoreHostServices.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "Database/Database.h"
 #include "Modding/FileService.h"

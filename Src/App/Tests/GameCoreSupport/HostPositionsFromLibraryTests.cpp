@@ -2,8 +2,8 @@
 // thread, as the real library does, and traces each answer.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCoreHostServices.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
+#include "App/GameCoreSupport/Host/GameCoreHostServices.h"
 
 #include <cstdlib>
 #include <string>

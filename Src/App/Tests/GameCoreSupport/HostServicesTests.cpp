@@ -2,12 +2,12 @@
 // object the next context receives), and the positions answered by the host itself.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/Colors.h"
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCoreHostServices.h"
-#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
-#include "App/GameCoreSupport/GameCore_Library.h"
-#include "App/GameCoreSupport/LogFileSet.h"
+#include "App/GameCoreSupport/Configuration/Colors.h"
+#include "App/GameCoreSupport/Configuration/LogFileSet.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
+#include "App/GameCoreSupport/Host/GameCoreHostServices.h"
+#include "App/GameCoreSupport/Host/GameCore_Library.h"
+#include "App/GameCoreSupport/Host/GameCore_ScriptSystem.h"
 #include "App/Vlq6App.h"
 #include "Database/Database.h"
 #include "Database/GameplayDatabase.h"

@@ -1,7 +1,7 @@
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/ImpactEffects.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/UI/ImpactEffects.h"
 
 namespace
 {

@@ -3,15 +3,15 @@
 // are captured when the serial queue is published.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/LensManager.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/UI/LensManager.h"
 #include "App/Vlq6App.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "Graphics/ArtDefs/ArtDefManager.h"
-#include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
-#include "Platform/Utf.h"
 #include "Platform/TextHash.h"
+#include "Platform/Utf.h"
 
 #include <cstring>
 #include <fstream>

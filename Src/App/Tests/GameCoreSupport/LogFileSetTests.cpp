@@ -1,9 +1,9 @@
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCoreHostServices.h"
-#include "App/GameCoreSupport/LogFile.h"
-#include "App/GameCoreSupport/LogFileSet.h"
+#include "App/GameCoreSupport/Configuration/LogFile.h"
+#include "App/GameCoreSupport/Configuration/LogFileSet.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
+#include "App/GameCoreSupport/Host/GameCoreHostServices.h"
 #include "App/Vlq6App.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Platform/Time.h"

@@ -1,10 +1,10 @@
 // Pushing game-core payloads as Lua handler arguments: every row against payloads that an
 // independent writer packs from the event table's field text, the combat and diplomacy maps,
 // and plot arguments given as x, y or one value.
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/Lua/LuaEventArgPushers.h"
-#include "App/GameCoreSupport/Lua/LuaPlotArgument.h"
-#include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Host/Lua/LuaEventArgPushers.h"
+#include "App/GameCoreSupport/Host/Lua/LuaPlotArgument.h"
+#include "App/GameCoreSupport/Host/Utility_TypedVariantMapReference.h"
 #include "App/Tests/GameCoreSupport/GameCoreTestSupport.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "LuaVM/LuaVM.h"
@@ -80,7 +80,7 @@ TEST(EventArgPushers, EveryRowGivesWhatThePayloadFieldTextHolds)
     const std::string expectedPath = folder + "/expected.txt";
     ASSERT_EQ(GameCoreTest::RunPython(
                   GameCoreTest::Quote(kSource + "/Src/App/Tests/Fixtures/event_args_oracle.py") + " " +
-                  GameCoreTest::Quote(kSource + "/Src/App/GameCoreSupport/Lua/GameCoreEventArgs.def") + " " +
+                  GameCoreTest::Quote(kSource + "/Src/App/GameCoreSupport/Host/Lua/GameCoreEventArgs.def") + " " +
                   GameCoreTest::Quote(kSource + "/Libs/Events/Systems/GameCoreEvents.def") + " " +
                   GameCoreTest::Quote(folder) + " > " + GameCoreTest::Quote(expectedPath)),
               0)

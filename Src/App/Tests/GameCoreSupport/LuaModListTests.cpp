@@ -1,7 +1,7 @@
 // The mod lists of GameConfiguration as scripts change them, over a real modding framework.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "Database/Database.h"

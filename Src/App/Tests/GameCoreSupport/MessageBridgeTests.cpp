@@ -14,14 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "App/GameCoreSupport/GameCoreUIManager.h"
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
-#include "App/GameCoreSupport/MessageBridge/GameMessage.h"
-#include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
-#include "App/GameCoreSupport/MessageBridge/MessageKinds.h"
-#include "App/GameCoreSupport/MessageBridge/MessageParameters.h"
-#include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
+#include "App/GameCoreSupport/Host/GameCore_Utility_DirtyComponentsManager.h"
+#include "App/GameCoreSupport/Host/MessageBridge/GameMessage.h"
+#include "App/GameCoreSupport/Host/MessageBridge/MessageHandlerMap.h"
+#include "App/GameCoreSupport/Host/MessageBridge/MessageKinds.h"
+#include "App/GameCoreSupport/Host/MessageBridge/MessageParameters.h"
+#include "App/GameCoreSupport/Host/Utility_TypedVariantMapReference.h"
+#include "App/GameCoreSupport/UI/GameCoreUIManager.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Core/Dispatch.h"
 #include "Events/EventSystem_GameCore.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/GameCore_Utility_DirtyComponentsManager.h"
-#include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
-#include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
+#include "App/GameCoreSupport/Host/GameCore_Utility_DirtyComponentsManager.h"
+#include "App/GameCoreSupport/Host/MessageBridge/MessageHandlerMap.h"
+#include "App/GameCoreSupport/Host/Utility_TypedVariantMapReference.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Core/Dispatch.h"
 #include "Events/EventSystem_GameCore.h"

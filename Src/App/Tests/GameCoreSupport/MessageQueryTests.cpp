@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "App/GameCoreSupport/GameCoreUIManager.h"
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/MessageBridge/GameMessage.h"
-#include "App/GameCoreSupport/MessageBridge/MessageHandlerMap.h"
-#include "App/GameCoreSupport/MessageBridge/MessageKinds.h"
-#include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
+#include "App/GameCoreSupport/Host/MessageBridge/GameMessage.h"
+#include "App/GameCoreSupport/Host/MessageBridge/MessageHandlerMap.h"
+#include "App/GameCoreSupport/Host/MessageBridge/MessageKinds.h"
+#include "App/GameCoreSupport/Host/Utility_TypedVariantMapReference.h"
+#include "App/GameCoreSupport/UI/GameCoreUIManager.h"
+#include "App/Simulation/UnitCultureMap.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Core/Dispatch.h"
 #include "Events/EventSystem_GameCore.h"
 #include "GameCoreTestSupport.h"
-#include "App/Simulation/UnitCultureMap.h"
 #include "Platform/TextHash.h"
 
 namespace

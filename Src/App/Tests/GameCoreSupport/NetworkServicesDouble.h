@@ -2,7 +2,7 @@
 // The network as the configuration layer sees it, for tests of that layer: a network name of
 // the test's choosing and the player broadcasts it asks for. Installed for its own life in
 // place of the one there before.
-#include "App/GameCoreSupport/NetworkServices.h"
+#include "App/GameCoreSupport/Context/NetworkServices.h"
 
 #include <cstdint>
 #include <string>

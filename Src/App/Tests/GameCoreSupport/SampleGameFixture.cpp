@@ -1,14 +1,14 @@
 #include "SampleGameFixture.h"
 
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/UserConfiguration.h"
-#include "Graphics/WorldView/StrategicView/Events/StrategicViewEvents.h"
-#include "Graphics/WorldView/StrategicView/StrategicView.h"
+#include "App/GameCoreSupport/Configuration/UserConfiguration.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "AppHost/Config.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/WorldView/StrategicView/Events/StrategicViewEvents.h"
+#include "Graphics/WorldView/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/WorldView.h"
 
 #include <cstdlib>

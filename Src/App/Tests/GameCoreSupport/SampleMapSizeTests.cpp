@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Map.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Map.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"

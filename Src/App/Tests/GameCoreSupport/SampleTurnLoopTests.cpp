@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"

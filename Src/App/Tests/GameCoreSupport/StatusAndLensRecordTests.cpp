@@ -2,9 +2,9 @@
 // only; the lens reservations give records of their events, prepared, or nothing when full.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/GameCore_Serializer_StatusMessage.h"
-#include "App/GameCoreSupport/LensEventRecords.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Host/GameCore_Serializer_StatusMessage.h"
+#include "App/GameCoreSupport/UI/LensEventRecords.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Queues/GameCoreEventQueue.h"

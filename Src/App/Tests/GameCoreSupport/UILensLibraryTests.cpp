@@ -2,8 +2,8 @@
 // records its calls post, hostile arguments, and a table with no manager behind it.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCoreUIManager.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/UI/GameCoreUIManager.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/Tests/ScriptTestSupport.h"
 #include "Events/Systems/EventSystem_Serial.h"

@@ -2,22 +2,22 @@
 // screen's state.
 #include "UITableTestSupport.h"
 
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/AppUIManager.h"
-#include "Graphics/WorldView/Minimap/Minimap.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
 #include "AppHost/Config.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "BLP/Package/Hash.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
+#include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
+#include "Graphics/WorldView/Minimap/Minimap.h"
+#include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Render/RenderControl.h"
+#include "Platform/StandInTrace.h"
 #include "XMLSerialization/Document.h"
 #include "XMLSerialization/Element.h"
-#include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
-#include "Graphics/WorldView/WorldView.h"
-#include "Platform/StandInTrace.h"
 #include "ZhqModelFramework/AnimationRequest.h"
 
 namespace

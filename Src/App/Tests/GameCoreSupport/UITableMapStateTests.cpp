@@ -4,10 +4,10 @@
 
 #include "App/AppUIManager.h"
 #include "App/Applet/ArxApplet.h"
-#include "AppHost/Config.h"
-#include "App/GameCoreSupport/Colors.h"
+#include "App/GameCoreSupport/Configuration/Colors.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Vlq6App.h"
+#include "AppHost/Config.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/WorldGrid.h"

@@ -2,13 +2,13 @@
 // Lua event, the entry tables, times, deleting and preview pictures.
 #include "UITableTestSupport.h"
 
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_SaveHeader.h"
-#include "App/GameCoreSupport/GameCore_SaveListQueries.h"
-#include "App/GameCoreSupport/GameCore_Serializer.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/UserConfiguration.h"
+#include "App/GameCoreSupport/Saves/GameCore_SaveHeader.h"
+#include "App/GameCoreSupport/Saves/GameCore_SaveListQueries.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer.h"
 #include "App/GameCoreSupport/UI/SaveListTable.h"
 #include "App/GameCoreSupport/UI/SavePreview.h"
-#include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 #include "DataVariant/Data_TypedVariantMap.h"

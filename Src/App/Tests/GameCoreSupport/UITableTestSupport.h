@@ -3,9 +3,9 @@
 // script context, and the records the UI functions post, as their queues deliver them.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCoreUIManager.h"
-#include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Host/GameCore_DataQueryStandIn.h"
+#include "App/GameCoreSupport/UI/GameCoreUIManager.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Systems/EventSystem_Serial.h"

@@ -2,7 +2,7 @@
 // set-up check, and one run of hostile arguments against every function of the table.
 #include "UITableTestSupport.h"
 
-#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "App/GameCoreSupport/UI/UILibrary.h"
 #include "App/Vlq6App.h"
 #include "GameCore/GameCore_Hash.h"

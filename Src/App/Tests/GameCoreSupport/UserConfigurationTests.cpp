@@ -1,7 +1,7 @@
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/UserConfiguration.h"
 #include "AppHost/Config.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/EventSystem_GameCore.h"

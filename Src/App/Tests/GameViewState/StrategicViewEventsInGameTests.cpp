@@ -4,8 +4,8 @@
 // removes every listener and the target.
 #include "../GameCoreSupport/SampleGameFixture.h"
 
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameCoreSupport/Configuration/UserConfiguration.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "App/GameViewState/GameViewState.h"
 #include "Graphics/WorldView/StrategicView/Events/StrategicViewEvents.h"
 #include "Graphics/WorldView/StrategicView/StrategicView.h"

@@ -4,8 +4,8 @@
 #include "../GameCoreSupport/SampleGameFixture.h"
 
 #include "App/AppUIManager.h"
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameCoreSupport/Configuration/UserConfiguration.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/GameViewState/StrategicViewMapOfGame.h"
 #include "Graphics/WorldView/StrategicView/Draw/FOWStratContext.h"

@@ -3,8 +3,8 @@
 // last plot, and the position records it posts carry the unit and its moving and complete flags.
 #include "../GameCoreSupport/SampleGameFixture.h"
 
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameCoreSupport/Configuration/UserConfiguration.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Simulation/SimPath.h"
 #include "App/Simulation/SimUnitEvents.h"

@@ -2,9 +2,9 @@
 // frames, the local player changed, and a second game subscribes each handler once.
 #include "../GameCoreSupport/SampleGameFixture.h"
 
-#include "App/GameCoreSupport/GameCoreController.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameCoreSupport/Configuration/UserConfiguration.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/Host/GameCoreController.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "AppHost/Config.h"
@@ -12,11 +12,11 @@
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
-#include "Graphics/WorldView/Tests/WonderMovieArtFixture.h"
-#include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
+#include "Graphics/WorldView/Tests/WonderMovieArtFixture.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
+#include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"
 

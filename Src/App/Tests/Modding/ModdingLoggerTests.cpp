@@ -1,7 +1,7 @@
 #include "App/Tests/GameCoreSupport/GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/LogFile.h"
-#include "App/GameCoreSupport/LogFileSet.h"
+#include "App/GameCoreSupport/Configuration/LogFile.h"
+#include "App/GameCoreSupport/Configuration/LogFileSet.h"
 #include "App/Modding/ModdingLogger.h"
 #include "Database/Database.h"
 #include "Database/MakeHashFunction.h"

@@ -3,10 +3,10 @@
 // framework of stored mods, and with the application's modding object.
 #include "App/Tests/GameCoreSupport/GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/ConfigurationValue.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/ModdingServices.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationValue.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Context/ModdingServices.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Modding/ModListJson.h"
 #include "App/Modding/ModdingMetaData.h"

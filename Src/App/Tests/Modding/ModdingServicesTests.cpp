@@ -1,17 +1,17 @@
 #include "App/Tests/GameCoreSupport/GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer_LocalStorage.h"
 #include "App/Modding/ModdingComponentDiscoveryService.h"
 #include "App/Modding/ModdingLocalizedTextService.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Database/Database.h"
 #include "Database/MakeHashFunction.h"
-#include "Modding/Tests/ModFixtures.h"
 #include "Modding/Framework.h"
 #include "Modding/ModAssociationService.h"
 #include "Modding/PropertiesService.h"
+#include "Modding/Tests/ModFixtures.h"
 #include "Platform/Utf.h"
 
 #include <fstream>

@@ -1,5 +1,5 @@
 // Native code raising Lua-only events by name in the application's script system.
-#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
+#include "App/GameCoreSupport/Host/GameCore_ScriptSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Tests/GameCoreSupport/GameCoreTestSupport.h"
 #include "Events/Events_Base.h"

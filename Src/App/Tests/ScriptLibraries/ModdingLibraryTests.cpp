@@ -1,6 +1,6 @@
 // The scripts' "Modding" library over a real modding framework and mods database holding three
 // fixture mods: one enabled with texts, one that needs a mod nobody installed, one plain.
-#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Modding/ModdingLocalizedTextService.h"
 #include "App/Scripting/AppLuaScriptSystem.h"

@@ -2,11 +2,11 @@
 // (LAN games on loop-back with another machine's session in this process, hot-seat games),
 // called from a context of the script system with its whole installation; saves go to a
 // temporary documents folder.
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
-#include "App/GameCoreSupport/GameCore_Serializer.h"
-#include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer.h"
+#include "App/GameCoreSupport/Saves/GameCore_Serializer_LocalStorage.h"
 #include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Network/Tests/NetTestSession.h"

@@ -1,6 +1,6 @@
 // The application's service libraries for scripts ("Path", "Achievements", the network
 // enumerations), called from a context of the script system with its whole installation.
-#include "App/GameCoreSupport/GameCore_ScriptSystem.h"
+#include "App/GameCoreSupport/Host/GameCore_ScriptSystem.h"
 #include "App/Input/DefaultBindings.h"
 #include "App/Input/InputBindings.h"
 #include "App/Input/InputGesture.h"

@@ -1,8 +1,8 @@
 // The scripts' "Steam" library over the offline store client, called from a context of the
 // script system with its whole installation.
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/Tests/ScriptTestSupport.h"

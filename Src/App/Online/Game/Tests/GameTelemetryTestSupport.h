@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "App/GameCoreSupport/ConfigurationKeys.h"
-#include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Configuration/GameCore_Configuration_Player.h"
 #include "App/Online/Game/GameReads.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "FakeGame.h"
