@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Tamber/Framework/APIPluggable.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/String.h"
@@ -16,7 +17,7 @@ namespace tamber {
 
 class Container;
 
-class COMMON : public APIPluggable, public HeapSingleton<COMMON> {
+class COMMON : public APIPluggable, public HeapSingleton<COMMON>, public CommonFace {
 public:
     // Queues nothing: every command is answered as handled.
     class CommandHandler : public ThreadCommand::Handler {
@@ -53,6 +54,8 @@ public:
     const string& getName() override;
     const string& getServiceName() override;
     int32_t getApiId() override { return TAMBER_API_COMMON; }
+    // Published with the instance (HeapSingleton): the rows below reach COMMON through it.
+    static void publishFaces(COMMON* instance) { CommonFace::publish(instance); }
 
     void setAppCredentials(const char* publicId, const char* secret);
     // The result code of a failed REST answer from its header's error fields; reports the
@@ -60,7 +63,7 @@ public:
     int32_t resultFromResponse(Container& response, const char* operation);
     // How the application is connected: the result code, whether the player holds a full
     // account (or agreed offline) and whether anonymous accounts are allowed.
-    int32_t getConnectionMode(bool* accepted, bool* anonymous);
+    int32_t getConnectionMode(bool* accepted, bool* anonymous) override;
     int32_t setDispatchEventComplete(Container* container);
 
     // Numbered debug and tuning options; false for an unknown number, nothing changed.
@@ -74,14 +77,14 @@ public:
 
     // Full logging around start-up and discovery: each force saves what it replaces (the
     // first one only, for the two modes), each restore gives it back.
-    void forceDebugMode(bool on, bool minimum, bool maximum);
-    void forceRestLogToFile(bool on);
-    void forceLogLevel(int32_t level);
-    void restoreDebugMode();
-    void restoreRestLogToFile();
-    void restoreLogLevel();
+    void forceDebugMode(bool on, bool minimum, bool maximum) override;
+    void forceRestLogToFile(bool on) override;
+    void forceLogLevel(int32_t level) override;
+    void restoreDebugMode() override;
+    void restoreRestLogToFile() override;
+    void restoreLogLevel() override;
     // The saved debug-mode pair: -1 and false when nothing is saved.
-    void getSavedDebugMode(int32_t& mode, bool& set) const;
+    void getSavedDebugMode(int32_t& mode, bool& set) const override;
 
     // The product edition every request reports, kept as an item of the response cache.
     const string& getProductEdition();
@@ -99,23 +102,27 @@ public:
     // Tests only: the next handler creation finds no memory (-109).
     static void failNextHandlerAllocationForTests(bool dispatchHandler);
 
+    // The request settings are the framework's record (the rows below read it there); these
+    // name its fields.
+    RequestSettings& m_settings = RequestSettings::current();
+    string& locale = m_settings.locale;
+    string& appPublicId = m_settings.appPublicId;
+    // Never logged nor written to a file.
+    string& appSecret = m_settings.appSecret;
+    int64_t& productVersion = m_settings.productVersion;
+    string& gameVersion = m_settings.gameVersion;
+    int32_t& precacheMode = m_settings.precacheMode;
+    // The default call flags, ORed into every public call: bits 16 to 31 only.
+    uint32_t& flags = m_settings.flags;
+    string& productEdition = m_settings.productEdition;
+    string& precacheProductEdition = m_settings.precacheProductEdition;
+
     DispatchHandler* dispatchHandler = nullptr;
     CommandHandler* commandHandler = nullptr;
     int32_t m_dispatchId = 0;
     int32_t commandHandlerIndex = -1;
-    string locale;
-    string appPublicId;
-    // Never logged nor written to a file.
-    string appSecret;
-    int64_t productVersion = -1;
-    string gameVersion;
-    int32_t precacheMode = 0;
-    // The default call flags, ORed into every public call: bits 16 to 31 only.
-    uint32_t flags = 0;
     bool debugSwitch = false;
     bool productEditionLoaded = false;
-    string productEdition;
-    string precacheProductEdition;
     int32_t savedDebugMode = -1;
     bool debugModeSaved = false;
     int32_t savedRestLogToFile = -1;

@@ -8,6 +8,7 @@
 #include "Tamber/API/Storage/StorageAPI.h"
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/Auth/OAuth.h"
+#include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ContainerNode.h"
 #include "Tamber/Framework/MapImpl.h"
 #include "Tamber/Framework/ObjectPoolAllocator.h"
@@ -113,9 +114,7 @@ const StaticObjects::SingletonLock* StaticObjects::singletonLocks(uint64_t& coun
 
 ContainerNode& StaticObjects::placeholderNode()
 {
-    // Destroyed at exit like any node, which releases a value it still holds.
-    static ContainerNode placeholder;
-    return placeholder;
+    return Container::placeholder();
 }
 
 } // namespace tamber

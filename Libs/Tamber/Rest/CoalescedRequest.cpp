@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Keys.h"
@@ -320,7 +320,7 @@ int32_t RestRequest::coaRequest(const string& serviceName, const char* caller, c
     int64_t count = 0;
     batch.findI64(keys::k_count, count);
     Container* requests = childObject(batch, keys::k_requests);
-    if (COMMON* common = HeapSingleton<COMMON>::getInstance(); common != nullptr && common->precacheMode >= 1) {
+    if (RequestSettings::current().precacheMode >= 1) {
         // Building a pre-cache: every request goes to the network and says so.
         state.flags = TAMBER_REQ_NETWORK | TAMBER_REQ_FORCE_NETWORK;
         state.online = true;
@@ -334,7 +334,7 @@ int32_t RestRequest::coaRequest(const string& serviceName, const char* caller, c
             }
             if (params != nullptr) {
                 params->insertBool(keys::k_preCache, true);
-                params->insertString(keys::k_precacheProductEdition, common->precacheProductEdition.c_str());
+                params->insertString(keys::k_precacheProductEdition, RequestSettings::current().precacheProductEdition.c_str());
             }
         }
     }

@@ -9,7 +9,7 @@
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/RequestId.h"
@@ -175,11 +175,11 @@ bool SSO_API::verifyDOB(int32_t& choice, Container& response, Container& age, bo
     }
     dateGiven = true;
     int64_t cutoff = Utility::getAgeLimitTime();
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
+    const RequestSettings& common = RequestSettings::current();
     Strings* strings = HeapSingleton<Strings>::peekInstance();
     const string threshold = textOf(m_strings, "AgeGate_Threshold");
-    if (strings != nullptr && common != nullptr &&
-        strings->areStringsPresent(staticstring::literal("sso"), common->locale, false) == 2 && !threshold.empty()) {
+    if (strings != nullptr &&
+        strings->areStringsPresent(staticstring::literal("sso"), common.locale, false) == 2 && !threshold.empty()) {
         Logger::log(1, "Login String Threshold: %s", threshold.c_str());
         cutoff = Utility::parseTime(threshold.c_str(), true, false);
     }
@@ -274,8 +274,8 @@ bool SSO_API::ReadLegal(uint32_t flags, bool& asked, bool& allAccepted, bool& op
     const string body = getExtendedString(extension.c_str(), "Legal_Body");
     const string buttons = getExtendedString(extension.c_str(), "Legal_Buttons");
     legalTextUnavailable = false;
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    const string locale = common != nullptr ? common->locale : string();
+    const RequestSettings& common = RequestSettings::current();
+    const string locale = common.locale;
     Legal* legal = HeapSingleton<Legal>::peekInstance();
     bool rejected = false;
     while (!rejected) {

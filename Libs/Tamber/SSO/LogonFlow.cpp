@@ -7,7 +7,7 @@
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
@@ -193,7 +193,6 @@ int32_t SSO_API::logonBody(int32_t command, uint32_t flags, Container* results, 
     int32_t result = 0;
     bool finishFromSetup = false;
     Session* session = HeapSingleton<Session>::peekInstance();
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
 
     for (;;) {
         Logger::log(0, "SSO_API::Logon(): Trying to Logon()");
@@ -224,8 +223,7 @@ int32_t SSO_API::logonBody(int32_t command, uint32_t flags, Container* results, 
                     return abandon();
                 int64_t version = 0;
                 if (answer.findI64(staticstring::literal("productVersion"), version) != Container::end())
-                    if (COMMON* writable = HeapSingleton<COMMON>::peekInstance())
-                        writable->productVersion = version;
+                    RequestSettings::current().productVersion = version;
             }
             const bool tokenOnlyPlain = (flags & TAMBER_LOGON_TOKEN_ONLY) != 0 &&
                                         (flags & (TAMBER_LOGON_PLATFORM | TAMBER_LOGON_LINK | TAMBER_LOGON_UPGRADE)) == 0;
@@ -377,7 +375,7 @@ int32_t SSO_API::logonBody(int32_t command, uint32_t flags, Container* results, 
                 if (!dob.empty())
                     request.insertString(staticstring::literal("dob"), dob.c_str());
             }
-            request.insertString(staticstring::literal("locale"), common != nullptr ? common->locale.c_str() : "");
+            request.insertString(staticstring::literal("locale"), RequestSettings::current().locale.c_str());
             const bool busy = showBusy(interactive, getString(busyKey).c_str(), kBusyTimeoutSeconds, flags);
             const int32_t answered =
                 session != nullptr ? session->Start(0, action, request, response, flags) : -111;

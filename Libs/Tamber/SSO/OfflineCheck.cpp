@@ -6,7 +6,7 @@
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/IdCipher.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
@@ -36,8 +36,8 @@ bool isPortvaneRefusal(int32_t result)
 
 string offlineLocale()
 {
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    const string locale = common != nullptr ? common->locale : string();
+    const RequestSettings& common = RequestSettings::current();
+    const string locale = common.locale;
     string alias;
     if (Strings* strings = HeapSingleton<Strings>::peekInstance())
         strings->getLocaleAlias(alias, locale);
@@ -113,8 +113,7 @@ int32_t SSO_API::CheckOffline(int32_t result, int32_t command, uint32_t flags, S
 int32_t SSO_API::CheckOfflineTOS(int32_t command, uint32_t flags, Container* results, Container* loginInfo,
                                  Completion callback, bool fromLogon)
 {
-    if (COMMON* common = HeapSingleton<COMMON>::peekInstance())
-        flags |= common->flags;
+    flags |= RequestSettings::current().flags;
     if (!m_sessionStatus.logonInProgress)
         m_savedSessionStatus = m_sessionStatus;
     const string locale = offlineLocale();
@@ -193,8 +192,8 @@ int32_t SSO_API::checkOfflineTosBody(int32_t command, uint32_t flags, Container*
 
     if (!skipLegal) {
         const uint32_t requestFlags = (flags & 0xFFFF0000u & ~COMMON_ASYNC) | COMMON_CACHE_ONLY;
-        const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-        const string locale = common != nullptr ? common->locale : string();
+        const RequestSettings& common = RequestSettings::current();
+        const string locale = common.locale;
         Legal* legal = HeapSingleton<Legal>::peekInstance();
         Container manifest;
         const int32_t fetched = legal != nullptr ? legal->GetManifest(Context::GetInstance().nextRequestId(),

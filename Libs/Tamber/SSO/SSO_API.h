@@ -9,11 +9,13 @@
 #include "Tamber/Framework/APIPluggable.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
+#include "Tamber/Framework/SignedOnPlayer.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/String.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/SSO/SSO_Listener.h"
 #include "Tamber/SSO/TokenSettings.h"
+#include "Tamber/Session/SignOnHook.h"
 
 namespace tamber {
 
@@ -50,8 +52,6 @@ const char* ssoModeName(uint32_t flags);
 
 // Result names by value; "UNKNOWN" for any other.
 const char* ssoResultName(int32_t result);
-const char* ssoAccountTypeName(int32_t accountType);
-const char* ssoLoginStateName(int32_t state);
 
 // The record of the current logon.
 struct SessionStatus {
@@ -78,7 +78,7 @@ struct SessionStatus {
     void reset() { *this = SessionStatus{}; }
 };
 
-class SSO_API : public APIPluggable, public HeapSingleton<SSO_API> {
+class SSO_API : public APIPluggable, public HeapSingleton<SSO_API>, public SignedOnPlayer, public SignOnHook {
 public:
     // Command types of the queued calls; the dispatch states of their results.
     enum Command : int32_t {
@@ -151,6 +151,13 @@ public:
     const string& getName() override;
     const string& getServiceName() override;
     int32_t getApiId() override { return TAMBER_API_SSO_API; }
+    // Published with the instance (HeapSingleton): the rows below read the signed-on player
+    // and the session signs on again through them.
+    static void publishFaces(SSO_API* instance)
+    {
+        SignedOnPlayer::publish(instance);
+        SignOnHook::publish(instance);
+    }
 
     // Public calls: 101 when queued with COMMON_ASYNC, -1 before the API was added.
     // Logon answers a refused flag combination at once, before anything is queued.
@@ -176,6 +183,16 @@ public:
     const string& getFirstPartyPlayerId() const { return m_sessionStatus.firstPartyPlayerId; }
     const string& getFirstPartyLocalPlayerId() const { return m_sessionStatus.firstPartyLocalPlayerId; }
     bool isNewPlayer() const { return m_sessionStatus.isNewPlayer; }
+
+    // The signed-on player's face.
+    int32_t signedOnLoginState() const override { return getLoginState(); }
+    int32_t signedOnAccountType() const override { return getAccountType(); }
+    const string& signedOnPlayerId() const override { return getPlayerId(); }
+    const string& signedOnFirstPartyPlayerId() const override { return getFirstPartyPlayerId(); }
+    const string& signedOnFirstPartyLocalPlayerId() const override { return getFirstPartyLocalPlayerId(); }
+    // The session's sign-on hook.
+    int32_t signOnAgain(int32_t command) override;
+    void resetLogonRecord() override { m_sessionStatus.reset(); }
     bool isVerified() const { return m_sessionStatus.isVerified; }
     bool hasPlayedApp() const { return !m_sessionStatus.firstTimeInApp; }
     bool isPlatformMode() const { return (m_sessionStatus.logonFlags & TAMBER_LOGON_PLATFORM) != 0; }

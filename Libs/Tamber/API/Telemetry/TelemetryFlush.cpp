@@ -7,7 +7,7 @@
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"

@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/Portvane/PortvaneDefaults.h"
 #include "Tamber/Framework/RequestId.h"
+#include "Tamber/Framework/SessionSwitches.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/StaticString.h"
 #include "Tamber/Framework/TextTests.h"
@@ -17,7 +18,6 @@
 #include "Tamber/Rest/LogMessage.h"
 #include "Tamber/Rest/Message.h"
 #include "Tamber/Rest/RestRequest.h"
-#include "Tamber/Session/Session.h"
 
 namespace tamber {
 
@@ -31,7 +31,7 @@ constexpr uint32_t kFlagsNetwork = TAMBER_REQ_CACHE_READ | TAMBER_REQ_CACHE_STAL
 // The session's heartbeat switch, with its line when it changes.
 void SetSessionHeartbeats(bool on)
 {
-    Session* session = HeapSingleton<Session>::peekInstance();
+    SessionSwitches* session = SessionSwitches::peek();
     if (session == nullptr || session->sessionHeartbeatsOn.load() == on)
         return;
     Logger::log(1, on ? "Heartbeats have been turned on." : "Heartbeats have been turned off.");
@@ -115,7 +115,7 @@ int32_t PortvaneClient::retrieveServiceDefs(int32_t& state)
 {
     resetServiceDefs(true);
     // Nothing but fatal lines until the client configuration says what may be logged.
-    if (Session* session = HeapSingleton<Session>::peekInstance())
+    if (SessionSwitches* session = SessionSwitches::peek())
         session->setLoggingLockdown(true);
     m_verboseLoggingAllowed = false;
     SetSessionHeartbeats(false);
@@ -175,11 +175,11 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
     clearAnswerState();
     response.clear(Container::kOwnedBySdk, false);
 
-    COMMON* common = HeapSingleton<COMMON>::getInstance();
+    RequestSettings& common = RequestSettings::current();
     const int32_t context = Context::GetInstance().nextRequestId();
     m_requestContext = context;
     Message message("configs", "generate", 1, context);
-    if (common == nullptr || !Utility::isValidID(common->appPublicId) || !Utility::isValidID(common->appSecret)) {
+    if (!Utility::isValidID(common.appPublicId) || !Utility::isValidID(common.appSecret)) {
         Logger::log(4,
                     "%s: Trying to initialize myZeph without client information.  Please call setTamberClientInfo "
                     "before myZephInit.",
@@ -190,7 +190,7 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
         return -104;
     }
     startDiscoveryEvent();
-    message.setAppCredentials(common->appPublicId.c_str(), common->appSecret.c_str(),
+    message.setAppCredentials(common.appPublicId.c_str(), common.appSecret.c_str(),
                               PortvaneDefaults::kPortvaneSecret);
     if (Container* params = message.params()) {
         if (Container* names = Container::create()) {
@@ -200,7 +200,7 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
             if (params->insert(staticstring("serviceNames"), names) == Container::end())
                 Container::destroy(names);
         }
-        params->insertString(staticstring("locale"), common->locale.c_str());
+        params->insertString(staticstring("locale"), common.locale.c_str());
     }
 
     uint32_t flags = kFlagsCacheOnly;
@@ -232,7 +232,7 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
     // When the configuration allows detailed output and the session is in debug mode, the
     // exchange goes to the log (masked: no credential reaches it).
     if (m_verboseLoggingAllowed) {
-        const Session* session = HeapSingleton<Session>::peekInstance();
+        const SessionSwitches* session = SessionSwitches::peek();
         if (session != nullptr && session->debugMode.load() == 1) {
             Utility::logMessage(0, kRequestCaller, "Message", message);
             Utility::logMessage(0, kRequestCaller, "Response", response);
@@ -283,8 +283,8 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
         } else if (rc == -12) {
             Logger::log(4, "PortvaneClient::Offline due to DNS error.");
             result = -5;
-        } else if (common != nullptr) {
-            result = common->resultFromResponse(response, kRequestCaller);
+        } else {
+            result = resultFromResponse(response, kRequestCaller);
         }
         switch (ErrorCodes::getDetailCode(response)) {
         case 18002: m_state = kStateBanned; break;
@@ -314,11 +314,13 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
     else
         Logger::log(1, "PortvaneClient::_requestServiceList was successful.");
     // A configuration that allows no debug output beats a setting the application holds.
-    if (!m_verboseLoggingAllowed && common != nullptr) {
+    if (!m_verboseLoggingAllowed) {
+        // Nothing is saved while there is no COMMON.
         int32_t heldMode = -1;
         bool held = false;
-        common->getSavedDebugMode(heldMode, held);
-        Session* session = HeapSingleton<Session>::peekInstance();
+        if (const CommonFace* saved = CommonFace::peek())
+            saved->getSavedDebugMode(heldMode, held);
+        SessionSwitches* session = SessionSwitches::peek();
         if (held && session != nullptr) {
             session->setDebugMode(0);
             session->setRestLogToFileMode(0);
@@ -352,7 +354,7 @@ int32_t PortvaneClient::setupClientConfig(Container& response)
     // hears the configuration here.
     APIManager::GetInstance().setClientConfig(settings);
     onClientConfig(settings);
-    if (Session* session = HeapSingleton<Session>::peekInstance())
+    if (SessionSwitches* session = SessionSwitches::peek())
         m_verboseLoggingAllowed = session->debugModeMax;
     return 0;
 }

@@ -4,10 +4,10 @@
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Framework/SessionSwitches.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/StaticString.h"
 #include "Tamber/Rest/HttpTransport.h"
-#include "Tamber/Session/Session.h"
 
 namespace tamber {
 
@@ -74,7 +74,7 @@ string InstanceEndpoint(const string& serviceName, Container& instance, const ch
 
 bool DebugLogging()
 {
-    Session* session = HeapSingleton<Session>::getInstance();
+    const SessionSwitches* session = SessionSwitches::peek();
     return session != nullptr && session->debugMode.load() == 1;
 }
 

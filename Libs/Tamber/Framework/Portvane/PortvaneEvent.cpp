@@ -1,9 +1,9 @@
 // The telemetry event of a discovery: what was asked, what the service chose and returned.
 #include <atomic>
 
-#include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/StaticString.h"
+#include "Tamber/Framework/TelemetrySink.h"
 
 namespace tamber {
 
@@ -95,7 +95,7 @@ int32_t PortvaneClient::tick(int64_t nowSeconds, uint64_t)
         copy = Container::createCopy(*m_discoveryEvent);
     }
     const EventSink sink = g_sink.load();
-    const int32_t result = sink != nullptr ? sink(copy) : Telemetry::queueInternalEvent(copy);
+    const int32_t result = sink != nullptr ? sink(copy) : TelemetrySink::queueInternalEvent(copy);
     ScopedLock hold(m_lock);
     bool drop = result == 0 || result == kQueuedForCommandThread;
     if (!drop) {
