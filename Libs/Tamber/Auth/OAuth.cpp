@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "Tamber/API/Legal/LegalAcceptance.h"
+#include "Tamber/Auth/LegalAcceptance.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"

@@ -2,7 +2,7 @@
 // refresh token, then one logon step of the session API), the age, terms and legal questions
 // the service asks for, the offline fallback, and the finish that records the outcome.
 #include "Tamber/API/AnonymousDOB/AnonymousDOB.h"
-#include "Tamber/API/Legal/LegalAcceptance.h"
+#include "Tamber/Auth/LegalAcceptance.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
@@ -10,7 +10,7 @@
 #include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Logger.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/ThreadManager.h"

@@ -1,7 +1,7 @@
 // A logon attempt that the service answered "terms, legal agreements or date of birth
 // missing" (-3001): the questions it asks the player before the attempt is repeated, or, for
 // an answer from the cache, whether the player may go on without them.
-#include "Tamber/API/Legal/LegalAcceptance.h"
+#include "Tamber/Auth/LegalAcceptance.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Logger.h"

@@ -6,7 +6,7 @@
 
 #include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Logger.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/SSO/SSO_API.h"
 

@@ -2,14 +2,14 @@
 // happened, and the offline terms check that shows the cached legal documents and keeps the
 // player's answer in the per-user offline record.
 #include "Tamber/API/Legal/Legal.h"
-#include "Tamber/API/Legal/LegalAcceptance.h"
+#include "Tamber/Auth/LegalAcceptance.h"
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/IdCipher.h"
 #include "Tamber/Framework/Logger.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/TextTests.h"
 #include "Tamber/Framework/ThreadCommand.h"

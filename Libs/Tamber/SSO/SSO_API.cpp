@@ -11,7 +11,7 @@
 #include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Memory.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/ThreadManager.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Auth/OAuth.h"

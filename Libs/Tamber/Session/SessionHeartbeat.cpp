@@ -10,7 +10,7 @@
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Logger.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/Random.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/SdkState.h"

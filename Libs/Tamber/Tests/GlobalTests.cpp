@@ -9,7 +9,7 @@
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/FilepathManager.h"

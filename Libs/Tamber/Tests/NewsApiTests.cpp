@@ -13,10 +13,10 @@
 #include "Tamber/API/DataServiceTable.h"
 #include "Tamber/API/News/News.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TokenStore.h"
 

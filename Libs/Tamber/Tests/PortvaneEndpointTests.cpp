@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "Tamber/Framework/Container.h"
-#include "Tamber/Framework/Portvane/BootstrapUrl.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
-#include "Tamber/Framework/Portvane/PortvaneDefaults.h"
+#include "Tamber/Portvane/BootstrapUrl.h"
+#include "Tamber/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneDefaults.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Session/Session.h"
 #include "TamberTestSupport.h"

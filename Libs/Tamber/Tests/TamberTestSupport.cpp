@@ -14,7 +14,7 @@
 #include "Tamber/API/Storage/StorageAPI.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/ThreadCommand.h"

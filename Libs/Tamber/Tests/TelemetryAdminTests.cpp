@@ -11,7 +11,7 @@
 #include "TelemetryRig.h"
 #include "Tamber/API/News/News.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/TimeUtility.h"

@@ -10,7 +10,7 @@
 #include "Tamber/Framework/Keys.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Memory.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/SignedOnPlayer.h"
 #include "Tamber/Framework/ThreadManager.h"
 #include "Tamber/Framework/TokenStore.h"

@@ -3,7 +3,7 @@
 
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Logger.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/SessionSwitches.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/StaticString.h"

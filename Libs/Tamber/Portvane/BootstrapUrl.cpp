@@ -1,8 +1,8 @@
-#include "Tamber/Framework/Portvane/BootstrapUrl.h"
+#include "Tamber/Portvane/BootstrapUrl.h"
 
 #include <cstring>
 
-#include "Tamber/Framework/Portvane/PortvaneDefaults.h"
+#include "Tamber/Portvane/PortvaneDefaults.h"
 
 namespace tamber {
 

@@ -1,8 +1,8 @@
 // The discovery client as one of the API manager's entries.
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
-#include "Tamber/Framework/Portvane/PortvaneDefaults.h"
+#include "Tamber/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneDefaults.h"
 #include "Tamber/Framework/Singleton.h"
 
 namespace tamber {

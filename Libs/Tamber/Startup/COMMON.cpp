@@ -1,4 +1,4 @@
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Startup/COMMON.h"
 
 #include <new>
 
@@ -19,7 +19,7 @@
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Memory.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/Random.h"
 #include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Framework/Singleton.h"

@@ -11,7 +11,7 @@
 #include "Tamber/Framework/APIPluggable.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/CriticalSection.h"
-#include "Tamber/Framework/Portvane/BootstrapUrl.h"
+#include "Tamber/Portvane/BootstrapUrl.h"
 #include "Tamber/Framework/String.h"
 
 namespace tamber {

@@ -1,7 +1,7 @@
 // The telemetry event of a discovery: what was asked, what the service chose and returned.
 #include <atomic>
 
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/StaticString.h"
 #include "Tamber/Framework/TelemetrySink.h"
 

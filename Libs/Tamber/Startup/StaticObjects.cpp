@@ -1,4 +1,4 @@
-#include "Tamber/Framework/StaticObjects.h"
+#include "Tamber/Startup/StaticObjects.h"
 
 #include "Tamber/API/AnonymousDOB/AnonymousDOB.h"
 #include "Tamber/API/Application/Application.h"

@@ -1,4 +1,4 @@
-#include "Tamber/API/Legal/LegalAcceptance.h"
+#include "Tamber/Auth/LegalAcceptance.h"
 
 #include <cstring>
 #include <vector>

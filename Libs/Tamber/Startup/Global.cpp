@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ContainerArrayIndices.h"
 #include "Tamber/Framework/DispatchCommand.h"

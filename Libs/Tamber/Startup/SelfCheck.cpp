@@ -1,4 +1,4 @@
-#include "Tamber/Framework/SelfCheck.h"
+#include "Tamber/Startup/SelfCheck.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Keys.h"
-#include "Tamber/Framework/Portvane/BootstrapUrl.h"
+#include "Tamber/Portvane/BootstrapUrl.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/SdkVersion.h"
 #include "Tamber/Framework/String.h"
