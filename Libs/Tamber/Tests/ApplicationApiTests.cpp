@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "Tamber/API/Application/ApplicationAPI.h"
 #include "Tamber/Auth/OAuth.h"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ContentRig.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "Tamber/API/AnonymousDOB/AnonymousDOB.h"
 #include "Tamber/API/Languages/Languages.h"

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "JsonText.h"
 #include "TamberTestSupport.h"
 #include "Tamber/API/PlayerStats/PlayerStats.h"
 #include "Tamber/Framework/Container.h"
@@ -22,20 +23,9 @@ using tamber::PlayerStats;
 using tamber::staticstring;
 using Queue = PlayerStats::PlayerStatQueue;
 
-using Owned = std::unique_ptr<Container, void (*)(Container*)>;
-Owned Parse(const std::string& json)
-{
-    Container* made = Container::fromJsonText(json.c_str());
-    EXPECT_NE(made, nullptr) << json;
-    return {made != nullptr ? made : Container::create(), &Container::destroy};
-}
-
-std::string Json(Container& container)
-{
-    tamber::string out;
-    container.toJson(out, false, false);
-    return out.c_str();
-}
+using Owned = TamberTest::OwnedContainer;
+using TamberTest::Json;
+using TamberTest::Parse;
 
 struct Capture : ::testing::Test {
     void SetUp() override

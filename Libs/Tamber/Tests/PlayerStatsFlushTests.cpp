@@ -6,6 +6,7 @@
 
 #include "PlayerStatsRig.h"
 #include "Platform/Time.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "TelemetryRig.h"
 #include "Tamber/API/DataServiceTable.h"

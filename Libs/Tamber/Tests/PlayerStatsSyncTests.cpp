@@ -6,6 +6,7 @@
 
 #include "PlayerStatsRig.h"
 #include "Platform/Time.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/Container.h"

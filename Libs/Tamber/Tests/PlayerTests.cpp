@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ContentRig.h"
+#include "JsonText.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
@@ -18,20 +19,9 @@ using tamber::ErrorCodes;
 using tamber::Player;
 using tamber::staticstring;
 
-using Owned = std::unique_ptr<Container, void (*)(Container*)>;
-Owned Parse(const std::string& json)
-{
-    Container* made = Container::fromJsonText(json.c_str());
-    EXPECT_NE(made, nullptr) << json;
-    return {made != nullptr ? made : Container::create(), &Container::destroy};
-}
-
-std::string Json(Container& container)
-{
-    tamber::string out;
-    container.toJson(out, false, false);
-    return out.c_str();
-}
+using Owned = TamberTest::OwnedContainer;
+using TamberTest::Json;
+using TamberTest::Parse;
 
 const char* const kHex24 = "0123456789abcdef01234567";
 

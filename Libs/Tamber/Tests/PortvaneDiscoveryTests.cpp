@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"

@@ -11,6 +11,7 @@
 
 #include "FakeServices.h"
 #include "SessionRig.h" // jqSorted
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/Cache/CacheManager.h"

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/Cache/CacheManager.h"

@@ -13,6 +13,7 @@
 
 #include "SessionRig.h"
 #include "Platform/Time.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"

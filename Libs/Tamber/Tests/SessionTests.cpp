@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SessionRig.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionRig.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "TelemetryRig.h"
 #include "Tamber/API/AnonymousDOB/AnonymousDOB.h"

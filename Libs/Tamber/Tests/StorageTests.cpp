@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ContentRig.h"
+#include "JsonText.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
@@ -20,20 +21,9 @@ using tamber::Container;
 using tamber::staticstring;
 using tamber::StorageAPI;
 
-using Owned = std::unique_ptr<Container, void (*)(Container*)>;
-Owned Parse(const std::string& json)
-{
-    Container* made = Container::fromJsonText(json.c_str());
-    EXPECT_NE(made, nullptr) << json;
-    return {made != nullptr ? made : Container::create(), &Container::destroy};
-}
-
-std::string Json(Container& container)
-{
-    tamber::string out;
-    container.toJson(out, false, false);
-    return out.c_str();
-}
+using Owned = TamberTest::OwnedContainer;
+using TamberTest::Json;
+using TamberTest::Parse;
 
 TEST(StorageActions, EveryEntityAndOperationPairNamesItsAction)
 {

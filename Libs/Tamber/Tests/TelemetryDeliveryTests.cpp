@@ -18,6 +18,7 @@
 
 #include "ContentRig.h"
 #include "SessionRig.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "TelemetryRig.h"
 #include "Tamber/API/Telemetry/Telemetry.h"

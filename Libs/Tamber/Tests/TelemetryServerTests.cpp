@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ContentRig.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "TelemetryRig.h"
 #include "Tamber/API/Telemetry/Telemetry.h"

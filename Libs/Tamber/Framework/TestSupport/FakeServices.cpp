@@ -90,16 +90,6 @@ std::unique_ptr<FakeServices>& instance()
     return services;
 }
 
-// The benchmark binary shares this file and has no cases to reset between.
-#ifdef AUREVANT_TEST_CASE_RESET
-void ResetFakeServices()
-{
-    if (instance())
-        instance()->reset();
-}
-AUREVANT_TEST_CASE_RESET(ResetFakeServices);
-#endif
-
 } // namespace
 
 FakeServices* FakeServices::get()
@@ -111,6 +101,11 @@ FakeServices* FakeServices::get()
         if (made->start())
             instance() = std::move(made);
     }
+    return instance().get();
+}
+
+FakeServices* FakeServices::running()
+{
     return instance().get();
 }
 

@@ -7,6 +7,7 @@
 
 #include "ContentRig.h"
 #include "Tamber/API/PlayerStats/PlayerStats.h"
+#include "JsonText.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/SSO/SSO_API.h"
 
@@ -15,9 +16,9 @@ namespace PlayerStatsTest {
 constexpr int64_t kNow = 1700000000;
 constexpr const char* kPlayer = "fp-player-1";
 
-using Owned = std::unique_ptr<tamber::Container, void (*)(tamber::Container*)>;
-Owned Parse(const std::string& json);
-std::string Json(tamber::Container& container);
+using Owned = TamberTest::OwnedContainer;
+using TamberTest::Json;
+using TamberTest::Parse;
 
 // One group in its stored form; stats is the JSON array of its "values".
 std::string group(const std::string& id, const std::string& name, int64_t version, const std::string& stats,

@@ -25,6 +25,8 @@ public:
 
     // Started on first use; null when openssl or python3 is missing (the caller skips).
     static FakeServices* get();
+    // The started one, or null; never starts it.
+    static FakeServices* running();
 
     ~FakeServices();
     FakeServices(const FakeServices&) = delete;

@@ -1,6 +1,6 @@
 #pragma once
 // Memory functions that count or fail on request, a pool that counts compactions, and a
-// capture of the SDK logger's lines. Every case starts with the default functions (see the reset).
+// capture of the SDK logger's lines and assertions. Every case starts with the default functions (see the reset).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Tamber/Framework/PoolAllocator.h"
+#include "Tamber/Framework/SessionSwitches.h"
 
 namespace TamberTest {
 
@@ -58,15 +59,9 @@ bool waitForIdleCommands();
 // A file's whole content (empty when it cannot be read).
 std::string readFile(const std::string& path);
 
-// Hostile cases meet an oversized answer under a lower answer limit than the SDK's 16 MiB (the
-// path through the transport is the same, the transfer much shorter). false, or the case's end,
-// restores the SDK's: a case whose other answers are large lowers it for the oversized one only.
-constexpr uint64_t kTestResponseLimit = uint64_t{256} * 1024;
-void lowerResponseLimit(bool lower = true);
-// The rig's reply one byte over that limit.
-inline const char* const kOverLimitReply = R"({"generate": 262145})";
-
-// The request time-out a case gives a stalled rig reply (one that waits far longer) up after.
-constexpr int32_t kStalledRequestMs = 250;
+// The rows above (TamberTestSupport) make the real session where debug mode is switched on, and
+// add their own resets to the end of the case reset.
+void setSessionMaker(tamber::SessionSwitches* (*make)());
+void addUpperReset(void (*reset)());
 
 } // namespace TamberTest

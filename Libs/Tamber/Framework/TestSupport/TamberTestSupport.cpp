@@ -1,20 +1,14 @@
 #include "TamberTestSupport.h"
 
+#include "FakeServices.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <mutex>
 #include <string_view>
 
-#include "Tamber/API/Languages/Languages.h"
-#include "Tamber/API/Legal/Legal.h"
-#include "Tamber/API/News/News.h"
-#include "Tamber/API/Player/Player.h"
-#include "Tamber/API/PlayerStats/PlayerStats.h"
-#include "Tamber/API/Storage/StorageAPI.h"
-#include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/ThreadCommand.h"
@@ -22,9 +16,8 @@
 #include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/PoolAllocatorManager.h"
 #include "Tamber/Framework/SdkState.h"
+#include "Tamber/Framework/SessionSwitches.h"
 #include "Tamber/Framework/ThreadManager.h"
-#include "Tamber/Rest/HttpTransport.h"
-#include "Tamber/Session/Session.h"
 
 namespace TamberTest {
 
@@ -93,22 +86,40 @@ void CaptureLine(const char* header, const char* message, void*)
     g_logLines.push_back(std::string(header) + ": " + message);
 }
 
-void SetDebugMode(int32_t mode)
+// Where no session exists (the framework's own cases) the logger reads these switches.
+class StandInSwitches : public tamber::SessionSwitches {
+public:
+    bool setDebugMode(uint64_t value) override
+    {
+        debugMode = static_cast<int32_t>(value);
+        return true;
+    }
+    bool setRestLogToFileMode(uint64_t value) override
+    {
+        restLogToFile = static_cast<int32_t>(value);
+        return true;
+    }
+    void setLoggingLockdown(bool) override {}
+    uint32_t IncrementHeartbeatErrorCount() override { return static_cast<uint32_t>(++heartbeatErrorCount); }
+};
+
+std::atomic<tamber::SessionSwitches* (*)()> g_makeSession{nullptr};
+std::vector<void (*)()>& UpperResets()
 {
-    if (tamber::Session* session = tamber::HeapSingleton<tamber::Session>::getInstance())
-        session->debugMode = mode;
+    static std::vector<void (*)()> resets;
+    return resets;
 }
 
-// A data-service API that a case initialised and shut down by hand stays alive without its
-// names (its deinit releases them, its next init gives them back), and the SDK's start-up files
-// an API under the name it reads before init: that entry then answers to no name. The SDK's own
-// shutdown destroys its APIs, so a stopped SDK leaves none behind; nor does a case.
-template <typename Api>
-void DropStoppedApi()
+// The session's switches, the session made first where the rows above are linked.
+tamber::SessionSwitches* Switches()
 {
-    Api* api = tamber::HeapSingleton<Api>::peekInstance();
-    if (api != nullptr && !api->initialised)
-        tamber::HeapSingleton<Api>::destroyInstance();
+    if (tamber::SessionSwitches* (*make)() = g_makeSession.load())
+        return make();
+    if (tamber::SessionSwitches* switches = tamber::SessionSwitches::peek())
+        return switches;
+    static StandInSwitches standIn;
+    tamber::SessionSwitches::publish(&standIn);
+    return &standIn;
 }
 
 void ResetTamberState()
@@ -128,31 +139,18 @@ void ResetTamberState()
     MemoryProbe::failuresLeft = 0;
     tamber::Logger::GetInstance().deinit();
     tamber::Logger::GetInstance().setFlushMode(1);
-    if (tamber::Session* session = tamber::HeapSingleton<tamber::Session>::peekInstance()) {
-        SetDebugMode(0);
-        // A case that put the session online (the REST rig does, so that failures count)
-        // would otherwise let the next case's failed requests count towards the heartbeat's
-        // limit, and the third one takes every API offline in the middle of that case.
-        session->m_isOffline = true;
-        session->heartbeatErrorCount = 0;
+    if (tamber::SessionSwitches* switches = tamber::SessionSwitches::peek()) {
+        switches->debugMode = 0;
+        switches->heartbeatErrorCount = 0;
     }
     tamber::Logger::setDebugSink(nullptr);
-    tamber::Rest::setResponseLimitForTests(0);
     tamber::ThreadManager::resetThreadSettings();
     for (int32_t type = 0; type < 4; ++type)
         tamber::ThreadManager::unregisterThread(type);
-    // A case that changed the registry leaves the next one the SDK's own registrations (the
-    // core API that would make them may still exist, so its constructor would not run again).
-    if (tamber::Global::GetInstance().initialised == 0) {
-        tamber::COMMON::registerApis();
-        DropStoppedApi<tamber::Languages>();
-        DropStoppedApi<tamber::Legal>();
-        DropStoppedApi<tamber::News>();
-        DropStoppedApi<tamber::Player>();
-        DropStoppedApi<tamber::PlayerStats>();
-        DropStoppedApi<tamber::StorageAPI>();
-        DropStoppedApi<tamber::Telemetry>();
-    }
+    for (void (*reset)() : UpperResets())
+        reset();
+    if (FakeServices* services = FakeServices::running())
+        services->reset();
     std::lock_guard<std::mutex> hold(g_logMutex);
     g_logLines.clear();
     g_asserts.clear();
@@ -164,7 +162,7 @@ AUREVANT_TEST_CASE_RESET(ResetTamberState);
 void captureLog()
 {
     tamber::Logger::GetInstance().setCallback(&CaptureLine, nullptr);
-    SetDebugMode(1);
+    Switches()->debugMode = 1;
 }
 
 void captureAsserts()
@@ -213,9 +211,14 @@ bool waitForIdleCommands()
     });
 }
 
-void lowerResponseLimit(bool lower)
+void setSessionMaker(tamber::SessionSwitches* (*make)())
 {
-    tamber::Rest::setResponseLimitForTests(lower ? kTestResponseLimit : 0);
+    g_makeSession = make;
+}
+
+void addUpperReset(void (*reset)())
+{
+    UpperResets().push_back(reset);
 }
 
 std::string readFile(const std::string& path)

@@ -12,20 +12,6 @@ namespace PlayerStatsTest {
 
 using tamber::Container;
 
-Owned Parse(const std::string& json)
-{
-    Container* made = Container::fromJsonText(json.c_str());
-    EXPECT_NE(made, nullptr) << json;
-    return {made != nullptr ? made : Container::create(), &Container::destroy};
-}
-
-std::string Json(Container& container)
-{
-    tamber::string out;
-    container.toJson(out, false, false);
-    return out.c_str();
-}
-
 std::string group(const std::string& id, const std::string& name, int64_t version, const std::string& stats,
                   const std::string& props)
 {
