@@ -27,7 +27,7 @@ TEST(StaticKeys, EveryHashMatchesAnIndependentFnv1a)
     const std::string out =
         ::testing::TempDir() + "/tamber_key_hashes_" + std::to_string(::getpid()) + ".txt";
     const std::string command = "python3 '" + TestsFolder() + "/Fixtures/key_hash_oracle.py' '" + TestsFolder() +
-                                "/../Framework/Keys.def' '" + out + "'";
+                                "/../Keys.def' '" + out + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::map<std::string, uint32_t> expected;
     std::ifstream file(out);
