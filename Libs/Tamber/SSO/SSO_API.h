@@ -5,6 +5,7 @@
 // is a question to the application's listener, or, on the command thread, a UI item the
 // command thread waits on until the application pumps.
 #include <cstdint>
+#include <optional>
 
 #include "Tamber/Framework/APIPluggable.h"
 #include "Tamber/Framework/Container.h"
@@ -18,6 +19,11 @@
 #include "Tamber/Session/SignOnHook.h"
 
 namespace tamber {
+
+// The state of one logon, from its first attempt to its delivery (LogonFlow.cpp), and what a
+// step of it leads to: the next step, the finish, or the end with the run's answer.
+struct LogonRun;
+enum class LogonStep { Next, Finish, Return };
 
 // Call flags: bits 0 to 15 are the sign-on call's own, results carry bits 16 to 31 only.
 inline constexpr uint32_t TAMBER_LOGON_CREATE = 0x1;
@@ -328,6 +334,33 @@ private:
                     Completion callback);
     // The logon command (LogonFlow.cpp) and the offline check's body; both deliver themselves.
     int32_t logonBody(int32_t command, uint32_t flags, Container* results, Completion callback);
+    // The logon's steps, in their order, on the state of one logon (LogonFlow.cpp).
+    int32_t refuseInCachedMode(LogonRun& run);
+    bool beginLogon(LogonRun& run);
+    std::optional<int32_t> refuseWhenBlocked(LogonRun& run, bool stringsLoaded);
+    int32_t offlineForDiscovery(LogonRun& run, int32_t result);
+    void prepareAttempt(LogonRun& run);
+    LogonStep chooseLogonKind(LogonRun& run);
+    LogonStep askNewAccount(LogonRun& run);
+    LogonStep startChosenLogon(LogonRun& run);
+    LogonStep startNewAccount(LogonRun& run);
+    LogonStep startWithCredentials(LogonRun& run);
+    LogonStep startOnPlatform(LogonRun& run);
+    LogonStep startWithRefreshToken(LogonRun& run);
+    LogonStep startUnlink(LogonRun& run);
+    LogonStep startUpgrade(LogonRun& run);
+    LogonStep endWithoutChoice(LogonRun& run);
+    LogonStep askLegalAgreement(LogonRun& run);
+    int32_t startLogonSession(LogonRun& run, int32_t action, bool sendEmail, bool sendPassword, const char* busyKey);
+    void reportLogon(LogonRun& run, int32_t level, const char* message);
+    int32_t logonOffline(LogonRun& run, int32_t level, const char* message, Container& loginInfo);
+    int32_t restoreSession(LogonRun& run, int32_t restored, bool showStatus, bool offline);
+    void requestLegalAgain(LogonRun& run, int32_t silentLevel, const char* silentMessage, int32_t agreeLevel,
+                           const char* agreeMessage);
+    int32_t abandonLogon(LogonRun& run);
+    int32_t logonOutOfMemory(LogonRun& run);
+    void fillLogonResults(LogonRun& run);
+    int32_t finishLogon(LogonRun& run);
     int32_t checkOfflineTosBody(int32_t command, uint32_t flags, Container* results, Container& loginInfo,
                                 Completion callback, bool fromLogon);
     void deliver(int32_t state, int32_t command, uint32_t flags, int32_t result, Container* results,
