@@ -24,6 +24,9 @@ namespace tamber {
 // step of it leads to: the next step, the finish, or the end with the run's answer.
 struct LogonRun;
 enum class LogonStep { Next, Finish, Return };
+// The state of one offline terms check (OfflineCheck.cpp).
+struct OfflineTosRun;
+class Legal;
 
 // Call flags: bits 0 to 15 are the sign-on call's own, results carry bits 16 to 31 only.
 inline constexpr uint32_t TAMBER_LOGON_CREATE = 0x1;
@@ -363,6 +366,12 @@ private:
     int32_t finishLogon(LogonRun& run);
     int32_t checkOfflineTosBody(int32_t command, uint32_t flags, Container* results, Container& loginInfo,
                                 Completion callback, bool fromLogon);
+    // The offline check's steps, in their order.
+    std::optional<int32_t> checkOfflineAge(OfflineTosRun& run);
+    void askOfflineLegal(OfflineTosRun& run);
+    void askLegacyOfflineTos(OfflineTosRun& run, Legal* legal, Container* listed, uint32_t requestFlags,
+                             const string& locale);
+    void showOfflineStatus(OfflineTosRun& run);
     void deliver(int32_t state, int32_t command, uint32_t flags, int32_t result, Container* results,
                  Completion callback);
     // A queued dialogue's wait ended because the SDK is going away.
