@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Tamber/Auth/LegalAcceptance.h"
 #include "Tamber/Framework/APIPluggable.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
@@ -279,6 +280,14 @@ public:
     bool ReadTOS(bool& asked, Container& response, Container& tosRecord, SSO_Listener* target);
     bool ReadLegal(uint32_t flags, bool& asked, bool& allAccepted, bool& optional, Container& response,
                    Container& legalRecord, SSO_Listener* target, const string& region, bool offline);
+    // One document the player asked to read, window by window; true when they rejected it.
+    bool readLegalDocument(uint32_t flags, LegalAcceptance::ReadRequest& read, Container& answers,
+                           Container& documents, Container& legalRecord, SSO_Listener* target, Legal* legal,
+                           const string& locale, const string& region, bool offline);
+    // The window of a document's text the player sees, and their answer in window.
+    void showLegalTextWindow(const LegalAcceptance::ReadRequest& read, Container& text, const string& docTitle,
+                             const string& docBody, int32_t start, int32_t count, bool offline, SSO_Listener* target,
+                             Container& window);
 
     // The refresh token for the next run; only ever in the object cache.
     TokenSettings tokenSettings;
