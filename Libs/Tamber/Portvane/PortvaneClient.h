@@ -16,6 +16,8 @@
 
 namespace tamber {
 
+class Message;
+
 class PortvaneClient : public APIPluggable {
 public:
     // Discovery states: below -1 the service blocked this client.
@@ -113,6 +115,15 @@ private:
     friend struct PortvaneRequestAccess;
     using TriedList = std::vector<std::string>;
     int32_t requestServiceList(const string& url, Container& response, TriedList& tried);
+    // Its steps: the "configs.generate" message, its exchange, the debugging options that force a
+    // state, the answer judged, the blocked state's switches and texts, a held debug mode dropped.
+    int32_t buildDiscoveryMessage(Message& message, Container& response);
+    int32_t sendDiscoveryRequest(const string& url, Message& message, Container& response);
+    bool applyForcedState(Container& response);
+    int32_t judgeDiscoveryAnswer(const string& url, Container& response, TriedList& tried, int32_t rc, bool answered,
+                                 bool forced, bool configApplied, bool& judged);
+    void applyBlockedState(Container& response, bool forced);
+    void dropHeldDebugMode();
     int32_t setupClientConfig(Container& response);
     int32_t setupServiceDefs(Container& response, TriedList& tried);
     int32_t tryAlternateCandidates(Container& response, TriedList& tried);

@@ -175,10 +175,49 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
     clearAnswerState();
     response.clear(Container::kOwnedBySdk, false);
 
-    RequestSettings& common = RequestSettings::current();
     const int32_t context = Context::GetInstance().nextRequestId();
     m_requestContext = context;
     Message message("configs", "generate", 1, context);
+    if (const int32_t refused = buildDiscoveryMessage(message, response); refused != 0)
+        return refused;
+    const int32_t rc = sendDiscoveryRequest(url, message, response);
+
+    bool configApplied = false;
+    bool judged = false;
+    const bool answered = rc == 0 || rc == 1 || rc > 3;
+    if (answered) {
+        m_serverDefsWereCached = rc == 1;
+        configApplied = setupClientConfig(response) == 0;
+    }
+    // When the configuration allows detailed output and the session is in debug mode, the
+    // exchange goes to the log (masked: no credential reaches it).
+    if (m_verboseLoggingAllowed) {
+        const SessionSwitches* session = SessionSwitches::peek();
+        if (session != nullptr && session->debugMode.load() == 1) {
+            Utility::logMessage(0, kRequestCaller, "Message", message);
+            Utility::logMessage(0, kRequestCaller, "Response", response);
+        }
+    }
+
+    const bool forced = applyForcedState(response);
+    const int32_t result =
+        judgeDiscoveryAnswer(url, response, tried, rc, answered, forced, configApplied, judged);
+    applyBlockedState(response, forced);
+    finishDiscoveryEvent(judged);
+    if (result < 0)
+        Logger::log(3, "PortvaneClient::_requestServiceList failed.");
+    else
+        Logger::log(1, "PortvaneClient::_requestServiceList was successful.");
+    // A configuration that allows no debug output beats a setting the application holds.
+    if (!m_verboseLoggingAllowed)
+        dropHeldDebugMode();
+    return configApplied && m_state < kStateServiceDefsRetrieved ? 1 : result;
+}
+
+// The application's credentials and the service names asked for; -104 without valid ids.
+int32_t PortvaneClient::buildDiscoveryMessage(Message& message, Container& response)
+{
+    RequestSettings& common = RequestSettings::current();
     if (!Utility::isValidID(common.appPublicId) || !Utility::isValidID(common.appSecret)) {
         Logger::log(4,
                     "%s: Trying to initialize myZeph without client information.  Please call setTamberClientInfo "
@@ -202,7 +241,12 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
         }
         params->insertString(staticstring("locale"), common.locale.c_str());
     }
+    return 0;
+}
 
+// From the cache alone while the network is off; the REST layer's answer.
+int32_t PortvaneClient::sendDiscoveryRequest(const string& url, Message& message, Container& response)
+{
     uint32_t flags = kFlagsCacheOnly;
     if (networkState != 0) {
         flags = kFlagsNetwork;
@@ -221,26 +265,12 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
         rest->setConnectTimeout(0);
         rest->setRequestTimeout(0);
     }
+    return rc;
+}
 
-    bool configApplied = false;
-    bool judged = false;
-    const bool answered = rc == 0 || rc == 1 || rc > 3;
-    if (answered) {
-        m_serverDefsWereCached = rc == 1;
-        configApplied = setupClientConfig(response) == 0;
-    }
-    // When the configuration allows detailed output and the session is in debug mode, the
-    // exchange goes to the log (masked: no credential reaches it).
-    if (m_verboseLoggingAllowed) {
-        const SessionSwitches* session = SessionSwitches::peek();
-        if (session != nullptr && session->debugMode.load() == 1) {
-            Utility::logMessage(0, kRequestCaller, "Message", message);
-            Utility::logMessage(0, kRequestCaller, "Response", response);
-        }
-    }
-
-    int32_t result = 0;
-    bool forced = true;
+// The debugging options (and a network switched off) decide the state instead of the answer.
+bool PortvaneClient::applyForcedState(Container& response)
+{
     if (debugForceAtCapacity) {
         ErrorCodes::setCodes(response, 18000, 18004);
         ErrorCodes::setDebugInfo(response, "Forced at Capacity", nullptr, -1);
@@ -261,9 +291,15 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
         ErrorCodes::setCodes(response, 18000, 18001);
         ErrorCodes::setDebugInfo(response, "Force portvane offline", nullptr, -1);
     } else {
-        forced = false;
+        return false;
     }
+    return true;
+}
 
+int32_t PortvaneClient::judgeDiscoveryAnswer(const string& url, Container& response, TriedList& tried, int32_t rc,
+                                             bool answered, bool forced, bool configApplied, bool& judged)
+{
+    int32_t result = 0;
     if (!forced && answered) {
         if (m_serverDefsWereCached) {
             result = configApplied ? 1 : -5;
@@ -277,22 +313,28 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
                 ErrorCodes::setDebugInfo(response, "Portvane Error", nullptr, -1);
             }
         }
-    } else {
-        if (m_serverDefsWereCached) {
-            result = configApplied ? 1 : -5;
-        } else if (rc == -12) {
-            Logger::log(4, "PortvaneClient::Offline due to DNS error.");
-            result = -5;
-        } else {
-            result = resultFromResponse(response, kRequestCaller);
-        }
-        switch (ErrorCodes::getDetailCode(response)) {
-        case 18002: m_state = kStateBanned; break;
-        case 18003: m_state = kStateFailedWhiteList; break;
-        case 18004: m_state = kStateAtCapacity; break;
-        default: break;
-        }
+        return result;
     }
+    if (m_serverDefsWereCached) {
+        result = configApplied ? 1 : -5;
+    } else if (rc == -12) {
+        Logger::log(4, "PortvaneClient::Offline due to DNS error.");
+        result = -5;
+    } else {
+        result = resultFromResponse(response, kRequestCaller);
+    }
+    switch (ErrorCodes::getDetailCode(response)) {
+    case 18002: m_state = kStateBanned; break;
+    case 18003: m_state = kStateFailedWhiteList; break;
+    case 18004: m_state = kStateAtCapacity; break;
+    default: break;
+    }
+    return result;
+}
+
+// Heartbeats off while blocked (on at capacity); the service's texts for the blocked player.
+void PortvaneClient::applyBlockedState(Container& response, bool forced)
+{
     if (m_state == kStateAtCapacity || !isBlocked())
         SetSessionHeartbeats(true);
     else if (m_state == kStateFailedWhiteList || m_state == kStateBanned)
@@ -308,25 +350,20 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
                         ? text
                         : string();
     }
-    finishDiscoveryEvent(judged);
-    if (result < 0)
-        Logger::log(3, "PortvaneClient::_requestServiceList failed.");
-    else
-        Logger::log(1, "PortvaneClient::_requestServiceList was successful.");
-    // A configuration that allows no debug output beats a setting the application holds.
-    if (!m_verboseLoggingAllowed) {
-        // Nothing is saved while there is no COMMON.
-        int32_t heldMode = -1;
-        bool held = false;
-        if (const CommonFace* saved = CommonFace::peek())
-            saved->getSavedDebugMode(heldMode, held);
-        SessionSwitches* session = SessionSwitches::peek();
-        if (held && session != nullptr) {
-            session->setDebugMode(0);
-            session->setRestLogToFileMode(0);
-        }
+}
+
+void PortvaneClient::dropHeldDebugMode()
+{
+    // Nothing is saved while there is no COMMON.
+    int32_t heldMode = -1;
+    bool held = false;
+    if (const CommonFace* saved = CommonFace::peek())
+        saved->getSavedDebugMode(heldMode, held);
+    SessionSwitches* session = SessionSwitches::peek();
+    if (held && session != nullptr) {
+        session->setDebugMode(0);
+        session->setRestLogToFileMode(0);
     }
-    return configApplied && m_state < kStateServiceDefsRetrieved ? 1 : result;
 }
 
 int32_t PortvaneClient::setupClientConfig(Container& response)
