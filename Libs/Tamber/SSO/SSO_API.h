@@ -319,6 +319,13 @@ public:
     // Records a logon's outcome from the session start's answer and the player's answers;
     // the final result.
     int32_t setupLogonSession(int32_t result, Container& response, Container* answer, uint32_t flags);
+    // Its parts: the record of a failed logon; of a successful one, the session and platform
+    // fields, then the player, account and legal fields.
+    void recordFailedLogon(int32_t result, Container& response, const string& firstPartyId,
+                           const string& firstPartyLocalId, bool fromCache);
+    int32_t recordLogonSession(int32_t result, Container& response);
+    int32_t recordLogonPlayer(int32_t result, Container& response, const string& firstPartyId,
+                              const string& firstPartyLocalId, bool fromCache, uint32_t flags);
     // The token store's refresh token into the token settings (not in platform mode); false
     // when the store holds none.
     bool _updateToken();
