@@ -31,20 +31,10 @@ std::string cachedReply(const std::string& result)
 
 void ContentRig::SetUp()
 {
-    rig = TamberTest::FakeServices::get();
+    rig = fakeServices.open("content");
     if (rig == nullptr)
         GTEST_SKIP() << "openssl or python3 is missing";
-    folder = fs::temp_directory_path() / ("tamber-content-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    fs::copy_file(rig->caPem(), folder / "ca-bundle.crt", fs::copy_options::overwrite_existing);
-    auto& paths = tamber::FilepathManager::GetInstance();
-    paths.reset();
-    paths.init();
-    for (auto type : {tamber::FilepathManager::TYPE_CERTS, tamber::FilepathManager::TYPE_LOG,
-                      tamber::FilepathManager::TYPE_PERM})
-        paths.SetPath(type, (folder.string() + "/").c_str());
-    tamber::Rest::resetForTests();
-    tamber::Rest::setTimeoutsForTests(1000, 1000);
+    folder = fakeServices.path();
     TamberTest::captureLog();
     TamberTest::captureAsserts();
     tamber::Token::getInstance().init();
@@ -53,10 +43,7 @@ void ContentRig::SetUp()
     tamber::CacheManager::GetInstance().clearCache();
     tamber::ThreadCommand::getInstance().init();
     tamber::DispatchCommand::GetInstance().init();
-    tamber::RestRequest* rest = tamber::HeapSingleton<tamber::RestRequest>::getInstance();
-    tamber::Container info;
-    rest->init(info);
-    rest->m_isPortvaneOnline = true;
+    tamber::RestRequest* rest = TamberTest::FakeServiceFolder::startRequestEngine();
     tamber::Session* session = tamber::HeapSingleton<tamber::Session>::getInstance();
     session->heartbeatErrorCount = 0;
     session->restLogToFile = 1;
@@ -107,10 +94,7 @@ void ContentRig::TearDown()
     tamber::HeapSingleton<tamber::Session>::getInstance()->restLogToFile = 0;
     tamber::CacheManager::GetInstance().deinit();
     tamber::Token::getInstance().clear(tamber::Token::TOKEN_PLAYER_OR_APP);
-    tamber::Rest::resetForTests();
-    tamber::Rest::setTimeoutsForTests(0, 0);
-    tamber::FilepathManager::GetInstance().reset();
-    fs::remove_all(folder);
+    fakeServices.close();
 }
 
 } // namespace ContentTest

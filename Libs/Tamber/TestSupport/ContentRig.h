@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeServiceFolder.h"
 #include "FakeServices.h"
 #include "ReadyApi.h"
 #include "Tamber/Framework/APIManager.h"
@@ -38,6 +39,7 @@ protected:
     static bool pumpUntil(const std::function<bool()>& done);
 
     TamberTest::FakeServices* rig = nullptr;
+    TamberTest::FakeServiceFolder fakeServices;
     std::filesystem::path folder;
     ReadyApi core{tamber::TAMBER_API_COMMON};
     ReadyApi signOn{tamber::TAMBER_API_SSO_API};

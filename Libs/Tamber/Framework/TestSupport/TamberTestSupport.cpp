@@ -159,6 +159,11 @@ AUREVANT_TEST_CASE_RESET(ResetTamberState);
 
 } // namespace
 
+tamber::SessionSwitches* sessionSwitches()
+{
+    return Switches();
+}
+
 void captureLog()
 {
     tamber::Logger::GetInstance().setCallback(&CaptureLine, nullptr);

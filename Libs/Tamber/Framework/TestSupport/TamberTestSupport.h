@@ -41,6 +41,9 @@ CompactProbe& compactProbe();
 
 // Lines the SDK logger gave its callback since the case began (debug mode is switched on by it).
 void captureLog();
+// The switches the logger reads: the session's (made first where the rows above are linked),
+// else a stand-in of the framework's own.
+tamber::SessionSwitches* sessionSwitches();
 std::vector<std::string> capturedLines();
 // Whether a captured line holds that text.
 bool logHas(const std::string& part);

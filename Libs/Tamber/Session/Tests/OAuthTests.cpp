@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeServiceFolder.h"
 #include "FakeServices.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Cache/CacheManager.h"
@@ -73,30 +74,17 @@ class OAuthRig : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rig = FakeServices::get();
+        rig = fakeServices.open("oauth");
         if (rig == nullptr)
             GTEST_SKIP() << "openssl or python3 is missing";
-        folder = fs::temp_directory_path() / ("tamber-oauth-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        fs::copy_file(rig->caPem(), folder / "ca-bundle.crt", fs::copy_options::overwrite_existing);
-        auto& paths = tamber::FilepathManager::GetInstance();
-        paths.reset();
-        paths.init();
-        for (auto type : {tamber::FilepathManager::TYPE_CERTS, tamber::FilepathManager::TYPE_LOG,
-                          tamber::FilepathManager::TYPE_PERM})
-            paths.SetPath(type, (folder.string() + "/").c_str());
-        tamber::Rest::resetForTests();
-        tamber::Rest::setTimeoutsForTests(1000, 1000);
+        folder = fakeServices.path();
         TamberTest::captureLog();
         TamberTest::captureAsserts();
         Token::getInstance().init();
         Token::getInstance().clear(Token::TOKEN_PLAYER_OR_APP);
         tamber::CacheManager::GetInstance().init();
         tamber::CacheManager::GetInstance().clearCache();
-        rest = tamber::HeapSingleton<tamber::RestRequest>::getInstance();
-        Container info;
-        rest->init(info);
-        rest->m_isPortvaneOnline = true;
+        rest = TamberTest::FakeServiceFolder::startRequestEngine();
         tamber::HeapSingleton<tamber::Session>::getInstance()->restLogToFile = 1;
         oauth = tamber::HeapSingleton<OAuth>::getInstance();
         oauth->m_appAuthRetryCount = 2;
@@ -114,10 +102,7 @@ protected:
         tamber::HeapSingleton<tamber::Session>::getInstance()->restLogToFile = 0;
         tamber::CacheManager::GetInstance().deinit();
         Token::getInstance().clear(Token::TOKEN_PLAYER_OR_APP);
-        tamber::Rest::resetForTests();
-        tamber::Rest::setTimeoutsForTests(0, 0);
-        tamber::FilepathManager::GetInstance().reset();
-        fs::remove_all(folder);
+        fakeServices.close();
     }
 
     // A logon with params given as JSON members; the flattened response is kept.
@@ -146,6 +131,7 @@ protected:
     }
 
     FakeServices* rig = nullptr;
+    TamberTest::FakeServiceFolder fakeServices;
     fs::path folder;
     tamber::RestRequest* rest = nullptr;
     OAuth* oauth = nullptr;

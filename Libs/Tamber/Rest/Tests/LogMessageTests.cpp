@@ -10,7 +10,6 @@
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Logger.h"
-#include "Tamber/Session/Session.h"
 
 namespace LogMessageTests {
 
@@ -37,7 +36,7 @@ TEST(LogMessage, NoCredentialOrMailboxReachesTheLogFile)
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::string folder = pattern + "/";
     ASSERT_TRUE(tamber::FilepathManager::GetInstance().SetPath(tamber::FilepathManager::TYPE_LOG, folder.c_str()));
-    tamber::HeapSingleton<tamber::Session>::getInstance()->debugMode = 1;
+    TamberTest::sessionSwitches()->debugMode = 1;
     tamber::Logger::GetInstance().init(0, nullptr, nullptr);
 
     // Credentials at the top, in a nested header and inside an array of objects.
@@ -88,12 +87,12 @@ TEST(LogMessage, OnlyCredentialKeysAreMasked)
 TEST(LogMessage, NothingWrittenWhenTheLevelIsOff)
 {
     TamberTest::captureLog();
-    tamber::HeapSingleton<tamber::Session>::getInstance()->debugMode = 0;
+    TamberTest::sessionSwitches()->debugMode = 0;
     Container message;
     message.insertString(staticstring("action"), "quiet");
     EXPECT_FALSE(tamber::Utility::logMessage(0, nullptr, nullptr, message));
     EXPECT_FALSE(TamberTest::logHas("quiet"));
-    tamber::HeapSingleton<tamber::Session>::getInstance()->debugMode = 1;
+    TamberTest::sessionSwitches()->debugMode = 1;
     EXPECT_TRUE(tamber::Utility::logMessage(0, nullptr, nullptr, message));
     EXPECT_TRUE(TamberTest::logHas(": {\"action\":\"quiet\"}"));
 }
