@@ -35,12 +35,7 @@ void ContentRig::SetUp()
     if (rig == nullptr)
         GTEST_SKIP() << "openssl or python3 is missing";
     folder = fakeServices.path();
-    TamberTest::captureLog();
-    TamberTest::captureAsserts();
-    tamber::Token::getInstance().init();
-    tamber::Token::getInstance().clear(tamber::Token::TOKEN_PLAYER_OR_APP);
-    tamber::CacheManager::GetInstance().init();
-    tamber::CacheManager::GetInstance().clearCache();
+    TamberTest::FakeServiceFolder::startCase();
     tamber::ThreadCommand::getInstance().init();
     tamber::DispatchCommand::GetInstance().init();
     tamber::RestRequest* rest = TamberTest::FakeServiceFolder::startRequestEngine();

@@ -77,16 +77,11 @@ protected:
         if (rig == nullptr)
             GTEST_SKIP() << "openssl or python3 is missing";
         folder = fakeServices.path();
-        TamberTest::captureLog();
-        TamberTest::captureAsserts();
+        TamberTest::FakeServiceFolder::startCase();
         Token& tokens = Token::getInstance();
-        tokens.init();
-        tokens.clear(Token::TOKEN_PLAYER_OR_APP);
         const int64_t later = tamber::Utility::getTime() + 600;
         tokens.setToken(Token::TOKEN_PLAYER_ACCESS, kAccess, later);
         tokens.setToken(Token::TOKEN_PLAYER_REFRESH, kRefresh, later);
-        tamber::CacheManager::GetInstance().init();
-        tamber::CacheManager::GetInstance().clearCache();
         rest = TamberTest::FakeServiceFolder::startRequestEngine();
         session()->restLogToFile = 1;
         tamber::OAuth* oauth = tamber::HeapSingleton<tamber::OAuth>::getInstance();

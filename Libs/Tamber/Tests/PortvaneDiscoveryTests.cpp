@@ -64,12 +64,7 @@ protected:
         if (rig == nullptr)
             GTEST_SKIP() << "openssl or python3 is missing";
         folder = fakeServices.path();
-        TamberTest::captureLog();
-        TamberTest::captureAsserts();
-        Token::getInstance().init();
-        Token::getInstance().clear(Token::TOKEN_PLAYER_OR_APP);
-        tamber::CacheManager::GetInstance().init();
-        tamber::CacheManager::GetInstance().clearCache();
+        TamberTest::FakeServiceFolder::startCase();
         rest = TamberTest::FakeServiceFolder::startRequestEngine();
         tamber::Session* session = tamber::HeapSingleton<tamber::Session>::getInstance();
         session->restLogToFile = 1;

@@ -72,12 +72,7 @@ protected:
         if (rig == nullptr)
             GTEST_SKIP() << "openssl or python3 is missing";
         folder = fakeServices.path();
-        TamberTest::captureLog();
-        TamberTest::captureAsserts();
-        tamber::Token::getInstance().init();
-        tamber::Token::getInstance().clear(tamber::Token::TOKEN_PLAYER_OR_APP);
-        tamber::CacheManager::GetInstance().init();
-        tamber::CacheManager::GetInstance().clearCache();
+        TamberTest::FakeServiceFolder::startCase();
         rest = TamberTest::FakeServiceFolder::startRequestEngine();
         session()->heartbeatErrorCount = 0;
         // Failures are counted only while the SDK is online.

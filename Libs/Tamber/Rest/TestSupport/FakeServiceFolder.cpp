@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include "TamberTestSupport.h"
+#include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Singleton.h"
+#include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/HttpTransport.h"
 
 namespace TamberTest {
@@ -41,6 +44,16 @@ void FakeServiceFolder::close()
     tamber::Rest::setTimeoutsForTests(0, 0);
     tamber::FilepathManager::GetInstance().reset();
     fs::remove_all(m_folder);
+}
+
+void FakeServiceFolder::startCase()
+{
+    captureLog();
+    captureAsserts();
+    tamber::Token::getInstance().init();
+    tamber::Token::getInstance().clear(tamber::Token::TOKEN_PLAYER_OR_APP);
+    tamber::CacheManager::GetInstance().init();
+    tamber::CacheManager::GetInstance().clearCache();
 }
 
 tamber::RestRequest* FakeServiceFolder::startRequestEngine()

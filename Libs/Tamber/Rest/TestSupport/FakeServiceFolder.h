@@ -20,6 +20,9 @@ public:
     void close();
     const std::filesystem::path& path() const { return m_folder; }
 
+    // Log lines and assertions captured, a fresh token store and response cache.
+    static void startCase();
+    // The request engine initialised and online.
     static tamber::RestRequest* startRequestEngine();
 
 private:
