@@ -325,11 +325,6 @@ int32_t COMMON::setDispatchEventComplete(Container* container)
     return container != nullptr && DispatchCommand::GetInstance().SetDispatchEventComplete(*container) ? 0 : -1;
 }
 
-int32_t COMMON::resultFromResponse(Container& response, const char* operation)
-{
-    return tamber::resultFromResponse(response, operation);
-}
-
 void COMMON::onClientConfig(Container* config)
 {
     if (config != nullptr && FilepathManager::GetInstance().applyConfig(*config, true))

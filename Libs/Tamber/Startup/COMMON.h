@@ -1,9 +1,9 @@
 #pragma once
 // The SDK's core API (id 0): its constructor registers every API with the manager, its init
 // brings the shared services up (command thread, dispatch queue, timer thread, token store,
-// error codes) and its deinit takes them down again, last of all the APIs. It also holds the
-// request settings every call reads, answers the connection-mode query and maps failed
-// answers to result codes.
+// error codes) and its deinit takes them down again, last of all the APIs. It also fills the
+// request settings every call reads (the framework's record, Framework/CommonFace.h) and answers
+// the connection-mode query for the rows below.
 #include <cstdint>
 
 #include "Tamber/Framework/APIPluggable.h"
@@ -58,9 +58,6 @@ public:
     static void publishFaces(COMMON* instance) { CommonFace::publish(instance); }
 
     void setAppCredentials(const char* publicId, const char* secret);
-    // The result code of a failed REST answer from its header's error fields; reports the
-    // error under the operation's name (level 0) except for an answer without a code.
-    int32_t resultFromResponse(Container& response, const char* operation);
     // How the application is connected: the result code, whether the player holds a full
     // account (or agreed offline) and whether anonymous accounts are allowed.
     int32_t getConnectionMode(bool* accepted, bool* anonymous) override;
