@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Memory.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/ThreadManager.h"
 #include "Tamber/Rest/RestRequest.h"
 
@@ -116,8 +116,7 @@ bool DataServiceApi::offline()
 
 uint32_t DataServiceApi::withDefaults(uint32_t flags)
 {
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    return common != nullptr ? flags | common->flags : flags;
+    return flags | RequestSettings::current().flags;
 }
 
 bool DataServiceApi::onCommandThread()
@@ -167,8 +166,7 @@ int32_t DataServiceApi::send(const char* caller, Container& message, Container& 
 
 int32_t DataServiceApi::failureOf(Container& results, const char* caller)
 {
-    COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    return common != nullptr ? common->resultFromResponse(results, caller) : -1;
+    return resultFromResponse(results, caller);
 }
 
 void DataServiceApi::writeInvalidParameters(Container& results, const char* file, int32_t line)

@@ -3,9 +3,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "Tamber/API/Legal/LegalAcceptance.h"
+#include "Tamber/Auth/LegalAcceptance.h"
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Logger.h"
@@ -239,8 +239,7 @@ bool OAuth::logonAttempt(const Grant& grant, Container& message, Container& resp
     bool stop = false;
     Container* result = nullptr;
     if (rc < 0) {
-        if (COMMON* common = HeapSingleton<COMMON>::peekInstance())
-            common->resultFromResponse(response, kLogonCaller);
+        resultFromResponse(response, kLogonCaller);
     } else if ((result = resultOf(response)) == nullptr) {
         writeError(response, -1000, -1003, "data received from the server missing result.", true);
         stop = true;
@@ -362,8 +361,7 @@ void OAuth::releaseAccessToken(bool deleteTokens, Container& response, int32_t a
                                                               TAMBER_REQ_NETWORK | TAMBER_REQ_CACHE_READ);
         bool successful = false;
         if (rc < 0) {
-            if (COMMON* common = HeapSingleton<COMMON>::peekInstance())
-                common->resultFromResponse(response, kLogoffCaller);
+            resultFromResponse(response, kLogoffCaller);
         } else {
             Container* result = resultOf(response);
             if (result == nullptr || result->findBool(staticstring("successful"), successful) == Container::end())

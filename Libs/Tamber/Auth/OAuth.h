@@ -6,13 +6,14 @@
 
 #include "Tamber/Framework/APIPluggable.h"
 #include "Tamber/Framework/Singleton.h"
+#include "Tamber/Rest/TokenRefresher.h"
 
 namespace tamber {
 
 class Container;
 struct SessionInfo;
 
-class OAuth : public APIPluggable, public HeapSingleton<OAuth> {
+class OAuth : public APIPluggable, public HeapSingleton<OAuth>, public TokenRefresher {
 public:
     // What "params" must hold before a grant is sent.
     enum class Needs : uint8_t { Nothing, Code, RefreshToken, Email, EmailAndPassword };
@@ -41,18 +42,17 @@ public:
     const string& getName() override;
     const string& getServiceName() override;
     int32_t getApiId() override { return TAMBER_API_OAuth; }
+    // Published with the instance (HeapSingleton): requests renew tokens through it.
+    static void publishFaces(OAuth* instance) { TokenRefresher::publish(instance); }
 
     // The outcome is the flattened response (header beside the answer's members) and the token
     // store; the session is that of a session-token refresh.
     void authLogon(int32_t grantType, Container& params, Container& response, int32_t appContext,
                    bool allowCachedResult, int32_t tokenSelector, const SessionInfo* session);
     // True when the kind's access token is valid afterwards.
-    bool refreshAccessToken(int32_t tokenKind, const char* sessionId);
+    bool refreshAccessToken(int32_t tokenKind, const char* sessionId) override;
     void releaseAccessToken(bool deleteTokens, Container& response, int32_t appContext);
 
-    // Attempts of a logon or log-off (extra attempts of a refresh), and the wait between them.
-    int32_t m_appAuthRetryCount = 2;
-    int32_t m_appAuthRetryDelay = 250;
     // Kept from the configuration; no failure is told apart as a name-service time-out.
     bool m_retryOnDnsTimeout = true;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Tamber/Framework/Container.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 
 namespace {
 

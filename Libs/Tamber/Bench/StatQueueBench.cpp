@@ -15,7 +15,7 @@
 #include "Tamber/API/PlayerStats/PlayerStats.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Container.h"
-#include "Tamber/Tests/ReadyApi.h"
+#include "ReadyApi.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/ThreadCommand.h"
-#include "Tamber/Tests/ReadyApi.h"
+#include "ReadyApi.h"
 
 namespace {
 

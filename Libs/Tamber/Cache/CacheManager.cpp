@@ -10,7 +10,7 @@
 #include "Tamber/Framework/CipherAesCbc.h"
 #include "Tamber/Framework/KeyMaterial.h"
 #include "Tamber/Framework/Memory.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Keys.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/TimeUtility.h"
@@ -66,8 +66,8 @@ bool startsWith(const staticstring& key, const staticstring& prefix)
 
 bool precacheModeOn()
 {
-    COMMON* common = HeapSingleton<COMMON>::getInstance();
-    return common != nullptr && common->precacheMode >= 1;
+    RequestSettings& common = RequestSettings::current();
+    return common.precacheMode >= 1;
 }
 
 } // namespace
@@ -510,7 +510,7 @@ bool CacheManager::isExpired(Container& item, int32_t mode, bool forceLog)
     case kExpiryOffline: expired = reached(offline); break;
     case kExpiryBoth: expired = reached(online) && reached(offline); break;
     case kExpiryByConnection: {
-        COMMON* common = HeapSingleton<COMMON>::getInstance();
+        CommonFace* common = CommonFace::peek();
         const int32_t connection = common != nullptr ? common->getConnectionMode(nullptr, nullptr) : 0;
         expired = connection >= 3 ? reached(online) : reached(offline);
         break;

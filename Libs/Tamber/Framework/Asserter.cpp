@@ -1,14 +1,14 @@
 #include "Tamber/Framework/Asserter.h"
 
-#include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Framework/Callstack.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Keys.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/RequestId.h"
+#include "Tamber/Framework/SessionSwitches.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/String.h"
-#include "Tamber/Session/Session.h"
+#include "Tamber/Framework/TelemetrySink.h"
 
 namespace tamber {
 namespace {
@@ -28,7 +28,7 @@ void QueueAssertEvent(const char* expression, const string& message, int32_t lin
         event->insertString(keys::k_filename, file);
     event->insertInt(keys::k_line, line);
     const int32_t requestId = Context::GetInstance().nextRequestId();
-    Telemetry* telemetry = HeapSingleton<Telemetry>::peekInstance();
+    TelemetrySink* telemetry = TelemetrySink::peek();
     if (telemetry == nullptr) {
         Container::destroy(event);
         return;
@@ -66,7 +66,7 @@ void Asserter::raise(const char* expression, int32_t line, const char* file, con
 {
     const string message = format != nullptr ? string::formatV(format, args) : string();
     // A report reads the switches of what exists; it never brings an API into being.
-    Session* session = HeapSingleton<Session>::peekInstance();
+    SessionSwitches* session = SessionSwitches::peek();
     const bool debugMode = session != nullptr && session->debugMode.load(std::memory_order_relaxed) == 1;
     if (debugMode || reportAsEvent != 0)
         QueueAssertEvent(expression, message, line, file);

@@ -7,7 +7,6 @@
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/MapImpl.h"
 #include "Tamber/Framework/Memory.h"
-#include "Tamber/Framework/StaticObjects.h"
 
 namespace tamber {
 
@@ -528,7 +527,9 @@ void Container::setOwner(int32_t tag)
 
 ContainerNode& Container::placeholder()
 {
-    return StaticObjects::placeholderNode();
+    // Destroyed at exit like any node, which releases a value it still holds.
+    static ContainerNode placeholder;
+    return placeholder;
 }
 
 ContainerNode& Container::nullNode()

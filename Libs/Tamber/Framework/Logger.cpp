@@ -14,8 +14,8 @@
 #include "Tamber/Framework/LogMask.h"
 #include "Tamber/Framework/MapImpl.h"
 #include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/SessionSwitches.h"
 #include "Tamber/Framework/ThreadManager.h"
-#include "Tamber/Session/Session.h"
 
 namespace tamber {
 namespace {
@@ -31,7 +31,7 @@ const char* LevelName(int32_t level)
 bool DebugModeOn()
 {
     // Peeked, not made: logging must not create the session.
-    const Session* session = HeapSingleton<Session>::peekInstance();
+    const SessionSwitches* session = SessionSwitches::peek();
     return session != nullptr && session->debugMode.load(std::memory_order_relaxed) != 0;
 }
 

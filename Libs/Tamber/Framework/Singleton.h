@@ -46,6 +46,7 @@ public:
         }
         T* made = new (block) T();
         m_instance.store(made, std::memory_order_release);
+        publishFacesOf(made);
         return made;
     }
 
@@ -55,6 +56,7 @@ public:
         T* instance = m_instance.exchange(nullptr, std::memory_order_acq_rel);
         if (instance == nullptr)
             return;
+        publishFacesOf(nullptr);
         instance->~T();
         freeMemory(instance);
     }
@@ -69,6 +71,15 @@ public:
     }
 
 private:
+    // An API that a lower row reaches through a face (Framework/PublishedFace.h) publishes the
+    // face with its instance and withdraws it with it, so the face is null exactly when
+    // peekInstance is.
+    static void publishFacesOf(T* instance)
+    {
+        if constexpr (requires { T::publishFaces(instance); })
+            T::publishFaces(instance);
+    }
+
     static inline constinit std::atomic<T*> m_instance{nullptr};
 };
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Keys.h"
@@ -90,9 +90,22 @@ struct RestRequest::Coalesced {
                 Container::destroy(pair.response);
     }
 
+    // What the answers of the passes came to.
+    struct Outcome {
+        int32_t result = -1;
+        bool failed = false;
+        bool succeeded = false;
+    };
+
     bool validate(Container& batch, bool& refreshAllowed);
+    void markForPrecache(Container& requests);
     int32_t lookup(Container& requests, Container& response);
     int32_t buildPass(Container& pass, Container& response);
+    void clearConditionalMarks();
+    int32_t readAnswer(Pass& transfer, int32_t sentCount, Container& answer, Container*& responses,
+                       Container& response);
+    int32_t judgeAnswers(Container& responses, Pass& transfer, int32_t refreshPasses, bool substituted,
+                         Container& response, bool& again, Outcome& outcome);
     void finish(Container& response, int64_t count);
     void storeAnswer(int32_t index, Container& answer);
 };
@@ -299,6 +312,153 @@ void RestRequest::Coalesced::finish(Container& response, int64_t count)
     response.insertI64(keys::k_count, count);
 }
 
+// Building a pre-cache: every request goes to the network and says so.
+void RestRequest::Coalesced::markForPrecache(Container& requests)
+{
+    flags = TAMBER_REQ_NETWORK | TAMBER_REQ_FORCE_NETWORK;
+    online = true;
+    for (auto at = requests.begin(); at != Container::end(); ++at) {
+        Container* element = (*at)->AsContainer();
+        Container* params = element != nullptr ? childObject(*element, keys::k_params) : nullptr;
+        if (element != nullptr && params == nullptr && (params = Container::create()) != nullptr &&
+            element->insert(keys::k_params, params) == Container::end()) {
+            Container::destroy(params);
+            params = nullptr;
+        }
+        if (params != nullptr) {
+            params->insertBool(keys::k_preCache, true);
+            params->insertString(keys::k_precacheProductEdition,
+                                 RequestSettings::current().precacheProductEdition.c_str());
+        }
+    }
+}
+
+// The conditional-request marks of the cache lookup went out with the pass.
+void RestRequest::Coalesced::clearConditionalMarks()
+{
+    for (const localIndexmapItems& record : records)
+        if (Container* request = pairs[static_cast<size_t>(record.index)].request)
+            if (Container* header = childObject(*request, keys::k_header))
+                header->erase(keys::k_cache);
+}
+
+// The pass's answer parsed and checked as a whole: 0 with its "responses", else the result.
+int32_t RestRequest::Coalesced::readAnswer(Pass& transfer, int32_t sentCount, Container& answer,
+                                           Container*& responses, Container& response)
+{
+    if (transfer.raw != 0 && transfer.raw != -4) {
+        // Nothing usable came back: the transport's own error fields, counted as a failed
+        // transfer like a single request's.
+        rest.evaluateResponse(response, transfer);
+        return -9;
+    }
+    if (!answer.parseJson(transfer.body.c_str(), transfer.body.size())) {
+        answer.clear(Container::kOwnedBySdk, false);
+        answer.insertString(keys::k_bad_data, "invalid_json_form");
+    }
+    Container* top = childObject(answer, keys::k_header);
+    int64_t answeredCount = 0;
+    const bool hasCount = answer.find(keys::k_count, Container::T_Int) != Container::end();
+    answer.findI64(keys::k_count, answeredCount);
+    responses = childObject(answer, keys::k_responses);
+    if (top != nullptr && top->exists(keys::k_code) && top->exists(keys::k_detailedCode)) {
+        writeError(response, kBatchInvalid, nullptr);
+        Logger::log(3, "RestRequest::CoaRequest One of the data in the request is invalid or missing");
+        return -11;
+    }
+    if (answer.exists(keys::k_bad_data)) {
+        string why(RestErrors::kInvalidResponse.message);
+        const string body = quoted(transfer.body);
+        why.appendBytes(body.c_str(), body.size());
+        writeError(response, RestErrors::kInvalidResponse, why.c_str());
+        Logger::log(3, "RestRequest::CoaRequest %s", why.c_str());
+        return -9;
+    }
+    if (answer.empty()) {
+        const char* html = std::strstr(transfer.body.c_str(), "<html>");
+        const string text = quoted(html != nullptr ? string(html) : transfer.body);
+        writeError(response, RestErrors::kInvalidResponse, text.c_str());
+        Logger::log(3, html != nullptr ? "RestRequest::CoaRequest Invalid html response: %s"
+                                       : "RestRequest::CoaRequest Invalid unknown response: %s",
+                    text.c_str());
+        return -9;
+    }
+    if (!hasCount || answeredCount != sentCount) {
+        response.clear(Container::kOwnedBySdk, false);
+        writeError(response, RestErrors::kInvalidResponse, quoted(transfer.body).c_str());
+        Logger::log(3, "RestRequest::CoaRequest Invalid response: Count = %lli, Size = %llu",
+                    static_cast<long long>(answeredCount), static_cast<unsigned long long>(sentCount));
+        return -9;
+    }
+    if (responses == nullptr) {
+        response.clear(Container::kOwnedBySdk, false);
+        writeError(response, RestErrors::kInvalidResponse, quoted(transfer.body).c_str());
+        Logger::log(3, "RestRequest::CoaRequest Invalid response: Misssing key %s", "responses");
+        return -9;
+    }
+    if (!responses->isArray() || responses->size() != records.size()) {
+        writeError(response, kAnswerMismatch, nullptr);
+        return -11;
+    }
+    return 0;
+}
+
+// Each request's answer judged and stored; one whose token the service refused on the first
+// pass is marked for a refresh and sent again (again). 0, else the result of a broken answer.
+int32_t RestRequest::Coalesced::judgeAnswers(Container& responses, Pass& transfer, int32_t refreshPasses,
+                                             bool substituted, Container& response, bool& again, Outcome& outcome)
+{
+    size_t j = 0;
+    for (auto at = responses.begin(); at != Container::end(); ++at, ++j) {
+        localIndexmapItems& record = records[j];
+        Container* entry = (*at)->isOfType(Container::T_Container) ? (*at)->AsContainer() : nullptr;
+        if (entry == nullptr || childObject(*entry, keys::k_header) == nullptr) {
+            writeError(response, RestErrors::kInvalidResponse, quoted(transfer.body).c_str());
+            Logger::log(3, "RestRequest::CoaRequest Invalid response: Index %d missing %s", static_cast<int32_t>(j),
+                        "header");
+            return -9;
+        }
+        Pass judged = record.lookup;
+        judged.raw = transfer.raw == 0 || transfer.raw == -4 ? 0 : transfer.raw;
+        judged.body = transfer.body;
+        judged.expectedContext = record.appContext;
+        if (rest.evaluateResponse(*entry, judged)) {
+            auto token = tokens.find(std::string(record.accessToken.c_str(), record.accessToken.size()));
+            if (token == tokens.end()) {
+                writeError(response, kAnswerMismatch, nullptr);
+                return -11;
+            }
+            if (token->second.refreshable && refreshPasses == 0) {
+                record.needsRefresh = true;
+                again = true;
+                Token& store = Token::getInstance();
+                if (token->second.tokenKind == Token::TOKEN_SESSION_ACCESS) {
+                    if (SessionInfo* owner = store.findSession(token->second.sessionId.c_str()))
+                        Token::expire(owner->access);
+                } else {
+                    store.clear(token->second.tokenKind);
+                }
+                response.clear(Container::kOwnedBySdk, false);
+                Logger::log(0, "RestRequest::CoaRequest Refresh because HTTP error or server said "
+                               "ACCESS_TOKEN_EXPIRED, or NOT_AUTHORIZED.");
+                continue;
+            }
+            Logger::log(0, "RestRequest::Request Can't refresh because refresh is invalid or missing, or too many "
+                           "retries %d.", refreshPasses);
+        }
+        (judged.result < 0 ? outcome.failed : outcome.succeeded) = true;
+        outcome.result = judged.result;
+        storeAnswer(record.index, *entry);
+        Container* stored = pairs[static_cast<size_t>(record.index)].response;
+        if (!substituted && stored != nullptr) {
+            judged.result = outcome.result;
+            rest.finishWithCache(serviceName, *pairs[static_cast<size_t>(record.index)].request, *stored, judged);
+            outcome.result = judged.result;
+        }
+    }
+    return 0;
+}
+
 int32_t RestRequest::coaRequest(const string& serviceName, const char* caller, const string& endpoint,
                                 Container& batch, Container& response, bool refreshAllowed, uint32_t flags)
 {
@@ -320,24 +480,8 @@ int32_t RestRequest::coaRequest(const string& serviceName, const char* caller, c
     int64_t count = 0;
     batch.findI64(keys::k_count, count);
     Container* requests = childObject(batch, keys::k_requests);
-    if (COMMON* common = HeapSingleton<COMMON>::getInstance(); common != nullptr && common->precacheMode >= 1) {
-        // Building a pre-cache: every request goes to the network and says so.
-        state.flags = TAMBER_REQ_NETWORK | TAMBER_REQ_FORCE_NETWORK;
-        state.online = true;
-        for (auto at = requests->begin(); at != Container::end(); ++at) {
-            Container* element = (*at)->AsContainer();
-            Container* params = element != nullptr ? childObject(*element, keys::k_params) : nullptr;
-            if (element != nullptr && params == nullptr && (params = Container::create()) != nullptr &&
-                element->insert(keys::k_params, params) == Container::end()) {
-                Container::destroy(params);
-                params = nullptr;
-            }
-            if (params != nullptr) {
-                params->insertBool(keys::k_preCache, true);
-                params->insertString(keys::k_precacheProductEdition, common->precacheProductEdition.c_str());
-            }
-        }
-    }
+    if (RequestSettings::current().precacheMode >= 1)
+        state.markForPrecache(*requests);
     flags = state.flags;
     state.pairs.reserve(static_cast<size_t>(count));
     if (state.lookup(*requests, response) != 0)
@@ -352,9 +496,7 @@ int32_t RestRequest::coaRequest(const string& serviceName, const char* caller, c
     if (!reachable(serviceName, endpoint, response, reach))
         return -1;
 
-    int32_t result = -1;
-    bool failed = false;
-    bool succeeded = false;
+    Coalesced::Outcome outcome;
     bool substituted = false;
     for (int32_t refreshPasses = 0;; ++refreshPasses) {
         Container pass;
@@ -372,124 +514,24 @@ int32_t RestRequest::coaRequest(const string& serviceName, const char* caller, c
             Logger::log(3, "RestRequest::CoaRequest message too large");
             return -8;
         }
-
-        // The conditional-request marks of the cache lookup went out with the pass.
-        for (const Coalesced::localIndexmapItems& record : state.records)
-            if (Container* request = state.pairs[static_cast<size_t>(record.index)].request)
-                if (Container* header = childObject(*request, keys::k_header))
-                    header->erase(keys::k_cache);
-        if (transfer.raw != 0 && transfer.raw != -4) {
-            // Nothing usable came back: the transport's own error fields, counted as a failed
-            // transfer like a single request's.
-            evaluateResponse(response, transfer);
-            return -9;
-        }
+        state.clearConditionalMarks();
         Container answer;
-        if (!answer.parseJson(transfer.body.c_str(), transfer.body.size())) {
-            answer.clear(Container::kOwnedBySdk, false);
-            answer.insertString(keys::k_bad_data, "invalid_json_form");
-        }
-        Container* top = childObject(answer, keys::k_header);
-        int64_t answeredCount = 0;
-        const bool hasCount = answer.find(keys::k_count, Container::T_Int) != Container::end();
-        answer.findI64(keys::k_count, answeredCount);
-        Container* responses = childObject(answer, keys::k_responses);
-        if (top != nullptr && top->exists(keys::k_code) && top->exists(keys::k_detailedCode)) {
-            writeError(response, kBatchInvalid, nullptr);
-            Logger::log(3, "RestRequest::CoaRequest One of the data in the request is invalid or missing");
-            return -11;
-        }
-        if (answer.exists(keys::k_bad_data)) {
-            string why(RestErrors::kInvalidResponse.message);
-            const string body = quoted(transfer.body);
-            why.appendBytes(body.c_str(), body.size());
-            writeError(response, RestErrors::kInvalidResponse, why.c_str());
-            Logger::log(3, "RestRequest::CoaRequest %s", why.c_str());
-            return -9;
-        }
-        if (answer.empty()) {
-            const char* html = std::strstr(transfer.body.c_str(), "<html>");
-            const string text = quoted(html != nullptr ? string(html) : transfer.body);
-            writeError(response, RestErrors::kInvalidResponse, text.c_str());
-            Logger::log(3, html != nullptr ? "RestRequest::CoaRequest Invalid html response: %s"
-                                           : "RestRequest::CoaRequest Invalid unknown response: %s",
-                        text.c_str());
-            return -9;
-        }
-        if (!hasCount || answeredCount != sentCount) {
-            response.clear(Container::kOwnedBySdk, false);
-            writeError(response, RestErrors::kInvalidResponse, quoted(transfer.body).c_str());
-            Logger::log(3, "RestRequest::CoaRequest Invalid response: Count = %lli, Size = %llu",
-                        static_cast<long long>(answeredCount), static_cast<unsigned long long>(sentCount));
-            return -9;
-        }
-        if (responses == nullptr) {
-            response.clear(Container::kOwnedBySdk, false);
-            writeError(response, RestErrors::kInvalidResponse, quoted(transfer.body).c_str());
-            Logger::log(3, "RestRequest::CoaRequest Invalid response: Misssing key %s", "responses");
-            return -9;
-        }
-        if (!responses->isArray() || responses->size() != state.records.size()) {
-            writeError(response, kAnswerMismatch, nullptr);
-            return -11;
-        }
-
+        Container* responses = nullptr;
+        if (const int32_t refused = state.readAnswer(transfer, sentCount, answer, responses, response); refused != 0)
+            return refused;
         bool again = false;
-        size_t j = 0;
-        for (auto at = responses->begin(); at != Container::end(); ++at, ++j) {
-            Coalesced::localIndexmapItems& record = state.records[j];
-            Container* entry = (*at)->isOfType(Container::T_Container) ? (*at)->AsContainer() : nullptr;
-            if (entry == nullptr || childObject(*entry, keys::k_header) == nullptr) {
-                writeError(response, RestErrors::kInvalidResponse, quoted(transfer.body).c_str());
-                Logger::log(3, "RestRequest::CoaRequest Invalid response: Index %d missing %s",
-                            static_cast<int32_t>(j), "header");
-                return -9;
-            }
-            Pass judged = record.lookup;
-            judged.raw = transfer.raw == 0 || transfer.raw == -4 ? 0 : transfer.raw;
-            judged.body = transfer.body;
-            judged.expectedContext = record.appContext;
-            if (evaluateResponse(*entry, judged)) {
-                auto token = state.tokens.find(std::string(record.accessToken.c_str(), record.accessToken.size()));
-                if (token == state.tokens.end()) {
-                    writeError(response, kAnswerMismatch, nullptr);
-                    return -11;
-                }
-                if (token->second.refreshable && refreshPasses == 0) {
-                    record.needsRefresh = true;
-                    again = true;
-                    Token& store = Token::getInstance();
-                    if (token->second.tokenKind == Token::TOKEN_SESSION_ACCESS) {
-                        if (SessionInfo* owner = store.findSession(token->second.sessionId.c_str()))
-                            Token::expire(owner->access);
-                    } else {
-                        store.clear(token->second.tokenKind);
-                    }
-                    response.clear(Container::kOwnedBySdk, false);
-                    Logger::log(0, "RestRequest::CoaRequest Refresh because HTTP error or server said "
-                                   "ACCESS_TOKEN_EXPIRED, or NOT_AUTHORIZED.");
-                    continue;
-                }
-                Logger::log(0, "RestRequest::Request Can't refresh because refresh is invalid or missing, or too many "
-                               "retries %d.", refreshPasses);
-            }
-            (judged.result < 0 ? failed : succeeded) = true;
-            result = judged.result;
-            state.storeAnswer(record.index, *entry);
-            Container* stored = state.pairs[static_cast<size_t>(record.index)].response;
-            if (!substituted && stored != nullptr) {
-                judged.result = result;
-                finishWithCache(serviceName, *state.pairs[static_cast<size_t>(record.index)].request, *stored, judged);
-                result = judged.result;
-            }
-        }
+        if (const int32_t refused =
+                state.judgeAnswers(*responses, transfer, refreshPasses, substituted, response, again, outcome);
+            refused != 0)
+            return refused;
         if (!again)
             break;
         if (refreshPasses >= 1)
             break;
     }
-    if (failed)
-        result = succeeded ? 4 : -1;
+    int32_t result = outcome.result;
+    if (outcome.failed)
+        result = outcome.succeeded ? 4 : -1;
     state.finish(response, count);
     return result;
 }

@@ -1,7 +1,7 @@
 #include "Tamber/Rest/Message.h"
 
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Keys.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/SdkVersion.h"
@@ -35,14 +35,13 @@ Message::Message(const char* service, const char* action, int32_t actionVersion,
         return;
     m_header->insertI64(keys::k_appContext, appContext);
     m_header->insertString(keys::k_appVersion, SdkVersion::GetInstance().toString().c_str());
-    if (COMMON* common = HeapSingleton<COMMON>::getInstance()) {
-        if (common->productVersion >= 0)
-            m_header->insertI64(keys::k_productVersion, common->productVersion);
-        if (!common->gameVersion.empty())
-            m_header->insertString(keys::k_gameVersion, common->gameVersion.c_str());
-        if (!common->productEdition.empty())
-            m_header->insertString(keys::k_productEdition, common->productEdition.c_str());
-    }
+    const RequestSettings& common = RequestSettings::current();
+    if (common.productVersion >= 0)
+        m_header->insertI64(keys::k_productVersion, common.productVersion);
+    if (!common.gameVersion.empty())
+        m_header->insertString(keys::k_gameVersion, common.gameVersion.c_str());
+    if (!common.productEdition.empty())
+        m_header->insertString(keys::k_productEdition, common.productEdition.c_str());
     const string joined = string::format("%s.%s", service != nullptr ? service : "", action != nullptr ? action : "");
     m_header->insertString(keys::k_action, joined.c_str());
     m_header->insertI64(keys::k_actionVersion, actionVersion);

@@ -5,21 +5,21 @@
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Keys.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/SdkVersion.h"
+#include "Tamber/Framework/SessionSwitches.h"
+#include "Tamber/Framework/SignedOnPlayer.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/HttpTransport.h"
 #include "Tamber/Rest/LogMessage.h"
 #include "Tamber/Rest/RestErrors.h"
 #include "Tamber/Rest/RestRequestPass.h"
 #include "Tamber/Rest/SelfCheckBodies.h"
-#include "Tamber/SSO/SSO_API.h"
-#include "Tamber/Session/Session.h"
 
 namespace tamber {
 
@@ -86,13 +86,13 @@ bool copyCached(Container& item, Container& response)
 // The signed-on player, whose own items the cache searches first.
 string playerId()
 {
-    SSO_API* sso = HeapSingleton<SSO_API>::getInstance();
-    return sso != nullptr ? sso->getPlayerId() : string();
+    const SignedOnPlayer* player = SignedOnPlayer::peek();
+    return player != nullptr ? player->signedOnPlayerId() : string();
 }
 
-Session* session()
+SessionSwitches* session()
 {
-    return HeapSingleton<Session>::getInstance();
+    return SessionSwitches::peek();
 }
 
 const string& nameText()
@@ -339,7 +339,7 @@ int32_t RestRequest::send(const char* caller, const string& endpoint, Container&
                                         "Windows", m_language.c_str());
     const string logPath = string::format(
         "%srest.log", FilepathManager::GetInstance().GetPath(FilepathManager::TYPE_LOG).c_str());
-    Session* state = session();
+    const SessionSwitches* state = session();
     const bool trace = state != nullptr && state->debugMode.load() == 1;
     const bool traceToFile = state != nullptr && state->restLogToFile.load() == 1;
     Rest::setTimeouts(m_connectTimeout, m_requestTimeout);
@@ -435,7 +435,7 @@ bool RestRequest::evaluateResponse(Container& response, Pass& pass)
     else
         writeError(response, RestErrors::kRequestFailed, nullptr);
     if ((pass.flags & (TAMBER_REQ_NO_SESSION_TRACKING | TAMBER_REQ_HTTP_GET)) == 0)
-        if (Session* state = session())
+        if (SessionSwitches* state = session())
             state->IncrementHeartbeatErrorCount();
     return false;
 }
@@ -452,7 +452,7 @@ void RestRequest::finishWithCache(const string& serviceName, Container& message,
         if (item == nullptr && !CacheKey::keysFromRequest(serviceName.c_str(), playerId().c_str(), message, pass.keys))
             return;
         if ((pass.flags & TAMBER_REQ_NO_SESSION_TRACKING) == 0)
-            if (Session* state = session())
+            if (SessionSwitches* state = session())
                 state->ResetHeartbeatErrorCount();
         if (Container* header = headerOf(response))
             header->erase(keys::k_isCached);
@@ -505,8 +505,8 @@ int32_t RestRequest::Request(const string& serviceName, const char* caller, cons
         return pass.result;
     }
 
-    COMMON* common = HeapSingleton<COMMON>::getInstance();
-    if (common != nullptr && common->precacheMode >= 1) {
+    RequestSettings& common = RequestSettings::current();
+    if (common.precacheMode >= 1) {
         pass.flags = TAMBER_REQ_NETWORK | TAMBER_REQ_FORCE_NETWORK;
         pass.online = true;
         Container* params = childObject(message, keys::k_params);
@@ -517,7 +517,7 @@ int32_t RestRequest::Request(const string& serviceName, const char* caller, cons
         }
         if (params != nullptr) {
             params->insertBool(keys::k_preCache, true);
-            params->insertString(keys::k_precacheProductEdition, common->precacheProductEdition.c_str());
+            params->insertString(keys::k_precacheProductEdition, common.precacheProductEdition.c_str());
         }
     }
 

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "Tamber/Auth/OAuth.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
@@ -12,6 +11,7 @@
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/RestErrors.h"
 #include "Tamber/Rest/RestRequestPass.h"
+#include "Tamber/Rest/TokenRefresher.h"
 
 // The request engine's token steps: which token a message carries, whether it should be
 // refreshed before sending, and the refresh with its retries.
@@ -116,7 +116,7 @@ bool RestRequest::checkTokens(Container& header, Pass& pass)
 
 bool RestRequest::refreshWithRetry(Container& header, Pass& pass, Container& response)
 {
-    OAuth* oauth = HeapSingleton<OAuth>::getInstance();
+    TokenRefresher* oauth = TokenRefresher::peek();
     const int32_t retries = oauth != nullptr ? oauth->m_appAuthRetryCount : 2;
     const int32_t delay = oauth != nullptr ? oauth->m_appAuthRetryDelay : 250;
     Token& tokens = Token::getInstance();

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "Tamber/API/Legal/Legal.h"
-#include "Tamber/API/Legal/LegalAcceptance.h"
+#include "Tamber/Auth/LegalAcceptance.h"
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/RequestId.h"
@@ -175,11 +175,11 @@ bool SSO_API::verifyDOB(int32_t& choice, Container& response, Container& age, bo
     }
     dateGiven = true;
     int64_t cutoff = Utility::getAgeLimitTime();
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
+    const RequestSettings& common = RequestSettings::current();
     Strings* strings = HeapSingleton<Strings>::peekInstance();
     const string threshold = textOf(m_strings, "AgeGate_Threshold");
-    if (strings != nullptr && common != nullptr &&
-        strings->areStringsPresent(staticstring::literal("sso"), common->locale, false) == 2 && !threshold.empty()) {
+    if (strings != nullptr &&
+        strings->areStringsPresent(staticstring::literal("sso"), common.locale, false) == 2 && !threshold.empty()) {
         Logger::log(1, "Login String Threshold: %s", threshold.c_str());
         cutoff = Utility::parseTime(threshold.c_str(), true, false);
     }
@@ -274,8 +274,8 @@ bool SSO_API::ReadLegal(uint32_t flags, bool& asked, bool& allAccepted, bool& op
     const string body = getExtendedString(extension.c_str(), "Legal_Body");
     const string buttons = getExtendedString(extension.c_str(), "Legal_Buttons");
     legalTextUnavailable = false;
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    const string locale = common != nullptr ? common->locale : string();
+    const RequestSettings& common = RequestSettings::current();
+    const string locale = common.locale;
     Legal* legal = HeapSingleton<Legal>::peekInstance();
     bool rejected = false;
     while (!rejected) {
@@ -319,102 +319,117 @@ bool SSO_API::ReadLegal(uint32_t flags, bool& asked, bool& allAccepted, bool& op
         }
         if (reads.count == 0)
             break;
-        for (int32_t i = 0; i < reads.count && i < LegalAcceptance::ReadRequestList::kPlaces; ++i) {
-            LegalAcceptance::ReadRequest& read = reads.requests[i];
-            bool again = true;
-            while (again) {
-                again = false;
-                Container text;
-                const int32_t start = offline ? 0 : read.startIndex;
-                const int32_t count = offline ? read.totalSize : read.count;
-                const int32_t got = legal != nullptr ? legal->GetText(Context::GetInstance().nextRequestId(),
-                                                                      flags & 0xFFFF0000u, locale, region, read.type,
-                                                                      start, count, &text, nullptr)
-                                                     : -1;
-                Container* result = nullptr;
-                text.findContainer(staticstring::literal("result"), result);
-                if (got < 0) {
-                    Logger::log(3, "SSO_API::Logon:ReadLegal(): Legal::GetText(): Count not read legal text, "
-                                   "switching to CheckOfflineTOS()");
-                    legalTextUnavailable = true;
-                    break;
-                }
-                string docTitle;
-                string docBody;
-                if (result == nullptr || result->findString(staticstring::literal("title"), docTitle) == Container::end() ||
-                    result->findString(staticstring::literal("body"), docBody) == Container::end()) {
-                    Logger::log(3, "SSO_API::Logon:ReadLegal(): Legal::GetText(): Count not read legal text.");
-                    if ((flags & COMMON_SILENT) == 0)
-                        if (SSO_Listener* status = target)
-                            status->ConnectionStatus(getString("Status_Title").c_str(),
-                                                     getString("Status_Body_Offline").c_str(),
-                                                     getString("Status_Buttons").c_str());
-                    dropReadAnswers(answers);
-                    break;
-                }
-                int64_t shownCount = count;
-                int64_t shownStart = start;
-                int64_t shownTotal = read.totalSize;
-                std::string shownBody(docBody.c_str());
-                if (offline && read.count < read.totalSize) {
-                    // The cache holds the whole text: cut the window the player asked for.
-                    shownBody = utf8Window(shownBody, read.startIndex, read.count > 0 ? read.count - 1 : 0);
-                    shownCount = read.count;
-                    shownStart = read.startIndex;
-                }
-                Container* params = nullptr;
-                int64_t c = 0, s = 0, t = 0;
-                if (!offline && text.findContainer(staticstring::literal("params"), params) != Container::end() &&
-                    params != nullptr && params->findI64(staticstring::literal("count"), c) != Container::end() &&
-                    params->findI64(staticstring::literal("startIndex"), s) != Container::end() &&
-                    params->findI64(staticstring::literal("totalSize"), t) != Container::end()) {
-                    shownCount = c;
-                    shownStart = s;
-                    shownTotal = t;
-                }
-                Container window;
-                window.insertI64(staticstring::literal("count"), shownCount);
-                window.insertI64(staticstring::literal("startIndex"), shownStart);
-                window.insertI64(staticstring::literal("totalSize"), shownTotal);
-                window.insertBool(staticstring::literal("isLegacy"), false);
-                if (target != nullptr)
-                    target->GetTOSAccept(docTitle.c_str(), shownBody.c_str(), getString("LegalText_Buttons").c_str(),
-                                         &window);
-                bool decision = false;
-                Container::iterator given = window.find(staticstring::literal("tosAccepted"));
-                if (given != Container::end() && given->isOfType(Container::T_String)) {
-                    const std::string said(given->AsString().c_str());
-                    int64_t newStart = 0;
-                    int64_t newCount = 0;
-                    if (said == "ok") {
-                        Logger::log(1, "SSO_API::Logon:ReadLegal(): User clicked OK on Legal Text.");
-                        dropReadAnswers(answers);
-                        break;
-                    }
-                    if (readWindow(said, newStart, newCount)) {
-                        const int64_t total = read.totalSize < 0 ? 0 : read.totalSize;
-                        read.count = clampInt(newCount, 0, total);
-                        const int64_t last = total - read.count;
-                        read.startIndex = clampInt(newStart, 0, last > 0 ? last : 0);
-                        again = true;
-                        continue;
-                    }
-                    decision = said == "true";
-                } else if (given != Container::end() && given->isOfType(Container::T_Bool)) {
-                    decision = given->AsBool();
-                }
-                LegalAcceptance::setDocumentAcceptance(decision, read.context, documents, legalRecord);
-                Utility::logMessage(0, "tamber::SSO_API::ReadLegal", "User agreed or disagreed to an Item", legalRecord);
-                if (decision) {
-                    Logger::log(1, "SSO_API::Logon:ReadLegal(): User answered Legal Text with true.");
-                } else {
-                    Logger::log(1, "SSO_API::Logon:ReadLegal(): User rejected Legal Text Read.");
-                    rejected = true;
-                }
-            }
-        }
+        for (int32_t i = 0; i < reads.count && i < LegalAcceptance::ReadRequestList::kPlaces; ++i)
+            if (readLegalDocument(flags, reads.requests[i], answers, documents, legalRecord, target, legal, locale,
+                                  region, offline))
+                rejected = true;
     }
     return !rejected;
+}
+
+bool SSO_API::readLegalDocument(uint32_t flags, LegalAcceptance::ReadRequest& read, Container& answers,
+                                Container& documents, Container& legalRecord, SSO_Listener* target, Legal* legal,
+                                const string& locale, const string& region, bool offline)
+{
+    bool rejected = false;
+    bool again = true;
+    while (again) {
+        again = false;
+        Container text;
+        const int32_t start = offline ? 0 : read.startIndex;
+        const int32_t count = offline ? read.totalSize : read.count;
+        const int32_t got = legal != nullptr ? legal->GetText(Context::GetInstance().nextRequestId(),
+                                                              flags & 0xFFFF0000u, locale, region, read.type, start,
+                                                              count, &text, nullptr)
+                                             : -1;
+        Container* result = nullptr;
+        text.findContainer(staticstring::literal("result"), result);
+        if (got < 0) {
+            Logger::log(3, "SSO_API::Logon:ReadLegal(): Legal::GetText(): Count not read legal text, "
+                           "switching to CheckOfflineTOS()");
+            legalTextUnavailable = true;
+            break;
+        }
+        string docTitle;
+        string docBody;
+        if (result == nullptr || result->findString(staticstring::literal("title"), docTitle) == Container::end() ||
+            result->findString(staticstring::literal("body"), docBody) == Container::end()) {
+            Logger::log(3, "SSO_API::Logon:ReadLegal(): Legal::GetText(): Count not read legal text.");
+            if ((flags & COMMON_SILENT) == 0)
+                if (SSO_Listener* status = target)
+                    status->ConnectionStatus(getString("Status_Title").c_str(),
+                                             getString("Status_Body_Offline").c_str(),
+                                             getString("Status_Buttons").c_str());
+            dropReadAnswers(answers);
+            break;
+        }
+        Container window;
+        showLegalTextWindow(read, text, docTitle, docBody, start, count, offline, target, window);
+        bool decision = false;
+        Container::iterator given = window.find(staticstring::literal("tosAccepted"));
+        if (given != Container::end() && given->isOfType(Container::T_String)) {
+            const std::string said(given->AsString().c_str());
+            int64_t newStart = 0;
+            int64_t newCount = 0;
+            if (said == "ok") {
+                Logger::log(1, "SSO_API::Logon:ReadLegal(): User clicked OK on Legal Text.");
+                dropReadAnswers(answers);
+                break;
+            }
+            if (readWindow(said, newStart, newCount)) {
+                const int64_t total = read.totalSize < 0 ? 0 : read.totalSize;
+                read.count = clampInt(newCount, 0, total);
+                const int64_t last = total - read.count;
+                read.startIndex = clampInt(newStart, 0, last > 0 ? last : 0);
+                again = true;
+                continue;
+            }
+            decision = said == "true";
+        } else if (given != Container::end() && given->isOfType(Container::T_Bool)) {
+            decision = given->AsBool();
+        }
+        LegalAcceptance::setDocumentAcceptance(decision, read.context, documents, legalRecord);
+        Utility::logMessage(0, "tamber::SSO_API::ReadLegal", "User agreed or disagreed to an Item", legalRecord);
+        if (decision) {
+            Logger::log(1, "SSO_API::Logon:ReadLegal(): User answered Legal Text with true.");
+        } else {
+            Logger::log(1, "SSO_API::Logon:ReadLegal(): User rejected Legal Text Read.");
+            rejected = true;
+        }
+    }
+    return rejected;
+}
+
+void SSO_API::showLegalTextWindow(const LegalAcceptance::ReadRequest& read, Container& text, const string& docTitle,
+                                  const string& docBody, int32_t start, int32_t count, bool offline,
+                                  SSO_Listener* target, Container& window)
+{
+    int64_t shownCount = count;
+    int64_t shownStart = start;
+    int64_t shownTotal = read.totalSize;
+    std::string shownBody(docBody.c_str());
+    if (offline && read.count < read.totalSize) {
+        // The cache holds the whole text: cut the window the player asked for.
+        shownBody = utf8Window(shownBody, read.startIndex, read.count > 0 ? read.count - 1 : 0);
+        shownCount = read.count;
+        shownStart = read.startIndex;
+    }
+    Container* params = nullptr;
+    int64_t c = 0, s = 0, t = 0;
+    if (!offline && text.findContainer(staticstring::literal("params"), params) != Container::end() &&
+        params != nullptr && params->findI64(staticstring::literal("count"), c) != Container::end() &&
+        params->findI64(staticstring::literal("startIndex"), s) != Container::end() &&
+        params->findI64(staticstring::literal("totalSize"), t) != Container::end()) {
+        shownCount = c;
+        shownStart = s;
+        shownTotal = t;
+    }
+    window.insertI64(staticstring::literal("count"), shownCount);
+    window.insertI64(staticstring::literal("startIndex"), shownStart);
+    window.insertI64(staticstring::literal("totalSize"), shownTotal);
+    window.insertBool(staticstring::literal("isLegacy"), false);
+    if (target != nullptr)
+        target->GetTOSAccept(docTitle.c_str(), shownBody.c_str(), getString("LegalText_Buttons").c_str(), &window);
 }
 
 } // namespace tamber

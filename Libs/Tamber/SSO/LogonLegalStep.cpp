@@ -1,7 +1,7 @@
 // A logon attempt that the service answered "terms, legal agreements or date of birth
 // missing" (-3001): the questions it asks the player before the attempt is repeated, or, for
 // an answer from the cache, whether the player may go on without them.
-#include "Tamber/API/Legal/LegalAcceptance.h"
+#include "Tamber/Auth/LegalAcceptance.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Logger.h"
@@ -53,6 +53,33 @@ int32_t modeResult(uint32_t flags, int32_t result)
     return result;
 }
 
+// A cached answer asks for legal agreement: no dialogue is shown; only optional documents
+// let a full logon stand, anonymous players keep a valid access token.
+void cachedLegalStep(uint32_t flags, int32_t& result, Container& response, Container& legalRecord)
+{
+    Logger::log(1, "SSO_API::Logon:getLegalAgreementsFromResponse(): Checking if Legal Agrements are optional.");
+    Container documents(true, Container::kOwnedBySdk, false);
+    LegalAcceptance::copyDocumentList(response, documents);
+    LegalAcceptance::pruneAcceptanceRecords(legalRecord, documents);
+    Container summary;
+    LegalAcceptance::readOptionalFlag(summary, documents);
+    if (!boolOf(summary, "isOptional")) {
+        Logger::log(3, "Logging in with cache results in TOS request");
+        if ((flags & TAMBER_LOGON_NO_ANONYMOUS_ACCOUNTS) != 0) {
+            Logger::log(3, "TOS request failed because NO ANONYMOUS ACCOUNTS is set and we are logging in cached.");
+            Token::getInstance().reset(nullptr);
+            result = -11;
+        } else {
+            Logger::log(3, "TOS request failed to anonymous mode because NO ANONYMOUS ACCOUNTS is set.");
+            result = -11;
+            if (intOf(response, "accountType") == 1)
+                result = hasValidAccessToken(response) ? 5 : -11;
+        }
+    } else if (result == 5 && intOf(response, "accountType") != 1) {
+        result = 0;
+    }
+}
+
 } // namespace
 
 SSO_API::LegalStepOutcome SSO_API::legalStep(uint32_t flags, int32_t& result, int32_t choice, int32_t& savedChoice,
@@ -62,27 +89,7 @@ SSO_API::LegalStepOutcome SSO_API::legalStep(uint32_t flags, int32_t& result, in
 {
     const bool platform = (flags & TAMBER_LOGON_PLATFORM) != 0;
     if (RestRequest::isCachedResponse(response)) {
-        Logger::log(1, "SSO_API::Logon:getLegalAgreementsFromResponse(): Checking if Legal Agrements are optional.");
-        Container documents(true, Container::kOwnedBySdk, false);
-        LegalAcceptance::copyDocumentList(response, documents);
-        LegalAcceptance::pruneAcceptanceRecords(legalRecord, documents);
-        Container summary;
-        LegalAcceptance::readOptionalFlag(summary, documents);
-        if (!boolOf(summary, "isOptional")) {
-            Logger::log(3, "Logging in with cache results in TOS request");
-            if ((flags & TAMBER_LOGON_NO_ANONYMOUS_ACCOUNTS) != 0) {
-                Logger::log(3, "TOS request failed because NO ANONYMOUS ACCOUNTS is set and we are logging in cached.");
-                Token::getInstance().reset(nullptr);
-                result = -11;
-            } else {
-                Logger::log(3, "TOS request failed to anonymous mode because NO ANONYMOUS ACCOUNTS is set.");
-                result = -11;
-                if (intOf(response, "accountType") == 1)
-                    result = hasValidAccessToken(response) ? 5 : -11;
-            }
-        } else if (result == 5 && intOf(response, "accountType") != 1) {
-            result = 0;
-        }
+        cachedLegalStep(flags, result, response, legalRecord);
         retryAsked = false;
         return kLegalDone;
     }

@@ -72,113 +72,14 @@ bool SSO_API::_updateToken()
 
 int32_t SSO_API::setupLogonSession(int32_t result, Container& response, Container* answer, uint32_t flags)
 {
-    SessionStatus& record = m_sessionStatus;
     const bool fromCache = RestRequest::isCachedResponse(response);
     const string firstPartyId = textOf(answer, "firstPartyPlayerId");
     const string firstPartyLocalId = textOf(answer, "firstPartyLocalPlayerId");
     if (result < 0) {
-        if (const string playerId = textOf(&response, "playerId"); !playerId.empty())
-            record.playerId = playerId;
-        if (!firstPartyId.empty()) {
-            record.firstPartyPlayerId = firstPartyId;
-            record.encryptedFirstPartyPlayerId = Utility::encryptID(firstPartyId.c_str(), true);
-        }
-        if (!firstPartyLocalId.empty())
-            record.firstPartyLocalPlayerId = firstPartyLocalId;
-        record.heartbeatsOff = result == -10;
-        switchHeartbeats(!record.heartbeatsOff);
-        record.legalOptional = !boolOf(response, "legalMustAgree", false);
-        record.isCached = fromCache;
-        clearPlayerTokens();
+        recordFailedLogon(result, response, firstPartyId, firstPartyLocalId, fromCache);
     } else {
-        int64_t number = 0;
-        record.sessionId = textOf(&response, "sessionId");
-        record.playerId = textOf(&response, "playerId");
-        if (record.sessionId.empty()) {
-            Logger::log(3, "SSO_API::Logon(): Failed to receive session_id in logon response.");
-            clearPlayerTokens();
-            result = -102;
-        }
-        if (record.playerId.empty()) {
-            Logger::log(3, "SSO_API::Logon(): Failed to receive playerId in logon response.");
-            clearPlayerTokens();
-            result = -102;
-        } else {
-            string test2 = Utility::encryptID(record.playerId.c_str(), true);
-            if (Utility::decryptID(test2, false, true) != record.playerId)
-                Asserter::fail("m_sessionStatus.playerId == test2", __LINE__, __FILE__, "%s",
-                               "player id does not survive the id cipher");
-        }
-        if (response.findI64(staticstring::literal("platformType"), number) == response.end()) {
-            Logger::log(2, "SSO_API::Logon(): Did not receive platformtype in logon response.");
-            record.platformType = 0;
-        } else {
-            record.platformType = static_cast<int32_t>(number);
-            if (number != 0 && number != 3) {
-                Logger::log(3,
-                            "SSO_API::Logon(): Failed.  You are trying to connect to a system that isn't for your "
-                            "onlineService, %" PRId64 " != %d",
-                            number, 3);
-                clearPlayerTokens();
-                record.heartbeatsOff = true;
-                result = -10;
-            }
-        }
-        number = 0;
-        if (response.findI64(staticstring::literal("onlineStoreType"), number) == response.end())
-            Logger::log(2, "SSO_API::Logon(): Did not receive onlineStoreType in logon response.");
-        record.onlineStoreType = static_cast<int32_t>(number);
-        number = 0;
-        if (response.findI64(staticstring::literal("onlineServicePlatform"), number) == response.end())
-            Logger::log(2, "SSO_API::Logon(): Did not receive onlineServiceType in logon Response");
-        else if (number == 0)
-            Logger::log(2, "SSO_API::Logon(): No service type chosen");
-        record.onlineServicePlatform = static_cast<int32_t>(number);
-        if (!firstPartyId.empty()) {
-            record.firstPartyPlayerId = firstPartyId;
-            record.encryptedFirstPartyPlayerId = Utility::encryptID(firstPartyId.c_str(), true);
-            string test = record.encryptedFirstPartyPlayerId;
-            if (Utility::decryptID(test, false, true) != record.firstPartyPlayerId)
-                Asserter::fail("test == m_sessionStatus.firstPartyPlayerId", __LINE__, __FILE__, "%s",
-                               "first-party id does not survive the id cipher");
-        } else {
-            Logger::log(3, "SSO_API::Logon(): Failed to receive firstPartyPlayerId in logon info.");
-            record.firstPartyPlayerId.clear();
-            record.encryptedFirstPartyPlayerId.clear();
-        }
-        record.firstPartyLocalPlayerId = firstPartyLocalId;
-        record.isNewPlayer = boolOf(response, "isNewPlayer", false);
-        record.firstTimeInApp = !boolOf(response, "hasPlayedApp", false);
-        bool verified = false;
-        const bool verifiedPresent = response.findBool(staticstring::literal("isVerified"), verified) != response.end();
-        record.isVerified = verified;
-        if (verifiedPresent && result == 0)
-            result = 3;
-        if (fromCache) {
-            record.isCached = true;
-            if (result == 0 || result == 3)
-                result = 100;
-        }
-        record.legalOptional = !boolOf(response, "legalMustAgree", false);
-        number = 0;
-        if (response.findI64(staticstring::literal("accountType"), number) == response.end()) {
-            Logger::log(3, "SSO_API::Logon(): Failed to receive accountType in logon response.");
-            clearPlayerTokens();
-            result = -102;
-        } else {
-            record.accountType = static_cast<int32_t>(number);
-        }
-        record.fullAccountId = textOf(&response, "fullAccountId");
-        if (record.fullAccountId.empty() && record.accountType == 3) {
-            Logger::log(3, "SSO_API::setupLogonSession(PLATFORM): Failed to receive fullAccountId with accountType = "
-                           "FULL.");
-            if ((flags & TAMBER_LOGON_PLATFORM) != 0)
-                Asserter::fail("always", __LINE__, __FILE__, "%s", "a full account without its id");
-            record.fullAccountId = record.playerId;
-        }
-        if (record.heartbeatsOff)
-            clearPlayerTokens();
-        switchHeartbeats(!record.heartbeatsOff);
+        result = recordLogonSession(result, response);
+        result = recordLogonPlayer(result, response, firstPartyId, firstPartyLocalId, fromCache, flags);
     }
     const char* mode = ssoModeName(flags);
     if (_updateToken())
@@ -186,6 +87,127 @@ int32_t SSO_API::setupLogonSession(int32_t result, Container& response, Containe
                     kTokenMask, static_cast<unsigned long long>(tokenSettings.refreshExpiresOn()));
     else
         Logger::log(0, "setupLogonSession(%s): Successful Logon without valid token? (Result = %d).", mode, result);
+    return result;
+}
+
+void SSO_API::recordFailedLogon(int32_t result, Container& response, const string& firstPartyId,
+                                const string& firstPartyLocalId, bool fromCache)
+{
+    SessionStatus& record = m_sessionStatus;
+    if (const string playerId = textOf(&response, "playerId"); !playerId.empty())
+        record.playerId = playerId;
+    if (!firstPartyId.empty()) {
+        record.firstPartyPlayerId = firstPartyId;
+        record.encryptedFirstPartyPlayerId = Utility::encryptID(firstPartyId.c_str(), true);
+    }
+    if (!firstPartyLocalId.empty())
+        record.firstPartyLocalPlayerId = firstPartyLocalId;
+    record.heartbeatsOff = result == -10;
+    switchHeartbeats(!record.heartbeatsOff);
+    record.legalOptional = !boolOf(response, "legalMustAgree", false);
+    record.isCached = fromCache;
+    clearPlayerTokens();
+}
+
+int32_t SSO_API::recordLogonSession(int32_t result, Container& response)
+{
+    SessionStatus& record = m_sessionStatus;
+    int64_t number = 0;
+    record.sessionId = textOf(&response, "sessionId");
+    record.playerId = textOf(&response, "playerId");
+    if (record.sessionId.empty()) {
+        Logger::log(3, "SSO_API::Logon(): Failed to receive session_id in logon response.");
+        clearPlayerTokens();
+        result = -102;
+    }
+    if (record.playerId.empty()) {
+        Logger::log(3, "SSO_API::Logon(): Failed to receive playerId in logon response.");
+        clearPlayerTokens();
+        result = -102;
+    } else {
+        string test2 = Utility::encryptID(record.playerId.c_str(), true);
+        if (Utility::decryptID(test2, false, true) != record.playerId)
+            Asserter::fail("m_sessionStatus.playerId == test2", __LINE__, __FILE__, "%s",
+                           "player id does not survive the id cipher");
+    }
+    if (response.findI64(staticstring::literal("platformType"), number) == response.end()) {
+        Logger::log(2, "SSO_API::Logon(): Did not receive platformtype in logon response.");
+        record.platformType = 0;
+    } else {
+        record.platformType = static_cast<int32_t>(number);
+        if (number != 0 && number != 3) {
+            Logger::log(3,
+                        "SSO_API::Logon(): Failed.  You are trying to connect to a system that isn't for your "
+                        "onlineService, %" PRId64 " != %d",
+                        number, 3);
+            clearPlayerTokens();
+            record.heartbeatsOff = true;
+            result = -10;
+        }
+    }
+    number = 0;
+    if (response.findI64(staticstring::literal("onlineStoreType"), number) == response.end())
+        Logger::log(2, "SSO_API::Logon(): Did not receive onlineStoreType in logon response.");
+    record.onlineStoreType = static_cast<int32_t>(number);
+    number = 0;
+    if (response.findI64(staticstring::literal("onlineServicePlatform"), number) == response.end())
+        Logger::log(2, "SSO_API::Logon(): Did not receive onlineServiceType in logon Response");
+    else if (number == 0)
+        Logger::log(2, "SSO_API::Logon(): No service type chosen");
+    record.onlineServicePlatform = static_cast<int32_t>(number);
+    return result;
+}
+
+int32_t SSO_API::recordLogonPlayer(int32_t result, Container& response, const string& firstPartyId,
+                                   const string& firstPartyLocalId, bool fromCache, uint32_t flags)
+{
+    SessionStatus& record = m_sessionStatus;
+    int64_t number = 0;
+    if (!firstPartyId.empty()) {
+        record.firstPartyPlayerId = firstPartyId;
+        record.encryptedFirstPartyPlayerId = Utility::encryptID(firstPartyId.c_str(), true);
+        string test = record.encryptedFirstPartyPlayerId;
+        if (Utility::decryptID(test, false, true) != record.firstPartyPlayerId)
+            Asserter::fail("test == m_sessionStatus.firstPartyPlayerId", __LINE__, __FILE__, "%s",
+                           "first-party id does not survive the id cipher");
+    } else {
+        Logger::log(3, "SSO_API::Logon(): Failed to receive firstPartyPlayerId in logon info.");
+        record.firstPartyPlayerId.clear();
+        record.encryptedFirstPartyPlayerId.clear();
+    }
+    record.firstPartyLocalPlayerId = firstPartyLocalId;
+    record.isNewPlayer = boolOf(response, "isNewPlayer", false);
+    record.firstTimeInApp = !boolOf(response, "hasPlayedApp", false);
+    bool verified = false;
+    const bool verifiedPresent = response.findBool(staticstring::literal("isVerified"), verified) != response.end();
+    record.isVerified = verified;
+    if (verifiedPresent && result == 0)
+        result = 3;
+    if (fromCache) {
+        record.isCached = true;
+        if (result == 0 || result == 3)
+            result = 100;
+    }
+    record.legalOptional = !boolOf(response, "legalMustAgree", false);
+    number = 0;
+    if (response.findI64(staticstring::literal("accountType"), number) == response.end()) {
+        Logger::log(3, "SSO_API::Logon(): Failed to receive accountType in logon response.");
+        clearPlayerTokens();
+        result = -102;
+    } else {
+        record.accountType = static_cast<int32_t>(number);
+    }
+    record.fullAccountId = textOf(&response, "fullAccountId");
+    if (record.fullAccountId.empty() && record.accountType == 3) {
+        Logger::log(3, "SSO_API::setupLogonSession(PLATFORM): Failed to receive fullAccountId with accountType = "
+                       "FULL.");
+        if ((flags & TAMBER_LOGON_PLATFORM) != 0)
+            Asserter::fail("always", __LINE__, __FILE__, "%s", "a full account without its id");
+        record.fullAccountId = record.playerId;
+    }
+    if (record.heartbeatsOff)
+        clearPlayerTokens();
+    switchHeartbeats(!record.heartbeatsOff);
     return result;
 }
 

@@ -4,6 +4,8 @@
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/SSO/SSO_API.h"
 
+#include <optional>
+
 namespace tamber {
 
 namespace {
@@ -118,6 +120,155 @@ Text plainSuccess(uint32_t body)
     }
 }
 
+// The rows of a logon, link, unlink or upgrade: with CREATE these results fall to the rows below.
+std::optional<Text> accountStatusText(int32_t result, uint32_t body)
+{
+    switch (result) {
+    case 13:
+        return notVerified("SSO_API::Logon(): Success...Not Verified...", body);
+    case -114:
+        return failure("SSO_API::Logon(): Failed...Whitelist Failed...", "Status_Body_PortvaneWhitelisted");
+    case -113:
+        return failure("SSO_API::Logon(): Failed...At Capacity...", "Status_Body_PortvaneAtCapacity");
+    case -107:
+        return failure("SSO_API::Logon(): Failed...App Blocked...", "Status_Body_PortvaneIsBanned");
+    case -10:
+        return failure("SSO_API::Logon(): Failed...Banned...", body == kBodyLogon || body == kBodyLink
+                                                                   ? "Status_Body_AccountBanned"
+                                                                   : "Status_Body_PlayerBanned");
+    case -8:
+        return failure("SSO_API::Logon(): Failed...myZeph account already linked to someone...",
+                       body == kBodyLink ? "Status_Body_LinkFailInUse" : failBody(body));
+    case -4:
+        return notVerified("SSO_API::Logon(): Failed...Not Verified...", body);
+    case -3: {
+        const char* text = body == kBodyLogon  ? "Status_Body_LogonFailLocked"
+                           : body == kBodyLink ? "Status_Body_LinkFailLocked"
+                                               : failBody(body);
+        return failure("SSO_API::Logon(): Failed...Locked...", text);
+    }
+    case 11: {
+        constexpr const char* line = "SSO_API::Logon(): Success, but...myZeph account is already linked to something...";
+        switch (body) {
+        case kBodyLogon:
+            return success(line, "Status_Body_LogonSuccess", false);
+        case kBodyLink:
+            return failure(line, "Status_Body_LinkFailInUse");
+        case kBodyUnlink:
+            return failure(line, "Status_Body_UnlinkFail");
+        case kBodyUpgrade:
+            return Text{line, "Status_Body_UpgradeFail", Text::kPlain, false, true};
+        default:
+            return success(line, "Status_Body_LogonSuccess", true);
+        }
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// Failures every kind of logon names.
+std::optional<Text> failedStatusText(int32_t result, uint32_t body)
+{
+    switch (result) {
+    case -110:
+        return failure("SSO_API::Logon(): Failed Offline", "Status_Body_Offline");
+    case -7:
+        return failure("SSO_API::Logon(): Failed...Already Linked to a myZeph account...",
+                       body == kBodyLink ? "Status_Body_LinkFailAlreadyLinked" : failBody(body));
+    case -12: {
+        constexpr const char* line =
+            "SSO_API::Logon(): Error user is not old enough for 1st Party Mode or Full/myZeph Account Logon";
+        if (body == kBodyCreate)
+            return failure(line, "Status_Body_CreateFailAge");
+        return failure(line, changesAccount(body) ? failBody(body) : "Status_Body_LogonFailAge");
+    }
+    case -11: {
+        constexpr const char* line = "SSO_API::Logon(): Error user did not agree to legal agreements, anonymous is "
+                                     "turned off or not 1st Party mode";
+        switch (body) {
+        case kBodyLink:
+            return failure(line, "Status_Body_LinkFailLegal", Text::kManifest);
+        case kBodyUnlink:
+            return failure(line, "Status_Body_UnlinkFail");
+        case kBodyUpgrade:
+            return failure(line, "Status_Body_UpgradeFailLegal", Text::kManifest);
+        default:
+            return failure(line, "Status_Body_LogonFailLegal", Text::kManifest);
+        }
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// Signed on, but short of what was asked (or anonymously, or from cached credentials).
+std::optional<Text> partialStatusText(int32_t result, uint32_t body)
+{
+    switch (result) {
+    case 10: {
+        constexpr const char* line = "SSO_API::Logon(): Success, but...Already Linked to a myZeph account...";
+        switch (body) {
+        case kBodyCreate:
+            return failure(line, "Status_Body_CreateSuccessLinkFail");
+        case kBodyLink:
+            return failure(line, "Status_Body_LinkFailAlreadyLinked");
+        case kBodyUnlink:
+            return success(line, "Status_Body_UnlinkSuccess", true);
+        case kBodyUpgrade:
+            return Text{line, "Status_Body_UpgradeFail", Text::kPlain, false, true};
+        default:
+            return success(line, "Status_Body_LogonSuccess", true);
+        }
+    }
+    case 12: {
+        constexpr const char* line = "SSO_API::Logon(): User failed age gate, Anonymous logon successful...";
+        switch (body) {
+        case kBodyCreate:
+            return failure(line, "Status_Body_CreateFailAge");
+        case kBodyUnlink:
+            return failure(line, "Status_Body_UnlinkFail");
+        case kBodyUpgrade:
+            return failure(line, "Status_Body_UpgradeFailAge");
+        default:
+            return failure(line, "Status_Body_LogonFailAge");
+        }
+    }
+    case 9: {
+        constexpr const char* line = "SSO_API::Logon(): User failed legal agreement, Anonymous logon successful.";
+        switch (body) {
+        case kBodyUnlink:
+            return success(line, "Status_Body_UnlinkSuccess", true);
+        case kBodyCreate:
+        case kBodyLink:
+        case kBodyUpgrade:
+            return failure(line, failBody(body));
+        default:
+            return success(line, "Status_Body_LogonSuccess", true);
+        }
+    }
+    case 6:
+    case 7:
+    case 8: {
+        constexpr const char* line = "SSO_API::Logon(): Error on LINK/UNLINK/CREATE, user still logged in.";
+        if (changesAccount(body))
+            return failure(line, failBody(body), Text::kOffline);
+        return success(line, "Status_Body_LogonSuccess", true);
+    }
+    case 5:
+        if (changesAccount(body))
+            return failure("SSO_API::Logon(): Used logged in anonymously.", failBody(body));
+        return success("SSO_API::Logon(): Used logged in anonymously.", "Status_Body_LogonSuccessAnonymous", true);
+    case 100:
+        if (changesAccount(body))
+            return failure("SSO_API::Logon(): Used logged in via cached credentials.", failBody(body));
+        return success("SSO_API::Logon(): Used logged in via cached credentials.", "Status_Body_OfflineLogonSuccess",
+                       false);
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 const char* SSO_API::statusTitleKey(uint32_t flags, bool success)
@@ -180,141 +331,16 @@ SSO_API::LogonStatusText SSO_API::logonStatusText(int32_t result, int32_t choice
 {
     const bool create = (flags & TAMBER_LOGON_CREATE) != 0;
     const uint32_t body = create ? kBodyCreate : titleMode(flags);
-    // With CREATE these results fall to the general rows below.
-    if (!create) {
-        switch (result) {
-        case 13:
-            return notVerified("SSO_API::Logon(): Success...Not Verified...", body);
-        case -114:
-            return failure("SSO_API::Logon(): Failed...Whitelist Failed...", "Status_Body_PortvaneWhitelisted");
-        case -113:
-            return failure("SSO_API::Logon(): Failed...At Capacity...", "Status_Body_PortvaneAtCapacity");
-        case -107:
-            return failure("SSO_API::Logon(): Failed...App Blocked...", "Status_Body_PortvaneIsBanned");
-        case -10:
-            return failure("SSO_API::Logon(): Failed...Banned...", body == kBodyLogon || body == kBodyLink
-                                                                       ? "Status_Body_AccountBanned"
-                                                                       : "Status_Body_PlayerBanned");
-        case -8:
-            return failure("SSO_API::Logon(): Failed...myZeph account already linked to someone...",
-                           body == kBodyLink ? "Status_Body_LinkFailInUse" : failBody(body));
-        case -4:
-            return notVerified("SSO_API::Logon(): Failed...Not Verified...", body);
-        case -3: {
-            const char* text = body == kBodyLogon  ? "Status_Body_LogonFailLocked"
-                               : body == kBodyLink ? "Status_Body_LinkFailLocked"
-                                                   : failBody(body);
-            return failure("SSO_API::Logon(): Failed...Locked...", text);
-        }
-        case 11: {
-            constexpr const char* line = "SSO_API::Logon(): Success, but...myZeph account is already linked to something...";
-            switch (body) {
-            case kBodyLogon:
-                return success(line, "Status_Body_LogonSuccess", false);
-            case kBodyLink:
-                return failure(line, "Status_Body_LinkFailInUse");
-            case kBodyUnlink:
-                return failure(line, "Status_Body_UnlinkFail");
-            case kBodyUpgrade:
-                return {line, "Status_Body_UpgradeFail", Text::kPlain, false, true};
-            default:
-                return success(line, "Status_Body_LogonSuccess", true);
-            }
-        }
-        default:
-            break;
-        }
-    }
-    switch (result) {
-    case -110:
-        return failure("SSO_API::Logon(): Failed Offline", "Status_Body_Offline");
-    case -7:
-        return failure("SSO_API::Logon(): Failed...Already Linked to a myZeph account...",
-                       body == kBodyLink ? "Status_Body_LinkFailAlreadyLinked" : failBody(body));
-    case -12: {
-        constexpr const char* line =
-            "SSO_API::Logon(): Error user is not old enough for 1st Party Mode or Full/myZeph Account Logon";
-        if (body == kBodyCreate)
-            return failure(line, "Status_Body_CreateFailAge");
-        return failure(line, changesAccount(body) ? failBody(body) : "Status_Body_LogonFailAge");
-    }
-    case -11: {
-        constexpr const char* line = "SSO_API::Logon(): Error user did not agree to legal agreements, anonymous is "
-                                     "turned off or not 1st Party mode";
-        switch (body) {
-        case kBodyLink:
-            return failure(line, "Status_Body_LinkFailLegal", Text::kManifest);
-        case kBodyUnlink:
-            return failure(line, "Status_Body_UnlinkFail");
-        case kBodyUpgrade:
-            return failure(line, "Status_Body_UpgradeFailLegal", Text::kManifest);
-        default:
-            return failure(line, "Status_Body_LogonFailLegal", Text::kManifest);
-        }
-    }
-    case 10: {
-        constexpr const char* line = "SSO_API::Logon(): Success, but...Already Linked to a myZeph account...";
-        switch (body) {
-        case kBodyCreate:
-            return failure(line, "Status_Body_CreateSuccessLinkFail");
-        case kBodyLink:
-            return failure(line, "Status_Body_LinkFailAlreadyLinked");
-        case kBodyUnlink:
-            return success(line, "Status_Body_UnlinkSuccess", true);
-        case kBodyUpgrade:
-            return {line, "Status_Body_UpgradeFail", Text::kPlain, false, true};
-        default:
-            return success(line, "Status_Body_LogonSuccess", true);
-        }
-    }
-    case 12: {
-        constexpr const char* line = "SSO_API::Logon(): User failed age gate, Anonymous logon successful...";
-        switch (body) {
-        case kBodyCreate:
-            return failure(line, "Status_Body_CreateFailAge");
-        case kBodyUnlink:
-            return failure(line, "Status_Body_UnlinkFail");
-        case kBodyUpgrade:
-            return failure(line, "Status_Body_UpgradeFailAge");
-        default:
-            return failure(line, "Status_Body_LogonFailAge");
-        }
-    }
-    case 9: {
-        constexpr const char* line = "SSO_API::Logon(): User failed legal agreement, Anonymous logon successful.";
-        switch (body) {
-        case kBodyUnlink:
-            return success(line, "Status_Body_UnlinkSuccess", true);
-        case kBodyCreate:
-        case kBodyLink:
-        case kBodyUpgrade:
-            return failure(line, failBody(body));
-        default:
-            return success(line, "Status_Body_LogonSuccess", true);
-        }
-    }
-    case 6:
-    case 7:
-    case 8: {
-        constexpr const char* line = "SSO_API::Logon(): Error on LINK/UNLINK/CREATE, user still logged in.";
-        if (changesAccount(body))
-            return failure(line, failBody(body), Text::kOffline);
-        return success(line, "Status_Body_LogonSuccess", true);
-    }
-    case 5:
-        if (changesAccount(body))
-            return failure("SSO_API::Logon(): Used logged in anonymously.", failBody(body));
-        return success("SSO_API::Logon(): Used logged in anonymously.", "Status_Body_LogonSuccessAnonymous", true);
-    case 100:
-        if (changesAccount(body))
-            return failure("SSO_API::Logon(): Used logged in via cached credentials.", failBody(body));
-        return success("SSO_API::Logon(): Used logged in via cached credentials.", "Status_Body_OfflineLogonSuccess",
-                       false);
-    default:
-        if (result < 0)
-            return otherFailure(choice, body);
-        return plainSuccess(body);
-    }
+    if (!create)
+        if (std::optional<Text> text = accountStatusText(result, body))
+            return *text;
+    if (std::optional<Text> text = failedStatusText(result, body))
+        return *text;
+    if (std::optional<Text> text = partialStatusText(result, body))
+        return *text;
+    if (result < 0)
+        return otherFailure(choice, body);
+    return plainSuccess(body);
 }
 
 void SSO_API::showLogonStatus(SSO_Listener* target, int32_t result, int32_t choice, uint32_t flags, bool offline)

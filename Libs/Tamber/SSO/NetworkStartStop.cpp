@@ -4,9 +4,9 @@
 #include <chrono>
 #include <thread>
 
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Logger.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/SSO/SSO_API.h"
 
@@ -57,7 +57,7 @@ int32_t SSO_API::startNetworkBody(int32_t command, uint32_t flags, Container*)
 int32_t SSO_API::fullNetworkStart(int32_t command, uint32_t flags)
 {
     PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance();
-    COMMON* common = HeapSingleton<COMMON>::peekInstance();
+    CommonFace* common = CommonFace::peek();
     if (common != nullptr) {
         common->forceDebugMode(true, false, true);
         common->forceRestLogToFile(true);

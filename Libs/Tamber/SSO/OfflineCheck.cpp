@@ -2,14 +2,14 @@
 // happened, and the offline terms check that shows the cached legal documents and keeps the
 // player's answer in the per-user offline record.
 #include "Tamber/API/Legal/Legal.h"
-#include "Tamber/API/Legal/LegalAcceptance.h"
+#include "Tamber/Auth/LegalAcceptance.h"
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/IdCipher.h"
 #include "Tamber/Framework/Logger.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/TextTests.h"
 #include "Tamber/Framework/ThreadCommand.h"
@@ -36,8 +36,8 @@ bool isPortvaneRefusal(int32_t result)
 
 string offlineLocale()
 {
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    const string locale = common != nullptr ? common->locale : string();
+    const RequestSettings& common = RequestSettings::current();
+    const string locale = common.locale;
     string alias;
     if (Strings* strings = HeapSingleton<Strings>::peekInstance())
         strings->getLocaleAlias(alias, locale);
@@ -113,8 +113,7 @@ int32_t SSO_API::CheckOffline(int32_t result, int32_t command, uint32_t flags, S
 int32_t SSO_API::CheckOfflineTOS(int32_t command, uint32_t flags, Container* results, Container* loginInfo,
                                  Completion callback, bool fromLogon)
 {
-    if (COMMON* common = HeapSingleton<COMMON>::peekInstance())
-        flags |= common->flags;
+    flags |= RequestSettings::current().flags;
     if (!m_sessionStatus.logonInProgress)
         m_savedSessionStatus = m_sessionStatus;
     const string locale = offlineLocale();
@@ -148,15 +147,40 @@ int32_t SSO_API::CheckOfflineTOS(int32_t command, uint32_t flags, Container* res
                                fromLogon);
 }
 
+struct OfflineTosRun {
+    OfflineTosRun(int32_t command, uint32_t flags, Container* results, Container& loginInfo,
+                  SSO_API::Completion callback, SSO_Listener* target, Container& out, bool fromLogon)
+        : command(command), flags(flags), results(results), loginInfo(loginInfo), callback(callback), target(target),
+          out(out), platform((flags & TAMBER_LOGON_PLATFORM) != 0), silent((flags & COMMON_SILENT) != 0),
+          legacy((flags & TAMBER_LOGON_LEGACY_TOS) != 0), result(fromLogon ? -13 : 0)
+    {
+    }
+
+    int32_t command;
+    uint32_t flags;
+    Container* results;
+    Container& loginInfo;
+    SSO_API::Completion callback;
+    SSO_Listener* target;
+    Container& out;
+    bool platform;
+    bool silent;
+    bool legacy;
+    Container platformInfo;
+    Container legalRecord;
+    int32_t result;
+    bool asked = false;
+    bool skipLegal = false;
+    bool hasId = true;
+    string region;
+};
+
 int32_t SSO_API::checkOfflineTosBody(int32_t command, uint32_t flags, Container* results, Container& loginInfo,
                                      Completion callback, bool fromLogon)
 {
-    SSO_Listener* target = listenerFor(flags);
-    const bool platform = (flags & TAMBER_LOGON_PLATFORM) != 0;
-    const bool silent = (flags & COMMON_SILENT) != 0;
-    const bool legacy = (flags & TAMBER_LOGON_LEGACY_TOS) != 0;
     Container scratchResults;
     Container& out = results != nullptr && results != &Container::GetEmpty() ? *results : scratchResults;
+    OfflineTosRun run(command, flags, results, loginInfo, callback, listenerFor(flags), out, fromLogon);
     m_sessionStatus.reset();
     out.clear(Container::kOwnedBySdk, false);
     refreshLanguages(flags & 0xFFFF0000u);
@@ -164,130 +188,158 @@ int32_t SSO_API::checkOfflineTosBody(int32_t command, uint32_t flags, Container*
                 offlineLocale().c_str(), nullptr);
     Logger::log(1, "CheckOfflineTOS: Checking if user has agreed to a TOS when myZeph is down or they are not "
                    "connected to the internet");
-    Container platformInfo;
-    Container legalRecord;
-    readLegalInfo(flags, platformInfo, loginInfo, legalRecord);
+    readLegalInfo(flags, run.platformInfo, loginInfo, run.legalRecord);
 
-    int32_t result = fromLogon ? -13 : 0;
-    bool asked = false;
-    bool skipLegal = false;
-    string region;
-    const bool hasId = !(platform && m_sessionStatus.firstPartyPlayerId == string(kOfflineKey));
-    if (platform) {
-        platformInfo.findString(staticstring::literal("region"), region);
-        Logger::log(1, "CheckOfflineTOS: Checking age of user.");
-        int32_t choice = -2;
-        bool dateGiven = false;
-        Container gateResponse;
-        const bool failed = verifyDOB(choice, gateResponse, platformInfo, dateGiven);
-        if (failed && (dateGiven || hasId)) {
-            if (hasId) {
-                showLogonStatus(target, -12, choice, flags, false);
-                deliver(1, command, flags, -12, results, callback);
-                return -12;
-            }
-            result = -12;
-            skipLegal = true;
+    run.hasId = !(run.platform && m_sessionStatus.firstPartyPlayerId == string(kOfflineKey));
+    if (std::optional<int32_t> refused = checkOfflineAge(run))
+        return *refused;
+    if (!run.skipLegal)
+        askOfflineLegal(run);
+    showOfflineStatus(run);
+    deliver(1, command, flags, run.result, results, callback);
+    return run.result;
+}
+
+// On a platform, the player's age: too young with a platform id ends the check (-12).
+std::optional<int32_t> SSO_API::checkOfflineAge(OfflineTosRun& run)
+{
+    if (!run.platform)
+        return std::nullopt;
+    run.platformInfo.findString(staticstring::literal("region"), run.region);
+    Logger::log(1, "CheckOfflineTOS: Checking age of user.");
+    int32_t choice = -2;
+    bool dateGiven = false;
+    Container gateResponse;
+    const bool failed = verifyDOB(choice, gateResponse, run.platformInfo, dateGiven);
+    if (failed && (dateGiven || run.hasId)) {
+        if (run.hasId) {
+            showLogonStatus(run.target, -12, choice, run.flags, false);
+            deliver(1, run.command, run.flags, -12, run.results, run.callback);
+            return -12;
         }
+        run.result = -12;
+        run.skipLegal = true;
     }
+    return std::nullopt;
+}
 
-    if (!skipLegal) {
-        const uint32_t requestFlags = (flags & 0xFFFF0000u & ~COMMON_ASYNC) | COMMON_CACHE_ONLY;
-        const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-        const string locale = common != nullptr ? common->locale : string();
-        Legal* legal = HeapSingleton<Legal>::peekInstance();
-        Container manifest;
-        const int32_t fetched = legal != nullptr ? legal->GetManifest(Context::GetInstance().nextRequestId(),
-                                                                      requestFlags, locale, region, &manifest, nullptr)
-                                                 : -1;
-        Container* listed = nullptr;
-        manifest.findContainer(staticstring::literal("result"), listed);
-        const bool hasDocuments = fetched >= 0 && listed != nullptr && LegalAcceptance::countResponseDocuments(*listed) > 0;
-        if (legacy) {
-            std::string text;
-            string tosContext;
-            int32_t collected = 0;
-            Container* documents = hasDocuments ? LegalAcceptance::findDocumentList(listed) : nullptr;
-            if (documents != nullptr) {
-                for (Container::iterator it = documents->begin(); it != Container::end(); ++it) {
-                    Container* document = nullptr;
-                    if (!it->isOfType(Container::T_Container) ||
-                        documents->findContainer(it.key(), document) == Container::end() || document == nullptr)
-                        continue;
-                    const string context = textOf(*document, "context");
-                    int64_t type = 0;
-                    int64_t total = 0;
-                    document->findI64(staticstring::literal("type"), type);
-                    document->findI64(staticstring::literal("totalSize"), total);
-                    if (!Utility::isValidID(context) || (type != 1 && type != 2))
-                        continue;
-                    Container page;
-                    const int32_t count = total < 0 ? 0 : total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
-                    if (legal->GetText(Context::GetInstance().nextRequestId(), requestFlags, locale, region,
-                                       static_cast<int32_t>(type), 0, count, &page, nullptr) < 0)
-                        continue;
-                    Container* body = nullptr;
-                    string bodyText;
-                    if (page.findContainer(staticstring::literal("result"), body) == Container::end() || body == nullptr ||
-                        body->findString(staticstring::literal("body"), bodyText) == Container::end())
-                        continue;
-                    if (type == 1) {
-                        text = std::string(bodyText.c_str()) + "\n\n" + text;
-                        tosContext = context;
-                    } else {
-                        text += "\n\n" + std::string(bodyText.c_str());
-                    }
-                    ++collected;
-                }
-            }
-            if (collected == 2 && !silent) {
-                out.insertString(staticstring::literal("tosText"), text.c_str());
-                out.insertString(staticstring::literal("tosContext"), tosContext.c_str());
-                const bool accepted = ReadTOS(asked, out, legalRecord, target);
-                if (writeLegalInfo(flags, accepted, loginInfo, legalRecord))
-                    saveClientSettings();
-                if (!accepted)
-                    result = -11;
-            } else {
-                result = -11;
-            }
-        } else if (!hasDocuments || silent) {
-            result = -11;
-        } else {
-            out.clear(Container::kOwnedBySdk, false);
-            out.copyFrom(*listed);
-            bool allAccepted = false;
-            bool optional = false;
-            const bool agreed = ReadLegal(flags, asked, allAccepted, optional, out, legalRecord, target, region, true);
-            legalTextUnavailable = false;
-            if (!optional && agreed && writeLegalInfo(flags, allAccepted, loginInfo, legalRecord))
-                saveClientSettings();
-            if (!allAccepted && !optional)
-                result = -11;
-        }
+// The cached legal documents shown, the answer kept per user; the record handed back.
+void SSO_API::askOfflineLegal(OfflineTosRun& run)
+{
+    const uint32_t requestFlags = (run.flags & 0xFFFF0000u & ~COMMON_ASYNC) | COMMON_CACHE_ONLY;
+    const RequestSettings& common = RequestSettings::current();
+    const string locale = common.locale;
+    Legal* legal = HeapSingleton<Legal>::peekInstance();
+    Container manifest;
+    const int32_t fetched = legal != nullptr ? legal->GetManifest(Context::GetInstance().nextRequestId(), requestFlags,
+                                                                  locale, run.region, &manifest, nullptr)
+                                             : -1;
+    Container* listed = nullptr;
+    manifest.findContainer(staticstring::literal("result"), listed);
+    const bool hasDocuments = fetched >= 0 && listed != nullptr && LegalAcceptance::countResponseDocuments(*listed) > 0;
+    Container& out = run.out;
+    if (run.legacy) {
+        askLegacyOfflineTos(run, legal, hasDocuments ? listed : nullptr, requestFlags, locale);
+    } else if (!hasDocuments || run.silent) {
+        run.result = -11;
+    } else {
         out.clear(Container::kOwnedBySdk, false);
-        out.copyFrom(legalRecord);
+        out.copyFrom(*listed);
+        bool allAccepted = false;
+        bool optional = false;
+        const bool agreed = ReadLegal(run.flags, run.asked, allAccepted, optional, out, run.legalRecord, run.target,
+                                      run.region, true);
+        legalTextUnavailable = false;
+        if (!optional && agreed && writeLegalInfo(run.flags, allAccepted, run.loginInfo, run.legalRecord))
+            saveClientSettings();
+        if (!allAccepted && !optional)
+            run.result = -11;
     }
+    out.clear(Container::kOwnedBySdk, false);
+    out.copyFrom(run.legalRecord);
+}
 
+// The legacy terms: the terms and the privacy text joined into one text (terms first) and
+// asked as one question; both must be there.
+void SSO_API::askLegacyOfflineTos(OfflineTosRun& run, Legal* legal, Container* listed, uint32_t requestFlags,
+                                  const string& locale)
+{
+    std::string text;
+    string tosContext;
+    int32_t collected = 0;
+    Container* documents = listed != nullptr ? LegalAcceptance::findDocumentList(listed) : nullptr;
+    if (documents != nullptr) {
+        for (Container::iterator it = documents->begin(); it != Container::end(); ++it) {
+            Container* document = nullptr;
+            if (!it->isOfType(Container::T_Container) ||
+                documents->findContainer(it.key(), document) == Container::end() || document == nullptr)
+                continue;
+            const string context = textOf(*document, "context");
+            int64_t type = 0;
+            int64_t total = 0;
+            document->findI64(staticstring::literal("type"), type);
+            document->findI64(staticstring::literal("totalSize"), total);
+            if (!Utility::isValidID(context) || (type != 1 && type != 2))
+                continue;
+            Container page;
+            const int32_t count = total < 0 ? 0 : total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
+            if (legal->GetText(Context::GetInstance().nextRequestId(), requestFlags, locale, run.region,
+                               static_cast<int32_t>(type), 0, count, &page, nullptr) < 0)
+                continue;
+            Container* body = nullptr;
+            string bodyText;
+            if (page.findContainer(staticstring::literal("result"), body) == Container::end() || body == nullptr ||
+                body->findString(staticstring::literal("body"), bodyText) == Container::end())
+                continue;
+            if (type == 1) {
+                text = std::string(bodyText.c_str()) + "\n\n" + text;
+                tosContext = context;
+            } else {
+                text += "\n\n" + std::string(bodyText.c_str());
+            }
+            ++collected;
+        }
+    }
+    if (collected == 2 && !run.silent) {
+        run.out.insertString(staticstring::literal("tosText"), text.c_str());
+        run.out.insertString(staticstring::literal("tosContext"), tosContext.c_str());
+        const bool accepted = ReadTOS(run.asked, run.out, run.legalRecord, run.target);
+        if (writeLegalInfo(run.flags, accepted, run.loginInfo, run.legalRecord))
+            saveClientSettings();
+        if (!accepted)
+            run.result = -11;
+    } else {
+        run.result = -11;
+    }
+}
+
+// The outcome's line, and the status the player is shown about it.
+void SSO_API::showOfflineStatus(OfflineTosRun& run)
+{
+    const uint32_t flags = run.flags;
+    const int32_t result = run.result;
+    Container& out = run.out;
     const bool accepted = result == -13 || result == 0;
     Logger::log(1, "CheckOfflineTOS: Status is %s", accepted ? "offline TOS accepted" : "offline TOS rejected");
-    out.insertBool(staticstring::literal("askedUser"), asked);
+    out.insertBool(staticstring::literal("askedUser"), run.asked);
     out.insertBool(staticstring::literal("displayedStatus"), false);
 
     const string title = getString(statusTitleKey(flags, false));
     const string buttons = getString("Status_Buttons");
     auto show = [&](const string& body) {
-        if (target == nullptr)
+        if (run.target == nullptr)
             return;
-        if (target == &pollingReceiver && platform)
+        if (run.target == &pollingReceiver && run.platform)
             pollingReceiver.platformConnectionStatus(title.c_str(), body.c_str(), buttons.c_str());
         else
-            target->ConnectionStatus(title.c_str(), body.c_str(), buttons.c_str());
+            run.target->ConnectionStatus(title.c_str(), body.c_str(), buttons.c_str());
         out.insertBool(staticstring::literal("displayedStatus"), true);
     };
     PortvaneClient* discovery = HeapSingleton<PortvaneClient>::peekInstance();
     const bool portvaneUsable = discovery == nullptr || discovery->state() >= -1;
-    if (asked && !silent) {
+    const bool hasId = run.hasId;
+    const bool legacy = run.legacy;
+    if (run.asked && !run.silent) {
         if (accepted && (flags & COMMON_FAILURE_STATUS_ONLY) == 0) {
             Logger::log(1, "ConnectionStatus:: Result: %s, flags: %08x, offline: true", ssoResultName(result), flags);
             if (portvaneUsable)
@@ -299,17 +351,15 @@ int32_t SSO_API::checkOfflineTosBody(int32_t command, uint32_t flags, Container*
                 show(hasId || legacy ? getManifestString(legacy, "Status_Body_LogonFailLegal")
                                      : getString("Status_Body_LogonFailLegalNo1stPartyManifest"));
         }
-    } else if (alwaysDisplayOfflineStatus && !silent) {
+    } else if (alwaysDisplayOfflineStatus && !run.silent) {
         Logger::log(1, "ConnectionStatus:: Result: %s, flags: %08x, offline: true", ssoResultName(result), flags);
         bool allowed = true;
-        loginInfo.findBool(staticstring::literal("alwaysDisplayOfflineStatus"), allowed);
+        run.loginInfo.findBool(staticstring::literal("alwaysDisplayOfflineStatus"), allowed);
         if (!hasId)
             show(getString("Status_Body_OfflineNo1stParty"));
         else if (allowed)
             show(getString("Status_Body_Offline"));
     }
-    deliver(1, command, flags, result, results, callback);
-    return result;
 }
 
 } // namespace tamber

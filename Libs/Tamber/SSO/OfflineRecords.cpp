@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/IdCipher.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/TextTests.h"
@@ -72,8 +72,7 @@ bool SSO_API::readLegalInfo(uint32_t flags, Container& platformInfo, Container& 
             target->GetPlatformInfo(&platformInfo);
         int64_t version = 0;
         if (platformInfo.findI64(staticstring::literal("productVersion"), version) != Container::end())
-            if (COMMON* common = HeapSingleton<COMMON>::peekInstance())
-                common->productVersion = version;
+            RequestSettings::current().productVersion = version;
         const string firstParty = textOf(platformInfo, "firstPartyPlayerId");
         const string local = textOf(platformInfo, "firstPartyLocalPlayerId");
         if (Utility::isValidID(firstParty)) {

@@ -1,7 +1,7 @@
 // The listener of calls running on the command thread: each question becomes a UI item with
 // wait set, so the command thread sleeps until the application's pump has answered it (or the
 // SDK shuts down, which ends every wait).
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/SSO/SSO_API.h"
 
 namespace tamber {

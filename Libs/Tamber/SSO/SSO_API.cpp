@@ -8,10 +8,10 @@
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/CriticalSection.h"
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Memory.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/ThreadManager.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Auth/OAuth.h"
@@ -118,32 +118,6 @@ const char* ssoResultName(int32_t result)
         if (row.value == result)
             return row.name;
     return "UNKNOWN";
-}
-
-const char* ssoAccountTypeName(int32_t accountType)
-{
-    switch (accountType) {
-    case 1:
-        return "TAMBER_ACCOUNT_TYPE_ANONYMOUS";
-    case 2:
-        return "TAMBER_ACCOUNT_TYPE_PLATFORM";
-    case 3:
-        return "TAMBER_ACCOUNT_TYPE_FULL";
-    default:
-        return "TAMBER_ACCOUNT_TYPE_INVALID";
-    }
-}
-
-const char* ssoLoginStateName(int32_t state)
-{
-    switch (state) {
-    case 1:
-        return "TAMBER_LOGGED_IN";
-    case 2:
-        return "TAMBER_LOGGED_IN_OFFLINE";
-    default:
-        return "TAMBER_OFFLINE";
-    }
 }
 
 bool ssoReady(const char* caller)

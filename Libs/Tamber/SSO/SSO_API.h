@@ -5,17 +5,29 @@
 // is a question to the application's listener, or, on the command thread, a UI item the
 // command thread waits on until the application pumps.
 #include <cstdint>
+#include <optional>
 
+#include "Tamber/Auth/LegalAcceptance.h"
 #include "Tamber/Framework/APIPluggable.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
+#include "Tamber/Framework/SignedOnPlayer.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/String.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/SSO/SSO_Listener.h"
 #include "Tamber/SSO/TokenSettings.h"
+#include "Tamber/Session/SignOnHook.h"
 
 namespace tamber {
+
+// The state of one logon, from its first attempt to its delivery (LogonFlow.cpp), and what a
+// step of it leads to: the next step, the finish, or the end with the run's answer.
+struct LogonRun;
+enum class LogonStep { Next, Finish, Return };
+// The state of one offline terms check (OfflineCheck.cpp).
+struct OfflineTosRun;
+class Legal;
 
 // Call flags: bits 0 to 15 are the sign-on call's own, results carry bits 16 to 31 only.
 inline constexpr uint32_t TAMBER_LOGON_CREATE = 0x1;
@@ -50,8 +62,6 @@ const char* ssoModeName(uint32_t flags);
 
 // Result names by value; "UNKNOWN" for any other.
 const char* ssoResultName(int32_t result);
-const char* ssoAccountTypeName(int32_t accountType);
-const char* ssoLoginStateName(int32_t state);
 
 // The record of the current logon.
 struct SessionStatus {
@@ -78,7 +88,7 @@ struct SessionStatus {
     void reset() { *this = SessionStatus{}; }
 };
 
-class SSO_API : public APIPluggable, public HeapSingleton<SSO_API> {
+class SSO_API : public APIPluggable, public HeapSingleton<SSO_API>, public SignedOnPlayer, public SignOnHook {
 public:
     // Command types of the queued calls; the dispatch states of their results.
     enum Command : int32_t {
@@ -151,6 +161,13 @@ public:
     const string& getName() override;
     const string& getServiceName() override;
     int32_t getApiId() override { return TAMBER_API_SSO_API; }
+    // Published with the instance (HeapSingleton): the rows below read the signed-on player
+    // and the session signs on again through them.
+    static void publishFaces(SSO_API* instance)
+    {
+        SignedOnPlayer::publish(instance);
+        SignOnHook::publish(instance);
+    }
 
     // Public calls: 101 when queued with COMMON_ASYNC, -1 before the API was added.
     // Logon answers a refused flag combination at once, before anything is queued.
@@ -176,6 +193,16 @@ public:
     const string& getFirstPartyPlayerId() const { return m_sessionStatus.firstPartyPlayerId; }
     const string& getFirstPartyLocalPlayerId() const { return m_sessionStatus.firstPartyLocalPlayerId; }
     bool isNewPlayer() const { return m_sessionStatus.isNewPlayer; }
+
+    // The signed-on player's face.
+    int32_t signedOnLoginState() const override { return getLoginState(); }
+    int32_t signedOnAccountType() const override { return getAccountType(); }
+    const string& signedOnPlayerId() const override { return getPlayerId(); }
+    const string& signedOnFirstPartyPlayerId() const override { return getFirstPartyPlayerId(); }
+    const string& signedOnFirstPartyLocalPlayerId() const override { return getFirstPartyLocalPlayerId(); }
+    // The session's sign-on hook.
+    int32_t signOnAgain(int32_t command) override;
+    void resetLogonRecord() override { m_sessionStatus.reset(); }
     bool isVerified() const { return m_sessionStatus.isVerified; }
     bool hasPlayedApp() const { return !m_sessionStatus.firstTimeInApp; }
     bool isPlatformMode() const { return (m_sessionStatus.logonFlags & TAMBER_LOGON_PLATFORM) != 0; }
@@ -253,6 +280,14 @@ public:
     bool ReadTOS(bool& asked, Container& response, Container& tosRecord, SSO_Listener* target);
     bool ReadLegal(uint32_t flags, bool& asked, bool& allAccepted, bool& optional, Container& response,
                    Container& legalRecord, SSO_Listener* target, const string& region, bool offline);
+    // One document the player asked to read, window by window; true when they rejected it.
+    bool readLegalDocument(uint32_t flags, LegalAcceptance::ReadRequest& read, Container& answers,
+                           Container& documents, Container& legalRecord, SSO_Listener* target, Legal* legal,
+                           const string& locale, const string& region, bool offline);
+    // The window of a document's text the player sees, and their answer in window.
+    void showLegalTextWindow(const LegalAcceptance::ReadRequest& read, Container& text, const string& docTitle,
+                             const string& docBody, int32_t start, int32_t count, bool offline, SSO_Listener* target,
+                             Container& window);
 
     // The refresh token for the next run; only ever in the object cache.
     TokenSettings tokenSettings;
@@ -284,6 +319,13 @@ public:
     // Records a logon's outcome from the session start's answer and the player's answers;
     // the final result.
     int32_t setupLogonSession(int32_t result, Container& response, Container* answer, uint32_t flags);
+    // Its parts: the record of a failed logon; of a successful one, the session and platform
+    // fields, then the player, account and legal fields.
+    void recordFailedLogon(int32_t result, Container& response, const string& firstPartyId,
+                           const string& firstPartyLocalId, bool fromCache);
+    int32_t recordLogonSession(int32_t result, Container& response);
+    int32_t recordLogonPlayer(int32_t result, Container& response, const string& firstPartyId,
+                              const string& firstPartyLocalId, bool fromCache, uint32_t flags);
     // The token store's refresh token into the token settings (not in platform mode); false
     // when the store holds none.
     bool _updateToken();
@@ -311,8 +353,41 @@ private:
                     Completion callback);
     // The logon command (LogonFlow.cpp) and the offline check's body; both deliver themselves.
     int32_t logonBody(int32_t command, uint32_t flags, Container* results, Completion callback);
+    // The logon's steps, in their order, on the state of one logon (LogonFlow.cpp).
+    int32_t refuseInCachedMode(LogonRun& run);
+    bool beginLogon(LogonRun& run);
+    std::optional<int32_t> refuseWhenBlocked(LogonRun& run, bool stringsLoaded);
+    int32_t offlineForDiscovery(LogonRun& run, int32_t result);
+    void prepareAttempt(LogonRun& run);
+    LogonStep chooseLogonKind(LogonRun& run);
+    LogonStep askNewAccount(LogonRun& run);
+    LogonStep startChosenLogon(LogonRun& run);
+    LogonStep startNewAccount(LogonRun& run);
+    LogonStep startWithCredentials(LogonRun& run);
+    LogonStep startOnPlatform(LogonRun& run);
+    LogonStep startWithRefreshToken(LogonRun& run);
+    LogonStep startUnlink(LogonRun& run);
+    LogonStep startUpgrade(LogonRun& run);
+    LogonStep endWithoutChoice(LogonRun& run);
+    LogonStep askLegalAgreement(LogonRun& run);
+    int32_t startLogonSession(LogonRun& run, int32_t action, bool sendEmail, bool sendPassword, const char* busyKey);
+    void reportLogon(LogonRun& run, int32_t level, const char* message);
+    int32_t logonOffline(LogonRun& run, int32_t level, const char* message, Container& loginInfo);
+    int32_t restoreSession(LogonRun& run, int32_t restored, bool showStatus, bool offline);
+    void requestLegalAgain(LogonRun& run, int32_t silentLevel, const char* silentMessage, int32_t agreeLevel,
+                           const char* agreeMessage);
+    int32_t abandonLogon(LogonRun& run);
+    int32_t logonOutOfMemory(LogonRun& run);
+    void fillLogonResults(LogonRun& run);
+    int32_t finishLogon(LogonRun& run);
     int32_t checkOfflineTosBody(int32_t command, uint32_t flags, Container* results, Container& loginInfo,
                                 Completion callback, bool fromLogon);
+    // The offline check's steps, in their order.
+    std::optional<int32_t> checkOfflineAge(OfflineTosRun& run);
+    void askOfflineLegal(OfflineTosRun& run);
+    void askLegacyOfflineTos(OfflineTosRun& run, Legal* legal, Container* listed, uint32_t requestFlags,
+                             const string& locale);
+    void showOfflineStatus(OfflineTosRun& run);
     void deliver(int32_t state, int32_t command, uint32_t flags, int32_t result, Container* results,
                  Completion callback);
     // A queued dialogue's wait ended because the SDK is going away.

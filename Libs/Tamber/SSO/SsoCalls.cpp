@@ -5,7 +5,7 @@
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/ThreadManager.h"
@@ -54,8 +54,7 @@ int32_t SSO_API::runCall(Command type, int32_t command, uint32_t flags, Containe
                          const char* locale)
 {
     const CallRow& row = rowOf(type);
-    if (COMMON* common = HeapSingleton<COMMON>::peekInstance())
-        flags |= common->flags;
+    flags |= RequestSettings::current().flags;
     if (!ThreadManager::isOfType(TT_ThreadCommand)) {
         if ((flags & COMMON_ASYNC) != 0) {
             if (type == kUITest)
@@ -85,8 +84,7 @@ int32_t SSO_API::runCall(Command type, int32_t command, uint32_t flags, Containe
     }
     // The locale is the SDK's from now on, even when the call goes no further.
     if (type == kLoadStrings)
-        if (COMMON* common = HeapSingleton<COMMON>::peekInstance())
-            common->locale = locale != nullptr ? locale : "";
+        RequestSettings::current().locale = locale != nullptr ? locale : "";
     if (row.checkRegistration && !ssoReady(row.fullName))
         return -1;
     const int32_t result = runBody(type, command, flags, results, locale, callback);
@@ -122,8 +120,8 @@ int32_t SSO_API::runBody(Command type, int32_t command, uint32_t flags, Containe
 
 int32_t SSO_API::Logon(int32_t command, uint32_t flags, Container* results, Completion callback)
 {
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    const int32_t refused = validateLogonFlags(flags | (common != nullptr ? common->flags : 0u));
+    const RequestSettings& common = RequestSettings::current();
+    const int32_t refused = validateLogonFlags(flags | common.flags);
     if (refused < 0)
         return refused;
     return runCall(kLogon, command, flags, results, callback);
@@ -197,8 +195,8 @@ int32_t SSO_API::logoffBody(int32_t, uint32_t flags, Container*)
 int32_t SSO_API::menuBody(int32_t command, uint32_t flags, Container* results)
 {
     Logger::log(0, "SSO(%08x): Start of Menu...", flags);
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    const string locale = common != nullptr ? common->locale : string();
+    const RequestSettings& common = RequestSettings::current();
+    const string locale = common.locale;
     const int32_t loaded = LoadStrings(Context::GetInstance().nextRequestId(), (flags & 0xFFFF0000u) | COMMON_INTERNAL,
                                        locale.c_str(), nullptr);
     const int32_t code = loaded >= 0 ? 0 : -1;
@@ -402,6 +400,19 @@ int32_t SSO_API::DispatchHandler::handleCallback(int32_t, int32_t command, int32
     if (callback != nullptr)
         fromQueueCallback(callback)(command, packedResult, userData);
     return packedResult;
+}
+
+int32_t SSO_API::signOnAgain(int32_t command)
+{
+    const uint32_t last = m_sessionStatus.logonFlags;
+    Logoff(command, COMMON_SILENT | COMMON_DONT_SHOW_BUSY, nullptr);
+    const uint32_t again = last | COMMON_DONT_SHOW_BUSY |
+                           ((last & TAMBER_LOGON_PLATFORM) != 0 ? COMMON_SILENT : TAMBER_LOGON_TOKEN_ONLY);
+    Container results;
+    const int32_t result = Logon(command, again, &results, nullptr);
+    if (result < 0)
+        m_sessionStatus = m_savedSessionStatus;
+    return result;
 }
 
 } // namespace tamber

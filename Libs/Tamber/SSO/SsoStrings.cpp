@@ -5,7 +5,7 @@
 
 #include "Tamber/API/Languages/Languages.h"
 #include "Tamber/API/Strings/Strings.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/RequestId.h"
@@ -139,8 +139,8 @@ int32_t SSO_API::loadSsoStrings(int32_t command, uint32_t flags, const char* loc
 int32_t SSO_API::loadStringsBody(int32_t command, uint32_t flags, const char* locale)
 {
     Logger::log(0, "SSO(%08x): Start of LoadStrings...", flags);
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    const uint32_t all = flags | (common != nullptr ? common->flags : 0u);
+    const RequestSettings& common = RequestSettings::current();
+    const uint32_t all = flags | common.flags;
     Strings* strings = HeapSingleton<Strings>::peekInstance();
     auto present = [&] {
         return strings != nullptr ? strings->areStringsPresent(staticstring::literal("sso"), string(locale), false) : 0;
@@ -176,8 +176,8 @@ void SSO_API::refreshLanguages(uint32_t flags)
 
 bool SSO_API::internalLoadStrings(int32_t command, uint32_t flags)
 {
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    const string locale = common != nullptr ? common->locale : string();
+    const RequestSettings& common = RequestSettings::current();
+    const string locale = common.locale;
     bool busyShown = false;
     if ((flags & COMMON_DONT_SHOW_BUSY) == 0) {
         refreshLanguages(COMMON_CACHE_ONLY);

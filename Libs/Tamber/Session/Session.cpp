@@ -4,11 +4,11 @@
 
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Memory.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/ThreadManager.h"
@@ -374,8 +374,7 @@ void Session::QueuePortvane()
         return;
     const int32_t command = Context::GetInstance().nextRequestId();
     uint32_t flags = kCallAsync | kCallInternal;
-    if (COMMON* common = HeapSingleton<COMMON>::peekInstance())
-        flags |= common->flags;
+    flags |= RequestSettings::current().flags;
     ThreadCommand::getInstance().addCommand(1, commandHandlerIndex, command, flags, nullptr, nullptr, nullptr, true,
                                             false);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Tamber/Framework/APIPluggable.h"
+#include "Tamber/Framework/SessionSwitches.h"
 #include "Tamber/Framework/CriticalSection.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/Singleton.h"
@@ -22,7 +23,7 @@ namespace tamber {
 
 class Container;
 
-class Session : public APIPluggable, public HeapSingleton<Session> {
+class Session : public APIPluggable, public HeapSingleton<Session>, public SessionSwitches {
 public:
     // The command table: the id is the row; the name is what the queueing line prints.
     struct CommandRow {
@@ -69,6 +70,9 @@ public:
     const string& getName() override;
     const string& getServiceName() override;
     int32_t getApiId() override { return TAMBER_API_Session; }
+    // Published with the instance (HeapSingleton): the logger, transport and discovery read the
+    // switches through it.
+    static void publishFaces(Session* instance) { SessionSwitches::publish(instance); }
 
     // The public entries: each takes the params over (null refused) and answers 101 when
     // queued, -111 before init, else 0 or -1 after the callback ran.
@@ -89,10 +93,9 @@ public:
     // Heartbeat (SessionHeartbeat.cpp).
     uint32_t doHeartbeat();
     int32_t heartbeat(int32_t command, uint32_t flags);
-    uint32_t IncrementHeartbeatErrorCount();
+    uint32_t IncrementHeartbeatErrorCount() override;
     // The cached-credential logon replaced by a new sign-on with the last logon's flags.
     int32_t signOnAgain();
-    void ResetHeartbeatErrorCount() { heartbeatErrorCount = 0; }
     void applyHeartbeatSettings(Container* settings, bool fromConfiguration);
     void queueRevoke(const char* sessionId);
     // The first delay after init, in milliseconds.
@@ -102,10 +105,10 @@ public:
 
     // Logging switches (SessionLogging.cpp).
     bool setLogLevel(int32_t level);
-    bool setDebugMode(uint64_t value);
-    bool setRestLogToFileMode(uint64_t value);
+    bool setDebugMode(uint64_t value) override;
+    bool setRestLogToFileMode(uint64_t value) override;
     void setDebugModeLimits(bool min, bool max);
-    void setLoggingLockdown(bool locked);
+    void setLoggingLockdown(bool locked) override;
 
     bool isOffline() const { return m_isOffline.load(); }
     const std::map<std::string, bool>& hostedSessions() const { return m_hostedSessions; }
@@ -119,20 +122,14 @@ public:
     TokenCountHistory m_tokenHistory;
 
     bool appHasHeartbeat = true;
-    std::atomic<bool> sessionHeartbeatsOn{true};
 
-    // 1 = on: the logger writes lines other than "always" ones only then.
-    std::atomic<int32_t> debugMode{0};
     bool debugModeSet = true;
     int32_t configuredLogLevel = 0;
-    // 1 = on: the transport writes its trace to "rest.log" (with debug mode on).
-    std::atomic<int32_t> restLogToFile{0};
     bool restLogToFileSet = true;
     std::atomic<bool> m_isOffline{true};
     int32_t logLevelMin = 0;
     int32_t logLevelMax = 4;
     bool debugModeMin = false;
-    bool debugModeMax = true;
     bool restLogToFileModeMin = false;
     bool restLogToFileModeMax = true;
 
@@ -142,8 +139,6 @@ public:
     int64_t serverTime = 0;
 
     HeartbeatSettings settings;
-    // Failed transfers and heartbeats since the last success; read by any thread.
-    std::atomic<int32_t> heartbeatErrorCount{0};
     bool autoCacheLogin = false;
     bool forceHeartbeatFailure = false;
     int32_t forcedFailurePeriod = 3;

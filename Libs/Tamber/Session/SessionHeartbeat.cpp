@@ -6,11 +6,11 @@
 
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Logger.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/Random.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/SdkState.h"
@@ -22,9 +22,9 @@
 #include "Tamber/Rest/LogMessage.h"
 #include "Tamber/Rest/Message.h"
 #include "Tamber/Rest/RestRequest.h"
-#include "Tamber/SSO/SSO_API.h"
 #include "Tamber/Session/Session.h"
 #include "Tamber/Session/SessionSupport.h"
+#include "Tamber/Session/SignOnHook.h"
 
 namespace tamber {
 
@@ -292,28 +292,17 @@ void Session::refreshDueToken()
 
 int32_t Session::signOnAgain()
 {
-    SSO_API* sso = HeapSingleton<SSO_API>::peekInstance();
-    if (sso == nullptr)
+    SignOnHook* signOn = SignOnHook::peek();
+    if (signOn == nullptr)
         return -108;
-    const int32_t command = Context::GetInstance().nextRequestId();
-    const uint32_t last = sso->m_sessionStatus.logonFlags;
-    sso->Logoff(command, COMMON_SILENT | COMMON_DONT_SHOW_BUSY, nullptr);
-    const uint32_t again = last | COMMON_DONT_SHOW_BUSY |
-                           ((last & TAMBER_LOGON_PLATFORM) != 0 ? COMMON_SILENT : TAMBER_LOGON_TOKEN_ONLY);
-    Container results;
-    const int32_t result = sso->Logon(command, again, &results, nullptr);
-    if (result < 0)
-        sso->m_sessionStatus = sso->m_savedSessionStatus;
-    return result;
+    return signOn->signOnAgain(Context::GetInstance().nextRequestId());
 }
 
 int32_t Session::heartbeat(int32_t command, uint32_t flags)
 {
     if (!sessionReady(kHeartbeatCaller))
         return -111;
-    COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    if (common != nullptr)
-        flags |= common->flags;
+    flags |= RequestSettings::current().flags;
     if (!ThreadManager::isOfType(TT_ThreadCommand) && (flags & kCallAsync) != 0) {
         ThreadCommand::getInstance().addCommand(0, commandHandlerIndex, command, flags, nullptr, nullptr, nullptr, true,
                                                 false);
@@ -341,6 +330,7 @@ int32_t Session::heartbeat(int32_t command, uint32_t flags)
     }
     string key;
     const string appToken = Token::getInstance().getToken(Token::TOKEN_APP_ACCESS_OR_REFRESHABLE, key, true);
+    CommonFace* common = CommonFace::peek();
     const int32_t mode = common != nullptr ? common->getConnectionMode(nullptr, nullptr) : 0;
     if (m_isOffline || appToken.empty() || sessionsEndpoint.empty() || heartbeatEndpoint.empty()) {
         if (mode != 1 && mode != 2)
@@ -412,9 +402,8 @@ int32_t Session::sendHeartbeat(int32_t command, Container& response)
     const int32_t sent = sendSessionRequest(kHeartbeatCaller, heartbeatEndpoint, message, response, kHeartbeatOptions);
     rest->setConnectTimeout(connect);
     rest->setRequestTimeout(request);
-    COMMON* common = HeapSingleton<COMMON>::peekInstance();
     if (sent == -5 || sent == -4)
-        return common != nullptr ? common->resultFromResponse(response, kHeartbeatCaller) : -1;
+        return resultFromResponse(response, kHeartbeatCaller);
     if (sent == -7) {
         ErrorCodes::report(2, kHeartbeatCaller, "Error treated as success", response);
         return 1;

@@ -2,7 +2,7 @@
 // debug mode is on, the transport traces to "rest.log" only while REST logging to file is on
 // as well, and the log level. The client configuration sets their ranges; the setters keep
 // the values inside them, while the configuration itself writes the two modes directly.
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Session/Session.h"
@@ -102,8 +102,8 @@ void Session::onClientConfig(Container* config)
     debugMode = 1;
     restLogToFile = restLogToFileModeMax ? 1 : 0;
     setLogLevel(logLevelMax);
-    COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    if (common != nullptr && common->precacheMode >= 1) {
+    RequestSettings& common = RequestSettings::current();
+    if (common.precacheMode >= 1) {
         Logger::log(-1, "Session: Building pre-cache, allow full logging controls...");
         debugMode = 1;
         configuredLogLevel = 0;

@@ -1,6 +1,6 @@
 // The session branch of Start ("sessions.start") and Stop (the log-off, or "sessions.stop").
 #include "Tamber/Auth/OAuth.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/RequestId.h"
@@ -8,9 +8,9 @@
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/LogMessage.h"
 #include "Tamber/Rest/Message.h"
-#include "Tamber/SSO/SSO_API.h"
 #include "Tamber/Session/Session.h"
 #include "Tamber/Session/SessionSupport.h"
+#include "Tamber/Session/SignOnHook.h"
 
 namespace tamber {
 
@@ -32,8 +32,7 @@ bool validIdAt(Container& result, const char* key)
 
 int32_t resultFromFailure(Container& response, const char* caller)
 {
-    COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    return common != nullptr ? common->resultFromResponse(response, caller) : -1;
+    return resultFromResponse(response, caller);
 }
 
 } // namespace
@@ -144,8 +143,8 @@ int32_t Session::logoff(uint32_t flags)
         tokens.reset(nullptr);
     else
         tokens.clear(Token::TOKEN_PLAYER_ACCESS);
-    if (SSO_API* sso = HeapSingleton<SSO_API>::peekInstance())
-        sso->m_sessionStatus.reset();
+    if (SignOnHook* signOn = SignOnHook::peek())
+        signOn->resetLogonRecord();
     return 0;
 }
 

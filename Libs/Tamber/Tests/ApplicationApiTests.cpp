@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "Tamber/API/Application/ApplicationAPI.h"
 #include "Tamber/Auth/OAuth.h"
@@ -16,7 +17,7 @@
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Keys.h"
 #include "Tamber/Framework/Logger.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeServiceFolder.h"
 #include "FakeServices.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/Cache/CacheManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/FilepathManager.h"
@@ -71,34 +73,16 @@ class CoalescedRig : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rig = FakeServices::get();
+        rig = fakeServices.open("batch");
         if (rig == nullptr)
             GTEST_SKIP() << "openssl or python3 is missing";
-        folder = fs::temp_directory_path() / ("tamber-batch-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        fs::copy_file(rig->caPem(), folder / "ca-bundle.crt", fs::copy_options::overwrite_existing);
-        auto& paths = tamber::FilepathManager::GetInstance();
-        paths.reset();
-        paths.init();
-        for (tamber::FilepathManager::Type type : {tamber::FilepathManager::TYPE_CERTS, tamber::FilepathManager::TYPE_LOG,
-                             tamber::FilepathManager::TYPE_PERM})
-            paths.SetPath(type, (folder.string() + "/").c_str());
-        tamber::Rest::resetForTests();
-        tamber::Rest::setTimeoutsForTests(1000, 1000);
-        TamberTest::captureLog();
-        TamberTest::captureAsserts();
+        folder = fakeServices.path();
+        TamberTest::FakeServiceFolder::startCase();
         Token& tokens = Token::getInstance();
-        tokens.init();
-        tokens.clear(Token::TOKEN_PLAYER_OR_APP);
         const int64_t later = tamber::Utility::getTime() + 600;
         tokens.setToken(Token::TOKEN_PLAYER_ACCESS, kAccess, later);
         tokens.setToken(Token::TOKEN_PLAYER_REFRESH, kRefresh, later);
-        tamber::CacheManager::GetInstance().init();
-        tamber::CacheManager::GetInstance().clearCache();
-        rest = tamber::HeapSingleton<RestRequest>::getInstance();
-        Container info;
-        rest->init(info);
-        rest->m_isPortvaneOnline = true;
+        rest = TamberTest::FakeServiceFolder::startRequestEngine();
         session()->restLogToFile = 1;
         tamber::OAuth* oauth = tamber::HeapSingleton<tamber::OAuth>::getInstance();
         oauth->m_appAuthRetryDelay = 0;
@@ -117,10 +101,7 @@ protected:
         oauth->m_restUrl.clear();
         tamber::CacheManager::GetInstance().deinit();
         Token::getInstance().clear(Token::TOKEN_PLAYER_OR_APP);
-        tamber::Rest::resetForTests();
-        tamber::Rest::setTimeoutsForTests(0, 0);
-        tamber::FilepathManager::GetInstance().reset();
-        fs::remove_all(folder);
+        fakeServices.close();
     }
 
     static tamber::Session* session() { return tamber::HeapSingleton<tamber::Session>::getInstance(); }
@@ -177,6 +158,7 @@ protected:
 
     FakeServices* rig = nullptr;
     RestRequest* rest = nullptr;
+    TamberTest::FakeServiceFolder fakeServices;
     fs::path folder;
     std::string endpoint;
 };

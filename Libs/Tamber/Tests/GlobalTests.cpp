@@ -9,7 +9,7 @@
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/FilepathManager.h"
@@ -56,38 +56,6 @@ TEST(TamberGlobal, PumpRunsTheDispatchQueueAndMapsItsCodes)
     EXPECT_TRUE(queue.removeHandler(&handler));
     EXPECT_EQ(Common_GetRequestApiType(packed), 0);
     EXPECT_EQ(Common_GetCommonResult(packed), -1);
-}
-
-TEST(TamberGlobal, FailedAnswersMapToResultCodes)
-{
-    TamberTest::captureLog();
-    const struct {
-        const char* answer;
-        int32_t result;
-        bool reported;
-    } rows[] = {
-        {R"({"header": {"code": 1000, "detailedCode": 10009}})", -100, true},
-        {R"({"header": {"code": 1000}})", -103, true},
-        {R"({"header": {"code": 500, "detailedCode": 10008}})", -104, true},
-        {R"({"result": {}})", -101, false},
-        {R"({"header": {"code": 0, "detailedCode": 10012}})", -101, false}, // no code: nothing to report
-        {R"({"header": {"code": 500, "detailedCode": 10006}})", -101, true},
-        {R"({"header": {"code": 500, "detailedCode": -2003}})", -112, true},
-        {R"({"header": {"code": 500, "detailedCode": 10011}})", -103, true},
-        {R"({"header": {"code": 500}})", -1, true},
-        {R"({"header": "not a container"})", -101, false},
-    };
-    tamber::COMMON common;
-    for (const auto& row : rows) {
-        tamber::Container response;
-        ASSERT_TRUE(response.parseJson(row.answer)) << row.answer;
-        const size_t before = TamberTest::capturedLines().size();
-        EXPECT_EQ(common.resultFromResponse(response, "Probe"), row.result) << row.answer;
-        const std::vector<std::string> lines = TamberTest::capturedLines();
-        const bool reported =
-            lines.size() > before && lines.back().find("Probe: Error Reported") != std::string::npos;
-        EXPECT_EQ(reported, row.reported) << row.answer;
-    }
 }
 
 TEST(TamberGlobal, TheTokenStoreLivesWithTheSdk)

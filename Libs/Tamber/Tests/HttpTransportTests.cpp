@@ -14,6 +14,7 @@
 #include "FakeServices.h"
 #include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/FilepathManager.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 
 namespace HttpTransportTests

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ContentRig.h"
+#include "JsonText.h"
 #include "TamberTestSupport.h"
 #include "Tamber/API/Languages/Languages.h"
 #include "Tamber/API/Strings/Strings.h"
@@ -23,20 +24,9 @@ using tamber::ErrorCodes;
 using tamber::Legal;
 using tamber::staticstring;
 
-using Owned = std::unique_ptr<Container, void (*)(Container*)>;
-Owned Parse(const std::string& json)
-{
-    Container* made = Container::fromJsonText(json.c_str());
-    EXPECT_NE(made, nullptr) << json;
-    return {made != nullptr ? made : Container::create(), &Container::destroy};
-}
-
-std::string Json(Container& container)
-{
-    tamber::string out;
-    container.toJson(out, false, false);
-    return out.c_str();
-}
+using Owned = TamberTest::OwnedContainer;
+using TamberTest::Json;
+using TamberTest::Parse;
 
 // Ids: A and B valid (24 and 32 digits); the rest invalid (23, 25, 31 digits, upper case).
 const std::string A = "aaaaaaaaaaaaaaaaaaaaaaaa";

@@ -8,15 +8,16 @@
 
 #include "ContentRig.h"
 #include "Platform/Time.h"
+#include "JsonText.h"
 #include "TamberTestSupport.h"
 #include "TelemetryRig.h"
 #include "Tamber/API/DataServiceTable.h"
 #include "Tamber/API/News/News.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TokenStore.h"
 
@@ -31,20 +32,9 @@ constexpr int64_t kBase = 1699999800;
 constexpr int64_t kNow = kBase + 1000;
 constexpr int32_t kRequest = 4100;
 
-using Owned = std::unique_ptr<Container, void (*)(Container*)>;
-Owned Parse(const std::string& json)
-{
-    Container* made = Container::fromJsonText(json.c_str());
-    EXPECT_NE(made, nullptr) << json;
-    return {made != nullptr ? made : Container::create(), &Container::destroy};
-}
-
-std::string Json(Container& container)
-{
-    tamber::string out;
-    container.toJson(out, false, false);
-    return out.c_str();
-}
+using Owned = TamberTest::OwnedContainer;
+using TamberTest::Json;
+using TamberTest::Parse;
 
 // Channel 0 is not time-sensitive, channel 1 is.
 std::string configResult(int64_t frequency = 300, int64_t lookBackMax = 600, int64_t lookAheadMax = 0,

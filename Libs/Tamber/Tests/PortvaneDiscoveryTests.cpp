@@ -8,16 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeServiceFolder.h"
 #include "FakeServices.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Logger.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/HttpTransport.h"
@@ -58,30 +60,12 @@ class PortvaneRig : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rig = FakeServices::get();
+        rig = fakeServices.open("portvane");
         if (rig == nullptr)
             GTEST_SKIP() << "openssl or python3 is missing";
-        folder = fs::temp_directory_path() / ("tamber-portvane-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        fs::copy_file(rig->caPem(), folder / "ca-bundle.crt", fs::copy_options::overwrite_existing);
-        auto& paths = tamber::FilepathManager::GetInstance();
-        paths.reset();
-        paths.init();
-        for (auto type : {tamber::FilepathManager::TYPE_CERTS, tamber::FilepathManager::TYPE_LOG,
-                          tamber::FilepathManager::TYPE_PERM})
-            paths.SetPath(type, (folder.string() + "/").c_str());
-        tamber::Rest::resetForTests();
-        tamber::Rest::setTimeoutsForTests(1000, 1000);
-        TamberTest::captureLog();
-        TamberTest::captureAsserts();
-        Token::getInstance().init();
-        Token::getInstance().clear(Token::TOKEN_PLAYER_OR_APP);
-        tamber::CacheManager::GetInstance().init();
-        tamber::CacheManager::GetInstance().clearCache();
-        rest = tamber::HeapSingleton<tamber::RestRequest>::getInstance();
-        Container info;
-        rest->init(info);
-        rest->m_isPortvaneOnline = true;
+        folder = fakeServices.path();
+        TamberTest::FakeServiceFolder::startCase();
+        rest = TamberTest::FakeServiceFolder::startRequestEngine();
         tamber::Session* session = tamber::HeapSingleton<tamber::Session>::getInstance();
         session->restLogToFile = 1;
         // The session hears the client configuration from the manager, as in the SDK.
@@ -116,10 +100,7 @@ protected:
         tamber::APIManager::GetInstance().clearEntriesForTests();
         tamber::CacheManager::GetInstance().deinit();
         Token::getInstance().clear(Token::TOKEN_PLAYER_OR_APP);
-        tamber::Rest::resetForTests();
-        tamber::Rest::setTimeoutsForTests(0, 0);
-        tamber::FilepathManager::GetInstance().reset();
-        fs::remove_all(folder);
+        fakeServices.close();
     }
 
     // The discovery URL of a path on the rig, under the certificate's discovery host.
@@ -155,6 +136,7 @@ protected:
     }
 
     FakeServices* rig = nullptr;
+    TamberTest::FakeServiceFolder fakeServices;
     fs::path folder;
     tamber::RestRequest* rest = nullptr;
     tamber::COMMON* common = nullptr;

@@ -9,16 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeServiceFolder.h"
 #include "FakeServices.h"
 #include "SessionRig.h" // jqSorted
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/FilepathManager.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/StaticString.h"
 #include "Tamber/Framework/ThreadCommand.h"
@@ -64,18 +66,10 @@ class DiscoveryInSdk : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rig = FakeServices::get();
+        rig = fakeServices.open("discovery-sdk", true);
         if (rig == nullptr)
             GTEST_SKIP() << "openssl or python3 is missing";
-        folder = fs::temp_directory_path() / ("tamber-discovery-sdk-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        fs::copy_file(rig->caPem(), folder / "ca-bundle.crt", fs::copy_options::overwrite_existing);
-        auto& paths = tamber::FilepathManager::GetInstance();
-        paths.reset();
-        paths.init();
-        paths.SetPath(tamber::FilepathManager::TYPE_ALL, (folder.string() + "/").c_str());
-        tamber::Rest::resetForTests();
-        tamber::Rest::setTimeoutsForTests(1000, 1000);
+        folder = fakeServices.path();
         // At least the core, the REST engine, discovery and the token endpoints (the core API's
         // own table adds the rest when the start-up makes it).
         tamber::APIManager::Registrar::getInstance().clearForTests();
@@ -117,10 +111,7 @@ protected:
         tamber::Global::GetInstance().shutdown();
         tamber::Global::GetInstance().shuttingDown = 0;
         tamber::APIManager::Registrar::getInstance().clearForTests();
-        tamber::Rest::resetForTests();
-        tamber::Rest::setTimeoutsForTests(0, 0);
-        tamber::FilepathManager::GetInstance().reset();
-        fs::remove_all(folder);
+        fakeServices.close();
     }
 
     std::string url(const std::string& path) const
@@ -188,6 +179,7 @@ protected:
     }
 
     FakeServices* rig = nullptr;
+    TamberTest::FakeServiceFolder fakeServices;
     fs::path folder;
     tamber::COMMON* common = nullptr;
     PortvaneClient* discovery = nullptr;

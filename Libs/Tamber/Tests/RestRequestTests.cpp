@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeServiceFolder.h"
 #include "FakeServices.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/Cache/CacheManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/FilepathManager.h"
@@ -66,30 +68,12 @@ class RestRequestRig : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rig = FakeServices::get();
+        rig = fakeServices.open("request");
         if (rig == nullptr)
             GTEST_SKIP() << "openssl or python3 is missing";
-        folder = fs::temp_directory_path() / ("tamber-request-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        fs::copy_file(rig->caPem(), folder / "ca-bundle.crt", fs::copy_options::overwrite_existing);
-        auto& paths = tamber::FilepathManager::GetInstance();
-        paths.reset();
-        paths.init();
-        paths.SetPath(tamber::FilepathManager::TYPE_CERTS, (folder.string() + "/").c_str());
-        paths.SetPath(tamber::FilepathManager::TYPE_LOG, (folder.string() + "/").c_str());
-        paths.SetPath(tamber::FilepathManager::TYPE_PERM, (folder.string() + "/").c_str());
-        tamber::Rest::resetForTests();
-        tamber::Rest::setTimeoutsForTests(1000, 1000);
-        TamberTest::captureLog();
-        TamberTest::captureAsserts();
-        tamber::Token::getInstance().init();
-        tamber::Token::getInstance().clear(tamber::Token::TOKEN_PLAYER_OR_APP);
-        tamber::CacheManager::GetInstance().init();
-        tamber::CacheManager::GetInstance().clearCache();
-        rest = tamber::HeapSingleton<RestRequest>::getInstance();
-        Container info;
-        rest->init(info);
-        rest->m_isPortvaneOnline = true;
+        folder = fakeServices.path();
+        TamberTest::FakeServiceFolder::startCase();
+        rest = TamberTest::FakeServiceFolder::startRequestEngine();
         session()->heartbeatErrorCount = 0;
         // Failures are counted only while the SDK is online.
         session()->m_isOffline = false;
@@ -111,10 +95,7 @@ protected:
         oauth->m_restUrl.clear();
         tamber::CacheManager::GetInstance().deinit();
         tamber::Token::getInstance().clear(tamber::Token::TOKEN_PLAYER_OR_APP);
-        tamber::Rest::resetForTests();
-        tamber::Rest::setTimeoutsForTests(0, 0);
-        tamber::FilepathManager::GetInstance().reset();
-        fs::remove_all(folder);
+        fakeServices.close();
     }
 
     static tamber::Session* session() { return tamber::HeapSingleton<tamber::Session>::getInstance(); }
@@ -158,6 +139,7 @@ protected:
 
     FakeServices* rig = nullptr;
     RestRequest* rest = nullptr;
+    TamberTest::FakeServiceFolder fakeServices;
     fs::path folder;
     std::string endpoint;
 };

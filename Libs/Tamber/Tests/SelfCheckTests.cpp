@@ -5,7 +5,7 @@
 
 #include "TamberTestSupport.h"
 #include "Tamber/CInterface/TamberC.h"
-#include "Tamber/Framework/SelfCheck.h"
+#include "Tamber/Startup/SelfCheck.h"
 
 namespace SelfCheckTests {
 

@@ -13,10 +13,11 @@
 
 #include "SessionRig.h"
 #include "Platform/Time.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/Random.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimeUtility.h"

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionRig.h"
+#include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 #include "TelemetryRig.h"
 #include "Tamber/API/AnonymousDOB/AnonymousDOB.h"
@@ -29,7 +30,7 @@
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/ErrorCodes.h"
@@ -42,7 +43,7 @@
 #include "Tamber/Rest/HttpTransport.h"
 #include "Tamber/Rest/Message.h"
 #include "Tamber/Rest/RestRequest.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"

@@ -14,7 +14,7 @@
 #include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/PoolAllocator.h"
 #include "Tamber/Framework/PoolAllocatorManager.h"
-#include "Tamber/Framework/StaticObjects.h"
+#include "Tamber/Startup/StaticObjects.h"
 #include "Tamber/Session/Session.h"
 
 namespace {

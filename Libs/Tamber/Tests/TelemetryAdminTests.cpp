@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "ContentRig.h"
+#include "ResponseLimit.h"
+#include "JsonText.h"
 #include "TamberTestSupport.h"
 #include "TelemetryRig.h"
 #include "Tamber/API/News/News.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/TimeUtility.h"
@@ -29,20 +31,9 @@ constexpr const char* kId = "0123456789abcdef01234567";
 constexpr const char* kOverride = "fedcba9876543210fedcba98";
 constexpr const char* kOwnAppId = "00112233445566778899aabbccddeeff";
 
-using Owned = std::unique_ptr<Container, void (*)(Container*)>;
-Owned Parse(const std::string& json)
-{
-    Container* made = Container::fromJsonText(json.c_str());
-    EXPECT_NE(made, nullptr) << json;
-    return {made != nullptr ? made : Container::create(), &Container::destroy};
-}
-
-std::string Json(Container& container)
-{
-    tamber::string out;
-    container.toJson(out, false, false);
-    return out.c_str();
-}
+using Owned = TamberTest::OwnedContainer;
+using TamberTest::Json;
+using TamberTest::Parse;
 
 // A member of an object as JSON, "(none)" when absent.
 std::string MemberJson(Container& container, const char* key)

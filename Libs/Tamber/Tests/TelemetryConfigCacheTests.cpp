@@ -22,7 +22,7 @@
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/KeyMaterial.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"

@@ -11,7 +11,7 @@
 #include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/MapImpl.h"
 #include "Tamber/Framework/ObjectPoolAllocator.h"
-#include "Tamber/Framework/StaticObjects.h"
+#include "Tamber/Startup/StaticObjects.h"
 #include "Tamber/Framework/TextParser.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "Tamber/API/DataServiceTable.h"
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Rest/LogMessage.h"
 #include "Tamber/Rest/Message.h"
@@ -62,8 +62,7 @@ bool AnonymousDOB::SetDOB(int32_t requestId, const string& dateOfBirth)
         rest != nullptr ? rest->Request(m_serviceName, kCall, m_restUrl, message, results, true, 0x11) : -1;
     bool accepted = false;
     if (sent < 0) {
-        if (COMMON* common = HeapSingleton<COMMON>::peekInstance())
-            common->resultFromResponse(results, kCall);
+        resultFromResponse(results, kCall);
     } else {
         Container* result = nullptr;
         if (results.findContainer(staticstring::literal("result"), result) != Container::end() && result != nullptr)

@@ -3,20 +3,20 @@
 #include <new>
 
 #include "Tamber/Framework/APIManager.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/CommandTable.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Keys.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Memory.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
+#include "Tamber/Framework/SignedOnPlayer.h"
 #include "Tamber/Framework/ThreadManager.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/LogMessage.h"
 #include "Tamber/Rest/Message.h"
 #include "Tamber/Rest/RestRequest.h"
-#include "Tamber/SSO/SSO_API.h"
 
 namespace tamber {
 
@@ -254,11 +254,10 @@ int32_t Application::FindSiblings(int32_t command, uint32_t flags, int32_t start
     }
     if (PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance(); discovery && discovery->isBlocked())
         return -107;
-    SSO_API* sso = HeapSingleton<SSO_API>::getInstance();
-    if (sso == nullptr || sso->getLoginState() != 1)
+    const SignedOnPlayer* player = SignedOnPlayer::peek();
+    if (player == nullptr || player->signedOnLoginState() != 1)
         return -108;
-    if (COMMON* common = HeapSingleton<COMMON>::getInstance())
-        flags |= common->flags;
+    flags |= RequestSettings::current().flags;
     if (results == nullptr)
         return -103;
 

@@ -4,10 +4,10 @@
 
 #include "Tamber/API/DataServiceTable.h"
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/LogMessage.h"
@@ -236,11 +236,11 @@ int32_t Languages::getLanguagesConfigs(uint32_t flags, int32_t requestId, Contai
     const bool hasToken = !Token::getInstance().getToken(10, key, true).empty();
     const RestRequest* rest = HeapSingleton<RestRequest>::peekInstance();
     if (rest != nullptr && rest->initialised && rest->m_isPortvaneOnline) {
-        const COMMON* common = HeapSingleton<COMMON>::peekInstance();
+        const RequestSettings& common = RequestSettings::current();
         if (hasToken)
             message.setTokenSelector(10);
-        else if (common != nullptr)
-            message.setAppCredentials(common->appPublicId.c_str(), common->appSecret.c_str(), nullptr);
+        else
+            message.setAppCredentials(common.appPublicId.c_str(), common.appSecret.c_str(), nullptr);
     }
     Utility::logMessage(0, kConfigsCall, "Message", message);
     const uint32_t options = (flags & kCallCacheOnly) != 0 ? 0x87 : 0x97;

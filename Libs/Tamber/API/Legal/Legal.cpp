@@ -5,7 +5,7 @@
 #include "Tamber/API/DataServiceTable.h"
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Logger.h"
@@ -58,8 +58,8 @@ void keepHeaderOnly(Container& results)
 
 bool precaching()
 {
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    return common != nullptr && common->precacheMode > 0;
+    const RequestSettings& common = RequestSettings::current();
+    return common.precacheMode > 0;
 }
 
 } // namespace

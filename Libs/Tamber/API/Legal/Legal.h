@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Tamber/API/DataServiceApi.h"
-#include "Tamber/API/Legal/LegalAcceptance.h"
+#include "Tamber/Auth/LegalAcceptance.h"
 #include "Tamber/Framework/Singleton.h"
 
 namespace tamber {

@@ -8,7 +8,7 @@
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/RequestId.h"
@@ -183,8 +183,8 @@ void News::deinit()
 void News::onServiceDefsRetrieved(bool isConfigOnly)
 {
     APIPluggable::onServiceDefsRetrieved(isConfigOnly);
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    const bool precaching = common != nullptr && common->precacheMode >= 1;
+    const RequestSettings& common = RequestSettings::current();
+    const bool precaching = common.precacheMode >= 1;
     if (!isConfigOnly && !precaching)
         getServerConfig(kCallsOwnFlags, Context::GetInstance().nextRequestId(), nullptr);
 }

@@ -129,6 +129,15 @@ private:
     int32_t runFindItems(int32_t requestId, uint32_t flags, int32_t startIndex, int32_t count, int64_t lookBackSeconds,
                          int32_t channelIndex, int32_t contentType, const string& locale, Container& tags,
                          Container& result);
+    // The steps of a find: one request per cache window, the batch sent and checked, and the
+    // items of the locale handed out from the startIndex on.
+    int32_t buildFindBatch(int32_t requestId, int32_t contentType, const Config::ChannelInfo& channel,
+                           const std::vector<string>& tags, const std::vector<int64_t>& starts, Container& batch);
+    int32_t sendFindBatch(uint32_t flags, size_t windows, Container& batch, Container& answer,
+                          std::vector<Container*>& kept);
+    int32_t handOutFoundItems(const std::vector<Container*>& kept, int64_t now, int64_t lookBack, int32_t startIndex,
+                              int32_t count, bool timeSensitiveChannel, const string& locale, Container& handed,
+                              int32_t& added);
     int32_t runTriggerEvent(uint32_t flags, int32_t eventType, const string& itemId, Container& result);
     // A queued administration call on the command thread.
     int32_t runAdminCommand(int32_t type, int32_t requestId, uint32_t flags, Container* params, Container* results,

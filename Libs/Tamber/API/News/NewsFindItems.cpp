@@ -158,72 +158,12 @@ int32_t News::runFindItems(int32_t requestId, uint32_t flags, int32_t startIndex
     const Config::ChannelInfo channel = m_config.channels[static_cast<size_t>(channelIndex)];
     const std::vector<int64_t> starts = windowStarts(m_config, now, lookBack);
 
-    int32_t code = 0;
     Container batch;
     Container answer;
-    Container* requests = Container::create();
-    if (requests == nullptr)
-        return -109;
-    requests->m_isArray = 1;
-    batch.insert(staticstring::literal("requests"), requests);
-    for (const int64_t begin : starts) {
-        Message message("news", "items.find", 2, requestId);
-        message.setTokenSelector(10);
-        Container* params = message.params();
-        if (params == nullptr)
-            return -109;
-        params->insertI64(staticstring::literal("contentType"), contentType);
-        params->insertString(staticstring::literal("channelId"), channel.channelId.c_str());
-        if (!normalised.empty()) {
-            Container* list = Container::create();
-            if (list != nullptr) {
-                list->m_isArray = 1;
-                for (const string& tag : normalised)
-                    list->pushBackString(tag.c_str());
-                if (params->insert(staticstring::literal("tags"), list) == Container::end())
-                    Container::destroy(list);
-            }
-        }
-        params->insertI64(staticstring::literal("windowBegin"), begin);
-        params->insertI64(staticstring::literal("windowEnd"), begin + m_config.cacheFrequency - 1);
-        Container* copy = Container::createCopy(message);
-        if (copy == nullptr || requests->pushBackContainer(copy) == Container::end()) {
-            Container::destroy(copy);
-            return -109;
-        }
-    }
+    if (const int32_t built = buildFindBatch(requestId, contentType, channel, normalised, starts, batch); built != 0)
+        return built;
     std::vector<Container*> kept;
-    if (starts.empty()) {
-        code = -1;
-    } else {
-        batch.insertI64(staticstring::literal("count"), static_cast<int64_t>(starts.size()));
-        Logger::logContainer(0, batch, 0);
-        RestRequest* rest = HeapSingleton<RestRequest>::peekInstance();
-        const int32_t sent = rest != nullptr ? rest->coaRequest(getServiceName(), kFindCall, m_restUrl, batch, answer,
-                                                                true, (flags & kCallCacheOnly) != 0 ? 1 : 17)
-                                             : -1;
-        Logger::logContainer(0, answer, 0);
-        Container* responses = nullptr;
-        if (sent <= -2) {
-            code = failureOf(answer, kFindCall);
-        } else if (!childOf(answer, "responses", true, responses) || responses->size() != starts.size()) {
-            Asserter::fail("responseArray->isArray() && responseArray->size() == requestArray.size()", __LINE__,
-                           __FILE__, "News: one answer per window");
-            code = -102;
-        } else {
-            for (Container::iterator it = responses->begin(); it != Container::end() && code == 0; ++it) {
-                Container* items = checkedEntry(**it);
-                if (items == nullptr)
-                    code = -102;
-                else
-                    kept.push_back(items);
-            }
-            if (code == 0 && sent < 0)
-                code = -1;
-            else if (code == 0 && sent == kPartialSuccess)
-                code = 105;
-        }
-    }
+    int32_t code = starts.empty() ? -1 : sendFindBatch(flags, starts.size(), batch, answer, kept);
     if (code != 0 && code != 105) {
         result.clear(Container::kOwnedBySdk, false);
         Utility::logMessage(0, kFindCall, "Response", result);
@@ -244,8 +184,98 @@ int32_t News::runFindItems(int32_t requestId, uint32_t flags, int32_t startIndex
     result.insert(staticstring::literal("params"), params);
     result.insert(staticstring::literal("result"), handed);
 
-    int32_t position = 0;
     int32_t added = 0;
+    if (handOutFoundItems(kept, now, lookBack, startIndex, count, channel.timeSensitive, locale, *handed, added) != 0)
+        return -109;
+    if (added >= 1) {
+        const int32_t written = std::min(count, added);
+        params->insertI64(staticstring::literal("count"), written);
+        params->insertBool(staticstring::literal("hasMore"), added >= count + 1);
+        Logger::log(0, "News found %d items, hasMore=%s", written, added >= count + 1 ? "true" : "false");
+    } else {
+        result.clear(Container::kOwnedBySdk, false);
+        code = -100;
+        Logger::log(0, "News could not find any items, or every item has been filtered");
+    }
+    Utility::logMessage(0, kFindCall, "Response", result);
+    return code;
+}
+
+int32_t News::buildFindBatch(int32_t requestId, int32_t contentType, const Config::ChannelInfo& channel,
+                             const std::vector<string>& tags, const std::vector<int64_t>& starts, Container& batch)
+{
+    Container* requests = Container::create();
+    if (requests == nullptr)
+        return -109;
+    requests->m_isArray = 1;
+    batch.insert(staticstring::literal("requests"), requests);
+    for (const int64_t begin : starts) {
+        Message message("news", "items.find", 2, requestId);
+        message.setTokenSelector(10);
+        Container* params = message.params();
+        if (params == nullptr)
+            return -109;
+        params->insertI64(staticstring::literal("contentType"), contentType);
+        params->insertString(staticstring::literal("channelId"), channel.channelId.c_str());
+        if (!tags.empty()) {
+            Container* list = Container::create();
+            if (list != nullptr) {
+                list->m_isArray = 1;
+                for (const string& tag : tags)
+                    list->pushBackString(tag.c_str());
+                if (params->insert(staticstring::literal("tags"), list) == Container::end())
+                    Container::destroy(list);
+            }
+        }
+        params->insertI64(staticstring::literal("windowBegin"), begin);
+        params->insertI64(staticstring::literal("windowEnd"), begin + m_config.cacheFrequency - 1);
+        Container* copy = Container::createCopy(message);
+        if (copy == nullptr || requests->pushBackContainer(copy) == Container::end()) {
+            Container::destroy(copy);
+            return -109;
+        }
+    }
+    return 0;
+}
+
+// 0 (105 for a partial answer) with each window's items in kept, else the result.
+int32_t News::sendFindBatch(uint32_t flags, size_t windows, Container& batch, Container& answer,
+                            std::vector<Container*>& kept)
+{
+    batch.insertI64(staticstring::literal("count"), static_cast<int64_t>(windows));
+    Logger::logContainer(0, batch, 0);
+    RestRequest* rest = HeapSingleton<RestRequest>::peekInstance();
+    const int32_t sent = rest != nullptr ? rest->coaRequest(getServiceName(), kFindCall, m_restUrl, batch, answer,
+                                                            true, (flags & kCallCacheOnly) != 0 ? 1 : 17)
+                                         : -1;
+    Logger::logContainer(0, answer, 0);
+    Container* responses = nullptr;
+    if (sent <= -2)
+        return failureOf(answer, kFindCall);
+    if (!childOf(answer, "responses", true, responses) || responses->size() != windows) {
+        Asserter::fail("responseArray->isArray() && responseArray->size() == requestArray.size()", __LINE__,
+                       __FILE__, "News: one answer per window");
+        return -102;
+    }
+    for (Container::iterator it = responses->begin(); it != Container::end(); ++it) {
+        Container* items = checkedEntry(**it);
+        if (items == nullptr)
+            return -102;
+        kept.push_back(items);
+    }
+    if (sent < 0)
+        return -1;
+    return sent == kPartialSuccess ? 105 : 0;
+}
+
+// The live items of the locale (and those ended within the look-back, unless time-sensitive),
+// each once, from startIndex on; one more than count tells that there are more. Each handed out
+// item is told to telemetry. 0, or -109.
+int32_t News::handOutFoundItems(const std::vector<Container*>& kept, int64_t now, int64_t lookBack,
+                                int32_t startIndex, int32_t count, bool timeSensitiveChannel, const string& locale,
+                                Container& handed, int32_t& added)
+{
+    int32_t position = 0;
     bool done = false;
     std::set<std::string> seen;
     const staticstring localeKey(locale.c_str());
@@ -264,7 +294,7 @@ int32_t News::runFindItems(int32_t requestId, uint32_t flags, int32_t startIndex
             if (content == nullptr || content->findContainer(localeKey, localised) == Container::end() ||
                 localised == nullptr)
                 continue;
-            bool timeSensitive = channel.timeSensitive;
+            bool timeSensitive = timeSensitiveChannel;
             Container* options = nullptr;
             if (childOf(item, "options", false, options))
                 options->findBool(staticstring::literal("timeSensitive"), timeSensitive);
@@ -290,7 +320,7 @@ int32_t News::runFindItems(int32_t requestId, uint32_t flags, int32_t startIndex
             if (copy == nullptr)
                 return -109;
             seen.insert(id.c_str());
-            if (handed->pushBackContainer(copy) == Container::end())
+            if (handed.pushBackContainer(copy) == Container::end())
                 Container::destroy(copy);
             Container* event = Container::create();
             if (event == nullptr)
@@ -309,18 +339,7 @@ int32_t News::runFindItems(int32_t requestId, uint32_t flags, int32_t startIndex
         if (done)
             break;
     }
-    if (added >= 1) {
-        const int32_t written = std::min(count, added);
-        params->insertI64(staticstring::literal("count"), written);
-        params->insertBool(staticstring::literal("hasMore"), added >= count + 1);
-        Logger::log(0, "News found %d items, hasMore=%s", written, added >= count + 1 ? "true" : "false");
-    } else {
-        result.clear(Container::kOwnedBySdk, false);
-        code = -100;
-        Logger::log(0, "News could not find any items, or every item has been filtered");
-    }
-    Utility::logMessage(0, kFindCall, "Response", result);
-    return code;
+    return 0;
 }
 
 } // namespace tamber

@@ -3,8 +3,8 @@
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/MapImpl.h"
+#include "Tamber/Framework/SignedOnPlayer.h"
 #include "Tamber/Framework/Singleton.h"
-#include "Tamber/SSO/SSO_API.h"
 
 namespace tamber {
 
@@ -19,11 +19,11 @@ namespace {
 // The id the sign-on API's current logon keys the player's cache entries by.
 string currentPlayerId()
 {
-    const SSO_API* signOn = HeapSingleton<SSO_API>::peekInstance();
+    const SignedOnPlayer* signOn = SignedOnPlayer::peek();
     if (signOn == nullptr)
         return string();
-    return signOn->getFirstPartyLocalPlayerId().empty() ? signOn->getFirstPartyPlayerId()
-                                                         : signOn->getFirstPartyLocalPlayerId();
+    return signOn->signedOnFirstPartyLocalPlayerId().empty() ? signOn->signedOnFirstPartyPlayerId()
+                                                              : signOn->signedOnFirstPartyLocalPlayerId();
 }
 
 } // namespace

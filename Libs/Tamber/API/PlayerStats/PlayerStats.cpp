@@ -7,14 +7,14 @@
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/MapImpl.h"
 #include "Tamber/Framework/RequestId.h"
+#include "Tamber/Framework/SignedOnPlayer.h"
 #include "Tamber/Framework/TimerCommand.h"
 #include "Tamber/Rest/LogMessage.h"
-#include "Tamber/SSO/SSO_API.h"
 
 namespace tamber {
 
@@ -131,8 +131,8 @@ void PlayerStats::onServiceDefsRetrieved(bool isConfigOnly)
     APIPluggable::onServiceDefsRetrieved(isConfigOnly);
     if (isConfigOnly)
         return;
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    if (common != nullptr && common->precacheMode > 0)
+    const RequestSettings& common = RequestSettings::current();
+    if (common.precacheMode > 0)
         return;
     getServerConfig(kCallsOwnFlags, Context::GetInstance().nextRequestId(), nullptr, nullptr, nullptr);
 }
@@ -198,23 +198,23 @@ int32_t PlayerStats::_endCommand(int32_t index, uint32_t flags, int32_t requestI
 
 int32_t PlayerStats::_loginState()
 {
-    const SSO_API* sso = HeapSingleton<SSO_API>::peekInstance();
-    return sso != nullptr ? sso->getLoginState() : 0;
+    const SignedOnPlayer* player = SignedOnPlayer::peek();
+    return player != nullptr ? player->signedOnLoginState() : 0;
 }
 
 int32_t PlayerStats::_accountType()
 {
-    const SSO_API* sso = HeapSingleton<SSO_API>::peekInstance();
-    return sso != nullptr ? sso->getAccountType() : 0;
+    const SignedOnPlayer* player = SignedOnPlayer::peek();
+    return player != nullptr ? player->signedOnAccountType() : 0;
 }
 
 string PlayerStats::_playerId()
 {
-    const SSO_API* sso = HeapSingleton<SSO_API>::peekInstance();
-    if (sso == nullptr)
+    const SignedOnPlayer* player = SignedOnPlayer::peek();
+    if (player == nullptr)
         return string();
-    return sso->getFirstPartyLocalPlayerId().empty() ? sso->getFirstPartyPlayerId()
-                                                      : sso->getFirstPartyLocalPlayerId();
+    return player->signedOnFirstPartyLocalPlayerId().empty() ? player->signedOnFirstPartyPlayerId()
+                                                              : player->signedOnFirstPartyLocalPlayerId();
 }
 
 int32_t PlayerStats::_restCall(int32_t requestId, Container& message, Container& response, bool valuesOrAdmin)

@@ -253,6 +253,43 @@ int32_t PlayerStats::_flushQueue(int32_t requestId)
     return result;
 }
 
+namespace {
+
+// Every stat sent is confirmed once by the answer, and the answer confirms nothing else; -102
+// where it does not.
+int32_t checkConfirmedStats(Container& values, Container& answer, int32_t result)
+{
+    std::vector<std::pair<string, bool>> confirmed;
+    for (Container::iterator it = answer.begin(); it != Container::end(); ++it)
+        confirmed.emplace_back(string(it.key().c_str()), false);
+    for (Container::iterator it = values.begin(); it != Container::end(); ++it) {
+        const string name(it.key().c_str());
+        auto found = confirmed.begin();
+        while (found != confirmed.end() && !(found->first == name))
+            ++found;
+        if (found == confirmed.end()) {
+            Logger::log(3, "PlayerStats::_flushQueue: Asked to set stat=[%s] but server did not update it according to its response.",
+                        name.c_str());
+            result = -102;
+        } else if (!found->second) {
+            found->second = true;
+        } else {
+            Logger::log(2, "PlayerStats::_flushQueue: Server responded twice with stat=[%s] as being set. Ignoring second occurence.",
+                        name.c_str());
+        }
+    }
+    for (const auto& [name, answeredOnce] : confirmed) {
+        if (answeredOnce)
+            continue;
+        Logger::log(3, "PlayerStats::_flushQueue: Server said it updated stat=[%s] but it was never asked to.",
+                    name.c_str());
+        result = -102;
+    }
+    return result;
+}
+
+} // namespace
+
 int32_t PlayerStats::_flushGroupQueue(int32_t requestId, const string& groupId)
 {
     Message message("stats", "values.set", 1, requestId);
@@ -326,33 +363,7 @@ int32_t PlayerStats::_flushGroupQueue(int32_t requestId, const string& groupId)
     Container* result_ = nullptr;
     if (response.findContainer(staticstring::literal("result"), result_) == Container::end() || result_ == nullptr)
         return -102;
-    std::vector<std::pair<string, bool>> confirmed;
-    for (Container::iterator it = result_->begin(); it != Container::end(); ++it)
-        confirmed.emplace_back(string(it.key().c_str()), false);
-    for (Container::iterator it = values->begin(); it != Container::end(); ++it) {
-        const string name(it.key().c_str());
-        auto found = confirmed.begin();
-        while (found != confirmed.end() && !(found->first == name))
-            ++found;
-        if (found == confirmed.end()) {
-            Logger::log(3, "PlayerStats::_flushQueue: Asked to set stat=[%s] but server did not update it according to its response.",
-                        name.c_str());
-            result = -102;
-        } else if (!found->second) {
-            found->second = true;
-        } else {
-            Logger::log(2, "PlayerStats::_flushQueue: Server responded twice with stat=[%s] as being set. Ignoring second occurence.",
-                        name.c_str());
-        }
-    }
-    for (const auto& [name, answeredOnce] : confirmed) {
-        if (answeredOnce)
-            continue;
-        Logger::log(3, "PlayerStats::_flushQueue: Server said it updated stat=[%s] but it was never asked to.",
-                    name.c_str());
-        result = -102;
-    }
-    return result;
+    return checkConfirmedStats(*values, *result_, result);
 }
 
 int32_t PlayerStats::FlushLocalOnlyQueue(uint32_t flags, int32_t requestId, Completion callback,

@@ -9,10 +9,10 @@
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/RequestId.h"
+#include "Tamber/Framework/SignedOnPlayer.h"
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Rest/LogMessage.h"
 #include "Tamber/Rest/Message.h"
-#include "Tamber/SSO/SSO_API.h"
 
 namespace tamber {
 

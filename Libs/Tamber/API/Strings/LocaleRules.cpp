@@ -6,7 +6,7 @@
 #include "Tamber/API/Languages/Languages.h"
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/TextTests.h"
 
@@ -74,8 +74,8 @@ string& Strings::getLocaleAlias(string& out, const string& locale)
 void Strings::buildFallbackLocales(const string& locale, std::vector<string>& out)
 {
     out.clear();
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    if (common != nullptr && common->precacheMode > 0) {
+    const RequestSettings& common = RequestSettings::current();
+    if (common.precacheMode > 0) {
         out.push_back(locale);
     } else {
         // A languages API that is not running (not yet, or no longer) has neither records nor

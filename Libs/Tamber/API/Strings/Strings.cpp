@@ -8,15 +8,15 @@
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Asserter.h"
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Logger.h"
+#include "Tamber/Framework/SignedOnPlayer.h"
 #include "Tamber/Framework/TextTests.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/LogMessage.h"
 #include "Tamber/Rest/Message.h"
 #include "Tamber/Rest/RestRequest.h"
-#include "Tamber/SSO/SSO_API.h"
 
 namespace tamber {
 
@@ -50,8 +50,8 @@ staticstring keyOf(const string& text)
 
 bool precaching()
 {
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    return common != nullptr && common->precacheMode > 0;
+    const RequestSettings& common = RequestSettings::current();
+    return common.precacheMode > 0;
 }
 
 string firstTwoLower(const string& text)
@@ -242,8 +242,9 @@ Container* Strings::loadStrings(int32_t requestId, uint32_t flags, const string&
     Message message("strings", "get", 1, requestId);
     if (hasToken) {
         message.setTokenSelector(5);
-    } else if (const COMMON* common = HeapSingleton<COMMON>::peekInstance()) {
-        message.setAppCredentials(common->appPublicId.c_str(), common->appSecret.c_str(), nullptr);
+    } else {
+        const RequestSettings& common = RequestSettings::current();
+        message.setAppCredentials(common.appPublicId.c_str(), common.appSecret.c_str(), nullptr);
     }
     if (message.params() != nullptr)
         message.params()->insertString(staticstring::literal("group"), group.c_str());
@@ -352,8 +353,8 @@ void Strings::updateCachedLocale(Container& message, Container& results)
     Container* params = nullptr;
     if (copy->findContainer(staticstring::literal("params"), params) != Container::end() && params != nullptr)
         params->insertString(staticstring::literal("locale"), Utility::substring(answered, 0, 2).c_str());
-    const SSO_API* sso = HeapSingleton<SSO_API>::peekInstance();
-    const string playerId = sso != nullptr ? sso->getPlayerId() : string();
+    const SignedOnPlayer* player = SignedOnPlayer::peek();
+    const string playerId = player != nullptr ? player->signedOnPlayerId() : string();
     CacheKeys keys;
     CacheManager& cache = CacheManager::GetInstance();
     if (Container* item = cache.findItem(m_serviceName.c_str(), playerId.c_str(), message, keys))

@@ -13,13 +13,18 @@
 #include "Tamber/Framework/CriticalSection.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/String.h"
+#include "Tamber/Framework/TelemetrySink.h"
 
 namespace tamber {
 
 class Container;
 
-class Telemetry : public DataServiceApi, public HeapSingleton<Telemetry> {
+class Telemetry : public DataServiceApi, public HeapSingleton<Telemetry>, public TelemetrySink {
 public:
+    // Published with the instance (HeapSingleton): the asserter and discovery queue their
+    // events through it.
+    static void publishFaces(Telemetry* instance) { TelemetrySink::publish(instance); }
+
     using EventBuffer = TelemetryBuffers::EventBuffer;
     using PriorityEvent = TelemetryBuffers::PriorityEvent;
     static constexpr int32_t kBufferCount = TelemetryBuffers::kBufferCount;
@@ -56,7 +61,7 @@ public:
 
     // Intake. The event always passes to telemetry: filed, or deleted. 0 filed, 5 sampled
     // out, 6 refused by priority, 101 queued, -100 unknown, -109, -111.
-    int32_t QueueEvent(Container* event, uint32_t flags, int32_t requestId, const string* sessionId);
+    int32_t QueueEvent(Container* event, uint32_t flags, int32_t requestId, const string* sessionId) override;
     // Completes the device facts with their defaults and queues them as "DeviceInfo"; takes
     // copy over.
     int32_t _sendDeviceInfo(Container* copy);

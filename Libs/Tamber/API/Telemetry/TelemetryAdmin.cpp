@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/TextTests.h"
@@ -154,8 +154,8 @@ void Telemetry::_setAppPublicId(Container& target) const
 {
     string id = appPublicIdOverride();
     if (id.empty()) {
-        const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-        id = common != nullptr ? common->appPublicId : string("");
+        const RequestSettings& common = RequestSettings::current();
+        id = common.appPublicId;
     }
     target.insertString(staticstring::literal(kAppPublicIdKey), id.c_str());
 }

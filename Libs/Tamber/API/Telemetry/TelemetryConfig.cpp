@@ -9,7 +9,7 @@
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"
-#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/TextTests.h"
 #include "Tamber/Framework/TimeUtility.h"

@@ -8,10 +8,10 @@
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Keys.h"
 #include "Tamber/Framework/Logger.h"
+#include "Tamber/Framework/SignedOnPlayer.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/TextTests.h"
 #include "Tamber/Rest/Message.h"
-#include "Tamber/SSO/SSO_API.h"
 
 namespace tamber {
 
@@ -33,8 +33,8 @@ staticstring key(const char* text)
 
 string playerId()
 {
-    const SSO_API* signOn = HeapSingleton<SSO_API>::peekInstance();
-    return signOn != nullptr ? signOn->getPlayerId() : string("");
+    const SignedOnPlayer* signOn = SignedOnPlayer::peek();
+    return signOn != nullptr ? signOn->signedOnPlayerId() : string("");
 }
 
 
