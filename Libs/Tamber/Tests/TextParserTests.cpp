@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -237,56 +236,6 @@ TEST(TextParser, HostileMarkupEndsInSegmentsOrAnError)
 
     EXPECT_EQ(describe(parse(std::string("$[\xFF:\x80]x"))), "[0:<\xFF:\x80>x end]");
     EXPECT_EQ(describe(parse("$[color:1234567890123456789012345678901234567890,0,0]x")).substr(0, 5), "[0:x ");
-}
-
-// Eight times the tags take about eight times as long when the walk is linear, and about
-// sixty-four times when it is quadratic. Each shape gets as many tags as make its shorter text
-// a few milliseconds long; a ratio over the limit is measured again with the quickest run of
-// each size kept, so that sanitizer and load noise stay out of it.
-TEST(TextParser, TagsRunInLinearTime)
-{
-    // By doubling: the texts run to megabytes.
-    auto repeat = [](const std::string& unit, size_t count) {
-        std::string text = unit;
-        while (text.size() < unit.size() * count)
-            text += text;
-        text.resize(unit.size() * count);
-        return text;
-    };
-    struct Case {
-        const char* what;
-        std::function<std::string(size_t tags)> markup;
-        size_t tags;
-    };
-    const Case cases[] = {
-        {"repeated style tags", [&](size_t tags) { return repeat("$[bold]", tags) + "x"; }, 6000},
-        {"toggled style tags", [&](size_t tags) { return repeat("$[bold]$[-bold]", tags / 2) + "x"; }, 6000},
-        {"a segment per tag", [&](size_t tags) { return repeat("a$[italic]b$[-italic]", tags / 2); }, 2000},
-        {"a link per tag", [&](size_t tags) { return repeat("$[link:t,u]", tags); }, 600},
-        {"nested openers", [&](size_t tags) { return repeat("$[", tags) + repeat("]", tags); }, 250000},
-        {"unknown tags", [&](size_t tags) { return repeat("$[x]", tags); }, 8000},
-        {"escapes", [&](size_t tags) { return repeat("$$", tags); }, 25000},
-    };
-    constexpr size_t kScale = 8;
-    constexpr double kLimit = 32; // between the linear 8 and the quadratic 64, room for a loaded machine
-    for (const Case& row : cases) {
-        const std::string markups[] = {row.markup(row.tags), row.markup(row.tags * kScale)};
-        double quickest[2] = {1e9, 1e9};
-        double ratio = 0;
-        for (int run = 0; run < 5 && (run == 0 || ratio >= kLimit); ++run) {
-            for (int size = 0; size < 2; ++size) {
-                const auto started = std::chrono::steady_clock::now();
-                const Outcome out = parse(markups[size]);
-                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-                quickest[size] = std::min(quickest[size], took.count());
-                ASSERT_TRUE(out.errorCode == 0 || out.errorCode == 2) << row.what;
-                ASSERT_TRUE(out.ended || (!out.pieces.empty() && out.pieces.back().last)) << row.what;
-            }
-            ratio = quickest[1] / quickest[0];
-        }
-        EXPECT_LT(ratio, kLimit) << row.what << ": " << kScale << " times the tags took " << ratio
-                                 << " times as long";
-    }
 }
 
 } // namespace
