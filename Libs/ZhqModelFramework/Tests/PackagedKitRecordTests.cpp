@@ -126,6 +126,20 @@ template <class T> Bytes Assemble(const T& root)
     return bytes;
 }
 
+// The package with the terminator of the text `name` overwritten: its text allocation has
+// none, so the load of a T from it fails there.
+template <class T> void ExpectRefusedWithoutTerminator(const Bytes& package, const std::string& name)
+{
+    Bytes damaged = package;
+    auto at = std::search(damaged.begin(), damaged.end(), name.c_str(), name.c_str() + name.size() + 1);
+    ASSERT_NE(at, damaged.end());
+    at[name.size()] = 'X';
+    Loaded failed;
+    EXPECT_EQ(failed.From<T>(damaged), nullptr);
+    EXPECT_NE(std::string(Serialization::GetLastLoadError()).find("terminator"), std::string::npos)
+        << Serialization::GetLastLoadError();
+}
+
 // The root as the writer stored it (offset 0 of the copied stripe).
 template <class T> Bytes StoredRoot(const T& root)
 {
@@ -387,16 +401,7 @@ TEST(PackagedKitRecordTest, AKitFileReadBeforeTheLoadFailsIsFreed)
     EXPECT_STREQ(loaded->name.m_sz, "NameReadAfterTheKit");
     Granny::FreeFile(loaded->kit.m_pFile.Get());
 
-    // The name's terminator overwritten: its text allocation has none.
-    Bytes damaged = package;
-    const char text[] = "NameReadAfterTheKit";
-    auto at = std::search(damaged.begin(), damaged.end(), text, text + sizeof(text));
-    ASSERT_NE(at, damaged.end());
-    at[sizeof(text) - 1] = 'X';
-    Loaded failed;
-    EXPECT_EQ(failed.From<KitFileThenName>(damaged), nullptr);
-    EXPECT_NE(std::string(Serialization::GetLastLoadError()).find("terminator"), std::string::npos)
-        << Serialization::GetLastLoadError();
+    ExpectRefusedWithoutTerminator<KitFileThenName>(package, "NameReadAfterTheKit");
 }
 
 // The resource form: its blob is read into a kit file before the name fails the load, and the
@@ -437,17 +442,7 @@ TEST(PackagedKitRecordTest, AKitFileResourceReadBeforeTheLoadFailsIsFreed)
         Granny::FreeFile(loaded->file);
     }
 
-    Bytes damaged = package;
-    const char text[] = "NameReadAfterTheResource";
-    auto at = std::search(damaged.begin(), damaged.end(), text, text + sizeof(text));
-    ASSERT_NE(at, damaged.end());
-    at[sizeof(text) - 1] = 'X';
-    {
-        Loaded failed;
-        EXPECT_EQ(failed.From<KitResourceThenName>(damaged), nullptr);
-        EXPECT_NE(std::string(Serialization::GetLastLoadError()).find("terminator"), std::string::npos)
-            << Serialization::GetLastLoadError();
-    }
+    ExpectRefusedWithoutTerminator<KitResourceThenName>(package, "NameReadAfterTheResource");
     EXPECT_EQ(s_released, 1);
     Serialization::PackageManager::Get().SetResourceHandler(handler);
 }
