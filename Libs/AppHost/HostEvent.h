@@ -178,6 +178,7 @@ static_assert(sizeof(HostEventDropFiles) == 64, "pointer, count, point");
 // Key codes 0..164; kKeyCodeCount is their number. The names are the tails of the display
 // names' localization keys. (The list's parameter is not called X: the key X would be
 // replaced by it.)
+// clang-format off
 #define APPHOST_KEY_CODES(KEY) \
     KEY(UNDERSCORE) KEY(A) KEY(B) KEY(C) KEY(D) KEY(E) KEY(F) KEY(G) KEY(H) KEY(I) KEY(J) KEY(K) KEY(L) KEY(M) KEY(N) KEY(O) KEY(P) KEY(Q) KEY(R) \
     KEY(S) KEY(T) KEY(U) KEY(V) KEY(W) KEY(X) KEY(Y) KEY(Z) KEY(0) KEY(1) KEY(2) KEY(3) KEY(4) KEY(5) KEY(6) KEY(7) KEY(8) KEY(9) KEY(NP_0) KEY(NP_1) \
@@ -196,6 +197,7 @@ static_assert(sizeof(HostEventDropFiles) == 64, "pointer, count, point");
     KEY(PAD_RTHUMB_DOWN) KEY(PAD_RTHUMB_RIGHT) KEY(PAD_RTHUMB_LEFT) KEY(PAD_RTHUMB_UPLEFT) KEY(PAD_RTHUMB_UPRIGHT) \
     KEY(PAD_RTHUMB_DOWNRIGHT) KEY(PAD_RTHUMB_DOWNLEFT) KEY(VOLUME_MUTE) KEY(VOLUME_DOWN) KEY(VOLUME_UP) \
     KEY(MEDIA_NEXT_TRACK) KEY(MEDIA_PREV_TRACK) KEY(MEDIA_STOP) KEY(MEDIA_PLAY_PAUSE)
+// clang-format on
 
 enum KeyCode : int32_t
 {

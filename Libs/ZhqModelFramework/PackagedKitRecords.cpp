@@ -380,6 +380,7 @@ void ZhqModelFramework::SetupBinarySerialization()
     Serialization::ResourceRegistration registration;
     registration.serialize = &Granny::SerializeKitFile;
     registration.deserialize = &Granny::DeserializeKitFile;
+    registration.release = [](uint64_t value) { Granny::FreeFile(reinterpret_cast<granny_file*>(value)); };
     Serialization::RegisterResourceType(Serialization::GetTypeInfo<granny_file*>(), registration);
     Serialization::GetTypeInfo<Granny::PackageFile>();
     Serialization::GetTypeInfo<Granny::PackageModel>();

@@ -188,7 +188,8 @@ template <class T> T Get(const std::vector<uint8_t>& bytes, size_t at)
 // Bodies that declare what the file does not hold. Big-data blocks past its end (a file cut
 // short, a lying offset or size): the package loads, with one line naming the first block and
 // the count of the others, and a read of such a block fails. Stripes past the body: refused,
-// with the reason in the line, and a re-read keeps the previous version.
+// with the reason in the line, and a re-read keeps the previous version; so is a resource list
+// that its stripe cannot hold.
 TEST_F(HostileFixture, BodiesThatDeclareBytesOutsideTheFileAreNamed)
 {
     const std::string file = folder.File("b.blp");
@@ -204,6 +205,13 @@ TEST_F(HostileFixture, BodiesThatDeclareBytesOutsideTheFileAreNamed)
     {
         std::vector<uint8_t> bytes = withTextures({{"tex", 0, 16}}, 16);
         Put<uint32_t>(bytes, 512 + 16 + 8 * index + 4 * field, value);
+        return bytes;
+    };
+    // A resource list of `size` bytes after `names` bytes of type names (the body lists none).
+    const auto resources = [&](uint32_t size, uint32_t names)
+    {
+        std::vector<uint8_t> bytes = stripe(0, 1, size);
+        Put<uint32_t>(bytes, 512 + 16 + 44, names);
         return bytes;
     };
     const auto cut = [&](size_t bytes)
@@ -246,6 +254,14 @@ TEST_F(HostileFixture, BodiesThatDeclareBytesOutsideTheFileAreNamed)
         {"a root name stripe longer than the body", stripe(4, 1, 0x7FFFFFFFu), false,
          " is refused: its body does not load as a package (the root type name stripe lies outside the "
          "package)"},
+        {"a resource list shorter than one descriptor", resources(8, 0), false,
+         " is refused: its body does not load as a package (the resource list runs past its stripe (8 bytes, not "
+         "whole 16-byte descriptors))"},
+        {"a resource list larger than its stripe (its last descriptor cut)", resources(40, 0), false,
+         " is refused: its body does not load as a package (the resource list runs past its stripe (40 bytes, not "
+         "whole 16-byte descriptors))"},
+        {"a resource list that starts past its stripe", resources(16, 17), false,
+         " is refused: its body does not load as a package (resource list offset 17 lies outside its stripe)"},
         {"a resource stripe past the body", stripe(0, 1, 0x10000u), false,
          " is refused: its body does not load as a package (the resource linker data stripe lies outside the "
          "package)"},

@@ -285,6 +285,10 @@ bool Loader::ReadHeader()
     const uint32_t resourceSize = m_header.stripes[PackageHeader::kResourceLinkerDataStripe].uiSize;
     if (resourceSize != 0 && m_header.uiResourceListOffset > resourceSize)
         return SetError("resource list offset %u lies outside its stripe", m_header.uiResourceListOffset);
+    // The list is whole descriptors to the stripe's end; a last one cut by it is a lie about the list.
+    if (resourceSize != 0 && (resourceSize - m_header.uiResourceListOffset) % sizeof(ResourceAllocationDesc) != 0)
+        return SetError("the resource list runs past its stripe (%u bytes, not whole %u-byte descriptors)",
+                        resourceSize - m_header.uiResourceListOffset, uint32_t(sizeof(ResourceAllocationDesc)));
     if (!IsPowerOfTwo(m_header.uiPackageBlockAlignment) || m_header.uiPackageBlockAlignment > kMaxPackageBlockAlignment)
         return SetError("package block alignment %u", m_header.uiPackageBlockAlignment);
     return true;
@@ -917,7 +921,15 @@ void Loader::Cleanup()
     Platform::TempHeapFreeWithFallback(m_pScratch);
     m_tempData.Release();
     for (uint32_t i = 0; i < m_uiJobs; ++i)
+    {
+        // A failed load frees what its resource handlers made; one handed to the linker is
+        // the linker's.
+        const ResourceJob& job = m_pJobs[i];
+        const bool shared = job.shareId != 0 && job.linker != nullptr;
+        if (!m_bSucceeded && !shared && job.entry->value != 0 && job.handler.release != nullptr)
+            job.handler.release(job.entry->value);
         m_pJobs[i].~ResourceJob();
+    }
     Platform::TempHeapFreeWithFallback(m_pJobs);
     Platform::JobManager::DestroyJobSet(&m_jobSet);
     m_pool.Release();

@@ -234,6 +234,7 @@ void RegisterResourceType(const Reflection::TypeInfo* type, const ResourceRegist
     record.serialize = MakeHandler(registration.serialize, reinterpret_cast<AnyFunction>(&InvokeSerialize));
     record.deserialize = MakeHandler(registration.deserialize, reinterpret_cast<AnyFunction>(&InvokeDeserialize));
     record.reference = MakeHandler(registration.reference, reinterpret_cast<AnyFunction>(&InvokeReference));
+    record.release = registration.release;
     PackageManager::Get().SetResourceHandler(record);
     for (const WidthRow& row : kWidths)
     {

@@ -26,6 +26,8 @@ using ResourceDeserializeFunction = uint64_t* (*)(uint64_t* resultSlot, Platform
 // Told of every field that takes the resource (count = the new reference count), and with
 // count 2 and a null record of a resource found through the ResourceLinker.
 using ResourceReferenceFunction = void (*)(uint64_t value, uint32_t count, const ResourceHandlerRecord* record);
+// Frees a resource its deserialize handler made, when the load that made it fails.
+using ResourceReleaseFunction = void (*)(uint64_t value);
 
 struct ResourceRegistration
 {
@@ -33,6 +35,7 @@ struct ResourceRegistration
     ResourceSerializeFunction serialize = nullptr;
     ResourceDeserializeFunction deserialize = nullptr;
     ResourceReferenceFunction reference = nullptr;
+    ResourceReleaseFunction release = nullptr;
 };
 
 struct ResourceHandlerRecord
@@ -42,6 +45,7 @@ struct ResourceHandlerRecord
     Handler serialize;
     Handler deserialize;
     Handler reference;
+    ResourceReleaseFunction release = nullptr;
 
     void CallSerialize(Platform::MemoryBuffer& buffer, uint64_t value, PackageContext* context) const;
     uint64_t* CallDeserialize(uint64_t* resultSlot, Platform::MemoryBuffer& buffer, PackageContext* context,

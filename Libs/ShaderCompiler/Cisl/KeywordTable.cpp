@@ -17,6 +17,7 @@ struct Keyword
     int32_t token;
 };
 
+// clang-format off
 #define CISL_KW(text, token) Keyword{text, token},
 // A scalar name, its vectors ("float3") and its matrices ("float3x4").
 #define CISL_KW_MATRIX_ROW(l, U, R)                                                                          \
@@ -110,6 +111,7 @@ constexpr Keyword kUnsortedKeywords[] = {
                             CISL_KW("<<=", T_SHIFT_LEFT_EQUALS) CISL_KW(">>=", T_SHIFT_RIGHT_EQUALS)
                                 CISL_KW("<=", T_LESS_THAN_EQUALS) CISL_KW(">=", T_GREATER_THAN_EQUALS)};
 
+// clang-format on
 #undef CISL_KW_NUMERIC
 #undef CISL_KW_MATRIX_ROW
 #undef CISL_KW

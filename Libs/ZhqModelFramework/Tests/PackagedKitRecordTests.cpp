@@ -13,6 +13,7 @@
 #include "Serialization/Package/PackageContext.h"
 #include "Serialization/Package/PackageManager.h"
 #include "Serialization/Package/PackageWriter.h"
+#include "Serialization/Package/ResourceTypes.h"
 #include "Serialization/Streams/PackageMemoryStream.h"
 #include "ZhqModelFramework/PackagedKitRecords.h"
 
@@ -36,11 +37,19 @@ struct KitFileThenName
     Granny::PackageFile kit;
     String::Global name;
 };
+
+// The same with the raw kit-file pointer, stored as a resource.
+struct KitResourceThenName
+{
+    granny_file* file = nullptr;
+    String::Global name;
+};
 } // namespace PackagedKitRecordTests
 
 AUREVANT_REFLECT(PackagedKitRecordTests::BonePair, void, AUREVANT_FIELD(first) AUREVANT_FIELD(second))
 AUREVANT_REFLECT(PackagedKitRecordTests::KitFileHolder, void, AUREVANT_FIELD(file))
 AUREVANT_REFLECT(PackagedKitRecordTests::KitFileThenName, void, AUREVANT_FIELD(kit) AUREVANT_FIELD(name))
+AUREVANT_REFLECT(PackagedKitRecordTests::KitResourceThenName, void, AUREVANT_FIELD(file) AUREVANT_FIELD(name))
 
 namespace PackagedKitRecordTests
 {
@@ -115,6 +124,20 @@ template <class T> Bytes Assemble(const T& root)
     std::string error;
     EXPECT_TRUE(PackageTool::AssemblePackage(bytes, &root, Serialization::GetTypeInfo<T>(), {}, &error)) << error;
     return bytes;
+}
+
+// The package with the terminator of the text `name` overwritten: its text allocation has
+// none, so the load of a T from it fails there.
+template <class T> void ExpectRefusedWithoutTerminator(const Bytes& package, const std::string& name)
+{
+    Bytes damaged = package;
+    auto at = std::search(damaged.begin(), damaged.end(), name.c_str(), name.c_str() + name.size() + 1);
+    ASSERT_NE(at, damaged.end());
+    at[name.size()] = 'X';
+    Loaded failed;
+    EXPECT_EQ(failed.From<T>(damaged), nullptr);
+    EXPECT_NE(std::string(Serialization::GetLastLoadError()).find("terminator"), std::string::npos)
+        << Serialization::GetLastLoadError();
 }
 
 // The root as the writer stored it (offset 0 of the copied stripe).
@@ -378,16 +401,50 @@ TEST(PackagedKitRecordTest, AKitFileReadBeforeTheLoadFailsIsFreed)
     EXPECT_STREQ(loaded->name.m_sz, "NameReadAfterTheKit");
     Granny::FreeFile(loaded->kit.m_pFile.Get());
 
-    // The name's terminator overwritten: its text allocation has none.
-    Bytes damaged = package;
-    const char text[] = "NameReadAfterTheKit";
-    auto at = std::search(damaged.begin(), damaged.end(), text, text + sizeof(text));
-    ASSERT_NE(at, damaged.end());
-    at[sizeof(text) - 1] = 'X';
-    Loaded failed;
-    EXPECT_EQ(failed.From<KitFileThenName>(damaged), nullptr);
-    EXPECT_NE(std::string(Serialization::GetLastLoadError()).find("terminator"), std::string::npos)
-        << Serialization::GetLastLoadError();
+    ExpectRefusedWithoutTerminator<KitFileThenName>(package, "NameReadAfterTheKit");
+}
+
+// The resource form: its blob is read into a kit file before the name fails the load, and the
+// failed load frees that file through the resource type's release (counted here).
+TEST(PackagedKitRecordTest, AKitFileResourceReadBeforeTheLoadFailsIsFreed)
+{
+    ZhqModelFramework::SetupBinarySerialization();
+    const Bytes bytes = Fixture("unit.mkit");
+    KitResourceThenName record;
+    record.file = Granny::ReadFileFromMemory(bytes.data(), bytes.size());
+    ASSERT_NE(record.file, nullptr);
+    record.name.Set("NameReadAfterTheResource");
+    const Bytes package = Assemble(record);
+    Granny::FreeFile(record.file);
+
+    Serialization::ResourceHandlerRecord handler;
+    ASSERT_TRUE(Serialization::PackageManager::Get().FindResourceHandler(
+        Serialization::GetTypeInfo<granny_file*>()->name, handler));
+    ASSERT_NE(handler.release, nullptr);
+    static Serialization::ResourceReleaseFunction s_release;
+    static int s_released;
+    s_release = handler.release;
+    s_released = 0;
+    Serialization::ResourceHandlerRecord counting = handler;
+    counting.release = [](uint64_t value) {
+        ++s_released;
+        s_release(value);
+    };
+    Serialization::PackageManager::Get().SetResourceHandler(counting);
+
+    {
+        Loaded intact;
+        KitResourceThenName* loaded = intact.From<KitResourceThenName>(package);
+        ASSERT_NE(loaded, nullptr) << Serialization::GetLastLoadError();
+        ASSERT_NE(loaded->file, nullptr);
+        EXPECT_STREQ(loaded->name.m_sz, "NameReadAfterTheResource");
+        EXPECT_EQ(s_released, 0) << "a load that succeeds hands the file over";
+        Granny::FreeFile(loaded->file);
+    }
+
+    ExpectRefusedWithoutTerminator<KitResourceThenName>(package, "NameReadAfterTheResource");
+    EXPECT_EQ(s_released, 1);
+    Serialization::PackageManager::Get().SetResourceHandler(handler);
 }
 
 TEST(PackagedKitRecordTest, KitFileResourcesDropToolInfoAndTheCountsOfDroppedSections)

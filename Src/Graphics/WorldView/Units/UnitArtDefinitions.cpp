@@ -1,4 +1,5 @@
 #include "Graphics/WorldView/Units/UnitArtDefinitions.h"
+#include "Graphics/WorldView/Units/UnitVisual.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "GameCore/GameCore_Hash.h"
@@ -358,7 +359,9 @@ void UnitArtDefinitions::ReadUnitTypes(const ArtDefCollection* units)
                     const uint32_t slot = type.memberEntryCount++;
                     type.memberTypes[slot] = found;
                     type.memberScales[slot] = member.m_Fields.GetFloat("Scale", 0.0f);
-                    type.memberCounts[slot] = member.m_Fields.GetInt("Count", 0);
+                    // A unit shows at most kUnitMaxMembers; a count beyond is named and read as the bound.
+                    type.memberCounts[slot] =
+                        member.m_Fields.GetIntInRange("Count", 0, 0, static_cast<int32_t>(kUnitMaxMembers));
                 });
         });
 }

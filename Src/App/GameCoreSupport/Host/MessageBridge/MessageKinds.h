@@ -68,17 +68,20 @@ enum class ArgumentSource : uint8_t
     AdjacentDirection, // 4 bytes: Value1 seen from the adjacent plot, -1 when not 0..5
     PairFirst,         // 8 bytes: the first object of a pairing
     PairSecond,        // 8 bytes: the second object of a pairing
+
     // Parameter reads (the row's key).
     ParamInt,          // 4 bytes
     ParamBool,         // 1 byte
     ParamReference,    // 8 bytes; the event is not posted when the parameter is no reference
     FloatValue1,       // 4 bytes
     Text,              // 256 bytes: at most 255 bytes of Text, cut at a letter, terminated
+
     // Values the row's builder hands over, in row order.
     Built8,
     Built32,
     Built64,
     BuiltBlock, // the builder's value points at the bytes; the row's key field is the width
+
     // Constants.
     Zero8,
     Zero32,

@@ -1,6 +1,7 @@
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/WorldView/Units/Tests/UnitArtTestSupport.h"
 #include "Graphics/WorldView/Units/UnitArtDefinitions.h"
+#include "Graphics/WorldView/Units/UnitVisual.h"
 
 #include "GameCore/GameCore_Hash.h"
 #include "Graphics/ArtDefs/AssetLibraryRegistry.h"
@@ -52,7 +53,7 @@ TEST(UnitArtDefinitions, FixtureFillsEveryTable)
     EXPECT_EQ(troop->memberTypes[0], foot);
     EXPECT_FLOAT_EQ(troop->memberScales[0], 1.25f);
     EXPECT_EQ(troop->memberCounts[0], 6);
-    EXPECT_EQ(troop->memberCounts[1], 10000) << "kept as read; the layout clamps";
+    EXPECT_EQ(troop->memberCounts[1], int32_t(kUnitMaxMembers)) << "10000 is read as the most a unit shows";
     const UnitArtType* proxy = art->FindUnitType(H("UNIT_PROXY"));
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(proxy->proxyUnit, H("UNIT_TROOP"));
@@ -311,7 +312,8 @@ std::string RawFloat(const std::string& name, const std::string& text)
 }
 
 // Art as a careless or hostile file may hold it: collections missing, references to nothing,
-// names of 300 characters, counts far past the layout's tables and spacings that are no
+// names of 300 characters, member counts far past what a unit shows (read as the bound and told
+// to the read visitor, which names them in "ArtDef.log" with the file) and spacings that are no
 // numbers. It loads with defaults, and laying its units out stays inside the tables.
 TEST(UnitArtDefinitions, HostileArtLoadsWithDefaultsAndItsLayoutsStayInTheTables)
 {
@@ -342,17 +344,34 @@ TEST(UnitArtDefinitions, HostileArtLoadsWithDefaultsAndItsLayoutsStayInTheTables
                                                 Element("B", Ref("Type", longName) + Int("Count", -7)) +
                                                 Element("C", Ref("Type", "NO_MEMBER") + Int("Count", 3)))) +
               Element(longName, Ref("ProxyUnit", "NO_UNIT")));
-    const auto art =
-        Configured({UnitsDocument(formations + members + units), ArtTest::ArtDefDocument("Eras", ""),
-                    ArtTest::ArtDefDocument("UnitActivities", Collection("UnitActivity"))});
+    struct Clamp
+    {
+        int32_t value, low, high;
+        bool operator==(const Clamp&) const = default;
+    };
+    std::vector<Clamp> clamped;
+    AssetObjects::MistypedReadVisitor visitor;
+    visitor.user = &clamped;
+    visitor.clamped = [](void* user, const AssetObjects::ValueSet&, const AssetObjects::Value& stored, int32_t low,
+                         int32_t high) {
+        static_cast<std::vector<Clamp>*>(user)->push_back(
+            {static_cast<const AssetObjects::IntValue&>(stored).m_nValue, low, high});
+    };
+    std::unique_ptr<UnitArtDefinitions> art;
+    {
+        AssetObjects::ScopedMistypedReads scope(visitor);
+        art = Configured({UnitsDocument(formations + members + units), ArtTest::ArtDefDocument("Eras", ""),
+                          ArtTest::ArtDefDocument("UnitActivities", Collection("UnitActivity"))});
+    }
+    EXPECT_EQ(clamped, (std::vector<Clamp>{{10000, 0, 16}, {-7, 0, 16}}));
 
     ASSERT_EQ(art->UnitTypes().size(), 2u);
     EXPECT_EQ(art->UnitTypes()[1].name, longName) << "names the run time interns are kept whole";
     EXPECT_EQ(art->UnitTypes()[1].proxyUnit, H("NO_UNIT"));
     const UnitArtType& huge = art->UnitTypes()[0];
     ASSERT_EQ(huge.memberEntryCount, 2u) << "the unknown member type is left out";
-    EXPECT_EQ(huge.memberCounts[0], 10000);
-    EXPECT_EQ(huge.memberCounts[1], -7);
+    EXPECT_EQ(huge.memberCounts[0], int32_t(kUnitMaxMembers));
+    EXPECT_EQ(huge.memberCounts[1], 0);
     const UnitMemberType& member = *huge.memberTypes[0];
     EXPECT_EQ(member.movement, nullptr);
     EXPECT_FALSE(member.noDamage);
@@ -372,7 +391,7 @@ TEST(UnitArtDefinitions, HostileArtLoadsWithDefaultsAndItsLayoutsStayInTheTables
         {
             const int32_t count = huge.memberCounts[entry];
             const int32_t laid = table.LayoutMembers(count, *formation, count);
-            EXPECT_EQ(laid, count > 0 ? kUnitFormationMaxMembers : 0);
+            EXPECT_EQ(laid, count);
         }
 }
 
