@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "Tamber/Framework/TextParser.h"
+#include "Tamber/CInterface/TamberC.h"
 
 namespace {
 
