@@ -1,4 +1,7 @@
 // The world view's clutter at creation: the system and its plot grid for the new map.
+#include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
+#include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/WorldViewState.h"
 
 #include <algorithm>

@@ -3,6 +3,13 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXLibraryRegistry.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
+#include "Graphics/Scene/Lighting/TimeOfDay.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXModelVis.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
+#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/Log.h"
 

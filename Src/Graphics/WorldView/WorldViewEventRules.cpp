@@ -2,6 +2,11 @@
 
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
+#include "App/Engine/TerrainHeightSampler.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
+#include "Graphics/WorldView/Landmarks/DynamicSystem.h"
+#include "Graphics/WorldView/Terrain/TerrainContext.h"
+#include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/Log.h"
 

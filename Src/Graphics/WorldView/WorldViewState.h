@@ -1,71 +1,17 @@
 #pragma once
 // The world view's process-wide state: its flags and every system it drives, one static
 // instance each (GetWorldViewState). Main thread only, except where a system says otherwise.
-#include "App/Engine/PlotMask.h"
-#include "App/Engine/TerrainFlattenGrid.h"
-#include "Graphics/Scene/CullingVolumeSet.h"
-#include "Graphics/WorldView/FogOfWar/FOWVisibilityGrid.h"
-#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
-#include "Graphics/Scene/VisualEffectSystem/JointVisualizer.h"
-#include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
-#include "Graphics/Scene/VisualEffectSystem/VFXModelVis.h"
-#include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
-#include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
-#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
-#include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
-#include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
-#include "Graphics/WorldView/Overlays/HexGridOverlay.h"
-#include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
-#include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
-#include "Graphics/WorldView/Overlays/PathOverlay.h"
-#include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
-#include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
-#include "Graphics/WorldView/Overlays/OverlayStandIns.h"
-#include "Graphics/WorldView/Overlays/RangeArrows.h"
-#include "Graphics/WorldView/Overlays/RouteOverlay.h"
-#include "Graphics/WorldView/Overlays/OverlayTexture.h"
+// The records live here by value; the systems live on the heap, reached through one reference
+// each, so that this header needs only their declarations.
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/Common/GraphicsOptions.h"
-#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
-#include "Graphics/WorldView/CoreStandIns.h"
-#include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
-#include "Graphics/WorldView/Landmarks/DynamicManager.h"
-#include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
-#include "Graphics/WorldView/Landmarks/FarmSystem.h"
-#include "Graphics/WorldView/Landmarks/FencingSystem.h"
-#include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
-#include "Graphics/WorldView/Map/StandInSystem.h"
-#include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
-#include "Graphics/WorldView/Map/PlotChangeBuffer.h"
-#include "Graphics/WorldView/Map/PlotGrid.h"
-#include "Graphics/WorldView/Landmarks/PlotLandmarkState.h"
-#include "Graphics/WorldView/Terrain/TerrainContext.h"
-#include "Graphics/WorldView/Map/TerrainDescriptionGrid.h"
-#include "Graphics/WorldView/Terrain/TerrainRenderer.h"
-#include "Graphics/WorldView/Map/WaterPlotMap.h"
-#include "Graphics/WorldView/Terrain/Water/WaterContext.h"
-#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSettings.h"
-#include "Graphics/WorldView/Terrain/FalloutContext.h"
-#include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
-#include "Graphics/WorldView/Terrain/WaterPlotWaveQuery.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
-#include "Graphics/WorldView/Routes/RouteArtConsumer.h"
-#include "Graphics/WorldView/Routes/RouteSystem.h"
-#include "Graphics/WorldView/Units/UnitContext.h"
-#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
-#include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/FogOfWar/FOWVisibilityGrid.h"
 #include "Graphics/WorldView/FogOfWar/WorldViewFog.h"
-#include "Graphics/WorldView/WorldViewWonderMovies.h"
-#include "Graphics/WorldView/Map/FeatureGrid.h"
-#include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
-#include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
-#include "Graphics/WorldView/Map/WorldView_IndirectGrid.h"
-#include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
-#include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
-#include "Graphics/Scene/Sky.h"
-#include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/WorldView/Landmarks/PlotLandmarkState.h"
+#include "Graphics/WorldView/Map/TerrainDescriptionGrid.h"
+#include "Graphics/WorldView/Map/WaterPlotMap.h"
+#include "Graphics/WorldView/Map/WorldViewHost.h"
+#include "Graphics/WorldView/WorldView.h"
 #include "Platform/Jobs/Job.h"
 #include "Synthesis/HexMap.h"
 
@@ -75,6 +21,106 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+struct TerrainBuildParameters;
+class WaterContext;
+class WaterLibrary;
+class AsyncUpdateManager;
+class DecalManager;
+class ClutterDefinitions;
+class ClutterSystem;
+class ClutterPlotGrid;
+class LandmarkSystem;
+class LandmarkArtConsumer;
+struct CullingVolumeSet;
+class CultureBordersOverlay;
+class OneTurnBorderOverlay;
+class ReligionBorderOverlay;
+class BorderedHighlightsOverlay;
+struct BorderDrawResources;
+class RouteOverlay;
+class HexHighlightOverlay;
+class HexGridOverlay;
+class PathOverlay;
+class RangeArrows;
+class RangeArrowResources;
+class VisualEffectOverlay;
+class OverlayTexture;
+class OverlayRenderer;
+class WaterPlotWaveQuery;
+class IndirectGridSystem;
+class IndirectGrid;
+struct IndirectGridSize;
+class DynLightContext;
+struct DynLightResources;
+class AOSystem;
+class BlockerDatabase;
+class PlotGrid;
+class PlotChangeBuffer;
+class TerrainContext;
+class TerrainRenderer;
+class FeatureGrid;
+class FeaturelineBlockerManager;
+class Sky;
+namespace Engine
+{
+class TerrainFlattenGrid;
+class PlotMask;
+} // namespace Engine
+namespace Lighting
+{
+class GameLighting;
+}
+namespace Particle
+{
+class ParticleSystem;
+}
+namespace Graphics
+{
+class UnitContext;
+class ModelVisSystem;
+class FOWMeshVisSystem;
+class ParticleSystemEffects;
+class VFXRender;
+class VFXModelVisHost;
+class ModelVisDrawDataModels;
+class JointVisualizer;
+class VisualEffectSystem;
+class VFXArtDefConsumer;
+} // namespace Graphics
+namespace WorldView
+{
+class TimeOfDayClock;
+class NaturalWonderContext;
+class NaturalWonderArtListener;
+class GreatWallSystem;
+class FencingSystem;
+class DynGeoVisSystem;
+class DynamicGeometryConsumer;
+class DynGeoModelAssets;
+class DynamicSystem;
+class DynamicManager;
+class FarmSystem;
+class FarmArtDefinitions;
+class RouteSystem;
+class RouteArtConsumer;
+class FalloutContext;
+} // namespace WorldView
+namespace CoastalWaves
+{
+class CoastalWaveSystem;
+class WaveSettingsConsumer;
+} // namespace CoastalWaves
+namespace LensModels
+{
+class LensModelSystem;
+class LensModelContext;
+} // namespace LensModels
+namespace WorldViewStandIn
+{
+class ArtConsumer;
+class EffectOverlayDrawing;
+} // namespace WorldViewStandIn
 
 namespace WorldViewInternal
 {
@@ -106,8 +152,35 @@ struct CultureVariantStorage
     void Resize(uint32_t n);
 };
 
+// Owns the state's systems on the heap. Make creates one in the state's constructor at its
+// member's place; the owner deletes them in reverse, so they go in the order they had as values.
+class SystemOwner
+{
+public:
+    SystemOwner() = default;
+    SystemOwner(const SystemOwner&) = delete;
+    SystemOwner& operator=(const SystemOwner&) = delete;
+    ~SystemOwner();
+    template <class System, class... Args> System& Make(Args&&... args);
+
+private:
+    struct Owned
+    {
+        void* system;
+        void (*destroy)(void*);
+    };
+    std::vector<Owned> owned_;
+};
+
+struct WorldViewWonderMovies;
+struct EffectSystems;
+
 struct WorldViewState
 {
+    WorldViewState();
+    WorldViewState(const WorldViewState&) = delete;
+    WorldViewState& operator=(const WorldViewState&) = delete;
+
     // Set by the main thread before it adds a job that loads or creates the view, cleared by
     // that job when it is done (WorldView_LendToJob, WorldView_GiveBack).
     std::atomic<bool> lentToJob{false};
@@ -160,110 +233,110 @@ struct WorldViewState
         }
         const WorldViewSystems& shared;
     } fogArt{shared};
-    WorldView::TimeOfDayClock timeOfDay;
+    // The systems from here on, created in this order by the constructor.
+    SystemOwner owner;
+    WorldView::TimeOfDayClock& timeOfDay;
     // The lighting the clock evaluates: the program's game lighting (tests may give their own).
-    Lighting::GameLighting* gameLighting = &Lighting::GameLighting::Get();
+    Lighting::GameLighting* gameLighting = nullptr;
     // The time-of-day configuration the console chose (0: none).
     uint32_t timeOfDayConfig = 0;
     // The process-wide water context and the library it attaches to.
-    ::WaterContext& water = ::WaterContext::Get();
-    ::WaterLibrary& waterLibrary = ::WaterLibrary::Get();
-    WorldView::NaturalWonderContext naturalWonders;
-    WorldView::NaturalWonderArtListener naturalWonderArt{naturalWonders}; // listens to "Terrain"
-    Graphics::UnitContext units;
-    WorldView::GreatWallSystem greatWall;
-    AsyncUpdateManager asyncUpdates;
-    WorldView::FencingSystem fencing;
-    WorldView::DynGeoVisSystem dynGeoVis;
+    ::WaterContext& water;
+    ::WaterLibrary& waterLibrary;
+    WorldView::NaturalWonderContext& naturalWonders;
+    WorldView::NaturalWonderArtListener& naturalWonderArt; // listens to "Terrain"
+    Graphics::UnitContext& units;
+    WorldView::GreatWallSystem& greatWall;
+    AsyncUpdateManager& asyncUpdates;
+    WorldView::FencingSystem& fencing;
+    WorldView::DynGeoVisSystem& dynGeoVis;
     // Walls and towers: the "DynamicGeometry" art, its models, the records and the plots' walls.
-    WorldView::DynamicGeometryConsumer dynamicArt;
-    WorldView::DynGeoModelAssets dynamicAssets;
-    WorldView::DynamicSystem dynamicSystem;
-    WorldView::DynamicManager dynamicManager;
-    DecalManager dynamicDecals; // in the terrain's store list while a world exists
-    DecalManager genericObjectDecals; // the scripted objects' landmark decals, likewise
+    WorldView::DynamicGeometryConsumer& dynamicArt;
+    WorldView::DynGeoModelAssets& dynamicAssets;
+    WorldView::DynamicSystem& dynamicSystem;
+    WorldView::DynamicManager& dynamicManager;
+    DecalManager& dynamicDecals;       // in the terrain's store list while a world exists
+    DecalManager& genericObjectDecals; // the scripted objects' landmark decals, likewise
     // The "Clutter" art's foliage sets, the patches and the plots' clutter layers.
-    ::ClutterDefinitions clutterDefinitions;
-    ::ClutterSystem clutter;
-    ::ClutterPlotGrid clutterPlots;
-    ArtConsumer clutterArt{"ClutterArtConsumer"};
-    ::LandmarkSystem landmarks;
-    ::LandmarkArtConsumer landmarkArt; // the "Landmarks" art consumer
-    Engine::TerrainFlattenGrid terrainFlatten;
-    WorldView::FarmSystem farms;
-    CullingVolumeSet farmCulling; // this frame's view volumes, which the farm vises are culled by
-    WorldView::FarmArtDefinitions farmArt; // the "Farms" art consumer
-    WorldViewWonderMovies wonderMovies;
-    WorldView::RouteSystem routes;
-    WorldView::RouteArtConsumer routeArt; // the "WorldViewRoutes" art consumer
+    ::ClutterDefinitions& clutterDefinitions;
+    ::ClutterSystem& clutter;
+    ::ClutterPlotGrid& clutterPlots;
+    WorldViewStandIn::ArtConsumer& clutterArt;
+    ::LandmarkSystem& landmarks;
+    ::LandmarkArtConsumer& landmarkArt; // the "Landmarks" art consumer
+    Engine::TerrainFlattenGrid& terrainFlatten;
+    WorldView::FarmSystem& farms;
+    CullingVolumeSet& farmCulling;          // this frame's view volumes, which the farm vises are culled by
+    WorldView::FarmArtDefinitions& farmArt; // the "Farms" art consumer
+    WorldViewWonderMovies& wonderMovies;
+    WorldView::RouteSystem& routes;
+    WorldView::RouteArtConsumer& routeArt; // the "WorldViewRoutes" art consumer
 
-    ::CultureBordersOverlay cultureBorders;
-    ::OneTurnBorderOverlay oneTurnBorder{"OneTurnBorder"};
-    ::ReligionBorderOverlay religionBorder1{"ReligionBorder#1"}; // religion colouring
-    ::BorderedHighlightsOverlay continentBorder;
-    ::ReligionBorderOverlay religionBorder3{"ReligionBorder#3"}; // government colouring
-    ::OneTurnBorderOverlay rangedAttackBorder{"RangedAttackBorder"};
-    ::OneTurnBorderOverlay nationalParksBorder{"NationalParksBorder"};
-    ::OneTurnBorderOverlay greatPeopleBorder{"GreatPeopleBorder"};
-    ::BorderDrawResources borderResources;
-    ::RouteOverlay routeOverlay;
-    ::HexHighlightOverlay hexHighlight;
-    ::HexGridOverlay hexGrid;
-    ::PathOverlay pathOverlay;
-    ::RangeArrows rangeArrows;
-    ::RangeArrowResources rangeArrowArt; // the "RangeArrows" art consumer
+    ::CultureBordersOverlay& cultureBorders;
+    ::OneTurnBorderOverlay& oneTurnBorder;
+    ::ReligionBorderOverlay& religionBorder1; // religion colouring
+    ::BorderedHighlightsOverlay& continentBorder;
+    ::ReligionBorderOverlay& religionBorder3; // government colouring
+    ::OneTurnBorderOverlay& rangedAttackBorder;
+    ::OneTurnBorderOverlay& nationalParksBorder;
+    ::OneTurnBorderOverlay& greatPeopleBorder;
+    ::BorderDrawResources& borderResources;
+    ::RouteOverlay& routeOverlay;
+    ::HexHighlightOverlay& hexHighlight;
+    ::HexGridOverlay& hexGrid;
+    ::PathOverlay& pathOverlay;
+    ::RangeArrows& rangeArrows;
+    ::RangeArrowResources& rangeArrowArt; // the "RangeArrows" art consumer
     // The "UILensAsset" consumer and the world view's front object for it.
-    LensModels::LensModelSystem lensModelSystem;
-    LensModels::LensModelContext lensModels;
-    ::VisualEffectOverlay effectOverlay;
-    EffectOverlayDrawing effectOverlayDrawing;
+    LensModels::LensModelSystem& lensModelSystem;
+    LensModels::LensModelContext& lensModels;
+    ::VisualEffectOverlay& effectOverlay;
+    WorldViewStandIn::EffectOverlayDrawing& effectOverlayDrawing;
     // The overlay list in mask-bit order: the hex, path, route and effect overlays and the borders.
-    ::OverlayTexture overlayList; // the "Overlay" art consumer
-    ::OverlayRenderer overlayRenderer;
+    ::OverlayTexture& overlayList; // the "Overlay" art consumer
+    ::OverlayRenderer& overlayRenderer;
 
     // The world's models (units, districts, landmarks, clutter, wonders) and the effects' models.
-    Graphics::ModelVisSystem worldVis;
-    Graphics::ModelVisSystem effectVis;
-    Graphics::FOWMeshVisSystem fowMeshVis;
-    CoastalWaves::CoastalWaveSystem waves;
-    WaterPlotWaveQuery waveWater;
-    CoastalWaves::WaveSettingsConsumer waveArt{waves}; // the "Wave" art consumer
-    WorldView::FalloutContext fallout;
-    IndirectGridSystem indirectGridSystem; // the "IndirectGrid" art consumer
-    IndirectGrid indirectGrid;
-    IndirectGridSize indirectGridSize = {0, 0};
-    ::DynLightContext dynLights;
-    DynLightResources lightResources;
-    ::AOSystem ambientOcclusion;
-    BlockerDatabase blockers;
-    PlotGrid plotGrid;
-    PlotChangeBuffer plotChangeBuffer;
+    Graphics::ModelVisSystem& worldVis;
+    Graphics::ModelVisSystem& effectVis;
+    Graphics::FOWMeshVisSystem& fowMeshVis;
+    CoastalWaves::CoastalWaveSystem& waves;
+    WaterPlotWaveQuery& waveWater;
+    CoastalWaves::WaveSettingsConsumer& waveArt; // the "Wave" art consumer
+    WorldView::FalloutContext& fallout;
+    IndirectGridSystem& indirectGridSystem; // the "IndirectGrid" art consumer
+    IndirectGrid& indirectGrid;
+    IndirectGridSize& indirectGridSize;
+    ::DynLightContext& dynLights;
+    DynLightResources& lightResources;
+    ::AOSystem& ambientOcclusion;
+    BlockerDatabase& blockers;
+    PlotGrid& plotGrid;
+    PlotChangeBuffer& plotChangeBuffer;
     // The process-wide terrain context, and the renderer the world view draws it with.
-    ::TerrainContext& terrain = ::TerrainContext::Get();
-    ::TerrainRenderer terrainRenderer;
-    ::FeatureGrid featureGrid;
-    ::FeaturelineBlockerManager featurelineBlockers;
-    Engine::PlotMask plotChangeMask;
+    ::TerrainContext& terrain;
+    ::TerrainRenderer& terrainRenderer;
+    ::FeatureGrid& featureGrid;
+    ::FeaturelineBlockerManager& featurelineBlockers;
+    Engine::PlotMask& plotChangeMask;
     // What the effect system drives: they outlive it, since its destructor still releases
-    // through them.
-    Particle::ParticleSystem particles;
-    Graphics::ParticleSystemEffects particleEffects{particles};
-    Graphics::VFXRender effectRender{effects};
-    Graphics::VFXModelVisHost effectModels{effectVis, effects};
-    Graphics::ModelVisDrawDataModels effectModelData;
-    Graphics::JointVisualizer effectJoints; // "toggle joints"
-    Graphics::VisualEffectSystem effects;
-    Graphics::VFXArtDefConsumer effectArt;
+    // through them. They are made together, since two of them hold the effect system before it
+    // is constructed.
+    EffectSystems& effectSystems;
+    Particle::ParticleSystem& particles;
+    Graphics::ParticleSystemEffects& particleEffects;
+    Graphics::VFXRender& effectRender;
+    Graphics::VFXModelVisHost& effectModels;
+    Graphics::ModelVisDrawDataModels& effectModelData;
+    Graphics::JointVisualizer& effectJoints; // "toggle joints"
+    Graphics::VisualEffectSystem& effects;
+    Graphics::VFXArtDefConsumer& effectArt;
     // The sky drawn in the main view, held while the view is loaded.
     ::Sky* sky = nullptr;
 };
 
 // The eight border overlays, each on its own grid and job: their order does not matter.
-inline std::array<::CultureBordersOverlay*, 8> BorderOverlays(WorldViewState& state)
-{
-    return {&state.cultureBorders,  &state.oneTurnBorder,       &state.religionBorder1,   &state.rangedAttackBorder,
-            &state.religionBorder3, &state.continentBorder,     &state.nationalParksBorder, &state.greatPeopleBorder};
-}
+std::array<::CultureBordersOverlay*, 8> BorderOverlays(WorldViewState& state);
 
 WorldViewState& GetWorldViewState();
 // The state for the main thread's readers outside the game view (the debug overlays): null

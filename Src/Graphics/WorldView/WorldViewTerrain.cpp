@@ -3,6 +3,9 @@
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
+#include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
+#include "Graphics/WorldView/Terrain/TerrainContext.h"
+#include "Graphics/WorldView/Terrain/TerrainRenderer.h"
 #include "Graphics/WorldView/WorldViewState.h"
 
 #include "Graphics/Scene/WorldGrid.h"

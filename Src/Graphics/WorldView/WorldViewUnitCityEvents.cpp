@@ -2,6 +2,8 @@
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
+#include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
+#include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/Map/WorldViewTranslate.h"
 #include "Graphics/WorldView/Units/UnitArtRecords.h"

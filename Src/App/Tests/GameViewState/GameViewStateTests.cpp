@@ -39,6 +39,8 @@
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/Sky.h"
+#include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
+#include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/SubmissionList.h"
 #include "Graphics/SubmissionList.h"
 #include "Graphics/Tests/RecordedFrame.h"

@@ -23,6 +23,8 @@
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelInstanceData.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
+#include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"

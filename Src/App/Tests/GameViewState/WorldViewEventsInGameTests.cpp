@@ -12,6 +12,8 @@
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/WorldView/Routes/RouteSystem.h"
+#include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Tests/WonderMovieArtFixture.h"
 #include "Graphics/WorldView/WorldView.h"

@@ -9,6 +9,11 @@
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
+#include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
+#include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
+#include "Graphics/WorldView/Terrain/Water/WaterContext.h"
+#include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/Jobs/JobManager.h"
 

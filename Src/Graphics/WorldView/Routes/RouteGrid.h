@@ -125,7 +125,13 @@ class RouteGrid
 {
 public:
     RouteGrid() = default;
-    ~RouteGrid() { ReleaseAll(); }
+    // The blocker database may be gone by now (the world view destroys it first), so the last
+    // release leaves it alone: shut down first to take the blockers out of one that lives on.
+    ~RouteGrid()
+    {
+        m_Blockers = nullptr;
+        ReleaseAll();
+    }
     RouteGrid(const RouteGrid&) = delete;
     RouteGrid& operator=(const RouteGrid&) = delete;
 

@@ -80,7 +80,8 @@ int32_t OffsetRouteOutline(const RoutePath& strip, float halfWidth, ZhqVector2* 
 
 void RouteGrid::FreeRetiredOutlines(bool all)
 {
-    const uint32_t now = m_Blockers ? m_Blockers->GetUpdateCount() : 0;
+    // Freeing them all needs no count: a shut-down database may be gone already.
+    const uint32_t now = !all && m_Blockers ? m_Blockers->GetUpdateCount() : 0;
     size_t kept = 0;
     for (const auto& [buffer, since] : m_RetiredOutlines)
     {

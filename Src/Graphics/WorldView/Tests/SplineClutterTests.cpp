@@ -4,6 +4,10 @@
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Terrain/SplineClutter.h"
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
+#include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
+#include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Terrain/TerrainContext.h"
+#include "Terrain/TerrainDecalStore.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,23 @@
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventSystem.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
+#include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
+#include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
+#include "Graphics/WorldView/Routes/RouteSystem.h"
+#include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/Terrain/TerrainContext.h"
+#include "Graphics/WorldView/Terrain/TerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/Water/WaterContext.h"
+#include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
+#include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
+#include "Graphics/WorldView/Routes/RouteArtConsumer.h"
 #include "Platform/TextHash.h"
+#include "Graphics/WorldView/Map/PlotKeyStack.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,6 +6,8 @@
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/TextHash.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Platform/Utf.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,10 @@
 #include "Graphics/WorldView/Tests/WonderMovieArtFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
+#include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
+#include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
+#include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
+#include "Graphics/WorldView/Routes/RouteSystem.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
 
 #include <cstring>

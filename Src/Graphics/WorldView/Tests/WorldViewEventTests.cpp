@@ -8,6 +8,16 @@
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
 #include "Types/String/Global.h"
+#include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
+#include "Graphics/WorldView/Landmarks/DynamicManager.h"
+#include "Graphics/WorldView/Landmarks/LandmarkRecords.h"
+#include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
+#include "Graphics/WorldView/Routes/RouteGrid.h"
+#include "Graphics/WorldView/Routes/RouteSystem.h"
+#include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
+#include "Graphics/WorldView/Units/UnitContext.h"
+#include "Graphics/WorldView/Units/UnitModelCallbacks.h"
+#include "Graphics/WorldView/Units/UnitVisual.h"
 
 #include <gtest/gtest.h>
 

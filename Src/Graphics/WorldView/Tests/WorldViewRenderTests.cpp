@@ -14,6 +14,14 @@
 #include "Graphics/WorldView/WorldViewRender.h"
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
+#include "Graphics/Scene/Sky.h"
+#include "Graphics/WorldView/Overlays/Overlay.h"
+#include "Graphics/WorldView/Overlays/OverlayTexture.h"
+#include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Terrain/TerrainContext.h"
+#include "Graphics/WorldView/Terrain/TerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
 #include "Platform/Jobs/JobManager.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
+#include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/FogOfWar/WorldViewFog.h"
 #include "Graphics/WorldView/Map/Tests/FakeWorldViewHost.h"
+#include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/StandInTrace.h"
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Graphics/Common/Geometry2D.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
 
@@ -438,6 +440,28 @@ TEST(RoutePaths, OutlinesBecomeRoutePolygonsAndBlockers)
         map.system.RunSyncStep(0.0f);
     }
     blockers.Shutdown();
+}
+
+// The world view destroys its blocker database before its route system: neither a second
+// shutdown nor the system's destructor may read the database after that.
+TEST(RoutePaths, ARouteSystemOutlivesItsBlockerDatabase)
+{
+    PlotGrid plotGrid;
+    ASSERT_TRUE(plotGrid.Create(10, 8, false));
+    auto blockers = std::make_unique<BlockerDatabase>();
+    blockers->Init({{-1000, -1000, 2000, 2000}, 64});
+    auto map = std::make_unique<PathMap>(64, false, 10, 8, &plotGrid, blockers.get());
+    const uint64_t a = RouteGrid::MakeKey(4, 4);
+    map->Add(a, kZeroToThree);
+    map->Add(map->Beside(a, 0));
+    map->system.RunSyncStep(0.0f);
+    map->system.RunAsyncStep();
+    map->system.RunSyncStep(0.0f);
+    ASSERT_EQ(map->system.LastApplied().blockers, 4u);
+    map->system.Shutdown();
+    blockers->Shutdown();
+    blockers.reset();
+    map.reset(); // shuts down again, then destroys the grid
 }
 
 // A route added over a removed one before the step shares the plot's record with it: the step

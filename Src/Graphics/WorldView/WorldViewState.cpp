@@ -1,0 +1,178 @@
+// The state's constructor: it creates the systems in member order on the heap, which the
+// owner deletes in reverse.
+#include "Graphics/WorldView/WorldViewState.h"
+#include "App/Engine/PlotMask.h"
+#include "App/Engine/TerrainFlattenGrid.h"
+#include "Graphics/Common/GraphicsOptions.h"
+#include "Graphics/Scene/CullingVolumeSet.h"
+#include "Graphics/Scene/Lighting/GameLighting.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/Scene/Sky.h"
+#include "Graphics/Scene/VisualEffectSystem/JointVisualizer.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXModelVis.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
+#include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/WorldView/CoreStandIns.h"
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
+#include "Graphics/WorldView/FogOfWar/FOWVisibilityGrid.h"
+#include "Graphics/WorldView/FogOfWar/WorldViewFog.h"
+#include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
+#include "Graphics/WorldView/Landmarks/DynamicManager.h"
+#include "Graphics/WorldView/Landmarks/DynamicSystem.h"
+#include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
+#include "Graphics/WorldView/Landmarks/FarmSystem.h"
+#include "Graphics/WorldView/Landmarks/FencingSystem.h"
+#include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
+#include "Graphics/WorldView/Landmarks/PlotLandmarkState.h"
+#include "Graphics/WorldView/Landmarks/WorldView_DynGeoVisSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
+#include "Graphics/WorldView/Map/FeatureGrid.h"
+#include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
+#include "Graphics/WorldView/Map/PlotChangeBuffer.h"
+#include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Graphics/WorldView/Map/StandInSystem.h"
+#include "Graphics/WorldView/Map/TerrainDescriptionGrid.h"
+#include "Graphics/WorldView/Map/WaterPlotMap.h"
+#include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
+#include "Graphics/WorldView/Map/WorldView_IndirectGrid.h"
+#include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
+#include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
+#include "Graphics/WorldView/Overlays/HexGridOverlay.h"
+#include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
+#include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
+#include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
+#include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
+#include "Graphics/WorldView/Overlays/OverlayStandIns.h"
+#include "Graphics/WorldView/Overlays/OverlayTexture.h"
+#include "Graphics/WorldView/Overlays/PathOverlay.h"
+#include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
+#include "Graphics/WorldView/Overlays/RouteOverlay.h"
+#include "Graphics/WorldView/Overlays/VisualEffectOverlay.h"
+#include "Graphics/WorldView/Routes/RouteArtConsumer.h"
+#include "Graphics/WorldView/Routes/RouteSystem.h"
+#include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
+#include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
+#include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSettings.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/Terrain/DecalManager.h"
+#include "Graphics/WorldView/Terrain/FalloutContext.h"
+#include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
+#include "Graphics/WorldView/Terrain/TerrainContext.h"
+#include "Graphics/WorldView/Terrain/TerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/Water/WaterContext.h"
+#include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
+#include "Graphics/WorldView/Terrain/WaterPlotWaveQuery.h"
+#include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
+#include "Graphics/WorldView/Units/UnitContext.h"
+#include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldViewWonderMovies.h"
+#include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
+#include "Particle/Particle_SDK/ParticleSystem.h"
+#include "Platform/Jobs/Job.h"
+#include "Synthesis/HexMap.h"
+
+#include <utility>
+
+namespace WorldViewInternal
+{
+// The effect system and what it drives, in their member order: the render and the model host
+// keep a reference to the effect system, bound before it is constructed.
+struct EffectSystems
+{
+    explicit EffectSystems(Graphics::ModelVisSystem& effectVis) : effectModels{effectVis, effects} {}
+    Particle::ParticleSystem particles;
+    Graphics::ParticleSystemEffects particleEffects{particles};
+    Graphics::VFXRender effectRender{effects};
+    Graphics::VFXModelVisHost effectModels;
+    Graphics::ModelVisDrawDataModels effectModelData;
+    Graphics::JointVisualizer effectJoints;
+    Graphics::VisualEffectSystem effects;
+    Graphics::VFXArtDefConsumer effectArt;
+};
+
+template <class System, class... Args> System& SystemOwner::Make(Args&&... args)
+{
+    owned_.reserve(owned_.size() + 1);
+    System* system = new System(std::forward<Args>(args)...);
+    owned_.push_back({system, [](void* held) { delete static_cast<System*>(held); }});
+    return *system;
+}
+
+SystemOwner::~SystemOwner()
+{
+    for (auto it = owned_.rbegin(); it != owned_.rend(); ++it)
+        it->destroy(it->system);
+}
+
+WorldViewState::WorldViewState()
+    : timeOfDay(owner.Make<WorldView::TimeOfDayClock>()), gameLighting(&Lighting::GameLighting::Get()),
+      water(::WaterContext::Get()), waterLibrary(::WaterLibrary::Get()),
+      naturalWonders(owner.Make<WorldView::NaturalWonderContext>()),
+      naturalWonderArt(owner.Make<WorldView::NaturalWonderArtListener>(naturalWonders)),
+      units(owner.Make<Graphics::UnitContext>()), greatWall(owner.Make<WorldView::GreatWallSystem>()),
+      asyncUpdates(owner.Make<AsyncUpdateManager>()), fencing(owner.Make<WorldView::FencingSystem>()),
+      dynGeoVis(owner.Make<WorldView::DynGeoVisSystem>()),
+      dynamicArt(owner.Make<WorldView::DynamicGeometryConsumer>()),
+      dynamicAssets(owner.Make<WorldView::DynGeoModelAssets>()),
+      dynamicSystem(owner.Make<WorldView::DynamicSystem>()),
+      dynamicManager(owner.Make<WorldView::DynamicManager>()), dynamicDecals(owner.Make<DecalManager>()),
+      genericObjectDecals(owner.Make<DecalManager>()), clutterDefinitions(owner.Make<::ClutterDefinitions>()),
+      clutter(owner.Make<::ClutterSystem>()), clutterPlots(owner.Make<::ClutterPlotGrid>()),
+      clutterArt(owner.Make<WorldViewStandIn::ArtConsumer>("ClutterArtConsumer")),
+      landmarks(owner.Make<::LandmarkSystem>()), landmarkArt(owner.Make<::LandmarkArtConsumer>()),
+      terrainFlatten(owner.Make<Engine::TerrainFlattenGrid>()), farms(owner.Make<WorldView::FarmSystem>()),
+      farmCulling(owner.Make<CullingVolumeSet>()), farmArt(owner.Make<WorldView::FarmArtDefinitions>()),
+      wonderMovies(owner.Make<WorldViewWonderMovies>()), routes(owner.Make<WorldView::RouteSystem>()),
+      routeArt(owner.Make<WorldView::RouteArtConsumer>()),
+      cultureBorders(owner.Make<::CultureBordersOverlay>()),
+      oneTurnBorder(owner.Make<::OneTurnBorderOverlay>("OneTurnBorder")),
+      religionBorder1(owner.Make<::ReligionBorderOverlay>("ReligionBorder#1")),
+      continentBorder(owner.Make<::BorderedHighlightsOverlay>()),
+      religionBorder3(owner.Make<::ReligionBorderOverlay>("ReligionBorder#3")),
+      rangedAttackBorder(owner.Make<::OneTurnBorderOverlay>("RangedAttackBorder")),
+      nationalParksBorder(owner.Make<::OneTurnBorderOverlay>("NationalParksBorder")),
+      greatPeopleBorder(owner.Make<::OneTurnBorderOverlay>("GreatPeopleBorder")),
+      borderResources(owner.Make<::BorderDrawResources>()), routeOverlay(owner.Make<::RouteOverlay>()),
+      hexHighlight(owner.Make<::HexHighlightOverlay>()), hexGrid(owner.Make<::HexGridOverlay>()),
+      pathOverlay(owner.Make<::PathOverlay>()), rangeArrows(owner.Make<::RangeArrows>()),
+      rangeArrowArt(owner.Make<::RangeArrowResources>()),
+      lensModelSystem(owner.Make<LensModels::LensModelSystem>()),
+      lensModels(owner.Make<LensModels::LensModelContext>()),
+      effectOverlay(owner.Make<::VisualEffectOverlay>()),
+      effectOverlayDrawing(owner.Make<WorldViewStandIn::EffectOverlayDrawing>()),
+      overlayList(owner.Make<::OverlayTexture>()), overlayRenderer(owner.Make<::OverlayRenderer>()),
+      worldVis(owner.Make<Graphics::ModelVisSystem>()), effectVis(owner.Make<Graphics::ModelVisSystem>()),
+      fowMeshVis(owner.Make<Graphics::FOWMeshVisSystem>()),
+      waves(owner.Make<CoastalWaves::CoastalWaveSystem>()), waveWater(owner.Make<WaterPlotWaveQuery>()),
+      waveArt(owner.Make<CoastalWaves::WaveSettingsConsumer>(waves)),
+      fallout(owner.Make<WorldView::FalloutContext>()), indirectGridSystem(owner.Make<IndirectGridSystem>()),
+      indirectGrid(owner.Make<IndirectGrid>()), indirectGridSize(owner.Make<IndirectGridSize>()),
+      dynLights(owner.Make<::DynLightContext>()), lightResources(owner.Make<DynLightResources>()),
+      ambientOcclusion(owner.Make<::AOSystem>()), blockers(owner.Make<BlockerDatabase>()),
+      plotGrid(owner.Make<PlotGrid>()), plotChangeBuffer(owner.Make<PlotChangeBuffer>()),
+      terrain(::TerrainContext::Get()), terrainRenderer(owner.Make<::TerrainRenderer>()),
+      featureGrid(owner.Make<::FeatureGrid>()),
+      featurelineBlockers(owner.Make<::FeaturelineBlockerManager>()),
+      plotChangeMask(owner.Make<Engine::PlotMask>()), effectSystems(owner.Make<EffectSystems>(effectVis)),
+      particles(effectSystems.particles), particleEffects(effectSystems.particleEffects),
+      effectRender(effectSystems.effectRender), effectModels(effectSystems.effectModels),
+      effectModelData(effectSystems.effectModelData), effectJoints(effectSystems.effectJoints),
+      effects(effectSystems.effects), effectArt(effectSystems.effectArt)
+{
+}
+
+std::array<::CultureBordersOverlay*, 8> BorderOverlays(WorldViewState& state)
+{
+    return {&state.cultureBorders,      &state.oneTurnBorder,    &state.religionBorder1,
+            &state.rangedAttackBorder,  &state.religionBorder3,  &state.continentBorder,
+            &state.nationalParksBorder, &state.greatPeopleBorder};
+}
+} // namespace WorldViewInternal
