@@ -73,7 +73,6 @@
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
-#include "Tamber/Framework/Map.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXModelVis.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSettings.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"

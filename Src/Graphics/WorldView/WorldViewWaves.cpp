@@ -1,7 +1,6 @@
 #include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/WaterPlotWaveQuery.h"
-#include "Tamber/Framework/Map.h"
 #include "Graphics/WorldView/WorldViewState.h"
 
 namespace WorldViewInternal
