@@ -611,6 +611,9 @@ void BenchmarkSystem::StartForFrames(int32_t mode, int32_t warmUpFrames, int32_t
 void BenchmarkSystem::Update(float seconds, bool stillLoading)
 {
     Run& run = GetRun();
+    // Every frame: the locks only while a run goes on.
+    if (run.state != kWarmingUp && run.state != kMeasuring)
+        return;
     const PanelLocks locks(run);
     if (run.state == kWarmingUp)
     {
