@@ -38,6 +38,10 @@ namespace App
 int32_t Vlq6App::GUIShutdown()
 {
     StopMovies();
+    // A game still loading unloads and loads the automation scripts and the benchmark on the load
+    // state's job: that job ends before they shut down.
+    if (m_pLoadGameState)
+        m_pLoadGameState->WaitForJob();
     Automation::Shutdown();
     // A benchmark the run did not see to its end (a script done first) still has its panels.
     BenchmarkSystem::Shutdown();

@@ -110,18 +110,20 @@ std::string RunContext(const ContextOptions& options)
             {
                 if (frame == options.editFrame)
                 {
-                    const LuaSystem::LuaThread* before = context->GetThread();
+                    const uint32_t before = context->GetThreadGeneration();
                     std::ofstream(root / (options.name + ".lua"), std::ios::app) << "\n" << options.editLine << "\n";
                     const fs::path script = root / (options.name + ".lua");
                     fs::last_write_time(script, fs::file_time_type::clock::now() + std::chrono::seconds(2));
                     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                    while (context->GetThread() == before && std::chrono::steady_clock::now() < deadline)
+                    while (context->GetThreadGeneration() == before &&
+                           std::chrono::steady_clock::now() < deadline)
                     {
                         manager.UpdateWatcher();
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                     }
-                    out += context->GetThread() != before ? "reloaded at frame " + std::to_string(frame) + "\n"
-                                                          : "no reload at frame " + std::to_string(frame) + "\n";
+                    out += context->GetThreadGeneration() != before
+                               ? "reloaded at frame " + std::to_string(frame) + "\n"
+                               : "no reload at frame " + std::to_string(frame) + "\n";
                 }
                 KilnUI::ScopedUILock ui;
                 manager.Update(1.0f / 30.0f);

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 namespace HostileInputTests
 {
 using CPreprocessorTest::MacroRun;
@@ -114,13 +112,7 @@ TEST(HostileInput, SmallThreadStackEndsNestingEarlierWithTheSameError)
 {
     MacroRun run;
     DefineChain(run, CPreprocessor::kMaxExpansionDepth + 1);
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 512 * 1024);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attributes, ExpandDeepChain, &run), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
+    ASSERT_TRUE(CPreprocessorTest::RunWithStackRoom(ExpandDeepChain, &run, 512 * 1024));
     EXPECT_EQ(run.MessageTexts(), (Strings{kTooDeep}));
 }
 

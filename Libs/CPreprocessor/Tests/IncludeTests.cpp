@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <pthread.h>
 
 namespace IncludeTests
 {
@@ -262,13 +261,7 @@ TEST(Includes, SmallThreadStackEndsNestingEarlierWithTheSameError)
     run.inputs.quote = &handler;
     run.source = "#include \"self.vyk\"\n";
 
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 512 * 1024);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attributes, RunDeep, &run), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
+    ASSERT_TRUE(CPreprocessorTest::RunWithStackRoom(RunDeep, &run, 512 * 1024));
     EXPECT_FALSE(run.result.ok);
     EXPECT_EQ(run.result.messages,
               (Strings{"E " + self + "(2) #include depth limit reached. Probable recursive include."}));

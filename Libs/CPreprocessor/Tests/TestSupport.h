@@ -1,8 +1,10 @@
 #pragma once
 // Helpers shared by the preprocessor tests.
 #include "CPreprocessor/CPreprocessor.h"
+#include "CPreprocessor/StackGuard.h"
 #include "Platform/Allocator.h"
 
+#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -84,5 +86,50 @@ struct PooledList
     CPreprocessor::TokenPool pool;
     CPreprocessor::TokenList list;
 };
+
+// What a thread's start takes of its stack: the C library keeps the thread's static TLS
+// there, and a sanitizer's runtime keeps a large one (and may enlarge the stack asked for).
+struct StackStart
+{
+    size_t size = 0;
+    size_t left = 0;
+};
+
+inline void* RecordStackStart(void* out)
+{
+    auto* start = static_cast<StackStart*>(out);
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+    {
+        void* low = nullptr;
+        if (pthread_attr_getstack(&attributes, &low, &start->size) != 0)
+            start->size = 0;
+        pthread_attr_destroy(&attributes);
+    }
+    start->left = CPreprocessor::StackLeft();
+    return nullptr;
+}
+
+inline bool RunOnThread(void* (*entry)(void*), void* argument, size_t stackSize)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stackSize);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, entry, argument) == 0;
+    if (started)
+        pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    return started;
+}
+
+// Runs entry on a thread whose stack has about room bytes free where the thread starts.
+inline bool RunWithStackRoom(void* (*entry)(void*), void* argument, size_t room)
+{
+    StackStart start;
+    if (!RunOnThread(RecordStackStart, &start, room) || start.left > start.size)
+        return false;
+    return RunOnThread(entry, argument, room + (start.size - start.left));
+}
 
 } // namespace CPreprocessorTest

@@ -83,6 +83,9 @@ public:
     static int lLookUpControl(lua_State* state);
 
     LuaSystem::LuaThread* GetThread() const { return m_pThread; }
+    // Threads made for the context so far: a reload makes a new one, which may take the freed
+    // one's address, so the address alone cannot tell a reload.
+    uint32_t GetThreadGeneration() const { return m_nThreadGeneration; }
     const FileSystem::PathBuffer& GetScriptPath() const { return m_ScriptPath; }
     bool IsRefreshRequested() const { return m_bRefreshRequested; }
 
@@ -98,6 +101,7 @@ private:
 
     FileWatchDelegate m_ScriptFileWatch;
     LuaSystem::LuaThread* m_pThread = nullptr;
+    uint32_t m_nThreadGeneration = 0;
     Lua::Function m_LuaUpdate;
     Lua::Function m_LuaRefresh;
     Lua::Function m_LuaShutdown;

@@ -161,7 +161,10 @@ void LuaContext::Initialize()
     marks[0] = CurrentLuaMemory();
     const int32_t previousCursor = manager->SetUICursor(1);
     if (!m_pThread)
+    {
         m_pThread = manager->CreateContextThread();
+        ++m_nThreadGeneration;
+    }
     lua_State* thread = m_pThread ? m_pThread->GetThread() : nullptr;
 
     m_Size = manager->GetScreen().GetScreenSizeF();

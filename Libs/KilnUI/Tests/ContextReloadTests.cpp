@@ -48,12 +48,13 @@ TEST_F(ContextTest, EditingTheScriptReloadsTheContext)
     {
         SCOPED_TRACE(edit);
         m_Manager->DisablePopupQueue(false);
-        const LuaSystem::LuaThread* before = context->GetThread();
+        const uint32_t before = context->GetThreadGeneration();
         Rewrite(script, std::string(kReloadScript) + "edits = " + std::to_string(edit) + "\n");
         ASSERT_TRUE(PollWatcher(*m_Manager, [&] { return Global(context, "edits") == std::to_string(edit); }))
             << Reports();
         EXPECT_TRUE(m_Manager->IsPopupQueueDisabled()) << "the shutdown handler ran";
-        EXPECT_NE(context->GetThread(), before);
+        EXPECT_EQ(context->GetThreadGeneration(), before + 1) << "a new thread";
+        EXPECT_NE(context->GetThread(), nullptr);
         EXPECT_FALSE(m_Manager->IsHotLoad());
         EXPECT_TRUE(context->IsInitialized());
         EXPECT_NE(context->InternalLookUpControl("Title"), nullptr);

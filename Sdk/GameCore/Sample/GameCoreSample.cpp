@@ -1286,17 +1286,27 @@ std::string NarrowPath(const char16_t* path)
 void Scripts::RunGameplayScripts()
 {
     DropGameplayScripts();
-    if (!m_pScripts || m_pScripts->GetGameplayScriptCount() == 0)
+    if (!m_pScripts)
         return;
-    m_pScripts->Lock();
-    m_pGameplay = m_pScripts->CreateContext("GameplayScripts");
-    for (uint32_t i = 0; m_pGameplay && i < m_pScripts->GetGameplayScriptCount(); ++i)
+    // The paths come from the host's modding data under its own lock, which the host also takes
+    // before the script lock: they are read first, never while the script lock is held.
+    std::vector<std::u16string> paths;
+    for (uint32_t i = 0, count = m_pScripts->GetGameplayScriptCount(); i < count; ++i)
     {
         const char16_t* path = m_pScripts->GetGameplayScriptPath(i);
         if (!path)
             break;
-        const bool ran = m_pScripts->LoadFile(m_pGameplay, path);
-        m_pScripts->Log(ran ? "Gameplay script ran: %s" : "Gameplay script failed: %s", NarrowPath(path).c_str());
+        paths.emplace_back(path);
+    }
+    if (paths.empty())
+        return;
+    m_pScripts->Lock();
+    m_pGameplay = m_pScripts->CreateContext("GameplayScripts");
+    for (size_t i = 0; m_pGameplay && i < paths.size(); ++i)
+    {
+        const bool ran = m_pScripts->LoadFile(m_pGameplay, paths[i].c_str());
+        m_pScripts->Log(ran ? "Gameplay script ran: %s" : "Gameplay script failed: %s",
+                        NarrowPath(paths[i].c_str()).c_str());
     }
     m_pScripts->Unlock();
 }

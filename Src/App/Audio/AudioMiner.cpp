@@ -724,6 +724,43 @@ PlotRecord& Plot(uint32_t x, uint32_t y)
     return state.plots[size_t(y) * state.width + x];
 }
 
+SavedPlots CopySavedPlots()
+{
+    State& state = Get();
+    std::lock_guard<std::mutex> guard(state.gridLock);
+    SavedPlots saved;
+    saved.width = state.width;
+    saved.height = state.height;
+    saved.bytes.resize(state.plots.size() * kSavedPlotBytes);
+    for (size_t i = 0; i < state.plots.size(); ++i)
+    {
+        const PlotRecord& plot = state.plots[i];
+        uint8_t* out = &saved.bytes[i * kSavedPlotBytes];
+        out[0] = plot.inView;
+        out[1] = plot.barbarianCampNotified;
+        out[2] = plot.reserved;
+        out[3] = plot.goodyHutNotified;
+    }
+    return saved;
+}
+
+void RestoreSavedPlotRow(uint32_t y, const uint8_t* bytes, uint32_t count)
+{
+    State& state = Get();
+    std::lock_guard<std::mutex> guard(state.gridLock);
+    if (y >= state.height)
+        return;
+    for (uint32_t x = 0; x < count && x < state.width; ++x)
+    {
+        PlotRecord& plot = state.plots[size_t(y) * state.width + x];
+        const uint8_t* in = bytes + size_t(x) * kSavedPlotBytes;
+        plot.inView = in[0];
+        plot.barbarianCampNotified = in[1];
+        plot.reserved = in[2];
+        plot.goodyHutNotified = in[3];
+    }
+}
+
 int32_t GetActiveAmbienceCount()
 {
     State& state = Get();

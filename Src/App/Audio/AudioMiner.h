@@ -10,8 +10,10 @@
 // Threads: Update on the audio job; the event handlers and the unit operations on the main
 // thread while the job does not run; the plot-sound hook on the main thread during the world
 // view's update and the end-of-ambience callback on the engine's thread, both of which may
-// meet Update: one lock covers the plot records, the throttle and the active count.
+// meet Update: one lock covers the plot records, the throttle and the active count. A save, on
+// the main thread while the audio job may run, copies the plots' saved bytes under that lock.
 #include <cstdint>
+#include <vector>
 
 namespace GameAudio
 {
@@ -92,7 +94,21 @@ void SetClipDistance(int32_t distance);
 void CoverIndex(uint32_t x, uint32_t y);
 uint32_t GetGridWidth();
 uint32_t GetGridHeight();
+// A plot's record without the grid lock (tests, on the only thread touching the miner).
 PlotRecord& Plot(uint32_t x, uint32_t y);
+// The saved bytes of every plot, row by row (kSavedPlotBytes each: a record's first bytes),
+// and the grid's sides, taken at once under the grid lock: the audio update may be writing them.
+constexpr uint32_t kSavedPlotBytes = 4;
+struct SavedPlots
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> bytes;
+};
+SavedPlots CopySavedPlots();
+// The saved game's bytes for the first count plots of row y, under the grid lock; plots the
+// grid does not cover are skipped (CoverIndex sizes it first).
+void RestoreSavedPlotRow(uint32_t y, const uint8_t* bytes, uint32_t count);
 // Empties the grid and sizes it (tests, and a game start that knows its map).
 void ResetGrid(uint32_t width, uint32_t height);
 int32_t GetActiveAmbienceCount();

@@ -6,7 +6,6 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameCore_Hash.h"
-#include "Graphics/WorldView/WorldView.h"
 
 #include <cstdio>
 #include <cstring>
@@ -80,13 +79,13 @@ void OnUnitSimPositionChanged(void* object, const void* record)
     const UnitKey key = KeyAt(record, 0);
     if (key.player == -1 || key.id == -1 || Field<uint8_t>(record, 20) == 0)
         return;
-    const TZhqInt2 plot = GameAudio::QueryWorldToPlot(Field<float>(record, 8), Field<float>(record, 12));
+    // The simulation's own point, which the unit's visual takes at the world view's next update:
+    // in a slow run that update may come after this event (a new visual's first update takes no
+    // point), so the visual's point read here could still be the one it had before.
+    const float x = Field<float>(record, 8), y = Field<float>(record, 12);
+    const TZhqInt2 plot = GameAudio::QueryWorldToPlot(x, y);
     if (plot.i >= -9998 && plot.j >= -9998)
-    {
-        ZhqVector3 position = {0.0f, 0.0f, 0.0f};
-        WorldView_GetUnitVisPosition(position, key.Packed());
-        UpdateUnitPosition(key, plot.i, plot.j, position.x, position.y);
-    }
+        UpdateUnitPosition(key, plot.i, plot.j, x, y);
     if (key.player != GameAudio::QueryLocalPlayer() || Field<uint8_t>(record, 21) == 0)
         return;
     if (GameAudio::QueryRenderView() == 1)

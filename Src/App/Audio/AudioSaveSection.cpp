@@ -13,7 +13,6 @@ namespace AudioSaveSection
 {
 namespace
 {
-constexpr uint64_t kPlotBytes = 4;
 constexpr uint64_t kMusicEntryBytes = 9; // u32 aurevant, u8 played, u32 era state
 constexpr uint64_t kOldTriggerPairBytes = 8;
 
@@ -44,26 +43,9 @@ bool Fits(Serialization::InputStream& stream, uint64_t count, uint64_t size)
 
 bool WritePlots(Serialization::OutputStream& stream)
 {
-    const uint32_t width = AudioMiner::GetGridWidth();
-    const uint32_t height = AudioMiner::GetGridHeight();
-    if (!stream.WriteU32(width) || !stream.WriteU32(height))
-        return false;
-    std::vector<uint8_t> row(size_t(width) * kPlotBytes);
-    for (uint32_t y = 0; y < height; ++y)
-    {
-        for (uint32_t x = 0; x < width; ++x)
-        {
-            const AudioMiner::PlotRecord& plot = AudioMiner::Plot(x, y);
-            uint8_t* out = &row[size_t(x) * kPlotBytes];
-            out[0] = plot.inView;
-            out[1] = plot.barbarianCampNotified;
-            out[2] = plot.reserved;
-            out[3] = plot.goodyHutNotified;
-        }
-        if (!stream.WriteBytes(row.data(), row.size()))
-            return false;
-    }
-    return true;
+    const AudioMiner::SavedPlots saved = AudioMiner::CopySavedPlots();
+    return stream.WriteU32(saved.width) && stream.WriteU32(saved.height) &&
+           stream.WriteBytes(saved.bytes.data(), saved.bytes.size());
 }
 
 bool ReadPlots(Serialization::InputStream& stream, bool apply)
@@ -72,25 +54,17 @@ bool ReadPlots(Serialization::InputStream& stream, bool apply)
     if (!ReadU32(stream, width) || !ReadU32(stream, height))
         return false;
     if (width > AudioMiner::kMaxGridSide || height > AudioMiner::kMaxGridSide ||
-        !Fits(stream, uint64_t(width) * height, kPlotBytes))
+        !Fits(stream, uint64_t(width) * height, AudioMiner::kSavedPlotBytes))
         return false;
     if (!apply)
-        return stream.Skip(uint64_t(width) * height * kPlotBytes);
+        return stream.Skip(uint64_t(width) * height * AudioMiner::kSavedPlotBytes);
     AudioMiner::CoverIndex(width, height);
-    std::vector<uint8_t> row(size_t(width) * kPlotBytes);
+    std::vector<uint8_t> row(size_t(width) * AudioMiner::kSavedPlotBytes);
     for (uint32_t y = 0; y < height; ++y)
     {
         if (!stream.ReadExact(row.data(), row.size()))
             return false;
-        for (uint32_t x = 0; x < width; ++x)
-        {
-            AudioMiner::PlotRecord& plot = AudioMiner::Plot(x, y);
-            const uint8_t* in = &row[size_t(x) * kPlotBytes];
-            plot.inView = in[0];
-            plot.barbarianCampNotified = in[1];
-            plot.reserved = in[2];
-            plot.goodyHutNotified = in[3];
-        }
+        AudioMiner::RestoreSavedPlotRow(y, row.data(), width);
     }
     return true;
 }

@@ -1,4 +1,5 @@
-// The scripts' "Benchmark" table.
+// The scripts' "Benchmark" table. A script starting a run holds the UI lock, as the scripts of UI
+// contexts do: the run's panels are UI contexts, and the UI lock comes before the script lock.
 #include "App/Benchmark/BenchmarkSystem.h"
 
 #include "App/GameCoreSupport/Saves/GameCore_Serializer.h"

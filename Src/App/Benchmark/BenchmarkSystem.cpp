@@ -21,6 +21,7 @@
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/UILog.h"
+#include "KilnUI/Core/UILock.h"
 #include "Platform/Directories.h"
 #include "Platform/Log.h"
 #include "Platform/NumberConversion.h"
@@ -125,6 +126,16 @@ struct Run
     GraphControl* distribution = nullptr;
     bool listening = false;
     Listener listener;
+};
+
+// The run's panels are UI contexts: what may make, change or remove them takes the UI lock before
+// the run's, in the order the UI's own scripts hold them (the UI's, then the Lua lock, then the
+// run's when they start a run).
+struct PanelLocks
+{
+    explicit PanelLocks(Run& run) : runLock(run.lock) {}
+    KilnUI::ScopedUILock ui;
+    std::lock_guard<std::recursive_mutex> runLock;
 };
 
 Run& GetRun()
@@ -558,7 +569,7 @@ void BenchmarkSystem::Start(int32_t mode, int32_t warmUpFrames, int32_t frames, 
                             const char* name)
 {
     Run& run = GetRun();
-    std::lock_guard<std::recursive_mutex> guard(run.lock);
+    const PanelLocks locks(run);
     if (run.state != kIdle)
         Stop();
     run.frameTimesMs.clear();
@@ -600,7 +611,10 @@ void BenchmarkSystem::StartForFrames(int32_t mode, int32_t warmUpFrames, int32_t
 void BenchmarkSystem::Update(float seconds, bool stillLoading)
 {
     Run& run = GetRun();
-    std::lock_guard<std::recursive_mutex> guard(run.lock);
+    // Every frame: the locks only while a run goes on.
+    if (run.state != kWarmingUp && run.state != kMeasuring)
+        return;
+    const PanelLocks locks(run);
     if (run.state == kWarmingUp)
     {
         if (run.automationDriven)
@@ -676,7 +690,7 @@ void EndRun(Run& run)
 void BenchmarkSystem::Stop()
 {
     Run& run = GetRun();
-    std::lock_guard<std::recursive_mutex> guard(run.lock);
+    const PanelLocks locks(run);
     if (run.state == kIdle)
         return;
     const int32_t state = run.state;
@@ -700,7 +714,7 @@ void BenchmarkSystem::Stop()
 void BenchmarkSystem::Shutdown()
 {
     Run& run = GetRun();
-    std::lock_guard<std::recursive_mutex> guard(run.lock);
+    const PanelLocks locks(run);
     if (run.state == kIdle)
         return;
     HidePanel(run);
@@ -806,11 +820,12 @@ void BenchmarkSystem::ParseCommandLine(int32_t argumentCount, char** arguments)
     if (!options.present)
         return;
     Run& run = GetRun();
-    std::lock_guard<std::recursive_mutex> guard(run.lock);
-    // This runs on the start-up job's thread: the debug context may be created meanwhile.
+    // This runs on the start-up job's thread: the debug context may be created meanwhile, under
+    // this lock and then the UI lock.
     Platform::SpinLock& contexts = App::DebugUI::ContextCreationLock();
     while (!contexts.TryLock())
         sched_yield();
+    const PanelLocks locks(run);
     SetupAutomation(options.mode == kAI ? "AIBenchmark.Vlq6Save" : "GraphicsBenchmark.Vlq6Save",
                     SAVE_DIRECTORY_BENCHMARK);
     Start(options.mode, 128, options.frames, options.turns, options.hasTime ? options.seconds : -1.0f,

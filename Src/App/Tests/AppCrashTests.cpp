@@ -30,6 +30,9 @@ std::string ReadText(const fs::path& path)
 // Runs the crash program in folder with HOME pointed at home; returns the wait status.
 int RunCrashChild(const fs::path& folder, const fs::path& home)
 {
+    const char* tsan = std::getenv("TSAN_OPTIONS");
+    const std::string tsanOptions =
+        std::string(tsan ? tsan : "") + " handle_segv=0 handle_sigbus=0 handle_sigfpe=0 handle_abort=0";
     const pid_t child = fork();
     if (child == 0)
     {
@@ -38,6 +41,7 @@ int RunCrashChild(const fs::path& folder, const fs::path& home)
         unsetenv("XDG_DOCUMENTS_DIR");
         // The sanitizers leave the fault signals to the program's own crash handling.
         setenv("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:detect_leaks=0", 1);
+        setenv("TSAN_OPTIONS", tsanOptions.c_str(), 1);
         execl(APP_CRASH_PROGRAM, APP_CRASH_PROGRAM, folder.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

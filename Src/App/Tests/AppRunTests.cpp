@@ -891,9 +891,11 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Run ends with exit code 3: a start-up script is missing or failed to run (see Lua.log)."},
                         " Automation script not loaded: ",
                         "attempt to index"},
+        // The limit counts from the program's start: longer than a sanitizer tree's start-up
+        // (three seconds under ThreadSanitizer), so the script is running when it ends the run.
         ScriptedRunCase{"NoReportWithinTheLimit",
                         "Automation.Log('waiting')\n",
-                        "1",
+                        "5",
                         4,
                         {"waiting", "Run ends with exit code 4: no test-complete report within the time limit."},
                         " Automation script started: ",

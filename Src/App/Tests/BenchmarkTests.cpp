@@ -21,6 +21,7 @@
 #include "KilnUI/Controls/Graph/GraphControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Core/ControlPass.h"
+#include "KilnUI/Core/UILock.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Managers/UILog.h"
@@ -702,8 +703,11 @@ TEST_F(BenchmarkRunTest, ScriptTableStartsRunsThroughTheHarness)
     std::unique_ptr<LuaSystem::LuaThread> context(system->CreateContext(0));
     system->InitializeContext(context.get());
     lua_State* thread = context->GetThread();
+    // As a UI context's script: under the UI lock, which comes before the script lock (the run's
+    // panels are UI contexts made under both).
     const auto run = [&](const char* chunk)
     {
+        KilnUI::ScopedUILock ui;
         if (!LuaSystem::RunString(thread, (std::string("r = tostring(") + chunk + ")").c_str()))
             return std::string("error");
         LuaSystem::ScopedLock lock;

@@ -254,10 +254,12 @@ void Load()
         manager->GetTutorialManager().AddActiveContext(context);
         State().context = context;
         context->Initialize();
-        manager->AddRootContext(context);
         context->SetHide(true);
         context->m_InputHandler = KilnUI::ContextBase::InputDelegate(&DebugInputHandler);
         context->SetLayer(kDebugLayer);
+        // Last, under the UI lock: this runs on the initialisation job, and once it is a root the
+        // main thread's UI update reads it.
+        manager->AddRootContext(context);
     }
     ContextCreationLock().Unlock();
 }

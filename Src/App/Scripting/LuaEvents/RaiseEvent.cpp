@@ -84,6 +84,10 @@ template <typename E> typename E::Data* ConstructRecord(void* storage)
 {
     using Traits = RowTraits<E>;
     std::memset(storage, 0, sizeof(typename E::Data));
+    // GCC drops stores made before a constructor begins an object's life (lifetime DSE): the
+    // bytes no constructor writes, a text's past its terminator, would keep what the storage held
+    // (a frame's or a queue's old bytes). The barrier keeps the zeroes.
+    asm volatile("" : : "r"(storage) : "memory");
     auto* record = ::new (storage) typename E::Data();
     if constexpr (Traits::kInitial.count != 0)
         ApplyConstantWords(Traits::kInitial, record, Traits::kPayloadSize);

@@ -17,12 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -259,6 +262,38 @@ TEST_F(AudioGlueTest, SavedSectionDecodedByAnIndependentReader)
     EXPECT_EQ(GameSoundTriggers::Saved().keyboardLightCounter, 77u);
     EXPECT_EQ(GameSoundTriggers::Saved().lensLayerMask, 0x8000000000000005ull);
     MusicState::Get().m_KnownAurevants.clear();
+    AudioMiner::ResetGrid(0, 0);
+}
+
+// The audio job grows the grid (a larger map) while the main thread saves: every section holds
+// one grid whole, its sides and as many plots as they say, each plot as it was set.
+TEST_F(AudioGlueTest, SavedSectionHoldsOneWholeGridWhileTheAudioJobGrowsIt)
+{
+    AudioMiner::ResetGrid(8, 8);
+    AudioMiner::Plot(2, 3) = {1, 1, 0, 1};
+    const size_t tail = WriteSection().size() - 8 - 8 * 8 * 4;
+    std::atomic<bool> grown{false};
+    std::thread job(
+        [&grown]
+        {
+            for (uint32_t side = 8; side < 160; side += 2)
+                AudioMiner::CoverIndex(side, side);
+            grown = true;
+        });
+    int sections = 0;
+    while (!grown.load() || sections == 0)
+    {
+        const std::vector<uint8_t> bytes = WriteSection();
+        ++sections;
+        ASSERT_GE(bytes.size(), 8u);
+        uint32_t width = 0, height = 0;
+        std::memcpy(&width, bytes.data(), 4);
+        std::memcpy(&height, bytes.data() + 4, 4);
+        ASSERT_EQ(bytes.size(), 8 + size_t(width) * height * 4 + tail) << width << " x " << height;
+        const uint8_t* plot = &bytes[8 + (size_t(3) * width + 2) * 4];
+        EXPECT_EQ(std::vector<uint8_t>(plot, plot + 4), (std::vector<uint8_t>{1, 1, 0, 1})) << width;
+    }
+    job.join();
     AudioMiner::ResetGrid(0, 0);
 }
 

@@ -443,6 +443,42 @@ TEST_F(AudioMinerTest, UnitEmitterEndsOnTheVisualHoweverManyFramesItsMoveTook)
     }
 }
 
+// In a slow run the simulation's last point of a move comes before the world view's update puts
+// the unit's visual there (a new visual's first update takes no point): the emitter goes to the
+// simulation's point, where the visual will stand, not to the visual's old one.
+TEST_F(AudioMinerTest, UnitEmitterTakesTheSimulationsPointBeforeTheVisualHasIt)
+{
+    static ZhqVector3 s_visual;
+    AudioMiner::Test::SetUnitPositionQuery(
+        [](ZhqVector3& out, uint64_t)
+        {
+            out = s_visual;
+            return true;
+        });
+    Game::Get().terrains[{3, 4}] = Terrain("TERRAIN_DESERT");
+    Game::Get().terrains[{4, 4}] = Terrain("TERRAIN_DESERT");
+    const ZhqVector3 from = Game::Centre(3, 4), to = Game::Centre(4, 4);
+    s_visual = from;
+    AddUnit(1, 40, 3, 4, -1);
+    Frame();
+    const uint32_t emitter = AudioMiner::GetUnitEmitter(1, 40);
+    ASSERT_NE(emitter, LLAudio::kInvalidId);
+    SoundEngine::Test::TakeJournal();
+    SerialEvent::UnitSimPositionChanged::Data moved{};
+    moved.m_Unit = {1, 1, 40};
+    moved.m_fX = to.x;
+    moved.m_fY = to.y;
+    moved.m_bFlagA = 1; // moving
+    moved.m_bFlagB = 1; // the move's end
+    Events::Raise<SerialEvent::UnitSimPositionChanged>(moved);
+    Frame();
+    const std::vector<ZhqVector3> sent = EmitterPositions(emitter);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FLOAT_EQ(sent.back().x, to.x);
+    EXPECT_FLOAT_EQ(sent.back().y, to.y);
+    EXPECT_FLOAT_EQ(sent.back().z, 0.0f);
+}
+
 TEST_F(AudioMinerTest, WaveCrashesAreThrottledOtherSoundsOnlyPushTheThrottle)
 {
     Graphics::VisualEffectSystem& effects = WorldView_GetVisualEffectSystem();
