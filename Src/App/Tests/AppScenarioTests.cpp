@@ -3314,14 +3314,37 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
     const std::string frames = "/tmp/aurevant6-strategic-frames-" + std::to_string(getpid());
     SCENARIO({
         static uint32_t revealed = 0, drawable = 0;
-        static std::string undrawn, expected;
+        static std::string undrawn, expected, misframed;
+        // The strategic view's renders so far: each frame either draws it with the flat map's
+        // framing or the 3D view with the game camera's (a perspective one).
+        static uint32_t flatRenders = 0;
+        // Armed, the switch back runs inside the next frame's tick, after that frame's camera was
+        // set, as a line of the console's script does.
+        static App::GameViewState* switchBack = nullptr;
+        StrategicView_SetCallObserver([](const char* entry) {
+            flatRenders += std::strcmp(entry, "Render") == 0;
+            if (switchBack && std::strcmp(entry, "Update") == 0)
+            {
+                UIEvent::UIE_DebugConsoleInputData record;
+                KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, "worldview");
+                std::exchange(switchBack, nullptr)->ExecuteConsoleCommand(&record);
+            }
+        });
         const auto play = [](Vlq6App& app, int&)
         {
             static int gameFrames = 0;
+            static uint32_t rendersBefore = 0;
             static std::pair<int32_t, int32_t> hidden{-1, -1};
             if (Current(app) != "game")
                 return InGame::Stay;
             App::GameViewState& view = *app.GetGameViewState();
+            const ZhqMatrixRow& framing = view.GetRenderView().viewProjection;
+            const bool orthographic =
+                std::fabs(framing.mRow0.w) + std::fabs(framing.mRow1.w) + std::fabs(framing.mRow2.w) < 1e-6f;
+            if ((flatRenders != rendersBefore) != orthographic && misframed.size() < 200)
+                misframed +=
+                    " " + std::to_string(gameFrames) + (orthographic ? " (3D, flat framing)" : " (flat, 3D camera)");
+            rendersBefore = flatRenders;
             const auto console = [&view](const char* line)
             {
                 UIEvent::UIE_DebugConsoleInputData record;
@@ -3411,7 +3434,7 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
             if (hiddenAt != 0 && gameFrames == hiddenAt + 3)
             {
                 expected += "frame hidden " + presented + "\n";
-                console("worldview");
+                switchBack = &view;
             }
             if (hiddenAt != 0 && gameFrames == hiddenAt + 7)
             {
@@ -3432,6 +3455,8 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
         fs::create_directories(frames);
         setenv("AUREVANT_PRESENT_PNG", frames.c_str(), 1);
         const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
+        StrategicView_SetCallObserver(nullptr);
+        Check(misframed.empty(), "frames drawn with the other view's camera, at game frames" + misframed);
         Check(revealed >= 20, "plots revealed: " + std::to_string(revealed));
         Check(drawable == revealed, "revealed plots without drawn art:" + undrawn);
         for (const char* pass : {"Fog", "TerrainRow", "Strategic View Water", "Strategic View Overlay"})
