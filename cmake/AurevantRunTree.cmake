@@ -91,6 +91,14 @@ add_custom_command(OUTPUT ${base_strategic_packages}
   DEPENDS ArtPackageWriter
   VERBATIM)
 list(APPEND base_art_files ${base_strategic_packages})
+# The fog of war's full-fog parchment (FOWConfig.artdef), one plain colour.
+set(base_fog_package ${AUREVANT_BASE_PACKAGES}/BaseFog.blp)
+add_custom_command(OUTPUT ${base_fog_package}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${AUREVANT_BASE_PACKAGES}
+  COMMAND ArtPackageWriter fog ${base_fog_package} FullFogParchment=d8c8a0
+  DEPENDS ArtPackageWriter
+  VERBATIM)
+list(APPEND base_art_files ${base_fog_package})
 add_custom_target(AurevantBaseArt ALL DEPENDS ${base_art_files})
 
 function(aurevant_stage_run_tree target)

@@ -3366,6 +3366,8 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 // The coasts in StrategicView.artdef's colours: the bank, then the water, each
                 // visible and revealed.
                 expected += "coast bank 200 184 140 150 138 105\ncoast water 96 140 180 72 105 135\n";
+                // Never-seen plots under the full fog's parchment (FOWConfig.artdef's package).
+                expected += "parchment 216 200 160\n";
                 StrategicView::StrategicViewCellGrid& grid = StrategicView_GetState().GetGrid();
                 const ZhqMatrixRow viewProjection = view.GetRenderView().viewProjection;
                 const ZhqMatrixRow hexToWorld = view.GetWorldGrid().hexToWorld;
@@ -3379,7 +3381,13 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                     {
                         const int32_t visibility = WorldView_GetHost().GetPlotVisibility(x, y);
                         if (visibility == 0)
+                        {
+                            uint32_t px = 0, py = 0;
+                            if (StrategicPlotPixel(viewProjection, hexToWorld, x, y, width, height, px, py))
+                                expected += "fog " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                            std::to_string(px) + " " + std::to_string(py) + "\n";
                             continue;
+                        }
                         ++revealed;
                         // The plot's south corner cell: slot 2 is the plot itself.
                         const StrategicView::StrategicViewCell& cell = *grid.GetCell(x + (y & 1), y);

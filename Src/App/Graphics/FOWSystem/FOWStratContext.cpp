@@ -22,9 +22,10 @@ ZhqVector2 HexToWorld(const ZhqMatrixRow& m, float q, float r, float s)
             q * m.mRow0.y + r * m.mRow1.y + s * m.mRow2.y + m.mRow3.y};
 }
 
-bool BeginSet(Graphics::CommandStream& stream, const uint16_t* target, const char* name)
+bool BeginSet(Graphics::CommandStream& stream, const uint16_t* target, const char* name, uint16_t pass = 0)
 {
     Graphics::CommandSetDesc desc = {};
+    desc.pipelineTemplate = pass;
     desc.targetCount = 1;
     desc.targets = target;
     return stream.BeginCommandSet(desc, name) != Graphics::kNoRecord;
@@ -148,12 +149,20 @@ uint32_t FOWStratContext::RenderBackground(const FOWStratView& view, StrategicVi
 
     const float clear[4] = {view.clearColour[0], view.clearColour[1], view.clearColour[2], 1.0f};
     stream.ClearRT(view.colourTarget, clear);
-    for (uint32_t i = 0; i < std::max(view.copyCount, 1u); ++i)
+    const uint32_t copies = std::min(std::max(view.copyCount, 1u), StrategicView::kMaxMapCopies);
+    for (uint32_t i = 0; i < copies; ++i)
     {
-        if (!BeginSet(stream, &view.colourTarget, "FOWBackground"))
+        if (!BeginSet(stream, &view.colourTarget, "FOWBackground", kFOWBackgroundPass))
             break;
-        stream.SetResource(StrategicView::kConstantSetView, view.copyViewConstants ? view.copyViewConstants[i] : 0);
-        batch.SubmitDraws(stream);
+        const uint16_t copyView = view.copyViewConstants ? view.copyViewConstants[i] : 0;
+        stream.SetResource(StrategicView::kConstantSetView, copyView);
+        // The copy's view block places its hexagons; without an instance over it the draws keep
+        // the line set.
+        const uint16_t instance = m_BackgroundInstances[i].For(copyView, copyView, kFOWBackgroundProgram);
+        batch.GetDraws().ForEach([&](const BatchDrawRecord& record) {
+            if (record.drawHandle != 0 && record.handleSet != 0)
+                stream.Draw(record.drawHandle, instance ? instance : record.handleSet, record.method);
+        });
         stream.EndCommandSet();
     }
     return hexes;
@@ -202,6 +211,8 @@ void FOWStratContext::Submit(StrategicView::StrategicViewRenderContext& context)
 
 void FOWStratContext::Shutdown()
 {
+    for (StrategicView::StrategicViewProgramInstances& instances : m_BackgroundInstances)
+        instances.Release();
     m_LineSet = 0;
     m_pMap = nullptr;
     m_CompassLines.Release();

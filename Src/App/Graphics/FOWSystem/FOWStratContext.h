@@ -7,16 +7,14 @@
 #include "App/Graphics/FOWSystem/FOWSpriteField.h"
 #include "App/Graphics/FOWSystem/FOWSystem.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/WorldView/StrategicView/Draw/StrategicViewBuilders.h"
+#include "Graphics/WorldView/StrategicView/Draw/StrategicViewRenderContext.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
 
-namespace StrategicView
-{
-struct StrategicViewRenderContext;
-}
-
 inline constexpr uint16_t kFOWBackgroundProgram = 26;
+inline constexpr uint16_t kFOWBackgroundPass = 85;
 inline constexpr uint32_t kFOWBackgroundVertexFormat = 26;
 
 // Position, twice the corner's cube coordinates and 1, colour (both as half floats).
@@ -84,6 +82,9 @@ private:
     FOWSpriteField m_Sprites;
     FOWCompassLines m_CompassLines;
     uint16_t m_LineSet = 0;
+    // The background's program over each map copy's view block (the game view's and the
+    // minimap's), which the device's path places the hexagons by.
+    StrategicView::StrategicViewProgramInstances m_BackgroundInstances[StrategicView::kMaxMapCopies];
     const PlotVisibilityMap* m_pMap = nullptr;
     FOWStratGeometry m_Geometry;
     float m_fWorldWidth = 0.0f;
