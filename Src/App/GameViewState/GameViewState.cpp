@@ -666,6 +666,9 @@ void GameViewState::PreAsyncSetup(const GameViewFrameInfo& frame)
     LimitCameraToRevealedBounds();
     // A look-at starts its move once the world has settled.
     m_Camera.SetViewReady(!m_bWorldSettling);
+    if (m_iFramedView != m_iRenderViewSelection)
+        Platform::LogLinePrintf(u"Renderer.log", "Game view: the %s is shown from this frame\r\n",
+                                m_iRenderViewSelection == kStrategicView ? "strategic view" : "3D view");
     m_iFramedView = m_iRenderViewSelection;
     m_Camera.Update(frame.aspectRatio, frame.frameTime, m_iFramedView == kStrategicView);
     UpdateRenderView(frame);
@@ -711,8 +714,9 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
             {
                 m_bWorldSettling = false;
             }
-            // The script's held lines count frames of the settled world.
-            if (!m_bWorldSettling && IsScriptWaiting())
+            // The script's held lines count frames of the settled world, or of the flat map,
+            // which the 3D world's bakes do not change.
+            if ((!m_bWorldSettling || m_iFramedView == kStrategicView) && IsScriptWaiting())
                 AdvanceScript();
             if (!m_bLeaderScreenShown)
             {
