@@ -87,18 +87,28 @@ public:
 
 // The water and coasts' record (b0): the instances' world matrices at 0, their revealed weights
 // from 3072, their colour indices (bank, then water) from 3200 and 3328; the fourth word at
-// 3200 holds the cell's water slots (bit s for slot s).
+// 3200 holds the cell's water slots (bit s for slot s) and its river edges (bit 3 + e).
 constexpr uint32_t kWaterInstances = 8;
 constexpr uint32_t kWaterRevealedAt = 3072, kBankAt = 3200, kWaterAt = 3328, kWaterRecordBytes = 3712;
 constexpr uint32_t kColourBlockRegister = 7;
 constexpr uint32_t kColoursAt = 64, kColourCount = 4;
 // How near a plots' edge, in the cube distance between the two nearest slots, the coast runs.
 constexpr float kCoastBand = 0.2f;
+// And a river, along the edge it runs on.
+constexpr float kRiverBand = 0.2f;
+constexpr uint32_t kRiverEdgeBit = 3;
+
+// The edge between two slots: 0 south (slots 0 and 1), 1 north-east (0 and 2), 2 north-west (1 and 2).
+uint32_t EdgeBetween(uint32_t a, uint32_t b)
+{
+    return a + b - 1;
+}
 
 struct WaterCell
 {
     float revealed[kSlots];
     bool water[kSlots];
+    bool river[kSlots]; // by edge
     uint32_t bank[kSlots], colour[kSlots];
 };
 
@@ -123,12 +133,17 @@ public:
         for (uint32_t s = 0; s < kSlots; ++s)
             if (s != nearest && along[s] > along[next])
                 next = s;
+        if (!(cell.revealed[nearest] > 0.0f))
+            return false;
+        // A river runs along its edge in the water's colour, as the nearest plot is seen.
+        bool river = false;
+        for (uint32_t s = 0; s < kSlots; ++s)
+            river = river || (s != nearest && cell.river[EdgeBetween(nearest, s)] && along[nearest] - along[s] < kRiverBand);
         // Only the edge between a water plot and a land plot is a coast: the bank on its land
         // side, the water on its other.
-        if (!(cell.revealed[nearest] > 0.0f) || cell.water[nearest] == cell.water[next] ||
-            !(along[nearest] - along[next] < kCoastBand))
+        if (!river && (cell.water[nearest] == cell.water[next] || !(along[nearest] - along[next] < kCoastBand)))
             return false;
-        const uint32_t pick = cell.water[nearest] ? cell.colour[nearest] : cell.bank[nearest];
+        const uint32_t pick = river || cell.water[nearest] ? cell.colour[nearest] : cell.bank[nearest];
         if (pick >= kColourCount)
             return false;
         std::memcpy(out, colours[pick], sizeof(float) * 4);
@@ -164,6 +179,7 @@ bool DrawStrategicWater(const RasterProgram& program, const D3D12Test::DrawLogEn
         for (uint32_t s = 0; s < kSlots; ++s)
         {
             cell.water[s] = (bank[3] >> s & 1u) != 0;
+            cell.river[s] = (bank[3] >> (kRiverEdgeBit + s) & 1u) != 0;
             cell.bank[s] = bank[s];
             cell.colour[s] = colour[s];
         }

@@ -3412,6 +3412,14 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                         if (!colour ||
                             !StrategicPlotPixel(viewProjection, hexToWorld, x, y, width, height, px, py))
                             continue;
+                        // A river along the plot's east edge, between two revealed plots: the
+                        // middle of that edge.
+                        uint32_t ex = 0, ey = 0;
+                        if ((grid.GetPlotRivers(StrategicView::MakePlotKey(x, y)) & 1u) != 0 &&
+                            WorldView_GetHost().GetPlotVisibility(x + 1, y) != 0 &&
+                            StrategicPlotPixel(viewProjection, hexToWorld, x + 1, y, width, height, ex, ey))
+                            expected += "river " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                        std::to_string((px + ex) / 2) + " " + std::to_string((py + ey) / 2) + "\n";
                         // The game hides the first visible plot again.
                         const bool hide = hidden.first < 0 && visibility == 2;
                         if (hide)

@@ -14,7 +14,9 @@ plot's colour at its centre, the hidden frame every kept plot's and the parchmen
 one's; the 3D frames show those colours at fewer than half of the centres. The strategic frame shows each side
 of the coasts, in one of its colours, at more pixels than the 3D frame before it. The strategic
 frame shows the parchment at every never-seen plot's centre and at no revealed one's; the 3D
-frame before it at fewer than half of the never-seen ones.
+frame before it at fewer than half of the never-seen ones. "river <x> <y> <px> <py>": the middle of
+the east edge of plot (x, y), which carries a river; the strategic frame shows the coasts' water
+colour (visible or revealed) there.
 """
 MIN_COAST_PIXELS = 20
 import sys
@@ -28,7 +30,7 @@ def close(a, b):
 
 def main():
     folder, expected = sys.argv[1], sys.argv[2]
-    frames, plots, coasts, fogged, parchment = {}, [], {}, [], None
+    frames, plots, coasts, fogged, parchment, rivers = {}, [], {}, [], None, []
     with open(expected) as f:
         for line in f:
             words = line.split()
@@ -37,6 +39,9 @@ def main():
             elif words and words[0] == "coast":
                 values = list(map(int, words[2:8]))
                 coasts[words[1]] = (tuple(values[0:3]), tuple(values[3:6]))
+            elif words and words[0] == "river":
+                x, y, px, py = map(int, words[1:5])
+                rivers.append(((x, y), (px, py)))
             elif words and words[0] == "parchment":
                 parchment = tuple(map(int, words[1:4]))
             elif words and words[0] == "fog":
@@ -85,12 +90,19 @@ def main():
     shown = sum(close(pictures["world"].getpixel(pixel), parchment) for _, pixel in fogged)
     if shown * 2 >= len(fogged):
         problems.append("world frame: %d of %d never-seen plot centres show the parchment" % (shown, len(fogged)))
+    for plot, pixel in rivers:
+        got = pictures["strategic"].getpixel(pixel)
+        if not any(close(got, c) for c in coasts.get("water", ())):
+            problems.append("strategic frame: the river east of plot %s at %s is %s, not the water's colour"
+                            % (plot, pixel, got))
+    if not rivers:
+        problems.append("the expectations name no river between revealed plots")
     for problem in problems[:10]:
         print(problem)
     if problems:
         return 1
-    print("the flat map in the strategic view's frames: %d plots, %d under the fog, coasts %s"
-          % (len(plots), len(fogged), sorted(coasts)))
+    print("the flat map in the strategic view's frames: %d plots, %d under the fog, coasts %s, %d rivers"
+          % (len(plots), len(fogged), sorted(coasts), len(rivers)))
     return 0
 
 
