@@ -91,6 +91,14 @@ add_custom_command(OUTPUT ${base_strategic_packages}
   DEPENDS ArtPackageWriter
   VERBATIM)
 list(APPEND base_art_files ${base_strategic_packages})
+# The strategic view's city marker (StrategicView.artdef's "CityEntries"), one plain colour.
+set(base_sprite_package ${AUREVANT_BASE_PACKAGES}/StrategicViewSprites.blp)
+add_custom_command(OUTPUT ${base_sprite_package}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${AUREVANT_BASE_PACKAGES}
+  COMMAND ArtPackageWriter sprites ${base_sprite_package} StrategicView_City=c8283c
+  DEPENDS ArtPackageWriter
+  VERBATIM)
+list(APPEND base_art_files ${base_sprite_package})
 # The fog of war's full-fog parchment (FOWConfig.artdef), one plain colour.
 set(base_fog_package ${AUREVANT_BASE_PACKAGES}/BaseFog.blp)
 add_custom_command(OUTPUT ${base_fog_package}

@@ -215,10 +215,108 @@ bool DrawStrategicWater(const RasterProgram& program, const D3D12Test::DrawLogEn
     }
     return true;
 }
+// The sprites' record (b0): the instances' world matrices at 0, regions from 2048, colours from
+// 2560 and texture 0's slices from 3072.
+constexpr uint32_t kSpriteInstances = 32;
+constexpr uint32_t kRegionsAt = 2048, kSpriteColoursAt = 2560, kSpriteSlicesAt = 3072, kSpriteRecordBytes = 4096;
+
+struct Sprite
+{
+    float region[4];
+    float colour[4];
+    TextureSource texture;
+};
+
+class SpritePixels final : public PixelProgram
+{
+public:
+    const std::vector<Sprite>* sprites = nullptr;
+
+    // Varyings: the quad's texture coordinates, then the sprite's number.
+    bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
+    {
+        const long index = std::lround(varyings[2]);
+        if (index < 0 || size_t(index) >= sprites->size())
+            return false;
+        const Sprite& sprite = (*sprites)[size_t(index)];
+        const float u = sprite.region[0] + varyings[0] * (sprite.region[2] - sprite.region[0]);
+        const float v = sprite.region[1] + varyings[1] * (sprite.region[3] - sprite.region[1]);
+        float texel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        sprite.texture.Sample(u, v, texel);
+        if (!(texel[3] > 0.0f))
+            return false;
+        for (int c = 0; c < 3; ++c)
+            out[c] = texel[c] * sprite.colour[c];
+        out[3] = 1.0f;
+        return true;
+    }
+};
+
+bool DrawStrategicSprites(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
+                          const Targets& targets)
+{
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed ||
+        entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+        return false;
+    const uint32_t count = std::min<uint32_t>(entry.instanceCount, kSpriteInstances);
+    const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
+    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, kSpriteRecordBytes);
+    if (!view || !record || count == 0)
+        return false;
+    float viewProjection[4][4];
+    std::memcpy(viewProjection, view, sizeof(viewProjection));
+    std::vector<Sprite> sprites(count);
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        std::memcpy(sprites[k].region, record + kRegionsAt + 16 * k, sizeof(sprites[k].region));
+        std::memcpy(sprites[k].colour, record + kSpriteColoursAt + 16 * k, sizeof(sprites[k].colour));
+        uint32_t slice = 0;
+        std::memcpy(&slice, record + kSpriteSlicesAt + 16 * k, sizeof(slice));
+        sprites[k].texture = FindTexture(program, entry, 0, slice);
+    }
+
+    uint64_t indexBytes = 0;
+    const uint8_t* indices =
+        BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
+    VertexBytes vertices;
+    vertices.Bind(entry);
+    SpritePixels pixels;
+    pixels.sprites = &sprites;
+    TriangleDrawer drawer(program, entry, targets, pixels, 3);
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        float world[4][4];
+        std::memcpy(world, record + kMatrixBytes * k, sizeof(world));
+        for (UINT t = 0; t + 3 <= entry.count; t += 3)
+        {
+            RasterVertex v[3];
+            for (UINT c = 0; c < 3; ++c)
+            {
+                const uint64_t index = VertexIndex(entry, indices, indexBytes, t + c);
+                uint8_t raw[16];
+                float position[4], uv[4];
+                vertices.Copy(program.position, index, raw);
+                ReadElement(program.position.format, raw, position);
+                vertices.Copy(program.texcoord, index, raw);
+                ReadElement(program.texcoord.format, raw, uv);
+                float placed[4];
+                Transform(world, position, placed);
+                Transform(viewProjection, placed, v[c].position);
+                v[c].varyings[0] = uv[0];
+                v[c].varyings[1] = uv[1];
+                v[c].varyings[2] = float(k);
+            }
+            drawer.Draw(v[0], v[1], v[2]);
+        }
+    }
+    return true;
+}
 } // namespace
 
 bool DrawStrategic(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
+    if (program.behaviour == D3D12ShaderBlob::kStrategicSprites)
+        return DrawStrategicSprites(program, entry, targets);
     return program.behaviour == D3D12ShaderBlob::kStrategicWater
                ? DrawStrategicWater(program, entry, targets)
                : DrawStrategicTerrain(program, entry, targets);

@@ -29,6 +29,14 @@
 // on the water side (a slot not revealed draws nothing). The piece
 // textures are not read. A draw whose view block, record or colours are missing or short draws
 // nothing.
+//
+// The sprites (kStrategicSprites): a draw of one quad's indices (its vertices' POSITION, x and
+// y in -0.5..0.5, and TEXCOORD0, u and v in 0..1), one sprite an instance (at most 32). What it
+// reads: b8, the view block, as above; b0, the draw's record (4,096 bytes): instance k's world
+// matrix at 64 k, its texture region (left, top, right, bottom) at 2048 + 16 k, its colour at
+// 2560 + 16 k and at 3072 + 16 k the slice of texture 0 (table entry 0) it shows. Each pixel
+// takes texture 0 at the quad's point of the region, times the colour; a texel of alpha 0 leaves
+// the pixel as it is. A draw whose view block or record is missing or short draws nothing.
 #include "RasterCore.h"
 
 namespace D3D12Internal

@@ -3281,12 +3281,11 @@ constexpr StrategicColour kStrategicColours[] = {
 
 // The pixel of the plot's centre through a view-projection in a width x height frame; false
 // when it lies off the frame.
-bool StrategicPlotPixel(const ZhqMatrixRow& viewProjection, const ZhqMatrixRow& hexToWorld, int32_t x,
-                        int32_t y, uint32_t width, uint32_t height, uint32_t& px, uint32_t& py)
+// The pixel of a point of the map, inside the frame's edges.
+bool StrategicPointPixel(const ZhqMatrixRow& viewProjection, float wx, float wy, uint32_t width, uint32_t height,
+                         uint32_t& px, uint32_t& py)
 {
-    const ZhqMatrixRow centre = StrategicView::StrategicView_PlotCentre(x, y, hexToWorld);
-    const ZhqVector4 clip =
-        viewProjection.mRow0 * centre.mRow3.x + viewProjection.mRow1 * centre.mRow3.y + viewProjection.mRow3;
+    const ZhqVector4 clip = viewProjection.mRow0 * wx + viewProjection.mRow1 * wy + viewProjection.mRow3;
     if (!(clip.w > 0.0f))
         return false;
     const float sx = (clip.x / clip.w * 0.5f + 0.5f) * float(width);
@@ -3296,6 +3295,13 @@ bool StrategicPlotPixel(const ZhqMatrixRow& viewProjection, const ZhqMatrixRow& 
     px = uint32_t(sx);
     py = uint32_t(sy);
     return true;
+}
+
+bool StrategicPlotPixel(const ZhqMatrixRow& viewProjection, const ZhqMatrixRow& hexToWorld, int32_t x,
+                        int32_t y, uint32_t width, uint32_t height, uint32_t& px, uint32_t& py)
+{
+    const ZhqMatrixRow centre = StrategicView::StrategicView_PlotCentre(x, y, hexToWorld);
+    return StrategicPointPixel(viewProjection, centre.mRow3.x, centre.mRow3.y, width, height, px, py);
 }
 } // namespace
 
@@ -3376,6 +3382,17 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 constexpr int32_t kTerrainKind = 2;
                 const uint32_t width = Graphics::Renderer::GetBackBufferWidth();
                 const uint32_t height = Graphics::Renderer::GetBackBufferHeight();
+                // Each city the game reports, seen, under its marker (StrategicView.artdef's
+                // "CityEntries") at its plot's centre.
+                for (const StrategicView::SpriteRecord& city :
+                     StrategicView_GetState().GetSprites().List(StrategicView::kListCity).Records())
+                {
+                    uint32_t px = 0, py = 0;
+                    if (city.state != 0 && city.shown != 0 &&
+                        StrategicPointPixel(viewProjection, city.placement.mRow3.x, city.placement.mRow3.y,
+                                            width, height, px, py))
+                        expected += "city " + std::to_string(px) + " " + std::to_string(py) + " 200 40 60\n";
+                }
                 for (int32_t y = 0; y < StrategicView_GetState().GetMapHeight(); ++y)
                     for (int32_t x = 0; x < StrategicView_GetState().GetMapWidth(); ++x)
                     {

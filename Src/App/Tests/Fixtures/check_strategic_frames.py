@@ -16,7 +16,9 @@ of the coasts, in one of its colours, at more pixels than the 3D frame before it
 frame shows the parchment at every never-seen plot's centre and at no revealed one's; the 3D
 frame before it at fewer than half of the never-seen ones. "river <x> <y> <px> <py>": the middle of
 the east edge of plot (x, y), which carries a river; the strategic frame shows the coasts' water
-colour (visible or revealed) there.
+colour (visible or revealed) there. "city <px> <py> <r> <g> <b>": a city the game reports seen, the
+pixel of its plot's centre and its marker's colour, which the strategic frame shows there; at
+least one city is named.
 """
 MIN_COAST_PIXELS = 20
 import sys
@@ -30,7 +32,7 @@ def close(a, b):
 
 def main():
     folder, expected = sys.argv[1], sys.argv[2]
-    frames, plots, coasts, fogged, parchment, rivers = {}, [], {}, [], None, []
+    frames, plots, coasts, fogged, parchment, rivers, cities = {}, [], {}, [], None, [], []
     with open(expected) as f:
         for line in f:
             words = line.split()
@@ -39,6 +41,9 @@ def main():
             elif words and words[0] == "coast":
                 values = list(map(int, words[2:8]))
                 coasts[words[1]] = (tuple(values[0:3]), tuple(values[3:6]))
+            elif words and words[0] == "city":
+                px, py, r, g, b = map(int, words[1:6])
+                cities.append(((px, py), (r, g, b)))
             elif words and words[0] == "river":
                 x, y, px, py = map(int, words[1:5])
                 rivers.append(((x, y), (px, py)))
@@ -59,8 +64,11 @@ def main():
     for role, number in frames.items():
         pictures[role] = Image.open("%s/present-%06d.png" % (folder, number)).convert("RGB")
     problems = []
+    marked = {pixel for pixel, _ in cities}
     for role in ("strategic", "hidden"):
         for plot, pixel, colour, kept in plots:
+            if pixel in marked:
+                continue  # a city's marker covers the plot's centre
             got = pictures[role].getpixel(pixel)
             shown = close(got, colour)
             if role == "hidden" and not kept:
@@ -97,12 +105,18 @@ def main():
                             % (plot, pixel, got))
     if not rivers:
         problems.append("the expectations name no river between revealed plots")
+    for pixel, colour in cities:
+        got = pictures["strategic"].getpixel(pixel)
+        if not close(got, colour):
+            problems.append("strategic frame: the city at %s is %s, not its marker's %s" % (pixel, got, colour))
+    if not cities:
+        problems.append("the expectations name no city seen")
     for problem in problems[:10]:
         print(problem)
     if problems:
         return 1
-    print("the flat map in the strategic view's frames: %d plots, %d under the fog, coasts %s, %d rivers"
-          % (len(plots), len(fogged), sorted(coasts), len(rivers)))
+    print("the flat map in the strategic view's frames: %d plots, %d under the fog, coasts %s, %d rivers, %d cities"
+          % (len(plots), len(fogged), sorted(coasts), len(rivers), len(cities)))
     return 0
 
 
