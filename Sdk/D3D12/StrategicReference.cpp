@@ -54,6 +54,32 @@ RasterVertex PlacedCorner(const float toWorld[4][4], const float viewProjection[
     return vertex;
 }
 
+// Each triangle of the draw's index list once for each of its first `count` instances, as
+// `corner` (instance, world matrix from the record, vertex index, out) places its corners; a
+// triangle with a corner `corner` refuses is left out.
+template <class Corner>
+void ForEachInstanceTriangle(const D3D12Test::DrawLogEntry& entry, const uint8_t* record, uint32_t count,
+                             TriangleDrawer& drawer, Corner corner)
+{
+    uint64_t indexBytes = 0;
+    const uint8_t* indices =
+        BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        float world[4][4];
+        std::memcpy(world, record + kMatrixBytes * k, sizeof(world));
+        for (UINT t = 0; t + 3 <= entry.count; t += 3)
+        {
+            RasterVertex v[3];
+            bool inside = true;
+            for (UINT c = 0; c < 3 && inside; ++c)
+                inside = corner(k, world, VertexIndex(entry, indices, indexBytes, t + c), v[c]);
+            if (inside)
+                drawer.Draw(v[0], v[1], v[2]);
+        }
+    }
+}
+
 struct Hexagon
 {
     float centre[3];
@@ -185,34 +211,18 @@ bool DrawStrategicWater(const RasterProgram& program, const D3D12Test::DrawLogEn
         }
     }
 
-    uint64_t indexBytes = 0;
-    const uint8_t* indices =
-        BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
     WaterPixels pixels;
     pixels.cells = &cells;
     pixels.colours = colours;
     TriangleDrawer drawer(program, entry, targets, pixels, 4);
-    for (uint32_t k = 0; k < count; ++k)
-    {
-        float world[4][4];
-        std::memcpy(world, record + kMatrixBytes * k, sizeof(world));
-        for (UINT t = 0; t + 3 <= entry.count; t += 3)
-        {
-            RasterVertex v[3];
-            bool inside = true;
-            for (UINT c = 0; c < 3; ++c)
-            {
-                const uint64_t index = VertexIndex(entry, indices, indexBytes, t + c);
-                if (index >= 6)
-                    inside = false;
-                if (!inside)
-                    break;
-                v[c] = PlacedCorner(world, viewProjection, kCorners[index], kCorners[index], k);
-            }
-            if (inside)
-                drawer.Draw(v[0], v[1], v[2]);
-        }
-    }
+    ForEachInstanceTriangle(entry, record, count, drawer,
+                            [&](uint32_t k, const float (&world)[4][4], uint64_t index, RasterVertex& out)
+                            {
+                                if (index >= 6)
+                                    return false;
+                                out = PlacedCorner(world, viewProjection, kCorners[index], kCorners[index], k);
+                                return true;
+                            });
     return true;
 }
 // The sprites' record (b0): the instances' world matrices at 0, regions from 2048, colours from
@@ -275,40 +285,27 @@ bool DrawStrategicSprites(const RasterProgram& program, const D3D12Test::DrawLog
         sprites[k].texture = FindTexture(program, entry, 0, slice);
     }
 
-    uint64_t indexBytes = 0;
-    const uint8_t* indices =
-        BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
     VertexBytes vertices;
     vertices.Bind(entry);
     SpritePixels pixels;
     pixels.sprites = &sprites;
     TriangleDrawer drawer(program, entry, targets, pixels, 3);
-    for (uint32_t k = 0; k < count; ++k)
-    {
-        float world[4][4];
-        std::memcpy(world, record + kMatrixBytes * k, sizeof(world));
-        for (UINT t = 0; t + 3 <= entry.count; t += 3)
-        {
-            RasterVertex v[3];
-            for (UINT c = 0; c < 3; ++c)
-            {
-                const uint64_t index = VertexIndex(entry, indices, indexBytes, t + c);
-                uint8_t raw[16];
-                float position[4], uv[4];
-                vertices.Copy(program.position, index, raw);
-                ReadElement(program.position.format, raw, position);
-                vertices.Copy(program.texcoord, index, raw);
-                ReadElement(program.texcoord.format, raw, uv);
-                float placed[4];
-                Transform(world, position, placed);
-                Transform(viewProjection, placed, v[c].position);
-                v[c].varyings[0] = uv[0];
-                v[c].varyings[1] = uv[1];
-                v[c].varyings[2] = float(k);
-            }
-            drawer.Draw(v[0], v[1], v[2]);
-        }
-    }
+    ForEachInstanceTriangle(entry, record, count, drawer,
+                            [&](uint32_t k, const float (&world)[4][4], uint64_t index, RasterVertex& out)
+                            {
+                                uint8_t raw[16];
+                                float position[4], uv[4], placed[4];
+                                vertices.Copy(program.position, index, raw);
+                                ReadElement(program.position.format, raw, position);
+                                vertices.Copy(program.texcoord, index, raw);
+                                ReadElement(program.texcoord.format, raw, uv);
+                                Transform(world, position, placed);
+                                Transform(viewProjection, placed, out.position);
+                                out.varyings[0] = uv[0];
+                                out.varyings[1] = uv[1];
+                                out.varyings[2] = float(k);
+                                return true;
+                            });
     return true;
 }
 } // namespace
