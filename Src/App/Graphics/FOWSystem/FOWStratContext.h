@@ -37,10 +37,11 @@ struct FOWStratGeometry
     float hexWidth = 0.0f;
 };
 
-// The six vertices of plot (x, y)'s parchment hexagon, twice a hex's size; squeezed onto the
-// map's rectangle in y always, in x unless the view wraps.
+// The six vertices of plot (x, y)'s parchment hexagon, `size` times a hex's size (twice: it
+// reaches under the revealed plots beside it); squeezed onto the map's rectangle in y always, in
+// x unless the view wraps.
 void FOWStrat_BackgroundHex(const FOWStratGeometry& geometry, int32_t x, int32_t y, bool viewWraps,
-                            FOWBackgroundVertex out[6]);
+                            FOWBackgroundVertex out[6], float size = 2.0f);
 
 // What one frame of the strategic view hands the fog.
 struct FOWStratView
