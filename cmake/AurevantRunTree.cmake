@@ -29,10 +29,20 @@ foreach(artdef ${base_artdefs})
     VERBATIM)
   list(APPEND base_art_files ${staged})
 endforeach()
-# Its packages of our own go into "Platforms/Windows/BLPs" beside them, written at build time:
+# Its packages of our own go into "Platforms/Windows/BLPs" beside them, written at build time
+# (aurevant_base_package(<mode> <file name> <arguments>...) writes one with ArtPackageWriter):
 # the effect package holds the particle assets of Data/Base/Effects (one definition each, by
 # the project's independent blob writer).
 set(AUREVANT_BASE_PACKAGES ${CMAKE_BINARY_DIR}/Base/Platforms/Windows/BLPs)
+function(aurevant_base_package mode name)
+  set(package ${AUREVANT_BASE_PACKAGES}/${name})
+  add_custom_command(OUTPUT ${package}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${AUREVANT_BASE_PACKAGES}
+    COMMAND ArtPackageWriter ${mode} ${package} ${ARGN}
+    DEPENDS ArtPackageWriter
+    VERBATIM)
+  set(base_art_files ${base_art_files} ${package} PARENT_SCOPE)
+endfunction()
 set(base_effect_blobs)
 set(base_effect_arguments)
 file(GLOB base_effects CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Data/Base/Effects/*.json)
@@ -57,29 +67,11 @@ add_custom_command(OUTPUT ${base_effect_package}
   VERBATIM)
 list(APPEND base_art_files ${base_effect_package})
 # The coastline wave material the "WaveSettings" art names: one crest page of 16 samples.
-set(base_wave_package ${AUREVANT_BASE_PACKAGES}/BaseWaves.blp)
-add_custom_command(OUTPUT ${base_wave_package}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${AUREVANT_BASE_PACKAGES}
-  COMMAND ArtPackageWriter waves ${base_wave_package} CoastFoam 16 0.5
-  DEPENDS ArtPackageWriter
-  VERBATIM)
-list(APPEND base_art_files ${base_wave_package})
+aurevant_base_package(waves BaseWaves.blp CoastFoam 16 0.5)
 # The forest's cone models the "FoliageSets" art names (Clutter.artdef): two greens.
-set(base_forest_package ${AUREVANT_BASE_PACKAGES}/BaseForest.blp)
-add_custom_command(OUTPUT ${base_forest_package}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${AUREVANT_BASE_PACKAGES}
-  COMMAND ArtPackageWriter cones ${base_forest_package} ForestCone=2e7d32 ForestConeDark=1b5e20
-  DEPENDS ArtPackageWriter
-  VERBATIM)
-list(APPEND base_art_files ${base_forest_package})
+aurevant_base_package(cones BaseForest.blp ForestCone=2e7d32 ForestConeDark=1b5e20)
 # The ranged unit's body model the "Units" art names (MEMBER_BOWMAN): its attack fires at 0.4 s.
-set(base_unit_package ${AUREVANT_BASE_PACKAGES}/BaseUnits.blp)
-add_custom_command(OUTPUT ${base_unit_package}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${AUREVANT_BASE_PACKAGES}
-  COMMAND ArtPackageWriter units ${base_unit_package} Bowman=8d4e2a@0.4
-  DEPENDS ArtPackageWriter
-  VERBATIM)
-list(APPEND base_art_files ${base_unit_package})
+aurevant_base_package(units BaseUnits.blp Bowman=8d4e2a@0.4)
 # The strategic view's terrain types (StrategicView.artdef), one plain colour each, and its
 # blend and blend corners, a package for each of their libraries.
 set(base_strategic_packages ${AUREVANT_BASE_PACKAGES}/StrategicViewTerrain.blp
@@ -91,6 +83,10 @@ add_custom_command(OUTPUT ${base_strategic_packages}
   DEPENDS ArtPackageWriter
   VERBATIM)
 list(APPEND base_art_files ${base_strategic_packages})
+# The strategic view's city marker (StrategicView.artdef's "CityEntries"), one plain colour.
+aurevant_base_package(sprites StrategicViewSprites.blp StrategicView_City=c8283c)
+# The fog of war's full-fog parchment (FOWConfig.artdef), one plain colour.
+aurevant_base_package(fog BaseFog.blp FullFogParchment=d8c8a0)
 add_custom_target(AurevantBaseArt ALL DEPENDS ${base_art_files})
 
 function(aurevant_stage_run_tree target)

@@ -47,6 +47,13 @@
   run took it, shows the greeting picture of the run tree's leader art
   (Tools/LeaderArtWriter, Data/Base/ArtDefs/LeaderFallback.artdef) filling the screen's
   height at the middle, and not the calm one.
+- with --world, when Renderer.log says the game view showed the strategic view ("Game view: the
+  strategic view is shown from this frame", gameview.console's "worldview"), some game-view
+  frames show the flat map: the run tree's strategic terrain colours and the full fog's
+  parchment (cmake/AurevantRunTree.cmake writes both) at FLAT_PIXELS pixels each, in place of the
+  world's; they are held to that and not to the world, and the first of them differs from the
+  game-view frame before it at more than a tenth of its pixels (the flat map, not the last 3D
+  frame again).
 Exit code 0 when all hold; the reasons otherwise.
 """
 import glob
@@ -70,6 +77,49 @@ MAP_COLUMNS, MAP_ROWS, HEX_SIZE = 80, 50, 64
 # And its sea (Sdk/GameCore/Sample/SampleMap.cpp): the plots of columns 22 to 33 in rows 14 to 36,
 # which hold no lake and no forest.
 SEA_COLUMNS, SEA_ROWS = range(22, 34), range(14, 37)
+
+
+# The strategic view's colours, as the run tree's art packages hold them: its terrain types'
+# plain colours and the full fog's parchment.
+RUN_TREE_ART = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "AurevantRunTree.cmake")
+FLAT_PIXELS = 2000
+STRATEGIC_SHOWN = "Game view: the strategic view is shown from this frame"
+
+
+def flat_map_colours(cmake=RUN_TREE_ART):
+    """(terrain colours, parchment colour) of the strategic view's art packages; None when the
+    file names them not."""
+    with open(cmake) as f:
+        text = f.read()
+    rgb = lambda h: tuple(int(h[i:i + 2], 16) for i in (0, 2, 4))
+    terrains = [rgb(h) for h in re.findall(r"StrategicView_\w+=([0-9a-fA-F]{6})", text)]
+    parchment = re.findall(r"FullFogParchment=([0-9a-fA-F]{6})", text)
+    return (terrains, rgb(parchment[0])) if terrains and parchment else None
+
+
+STRATEGIC_ART = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Base", "ArtDefs",
+                             "StrategicView.artdef")
+
+
+def strategic_art_colours(art=STRATEGIC_ART):
+    """Every colour the strategic view's art names (its coasts, lines and borders)."""
+    with open(art) as f:
+        text = f.read()
+    return {tuple(map(int, m)) for m in re.findall(r"<m_r>(\d+)</m_r><m_g>(\d+)</m_g><m_b>(\d+)</m_b>", text)}
+
+
+def strategic_shown(log_path):
+    with open(log_path, errors="replace") as f:
+        return sum(STRATEGIC_SHOWN in line for line in f)
+
+
+def flat_map_pixels(image, flat):
+    """Pixels of the frame in the flat map's terrain colours and in its parchment."""
+    terrains, parchment = flat
+    histogram = image.getcolors(maxcolors=1 << 24)
+    land = sum(n for n, pixel in histogram if any(close(pixel, c) for c in terrains))
+    fog = sum(n for n, pixel in histogram if close(pixel, parchment))
+    return land, fog
 
 
 def water_plot(column, row):
@@ -695,6 +745,13 @@ def main():
         world_colours |= unit_colours(lights)
     world_colours |= particles
     hexes, forest_frames, cones_over_water = None, [], []
+    flat = flat_map_colours() if view and strategic_shown(log) else None
+    if view and strategic_shown(log) and not flat:
+        failures.append("no strategic terrain or parchment colours in %s" % RUN_TREE_ART)
+    if flat:
+        # The flat map's colours, its coasts' and lines' too, are the map's, not text.
+        world_colours |= set(flat[0]) | {flat[1]} | strategic_art_colours()
+    flat_frames, last_game_view = [], None
     for path in frames:
         image = Image.open(path).convert("RGB")
         if movie:
@@ -730,8 +787,19 @@ def main():
                         shore_frames.append((index, os.path.basename(path)) + particles_near_coast(image, shore_view, particles))
                         misses = []
                         break
+                if misses and flat:
+                    # A frame of the strategic view is held to the flat map instead.
+                    land, fog = flat_map_pixels(image, flat)
+                    if land >= FLAT_PIXELS and fog >= FLAT_PIXELS:
+                        changed = None
+                        if last_game_view is not None and last_game_view.size == image.size:
+                            difference = ImageChops.difference(last_game_view, image).convert("L")
+                            changed = sum(n for n, value in difference.getcolors(1 << 16) if value > 2 * COLOUR_TOLERANCE)
+                        flat_frames.append((os.path.basename(path), land, fog, changed, image.size))
+                        misses = []
                 if misses:
                     unseen.append("%s (%s)" % (os.path.basename(path), misses[0]))
+                last_game_view = image
                 hexes = hexes or hex_plots(*view)
                 forests, waters = cone_plots(image, hexes, cones) if game_views % CONE_FRAME_EVERY == 1 else ([], [])
                 if len(forests) >= CONE_PLOTS:
@@ -785,6 +853,18 @@ def main():
         print("the crash effect's particles in %d of %d game-view frames of the free camera over the shore, first %s: "
               "%d pixels in their colour %s blended over the world near %d coast plots" %
               (len(showing), len(seen), name, pixels_seen, crash, len(plots)))
+    if flat and not flat_frames:
+        failures.append("Renderer.log shows the strategic view %d times, but no game-view frame shows the flat map's "
+                        "colours and parchment at %d pixels each" % (strategic_shown(log), FLAT_PIXELS))
+    elif flat:
+        name, land, fog, changed, size = flat_frames[0]
+        if changed is None or changed * 10 <= size[0] * size[1]:
+            failures.append("the strategic view's first frame %s differs from the game-view frame before it at %s "
+                            "pixels, not more than a tenth" % (name, changed))
+        else:
+            print("the strategic view in %d game-view frames, first %s: the flat map's colours at %d pixels and the "
+                  "parchment at %d, %d pixels changed from the frame before" % (len(flat_frames), name, land, fog,
+                                                                                changed))
     if view and game_views and not forest_frames:
         failures.append("no game-view frame shows the forest's cones inside the hexes of %d forest plots" % CONE_PLOTS)
     elif view and game_views:

@@ -93,6 +93,9 @@ enum Behaviour : uint8_t
     // The strategic view's water and coasts: each instance's hexagon placed by its matrix in the
     // record, the coast along its plots' edges in the instance's colours (StrategicReference.h).
     kStrategicWater = 31,
+    // The strategic view's sprites: each instance's quad placed by its matrix in the record, in
+    // its region of texture 0's slice, times its colour (StrategicReference.h).
+    kStrategicSprites = 32,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

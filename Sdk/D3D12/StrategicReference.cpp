@@ -54,6 +54,32 @@ RasterVertex PlacedCorner(const float toWorld[4][4], const float viewProjection[
     return vertex;
 }
 
+// Each triangle of the draw's index list once for each of its first `count` instances, as
+// `corner` (instance, world matrix from the record, vertex index, out) places its corners; a
+// triangle with a corner `corner` refuses is left out.
+template <class Corner>
+void ForEachInstanceTriangle(const D3D12Test::DrawLogEntry& entry, const uint8_t* record, uint32_t count,
+                             TriangleDrawer& drawer, Corner corner)
+{
+    uint64_t indexBytes = 0;
+    const uint8_t* indices =
+        BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        float world[4][4];
+        std::memcpy(world, record + kMatrixBytes * k, sizeof(world));
+        for (UINT t = 0; t + 3 <= entry.count; t += 3)
+        {
+            RasterVertex v[3];
+            bool inside = true;
+            for (UINT c = 0; c < 3 && inside; ++c)
+                inside = corner(k, world, VertexIndex(entry, indices, indexBytes, t + c), v[c]);
+            if (inside)
+                drawer.Draw(v[0], v[1], v[2]);
+        }
+    }
+}
+
 struct Hexagon
 {
     float centre[3];
@@ -87,18 +113,28 @@ public:
 
 // The water and coasts' record (b0): the instances' world matrices at 0, their revealed weights
 // from 3072, their colour indices (bank, then water) from 3200 and 3328; the fourth word at
-// 3200 holds the cell's water slots (bit s for slot s).
+// 3200 holds the cell's water slots (bit s for slot s) and its river edges (bit 3 + e).
 constexpr uint32_t kWaterInstances = 8;
 constexpr uint32_t kWaterRevealedAt = 3072, kBankAt = 3200, kWaterAt = 3328, kWaterRecordBytes = 3712;
 constexpr uint32_t kColourBlockRegister = 7;
 constexpr uint32_t kColoursAt = 64, kColourCount = 4;
 // How near a plots' edge, in the cube distance between the two nearest slots, the coast runs.
 constexpr float kCoastBand = 0.2f;
+// And a river, along the edge it runs on.
+constexpr float kRiverBand = 0.2f;
+constexpr uint32_t kRiverEdgeBit = 3;
+
+// The edge between two slots: 0 south (slots 0 and 1), 1 north-east (0 and 2), 2 north-west (1 and 2).
+uint32_t EdgeBetween(uint32_t a, uint32_t b)
+{
+    return a + b - 1;
+}
 
 struct WaterCell
 {
     float revealed[kSlots];
     bool water[kSlots];
+    bool river[kSlots]; // by edge
     uint32_t bank[kSlots], colour[kSlots];
 };
 
@@ -123,12 +159,17 @@ public:
         for (uint32_t s = 0; s < kSlots; ++s)
             if (s != nearest && along[s] > along[next])
                 next = s;
+        if (!(cell.revealed[nearest] > 0.0f))
+            return false;
+        // A river runs along its edge in the water's colour, as the nearest plot is seen.
+        bool river = false;
+        for (uint32_t s = 0; s < kSlots; ++s)
+            river = river || (s != nearest && cell.river[EdgeBetween(nearest, s)] && along[nearest] - along[s] < kRiverBand);
         // Only the edge between a water plot and a land plot is a coast: the bank on its land
         // side, the water on its other.
-        if (!(cell.revealed[nearest] > 0.0f) || cell.water[nearest] == cell.water[next] ||
-            !(along[nearest] - along[next] < kCoastBand))
+        if (!river && (cell.water[nearest] == cell.water[next] || !(along[nearest] - along[next] < kCoastBand)))
             return false;
-        const uint32_t pick = cell.water[nearest] ? cell.colour[nearest] : cell.bank[nearest];
+        const uint32_t pick = river || cell.water[nearest] ? cell.colour[nearest] : cell.bank[nearest];
         if (pick >= kColourCount)
             return false;
         std::memcpy(out, colours[pick], sizeof(float) * 4);
@@ -164,45 +205,115 @@ bool DrawStrategicWater(const RasterProgram& program, const D3D12Test::DrawLogEn
         for (uint32_t s = 0; s < kSlots; ++s)
         {
             cell.water[s] = (bank[3] >> s & 1u) != 0;
+            cell.river[s] = (bank[3] >> (kRiverEdgeBit + s) & 1u) != 0;
             cell.bank[s] = bank[s];
             cell.colour[s] = colour[s];
         }
     }
 
-    uint64_t indexBytes = 0;
-    const uint8_t* indices =
-        BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
     WaterPixels pixels;
     pixels.cells = &cells;
     pixels.colours = colours;
     TriangleDrawer drawer(program, entry, targets, pixels, 4);
+    ForEachInstanceTriangle(entry, record, count, drawer,
+                            [&](uint32_t k, const float (&world)[4][4], uint64_t index, RasterVertex& out)
+                            {
+                                if (index >= 6)
+                                    return false;
+                                out = PlacedCorner(world, viewProjection, kCorners[index], kCorners[index], k);
+                                return true;
+                            });
+    return true;
+}
+// The sprites' record (b0): the instances' world matrices at 0, regions from 2048, colours from
+// 2560 and texture 0's slices from 3072.
+constexpr uint32_t kSpriteInstances = 32;
+constexpr uint32_t kRegionsAt = 2048, kSpriteColoursAt = 2560, kSpriteSlicesAt = 3072, kSpriteRecordBytes = 4096;
+
+struct Sprite
+{
+    float region[4];
+    float colour[4];
+    TextureSource texture;
+};
+
+class SpritePixels final : public PixelProgram
+{
+public:
+    const std::vector<Sprite>* sprites = nullptr;
+
+    // Varyings: the quad's texture coordinates, then the sprite's number.
+    bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
+    {
+        const long index = std::lround(varyings[2]);
+        if (index < 0 || size_t(index) >= sprites->size())
+            return false;
+        const Sprite& sprite = (*sprites)[size_t(index)];
+        const float u = sprite.region[0] + varyings[0] * (sprite.region[2] - sprite.region[0]);
+        const float v = sprite.region[1] + varyings[1] * (sprite.region[3] - sprite.region[1]);
+        float texel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        sprite.texture.Sample(u, v, texel);
+        if (!(texel[3] > 0.0f))
+            return false;
+        for (int c = 0; c < 3; ++c)
+            out[c] = texel[c] * sprite.colour[c];
+        out[3] = 1.0f;
+        return true;
+    }
+};
+
+bool DrawStrategicSprites(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
+                          const Targets& targets)
+{
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed ||
+        entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+        return false;
+    const uint32_t count = std::min<uint32_t>(entry.instanceCount, kSpriteInstances);
+    const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
+    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, kSpriteRecordBytes);
+    if (!view || !record || count == 0)
+        return false;
+    float viewProjection[4][4];
+    std::memcpy(viewProjection, view, sizeof(viewProjection));
+    std::vector<Sprite> sprites(count);
     for (uint32_t k = 0; k < count; ++k)
     {
-        float world[4][4];
-        std::memcpy(world, record + kMatrixBytes * k, sizeof(world));
-        for (UINT t = 0; t + 3 <= entry.count; t += 3)
-        {
-            RasterVertex v[3];
-            bool inside = true;
-            for (UINT c = 0; c < 3; ++c)
-            {
-                const uint64_t index = VertexIndex(entry, indices, indexBytes, t + c);
-                if (index >= 6)
-                    inside = false;
-                if (!inside)
-                    break;
-                v[c] = PlacedCorner(world, viewProjection, kCorners[index], kCorners[index], k);
-            }
-            if (inside)
-                drawer.Draw(v[0], v[1], v[2]);
-        }
+        std::memcpy(sprites[k].region, record + kRegionsAt + 16 * k, sizeof(sprites[k].region));
+        std::memcpy(sprites[k].colour, record + kSpriteColoursAt + 16 * k, sizeof(sprites[k].colour));
+        uint32_t slice = 0;
+        std::memcpy(&slice, record + kSpriteSlicesAt + 16 * k, sizeof(slice));
+        sprites[k].texture = FindTexture(program, entry, 0, slice);
     }
+
+    VertexBytes vertices;
+    vertices.Bind(entry);
+    SpritePixels pixels;
+    pixels.sprites = &sprites;
+    TriangleDrawer drawer(program, entry, targets, pixels, 3);
+    ForEachInstanceTriangle(entry, record, count, drawer,
+                            [&](uint32_t k, const float (&world)[4][4], uint64_t index, RasterVertex& out)
+                            {
+                                uint8_t raw[16];
+                                float position[4], uv[4], placed[4];
+                                vertices.Copy(program.position, index, raw);
+                                ReadElement(program.position.format, raw, position);
+                                vertices.Copy(program.texcoord, index, raw);
+                                ReadElement(program.texcoord.format, raw, uv);
+                                Transform(world, position, placed);
+                                Transform(viewProjection, placed, out.position);
+                                out.varyings[0] = uv[0];
+                                out.varyings[1] = uv[1];
+                                out.varyings[2] = float(k);
+                                return true;
+                            });
     return true;
 }
 } // namespace
 
 bool DrawStrategic(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
+    if (program.behaviour == D3D12ShaderBlob::kStrategicSprites)
+        return DrawStrategicSprites(program, entry, targets);
     return program.behaviour == D3D12ShaderBlob::kStrategicWater
                ? DrawStrategicWater(program, entry, targets)
                : DrawStrategicTerrain(program, entry, targets);

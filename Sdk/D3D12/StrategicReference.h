@@ -21,12 +21,22 @@
 //   (bank visible, bank revealed, water visible, water revealed);
 // - b0, the draw's record (3,712 bytes): instance k's world matrix at 64 k, its three slots'
 //   revealed weights at 3072 + 16 k, its colour indices at 3200 + 16 k (bank) and 3328 + 16 k
-//   (water), and at 3212 + 16 k its water slots (bit s for slot s).
+//   (water), and at 3212 + 16 k its water slots (bit s for slot s) and river edges (bit 3 + e:
+//   e 0 the edge between slots 0 and 1, 1 between 0 and 2, 2 between 1 and 2).
 // Each pixel takes its nearest slot as the terrain rows do; near the edge to the next nearest
-// slot, when one of the two is water and the other land, it shows the bank colour on the land
-// side and the water colour on the water side (a slot not revealed draws nothing). The piece
+// slot, when that edge carries a river it shows the nearest slot's water colour, else, when one
+// of the two is water and the other land, the bank colour on the land side and the water colour
+// on the water side (a slot not revealed draws nothing). The piece
 // textures are not read. A draw whose view block, record or colours are missing or short draws
 // nothing.
+//
+// The sprites (kStrategicSprites): a draw of one quad's indices (its vertices' POSITION, x and
+// y in -0.5..0.5, and TEXCOORD0, u and v in 0..1), one sprite an instance (at most 32). What it
+// reads: b8, the view block, as above; b0, the draw's record (4,096 bytes): instance k's world
+// matrix at 64 k, its texture region (left, top, right, bottom) at 2048 + 16 k, its colour at
+// 2560 + 16 k and at 3072 + 16 k the slice of texture 0 (table entry 0) it shows. Each pixel
+// takes texture 0 at the quad's point of the region, times the colour; a texel of alpha 0 leaves
+// the pixel as it is. A draw whose view block or record is missing or short draws nothing.
 #include "RasterCore.h"
 
 namespace D3D12Internal

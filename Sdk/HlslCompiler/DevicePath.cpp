@@ -53,6 +53,7 @@ constexpr NamedPath kPaths[] = {
     {"MovieConvert", B::kMovieConvert},
     {"StrategicTerrain", B::kStrategicTerrain},
     {"StrategicWater", B::kStrategicWater},
+    {"StrategicSprites", B::kStrategicSprites},
 };
 } // namespace
 

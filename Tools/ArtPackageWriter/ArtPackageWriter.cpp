@@ -14,7 +14,9 @@
 // - the strategic view's three packages, one for each library: each named terrain-type entry
 //   shows one 4 x 4 texture of one plain colour; one terrain blend ("StrategicViewBlend", of
 //   every blend kind the cells ask for) and one set of blend corners ("StrategicViewCorners")
-//   show a white texture.
+//   show a white texture;
+// - a fog-of-war texture package and a strategic-view sprite package: each named entry shows
+//   one 4 x 4 texture of one plain colour.
 //
 //   ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...
 //   ArtPackageWriter waves <package file> <material name> <delay samples> <delay>
@@ -22,8 +24,11 @@
 //   ArtPackageWriter units <package file> <model name>=<rrggbb>@<fire seconds> ...
 //   ArtPackageWriter strategic <terrain-type package> <blend package> <corners package>
 //       <terrain-type entry>=<rrggbb> ...
+//   ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb> ...
+//   ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...
 #include "BLP/Entries/EffectEntryReflection.h"
 #include "BLP/Entries/EntryReflection.h"
+#include "BLP/Entries/FOWTextureEntry.h"
 #include "BLP/Entries/LandmarkEntry.h"
 #include "BLP/Entries/MapEntryReflection.h"
 #include "BLP/Entries/ModelPackageReflection.h"
@@ -406,6 +411,42 @@ bool WriteTexturePackage(const std::string& out, BLP::Package& package, const st
     return WriteFile(out, PackageFile(body, bigData));
 }
 
+// Entries of one texture each, one plain colour a texture, from "<entry>=<rrggbb>" arguments;
+// false (with a line) at the first argument that is none.
+template <class Entry>
+bool AddPlainEntries(BLP::Package& package, std::vector<uint8_t>& bigData, int count, char** arguments)
+{
+    // Textures first: the entries point into the finished texture list.
+    std::vector<std::pair<std::string, uint32_t>> named;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string argument = arguments[i];
+        const size_t equals = argument.find('=');
+        uint32_t colour = 0;
+        if (equals == 0 || equals == std::string::npos || !ReadColour(argument.substr(equals + 1), colour))
+        {
+            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <entry>=<rrggbb>\n", argument.c_str());
+            return false;
+        }
+        const std::string name = argument.substr(0, equals);
+        named.emplace_back(name, AddPlainTexture(package, bigData, name + "_texture", colour));
+    }
+    for (const auto& [name, texture] : named)
+        AddEntry<Entry>(package, name, texture)->m_pTexture = &package.m_Textures[texture];
+    return true;
+}
+
+// A package of entries of one plain texture each.
+template <class Entry> int WritePlainEntries(const std::string& out, int count, char** arguments)
+{
+    BLP::RegisterEntryDescriptors();
+    BLP::Package package;
+    std::vector<uint8_t> bigData;
+    if (!AddPlainEntries<Entry>(package, bigData, count, arguments))
+        return 2;
+    return WriteTexturePackage(out, package, bigData) ? 0 : 3;
+}
+
 // One package per library: a library takes the entries of the packages it loads itself.
 int WriteStrategic(const std::string& typesOut, const std::string& blendOut, const std::string& cornersOut,
                    int count, char** types)
@@ -413,25 +454,8 @@ int WriteStrategic(const std::string& typesOut, const std::string& blendOut, con
     BLP::RegisterEntryDescriptors();
     BLP::Package typePackage;
     std::vector<uint8_t> typeData;
-    // Textures first: the entries point into the finished texture list.
-    std::vector<std::pair<std::string, uint32_t>> named;
-    for (int i = 0; i < count; ++i)
-    {
-        const std::string argument = types[i];
-        const size_t equals = argument.find('=');
-        uint32_t colour = 0;
-        if (equals == 0 || equals == std::string::npos || !ReadColour(argument.substr(equals + 1), colour))
-        {
-            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <terrain-type entry>=<rrggbb>\n",
-                         argument.c_str());
-            return 2;
-        }
-        const std::string name = argument.substr(0, equals);
-        named.emplace_back(name, AddPlainTexture(typePackage, typeData, name + "_texture", colour));
-    }
-    for (const auto& [name, texture] : named)
-        AddEntry<StrategicView_TerrainTypePackageEntry>(typePackage, name, texture)->m_pTexture =
-            &typePackage.m_Textures[texture];
+    if (!AddPlainEntries<StrategicView_TerrainTypePackageEntry>(typePackage, typeData, count, types))
+        return 2;
 
     BLP::Package blendPackage;
     std::vector<uint8_t> blendData;
@@ -472,6 +496,10 @@ int main(int argc, char** argv)
         return WriteUnits(argv[2], argc - 3, argv + 3);
     if (argc >= 6 && std::strcmp(argv[1], "strategic") == 0)
         return WriteStrategic(argv[2], argv[3], argv[4], argc - 5, argv + 5);
+    if (argc >= 4 && std::strcmp(argv[1], "fog") == 0)
+        return WritePlainEntries<FOWTexturePackageEntry>(argv[2], argc - 3, argv + 3);
+    if (argc >= 4 && std::strcmp(argv[1], "sprites") == 0)
+        return WritePlainEntries<StrategicView_SpritePackageEntry>(argv[2], argc - 3, argv + 3);
     if (argc == 6 && std::strcmp(argv[1], "waves") == 0)
         return WriteWaves(argv[2], argv[3], argv[4], argv[5]);
     std::fprintf(
@@ -480,6 +508,8 @@ int main(int argc, char** argv)
                 "       ArtPackageWriter cones <package file> <model name>=<rrggbb> ...\n"
                 "       ArtPackageWriter units <package file> <model name>=<rrggbb>@<fire seconds> ...\n"
                 "       ArtPackageWriter strategic <terrain-type package> <blend package> <corners package>\n"
-                "           <terrain-type entry>=<rrggbb> ...\n");
+                "           <terrain-type entry>=<rrggbb> ...\n"
+                "       ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb> ...\n"
+                "       ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...\n");
     return 2;
 }

@@ -226,6 +226,18 @@ void PackageLoader::ReloadPackages(PackageLibrary* library, const char16_t* cons
 {
     if (library == nullptr)
         return;
+    ReleaseUnlisted(library, paths, count);
+    LoadPackages(library, paths, count);
+}
+
+void PackageLoader::UnloadLibrary(const PackageLibrary* library)
+{
+    if (library != nullptr)
+        ReleaseUnlisted(library, nullptr, 0);
+}
+
+void PackageLoader::ReleaseUnlisted(const PackageLibrary* library, const char16_t* const* paths, uint32_t count)
+{
     auto listed = [&](uint32_t hash)
     {
         for (uint32_t i = 0; paths != nullptr && i < count; ++i)
@@ -246,7 +258,6 @@ void PackageLoader::ReloadPackages(PackageLibrary* library, const char16_t* cons
         }
         ++i;
     }
-    LoadPackages(library, paths, count);
 }
 
 void PackageLoader::StartHeaderRead(PackageRecord* record)

@@ -47,6 +47,9 @@ public:
     void LoadPackages(PackageLibrary* library, const char16_t* const* paths, uint32_t count);
     // Unloads the library's packages that are not listed, then loads the list.
     void ReloadPackages(PackageLibrary* library, const char16_t* const* paths, uint32_t count);
+    // Unloads every package of the library, for a library that goes before the loader (no
+    // load may be running).
+    void UnloadLibrary(const PackageLibrary* library);
     void WaitForLoads();
     void CloseFiles();
     void UnloadAll();
@@ -83,6 +86,7 @@ private:
     void ReturnRecord(PackageRecord* record);
     void StartHeaderRead(PackageRecord* record);
     void ReleaseRecord(PackageRecord* record, bool unlink = true);
+    void ReleaseUnlisted(const PackageLibrary* library, const char16_t* const* paths, uint32_t count);
     void FreeStaging(PackageRecord* record);
     void RemoveFromOpenFiles(PackageRecord* record);
     void FreePoolBlocks();

@@ -2,6 +2,7 @@
 // the library's entry table and references, and the order of the library's calls.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -258,6 +259,27 @@ TEST_F(LoaderFixture, UnloadingLeavesRowsUntilTheNextLinkAndOnlyTheNamedLibraryL
     // A pass with no paths still links: the orphaned rows go.
     Pass(first, {});
     EXPECT_EQ(first.GetEntryTable().Size(), 0u);
+}
+
+TEST_F(LoaderFixture, ALibraryThatGoesFirstLeavesNoRecordTheLoaderWouldCallItFor)
+{
+    const std::u16string a = Write("a.blp", {{"Alpha"}});
+    const std::u16string b = Write("b.blp", {{"Beta"}});
+    Pass(first, {a});
+    auto leaving = std::make_unique<RecordingLibrary>();
+    Pass(*leaving, {b});
+    leaving->Take();
+
+    loader.UnloadLibrary(leaving.get());
+    const std::vector<std::string> calls = leaving->Take();
+    EXPECT_EQ(Count(calls, "BeforePackageUnload"), 1u) << "its resources go while it is there";
+    EXPECT_EQ(leaving->liveReferences, 0);
+    EXPECT_EQ(loader.GetRecordCount(), 1u);
+    EXPECT_EQ(first.Resolve("Alpha"), "Alpha") << "the other library keeps its package";
+    // The library goes; the loader's release at the end must not reach it (ASan sees a call).
+    leaving.reset();
+    loader.UnloadAll();
+    EXPECT_EQ(loader.GetRecordsInUse(), 0u);
 }
 
 TEST_F(LoaderFixture, TheLaterCompletionWinsANameTwoPackagesDefine)

@@ -412,7 +412,8 @@ TEST_F(WorldReferenceTest, ParticleCornersLieAlongTheirOwnAxesAroundTheCentre)
 }
 
 // The strategic view's coasts: one cell's hexagon placed by its world matrix, the bank on the
-// land side and the water on the water side of each edge between a water and a land plot, in
+// land side and the water on the water side of each edge between a water and a land plot, the
+// water along each edge that carries a river, in
 // the colours' block (b7); the rest of the cell and every plot not revealed is left alone. The
 // expected pixels follow the rule at the pixel centres, away from the band's and the slots' own
 // borders (which rasterisation may round either way).
@@ -446,12 +447,16 @@ TEST_F(WorldReferenceTest, StrategicCoastsRunAlongTheEdgesBetweenWaterAndLandPlo
         const char* name;
         uint32_t waterSlots;
         float revealed[3];
+        uint32_t riverEdges = 0; // bit e: 0 slots 0 and 1, 1 slots 0 and 2, 2 slots 1 and 2
     };
     const Case cases[] = {
         {"slot 0 water", 0b001u, {1, 1, 1}},
         {"slots 1 and 2 water", 0b110u, {1, 1, 1}},
         {"all land", 0u, {1, 1, 1}},
         {"the water slot not revealed", 0b001u, {0, 1, 1}},
+        {"a river between slots 0 and 1", 0u, {1, 1, 1}, 0b001u},
+        {"a river between slots 1 and 2 beside water in slot 0", 0b001u, {1, 1, 1}, 0b100u},
+        {"a river whose plots are not revealed", 0u, {1, 0, 0}, 0b100u},
     };
     for (const Case& c : cases)
     {
@@ -460,7 +465,7 @@ TEST_F(WorldReferenceTest, StrategicCoastsRunAlongTheEdgesBetweenWaterAndLandPlo
         const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
         std::memcpy(record.data(), world, sizeof world);
         std::memcpy(record.data() + 3072, c.revealed, 12);
-        const uint32_t bank[4] = {0, 0, 0, c.waterSlots}, water[4] = {2, 2, 2, 0};
+        const uint32_t bank[4] = {0, 0, 0, c.waterSlots | c.riverEdges << 3}, water[4] = {2, 2, 2, 0};
         std::memcpy(record.data() + 3200, bank, 16);
         std::memcpy(record.data() + 3328, water, 16);
         Write(kWaterRecordAt, record.data(), record.size());
@@ -494,17 +499,24 @@ TEST_F(WorldReferenceTest, StrategicCoastsRunAlongTheEdgesBetweenWaterAndLandPlo
                 int order[3] = {0, 1, 2};
                 std::sort(order, order + 3, [&](int a, int b) { return along[a] > along[b]; });
                 const float gap = along[order[0]] - along[order[1]];
-                if (gap < 0.03f || std::fabs(gap - 0.2f) < 0.03f)
+                const float farGap = along[order[0]] - along[order[2]];
+                if (gap < 0.03f || std::fabs(gap - 0.2f) < 0.03f || std::fabs(farGap - 0.2f) < 0.03f)
                     continue;
                 const bool waterNear = (c.waterSlots >> order[0] & 1u) != 0;
                 const bool waterNext = (c.waterSlots >> order[1] & 1u) != 0;
+                // A river along the nearest slot's edge to either other slot, in the water.
+                bool river = false;
+                for (int other = 1; other < 3; ++other)
+                    river = river || ((c.riverEdges >> (order[0] + order[other] - 1) & 1u) != 0 &&
+                                      along[order[0]] - along[order[other]] < 0.2f);
                 uint32_t expected = kClear;
-                if (gap < 0.2f && waterNear != waterNext && c.revealed[order[0]] > 0)
-                    expected = waterNear ? kBlue : kRed;
+                if (c.revealed[order[0]] > 0 && (river || (gap < 0.2f && waterNear != waterNext)))
+                    expected = river || waterNear ? kBlue : kRed;
                 coast += expected != kClear;
                 EXPECT_EQ(Pixel(x, y), expected) << c.name << ": pixel (" << x << ", " << y << ")";
             }
-        EXPECT_EQ(coast > 0, c.waterSlots != 0) << c.name << ": coast pixels " << coast;
+        EXPECT_EQ(coast > 0, (c.waterSlots != 0 || c.riverEdges != 0) && c.revealed[1] > 0)
+            << c.name << ": coast and river pixels " << coast;
     }
 }
 } // namespace WorldReferenceTests

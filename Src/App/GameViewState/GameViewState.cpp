@@ -666,7 +666,11 @@ void GameViewState::PreAsyncSetup(const GameViewFrameInfo& frame)
     LimitCameraToRevealedBounds();
     // A look-at starts its move once the world has settled.
     m_Camera.SetViewReady(!m_bWorldSettling);
-    m_Camera.Update(frame.aspectRatio, frame.frameTime, m_iRenderViewSelection == kStrategicView);
+    if (m_iFramedView != m_iRenderViewSelection)
+        Platform::LogLinePrintf(u"Renderer.log", "Game view: the %s is shown from this frame\r\n",
+                                m_iRenderViewSelection == kStrategicView ? "strategic view" : "3D view");
+    m_iFramedView = m_iRenderViewSelection;
+    m_Camera.Update(frame.aspectRatio, frame.frameTime, m_iFramedView == kStrategicView);
     UpdateRenderView(frame);
 }
 
@@ -710,13 +714,14 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
             {
                 m_bWorldSettling = false;
             }
-            // The script's held lines count frames of the settled world.
-            if (!m_bWorldSettling && IsScriptWaiting())
+            // The script's held lines count frames of the settled world, or of the flat map,
+            // which the 3D world's bakes do not change.
+            if ((!m_bWorldSettling || m_iFramedView == kStrategicView) && IsScriptWaiting())
                 AdvanceScript();
             if (!m_bLeaderScreenShown)
             {
                 StrategicView_Update(m_RenderView.flags & RenderView::kFlagGrid);
-                if (m_iRenderViewSelection == kStrategicView)
+                if (m_iFramedView == kStrategicView)
                     StrategicView_RefreshRenderContext(m_StrategicContext, m_RenderView, kStrategicTilingB);
             }
             CopyFogBackground();
@@ -730,7 +735,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
                 {
                     if (m_bMinimapShown)
                         Minimap_Render(m_RenderView, MinimapViewOf(m_Grid));
-                    if (m_iRenderViewSelection == kWorldView)
+                    if (m_iFramedView == kWorldView)
                         WorldView_Render(worker, m_RenderView, m_Grid);
                     else
                         StrategicView_Render(worker, m_RenderView, m_StrategicContext);
@@ -1199,6 +1204,7 @@ void GameViewState::CreateUIRoots()
     // The library may ask for the strategic view only.
     if (IsWorldViewDisabled())
         m_iRenderViewSelection = kStrategicView;
+    m_iFramedView = m_iRenderViewSelection;
 
     bool worldBuilder = false;
     if (GameCore::GameContext* context = GameCore::GetGameContext())
@@ -1257,7 +1263,8 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
     if (IsWorldViewDisabled())
         return false;
     m_Camera.SetViewReady(false);
-    m_Camera.Update(frame.aspectRatio, frame.frameTime, m_iRenderViewSelection == kStrategicView);
+    m_iFramedView = m_iRenderViewSelection;
+    m_Camera.Update(frame.aspectRatio, frame.frameTime, m_iFramedView == kStrategicView);
     const uint32_t worker = WorkerIndex();
     if (m_bPostLoadUpdatePending)
     {

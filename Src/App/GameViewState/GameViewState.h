@@ -212,6 +212,9 @@ private:
     FOWContext m_FogContext{m_Fog};
     Graphics::CommandStream* m_pCommandStream = nullptr;
     int32_t m_iRenderViewSelection = kStrategicView;
+    // The view the frame's camera framed, taken as the frame starts: the frame draws that one,
+    // so a switch during the tick (a console script's) shows from the next frame, with its camera.
+    int32_t m_iFramedView = kStrategicView;
     int32_t m_iAvailableViews = kBothViews;
 
     bool m_bWraps = true;

@@ -3290,12 +3290,11 @@ constexpr StrategicColour kStrategicColours[] = {
 
 // The pixel of the plot's centre through a view-projection in a width x height frame; false
 // when it lies off the frame.
-bool StrategicPlotPixel(const ZhqMatrixRow& viewProjection, const ZhqMatrixRow& hexToWorld, int32_t x,
-                        int32_t y, uint32_t width, uint32_t height, uint32_t& px, uint32_t& py)
+// The pixel of a point of the map, inside the frame's edges.
+bool StrategicPointPixel(const ZhqMatrixRow& viewProjection, float wx, float wy, uint32_t width, uint32_t height,
+                         uint32_t& px, uint32_t& py)
 {
-    const ZhqMatrixRow centre = StrategicView::StrategicView_PlotCentre(x, y, hexToWorld);
-    const ZhqVector4 clip =
-        viewProjection.mRow0 * centre.mRow3.x + viewProjection.mRow1 * centre.mRow3.y + viewProjection.mRow3;
+    const ZhqVector4 clip = viewProjection.mRow0 * wx + viewProjection.mRow1 * wy + viewProjection.mRow3;
     if (!(clip.w > 0.0f))
         return false;
     const float sx = (clip.x / clip.w * 0.5f + 0.5f) * float(width);
@@ -3305,6 +3304,13 @@ bool StrategicPlotPixel(const ZhqMatrixRow& viewProjection, const ZhqMatrixRow& 
     px = uint32_t(sx);
     py = uint32_t(sy);
     return true;
+}
+
+bool StrategicPlotPixel(const ZhqMatrixRow& viewProjection, const ZhqMatrixRow& hexToWorld, int32_t x,
+                        int32_t y, uint32_t width, uint32_t height, uint32_t& px, uint32_t& py)
+{
+    const ZhqMatrixRow centre = StrategicView::StrategicView_PlotCentre(x, y, hexToWorld);
+    return StrategicPointPixel(viewProjection, centre.mRow3.x, centre.mRow3.y, width, height, px, py);
 }
 } // namespace
 
@@ -3323,12 +3329,35 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
     const std::string frames = "/tmp/aurevant6-strategic-frames-" + std::to_string(getpid());
     SCENARIO({
         static uint32_t revealed = 0, drawable = 0;
-        static std::string undrawn, expected;
+        static std::string undrawn, expected, misframed;
+        // The strategic view's renders so far: each frame either draws it with the flat map's
+        // framing or the 3D view with the game camera's (a perspective one).
+        static uint32_t flatRenders = 0;
+        // Armed, the switch back runs inside the next frame's tick, after that frame's camera was
+        // set, as a line of the console's script does.
+        static App::GameViewState* switchBack = nullptr;
+        StrategicView_SetCallObserver([](const char* entry) {
+            flatRenders += std::strcmp(entry, "Render") == 0;
+            if (switchBack && std::strcmp(entry, "Update") == 0)
+            {
+                UIEvent::UIE_DebugConsoleInputData record;
+                KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, "worldview");
+                std::exchange(switchBack, nullptr)->ExecuteConsoleCommand(&record);
+            }
+        });
         const auto play = [](Vlq6App& app, int&, GameFrame frame)
         {
             const int gameFrames = frame.number;
+            static uint32_t rendersBefore = 0;
             static std::pair<int32_t, int32_t> hidden{-1, -1};
             App::GameViewState& view = *app.GetGameViewState();
+            const ZhqMatrixRow& framing = view.GetRenderView().viewProjection;
+            const bool orthographic =
+                std::fabs(framing.mRow0.w) + std::fabs(framing.mRow1.w) + std::fabs(framing.mRow2.w) < 1e-6f;
+            if ((flatRenders != rendersBefore) != orthographic && misframed.size() < 200)
+                misframed +=
+                    " " + std::to_string(gameFrames) + (orthographic ? " (3D, flat framing)" : " (flat, 3D camera)");
+            rendersBefore = flatRenders;
             const auto console = [&view](const char* line)
             {
                 UIEvent::UIE_DebugConsoleInputData record;
@@ -3350,6 +3379,8 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 // The coasts in StrategicView.artdef's colours: the bank, then the water, each
                 // visible and revealed.
                 expected += "coast bank 200 184 140 150 138 105\ncoast water 96 140 180 72 105 135\n";
+                // Never-seen plots under the full fog's parchment (FOWConfig.artdef's package).
+                expected += "parchment 216 200 160\n";
                 StrategicView::StrategicViewCellGrid& grid = StrategicView_GetState().GetGrid();
                 const ZhqMatrixRow viewProjection = view.GetRenderView().viewProjection;
                 const ZhqMatrixRow hexToWorld = view.GetWorldGrid().hexToWorld;
@@ -3358,12 +3389,29 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 constexpr int32_t kTerrainKind = 2;
                 const uint32_t width = Graphics::Renderer::GetBackBufferWidth();
                 const uint32_t height = Graphics::Renderer::GetBackBufferHeight();
+                // Each city the game reports, seen, under its marker (StrategicView.artdef's
+                // "CityEntries") at its plot's centre.
+                for (const StrategicView::SpriteRecord& city :
+                     StrategicView_GetState().GetSprites().List(StrategicView::kListCity).Records())
+                {
+                    uint32_t px = 0, py = 0;
+                    if (city.state != 0 && city.shown != 0 &&
+                        StrategicPointPixel(viewProjection, city.placement.mRow3.x, city.placement.mRow3.y,
+                                            width, height, px, py))
+                        expected += "city " + std::to_string(px) + " " + std::to_string(py) + " 200 40 60\n";
+                }
                 for (int32_t y = 0; y < StrategicView_GetState().GetMapHeight(); ++y)
                     for (int32_t x = 0; x < StrategicView_GetState().GetMapWidth(); ++x)
                     {
                         const int32_t visibility = WorldView_GetHost().GetPlotVisibility(x, y);
                         if (visibility == 0)
+                        {
+                            uint32_t px = 0, py = 0;
+                            if (StrategicPlotPixel(viewProjection, hexToWorld, x, y, width, height, px, py))
+                                expected += "fog " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                            std::to_string(px) + " " + std::to_string(py) + "\n";
                             continue;
+                        }
                         ++revealed;
                         // The plot's south corner cell: slot 2 is the plot itself.
                         const StrategicView::StrategicViewCell& cell = *grid.GetCell(x + (y & 1), y);
@@ -3388,6 +3436,14 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                         if (!colour ||
                             !StrategicPlotPixel(viewProjection, hexToWorld, x, y, width, height, px, py))
                             continue;
+                        // A river along the plot's east edge, between two revealed plots: the
+                        // middle of that edge.
+                        uint32_t ex = 0, ey = 0;
+                        if ((grid.GetPlotRivers(StrategicView::MakePlotKey(x, y)) & 1u) != 0 &&
+                            WorldView_GetHost().GetPlotVisibility(x + 1, y) != 0 &&
+                            StrategicPlotPixel(viewProjection, hexToWorld, x + 1, y, width, height, ex, ey))
+                            expected += "river " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                        std::to_string((px + ex) / 2) + " " + std::to_string((py + ey) / 2) + "\n";
                         // The game hides the first visible plot again.
                         const bool hide = hidden.first < 0 && visibility == 2;
                         if (hide)
@@ -3418,7 +3474,7 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
             if (hiddenAt != 0 && gameFrames == hiddenAt + 3)
             {
                 expected += "frame hidden " + presented + "\n";
-                console("worldview");
+                switchBack = &view;
             }
             if (hiddenAt != 0 && gameFrames == hiddenAt + 7)
             {
@@ -3439,6 +3495,8 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
         fs::create_directories(frames);
         setenv("AUREVANT_PRESENT_PNG", frames.c_str(), 1);
         const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
+        StrategicView_SetCallObserver(nullptr);
+        Check(misframed.empty(), "frames drawn with the other view's camera, at game frames" + misframed);
         Check(revealed >= 20, "plots revealed: " + std::to_string(revealed));
         Check(drawable == revealed, "revealed plots without drawn art:" + undrawn);
         for (const char* pass : {"Fog", "TerrainRow", "Strategic View Water", "Strategic View Overlay"})

@@ -164,6 +164,23 @@ void ArtDefManager::UnregisterConsumer(const IArtDefConsumer* consumer)
     });
 }
 
+void ArtDefManager::UnloadLibrary(const AssetLibrary* library)
+{
+    if (library == nullptr)
+        return;
+    Platform::JobManager::Wait(&m_LoadJobs);
+    Platform::JobManager::Wait(&m_ConsumerJobs);
+    for (BLP::PackageLoader& loader : m_Loaders)
+        loader.UnloadLibrary(library);
+    std::erase_if(m_Libraries, [library](const auto& named) { return named.second->library == library; });
+    std::erase_if(m_LibraryRecords, [library](LibraryRecord* record) {
+        if (record->library != library)
+            return false;
+        record->~LibraryRecord(); // its arena bytes stay until Shutdown
+        return true;
+    });
+}
+
 void ArtDefManager::AddLibraryName(const std::string& name, AssetLibrary* library)
 {
     const uint32_t hash = m_pProvider->HashName(name.c_str());

@@ -66,6 +66,9 @@ public:
     // For an owner that goes away before the manager: waits for the running loads, then drops
     // every record of the object.
     void UnregisterConsumer(const IArtDefConsumer* consumer);
+    // For a library that goes away before the manager: waits for the running loads, then
+    // unloads its packages and drops its records.
+    void UnloadLibrary(const AssetLibrary* library);
     void RegisterHook(const char* consumerName, IArtDefLoadHook* hook);
     // Registration from inside a listener or reload-callback job is refused with a line in
     // "ArtDef.log" (the notifying thread holds the listener lock meanwhile).

@@ -8,10 +8,17 @@ EXPECTED lines: "frame <role> <number>" names present-<number>.png of the folder
 again (the 3D view after the flip back); "plot <x> <y> <px> <py> <r> <g> <b> <kept>" is a plot
 the game reports revealed, the pixel of its centre and its terrain's colour; kept is 0 for the
 plot the game hid; "coast <side> <r> <g> <b> <r> <g> <b>" the colours of a side of the coasts
-(visible, then revealed). The strategic frame shows every plot's colour at its centre, the hidden
-frame every kept plot's and not the hidden one's; the 3D frames show those colours at fewer
-than half of the centres. The strategic frame shows each side of the coasts, in one of its
-colours, at more pixels than the 3D frame before it.
+(visible, then revealed); "parchment <r> <g> <b>" the full fog's colour and "fog <x> <y> <px> <py>"
+a plot the game reports never seen, with the pixel of its centre. The strategic frame shows every
+plot's colour at its centre, the hidden frame every kept plot's and the parchment at the hidden
+one's; the 3D frames show those colours at fewer than half of the centres. The strategic frame shows each side
+of the coasts, in one of its colours, at more pixels than the 3D frame before it. The strategic
+frame shows the parchment at every never-seen plot's centre and at no revealed one's; the 3D
+frame before it at fewer than half of the never-seen ones. "river <x> <y> <px> <py>": the middle of
+the east edge of plot (x, y), which carries a river; the strategic frame shows the coasts' water
+colour (visible or revealed) there. "city <px> <py> <r> <g> <b>": a city the game reports seen, the
+pixel of its plot's centre and its marker's colour, which the strategic frame shows there; at
+least one city is named.
 """
 MIN_COAST_PIXELS = 20
 import sys
@@ -25,7 +32,7 @@ def close(a, b):
 
 def main():
     folder, expected = sys.argv[1], sys.argv[2]
-    frames, plots, coasts = {}, [], {}
+    frames, plots, coasts, fogged, parchment, rivers, cities = {}, [], {}, [], None, [], []
     with open(expected) as f:
         for line in f:
             words = line.split()
@@ -34,23 +41,39 @@ def main():
             elif words and words[0] == "coast":
                 values = list(map(int, words[2:8]))
                 coasts[words[1]] = (tuple(values[0:3]), tuple(values[3:6]))
+            elif words and words[0] == "city":
+                px, py, r, g, b = map(int, words[1:6])
+                cities.append(((px, py), (r, g, b)))
+            elif words and words[0] == "river":
+                x, y, px, py = map(int, words[1:5])
+                rivers.append(((x, y), (px, py)))
+            elif words and words[0] == "parchment":
+                parchment = tuple(map(int, words[1:4]))
+            elif words and words[0] == "fog":
+                x, y, px, py = map(int, words[1:5])
+                fogged.append(((x, y), (px, py)))
             elif words and words[0] == "plot":
                 x, y, px, py, r, g, b, kept = map(int, words[1:9])
                 plots.append(((x, y), (px, py), (r, g, b), kept == 1))
-    if len(plots) < 20 or sorted(frames) != ["again", "hidden", "strategic", "world"]:
-        print("the expectations hold %d plots and frames %s" % (len(plots), sorted(frames)))
+    if len(plots) < 20 or len(fogged) < 20 or not parchment or \
+            sorted(frames) != ["again", "hidden", "strategic", "world"]:
+        print("the expectations hold %d plots, %d never seen, parchment %s and frames %s"
+              % (len(plots), len(fogged), parchment, sorted(frames)))
         return 1
     pictures = {}
     for role, number in frames.items():
         pictures[role] = Image.open("%s/present-%06d.png" % (folder, number)).convert("RGB")
     problems = []
+    marked = {pixel for pixel, _ in cities}
     for role in ("strategic", "hidden"):
         for plot, pixel, colour, kept in plots:
+            if pixel in marked:
+                continue  # a city's marker covers the plot's centre
             got = pictures[role].getpixel(pixel)
             shown = close(got, colour)
             if role == "hidden" and not kept:
-                if shown:
-                    problems.append("%s frame: the hidden plot %s still shows %s" % (role, plot, got))
+                if shown or not close(got, parchment):
+                    problems.append("%s frame: the hidden plot %s shows %s, not the parchment" % (role, plot, got))
             elif not shown:
                 problems.append("%s frame: plot %s at %s is %s, not %s" % (role, plot, pixel, got, colour))
     for role in ("world", "again"):
@@ -65,11 +88,35 @@ def main():
         if counts["strategic"] < MIN_COAST_PIXELS or counts["strategic"] <= counts["world"]:
             problems.append("strategic frame: the coasts' %s at %d pixels (the 3D frame: %d)"
                             % (side, counts["strategic"], counts["world"]))
+    for plot, pixel in fogged:
+        got = pictures["strategic"].getpixel(pixel)
+        if not close(got, parchment):
+            problems.append("strategic frame: the never-seen plot %s at %s is %s, not the parchment" % (plot, pixel, got))
+    for plot, pixel, _, _ in plots:
+        if close(pictures["strategic"].getpixel(pixel), parchment):
+            problems.append("strategic frame: the revealed plot %s at %s shows the parchment" % (plot, pixel))
+    shown = sum(close(pictures["world"].getpixel(pixel), parchment) for _, pixel in fogged)
+    if shown * 2 >= len(fogged):
+        problems.append("world frame: %d of %d never-seen plot centres show the parchment" % (shown, len(fogged)))
+    for plot, pixel in rivers:
+        got = pictures["strategic"].getpixel(pixel)
+        if not any(close(got, c) for c in coasts.get("water", ())):
+            problems.append("strategic frame: the river east of plot %s at %s is %s, not the water's colour"
+                            % (plot, pixel, got))
+    if not rivers:
+        problems.append("the expectations name no river between revealed plots")
+    for pixel, colour in cities:
+        got = pictures["strategic"].getpixel(pixel)
+        if not close(got, colour):
+            problems.append("strategic frame: the city at %s is %s, not its marker's %s" % (pixel, got, colour))
+    if not cities:
+        problems.append("the expectations name no city seen")
     for problem in problems[:10]:
         print(problem)
     if problems:
         return 1
-    print("the flat map in the strategic view's frames: %d plots, coasts %s" % (len(plots), sorted(coasts)))
+    print("the flat map in the strategic view's frames: %d plots, %d under the fog, coasts %s, %d rivers, %d cities"
+          % (len(plots), len(fogged), sorted(coasts), len(rivers), len(cities)))
     return 0
 
 

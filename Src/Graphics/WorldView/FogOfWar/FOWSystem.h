@@ -55,6 +55,16 @@ static_assert(sizeof(FOWLineConstants) == 48);
 constexpr size_t kFOWSceneConstantsBegin = 0x3C0;
 constexpr size_t kFOWSceneConstantsEnd = 0x47C;
 
+// The fog's texture entries: their packages' textures are made as the packages load (the
+// entries name them by their graphics handles) and released before a package unloads.
+class FOWTextureLibrary final : public AssetLibrary
+{
+public:
+    FOWTextureLibrary() : AssetLibrary("FOWTexture") {}
+    void LoadResources() override;
+    void BeforePackageUnload(BLP::PackageRecord* record) override;
+};
+
 class FOWSystem final : public IArtDefConsumer
 {
 public:
@@ -132,7 +142,7 @@ public:
     uint16_t noise = 0;
     bool loaded = false;
     // The library the art loads "FOWTexture" and "FOWSprite" entries through.
-    AssetLibrary library{"FOWTexture"};
+    FOWTextureLibrary library;
 
     uint16_t TextureOr(uint16_t texture) const { return texture != 0 ? texture : kDefaultTexture; }
 };

@@ -2,7 +2,10 @@
 // its two resource sets and the noise texture.
 #include "Graphics/WorldView/FogOfWar/FOWSystem.h"
 
+#include "BLP/Loader/PackageRecord.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/ArtDefs/PackageResources.h"
 #include "Graphics/Renderer.h"
 #include "Texture/ImageDesc.h"
 
@@ -91,8 +94,22 @@ FOWSystem::FOWSystem()
     (void)AssetLibraryRegistry::Get();
 }
 
+void FOWTextureLibrary::LoadResources()
+{
+    LoadPackageResources(*this);
+}
+
+void FOWTextureLibrary::BeforePackageUnload(BLP::PackageRecord* record)
+{
+    if (record != nullptr && record->m_pHeaderObject != nullptr)
+        ReleaseAllPackageResources(*record->m_pHeaderObject);
+}
+
 FOWSystem::~FOWSystem()
 {
+    // The art's packages of the library go first: the manager's release would call into it.
+    if (ArtDefManager* art = ArtDefManager::Get())
+        art->UnloadLibrary(&library);
     AssetLibraryRegistry::Get().UnregisterLibrary(&library);
 }
 

@@ -22,12 +22,57 @@ ZhqVector2 HexToWorld(const ZhqMatrixRow& m, float q, float r, float s)
             q * m.mRow0.y + r * m.mRow1.y + s * m.mRow2.y + m.mRow3.y};
 }
 
-bool BeginSet(Graphics::CommandStream& stream, const uint16_t* target, const char* name)
+bool BeginSet(Graphics::CommandStream& stream, const uint16_t* target, const char* name, uint16_t pass = 0)
 {
     Graphics::CommandSetDesc desc = {};
+    desc.pipelineTemplate = pass;
     desc.targetCount = 1;
     desc.targets = target;
     return stream.BeginCommandSet(desc, name) != Graphics::kNoRecord;
+}
+
+// Whether every plot beside (x, y) is never seen too (a plot past the map's top or bottom, or
+// past its side when it does not wrap, counts as never seen).
+bool AmongNeverSeen(const PlotVisibilityMap& map, int32_t width, int32_t height, bool wraps, int32_t x, int32_t y)
+{
+    const int32_t shift = y & 1; // odd rows lie half a hex east
+    const int32_t around[6][2] = {{x - 1, y},         {x + 1, y},         {x - 1 + shift, y + 1},
+                                  {x + shift, y + 1}, {x - 1 + shift, y - 1}, {x + shift, y - 1}};
+    const uint8_t* states = map.GetStates();
+    for (const auto& [nx, ny] : around)
+    {
+        if (ny < 0 || ny >= height || (!wraps && (nx < 0 || nx >= width)))
+            continue;
+        const int32_t column = (nx + width) % width;
+        if ((states[size_t(ny) * size_t(map.GetWidth()) + size_t(column)] & PlotVisibilityMap::kStateMask) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether the hexagon lies in the visible world rectangle in some map copy (a view without a
+// rectangle sees everything): the device would only clip the rest away.
+bool InView(const FOWStratView& view, const FOWBackgroundVertex (&hexagon)[6])
+{
+    const float* rect = view.view;
+    if (!(rect[2] > rect[0] && rect[3] > rect[1]))
+        return true;
+    float x0 = hexagon[0].x, x1 = x0, y0 = hexagon[0].y, y1 = y0;
+    for (const FOWBackgroundVertex& v : hexagon)
+    {
+        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+    }
+    if (y1 < rect[1] || y0 > rect[3])
+        return false;
+    const uint32_t copies = view.copyOffsets ? std::max(view.copyCount, 1u) : 1;
+    for (uint32_t i = 0; i < copies; ++i)
+    {
+        const float offset = view.copyOffsets ? view.copyOffsets[i][0] : 0.0f;
+        if (x1 + offset >= rect[0] && x0 + offset <= rect[2])
+            return true;
+    }
+    return false;
 }
 
 bool IsWave(const FOWSystem& look, const FOWSpriteEntry* sprite)
@@ -40,7 +85,7 @@ bool IsWave(const FOWSystem& look, const FOWSpriteEntry* sprite)
 } // namespace
 
 void FOWStrat_BackgroundHex(const FOWStratGeometry& geometry, int32_t x, int32_t y, bool viewWraps,
-                            FOWBackgroundVertex out[6])
+                            FOWBackgroundVertex out[6], float size)
 {
     const ZhqMatrixRow& m = geometry.hexToWorld;
     const ZhqVector2 origin = HexToWorld(m, 0.0f, 0.0f, 0.0f);
@@ -50,8 +95,8 @@ void FOWStrat_BackgroundHex(const FOWStratGeometry& geometry, int32_t x, int32_t
     for (int i = 0; i < 6; ++i)
     {
         const ZhqVector2 c = HexToWorld(m, kCornerCubes[i][0], kCornerCubes[i][1], kCornerCubes[i][2]);
-        out[i].x = centre.x + 2.0f * (c.x - origin.x);
-        out[i].y = centre.y + 2.0f * (c.y - origin.y);
+        out[i].x = centre.x + size * (c.x - origin.x);
+        out[i].y = centre.y + size * (c.y - origin.y);
         if (!viewWraps)
             out[i].x = std::clamp(out[i].x, rect[0], rect[2]);
         out[i].y = std::clamp(out[i].y, rect[1], rect[3]);
@@ -138,8 +183,13 @@ uint32_t FOWStratContext::RenderBackground(const FOWStratView& view, StrategicVi
         {
             if ((states[size_t(y) * size_t(m_pMap->GetWidth()) + size_t(x)] & PlotVisibilityMap::kStateMask) != 0)
                 continue;
+            // A plot among never-seen ones takes its own hexagon only: the hexagons of twice the
+            // size overlap four deep, which the software device pays for at every pixel of them.
             FOWBackgroundVertex vertices[6];
-            FOWStrat_BackgroundHex(m_Geometry, x, y, view.wraps, vertices);
+            const bool inner = AmongNeverSeen(*m_pMap, m_Geometry.width, m_Geometry.height, m_Geometry.wraps, x, y);
+            FOWStrat_BackgroundHex(m_Geometry, x, y, view.wraps, vertices, inner ? 1.0f : 2.0f);
+            if (!InView(view, vertices))
+                continue;
             if (batch.AddGeometry(vertices, kHexIndices, 6, 12))
                 ++hexes;
         }
@@ -148,12 +198,20 @@ uint32_t FOWStratContext::RenderBackground(const FOWStratView& view, StrategicVi
 
     const float clear[4] = {view.clearColour[0], view.clearColour[1], view.clearColour[2], 1.0f};
     stream.ClearRT(view.colourTarget, clear);
-    for (uint32_t i = 0; i < std::max(view.copyCount, 1u); ++i)
+    const uint32_t copies = std::min(std::max(view.copyCount, 1u), StrategicView::kMaxMapCopies);
+    for (uint32_t i = 0; i < copies; ++i)
     {
-        if (!BeginSet(stream, &view.colourTarget, "FOWBackground"))
+        if (!BeginSet(stream, &view.colourTarget, "FOWBackground", kFOWBackgroundPass))
             break;
-        stream.SetResource(StrategicView::kConstantSetView, view.copyViewConstants ? view.copyViewConstants[i] : 0);
-        batch.SubmitDraws(stream);
+        const uint16_t copyView = view.copyViewConstants ? view.copyViewConstants[i] : 0;
+        stream.SetResource(StrategicView::kConstantSetView, copyView);
+        // The copy's view block places its hexagons; without an instance over it the draws keep
+        // the line set.
+        const uint16_t instance = m_BackgroundInstances[i].For(copyView, copyView, kFOWBackgroundProgram);
+        batch.GetDraws().ForEach([&](const BatchDrawRecord& record) {
+            if (record.drawHandle != 0 && record.handleSet != 0)
+                stream.Draw(record.drawHandle, instance ? instance : record.handleSet, record.method);
+        });
         stream.EndCommandSet();
     }
     return hexes;
@@ -202,6 +260,8 @@ void FOWStratContext::Submit(StrategicView::StrategicViewRenderContext& context)
 
 void FOWStratContext::Shutdown()
 {
+    for (StrategicView::StrategicViewProgramInstances& instances : m_BackgroundInstances)
+        instances.Release();
     m_LineSet = 0;
     m_pMap = nullptr;
     m_CompassLines.Release();

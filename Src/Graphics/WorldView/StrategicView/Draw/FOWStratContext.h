@@ -7,16 +7,14 @@
 #include "Graphics/WorldView/FogOfWar/FOWSpriteField.h"
 #include "Graphics/WorldView/FogOfWar/FOWSystem.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/WorldView/StrategicView/Draw/StrategicViewBuilders.h"
+#include "Graphics/WorldView/StrategicView/Draw/StrategicViewRenderContext.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
 
-namespace StrategicView
-{
-struct StrategicViewRenderContext;
-}
-
 inline constexpr uint16_t kFOWBackgroundProgram = 26;
+inline constexpr uint16_t kFOWBackgroundPass = 85;
 inline constexpr uint32_t kFOWBackgroundVertexFormat = 26;
 
 // Position, twice the corner's cube coordinates and 1, colour (both as half floats).
@@ -39,10 +37,11 @@ struct FOWStratGeometry
     float hexWidth = 0.0f;
 };
 
-// The six vertices of plot (x, y)'s parchment hexagon, twice a hex's size; squeezed onto the
-// map's rectangle in y always, in x unless the view wraps.
+// The six vertices of plot (x, y)'s parchment hexagon, `size` times a hex's size (twice: it
+// reaches under the revealed plots beside it); squeezed onto the map's rectangle in y always, in
+// x unless the view wraps.
 void FOWStrat_BackgroundHex(const FOWStratGeometry& geometry, int32_t x, int32_t y, bool viewWraps,
-                            FOWBackgroundVertex out[6]);
+                            FOWBackgroundVertex out[6], float size = 2.0f);
 
 // What one frame of the strategic view hands the fog.
 struct FOWStratView
@@ -84,6 +83,9 @@ private:
     FOWSpriteField m_Sprites;
     FOWCompassLines m_CompassLines;
     uint16_t m_LineSet = 0;
+    // The background's program over each map copy's view block (the game view's and the
+    // minimap's), which the device's path places the hexagons by.
+    StrategicView::StrategicViewProgramInstances m_BackgroundInstances[StrategicView::kMaxMapCopies];
     const PlotVisibilityMap* m_pMap = nullptr;
     FOWStratGeometry m_Geometry;
     float m_fWorldWidth = 0.0f;

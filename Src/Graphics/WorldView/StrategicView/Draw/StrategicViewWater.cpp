@@ -142,6 +142,9 @@ uint32_t StrategicViewWater::Render(const StrategicViewCellGrid& grid, const Ren
                     // The device's flat coasts find the edges between water and land plots.
                     if (StrategicView_IsWaterCategory(cell.m_nTerrainCategory[s]))
                         block->bankColour[k][3] |= 1u << s;
+                    // And its rivers: edge s (south, north-east, north-west) owns bits 2 s and 2 s + 1.
+                    if (cell.m_uRivers & (3u << (2 * s)))
+                        block->bankColour[k][3] |= 8u << s;
                 }
                 for (int p = 0; p < 4; ++p)
                     block->pieceSlices[k][p] = TextureSliceOf(static_cast<uint32_t>(cell.m_anPieceTexture[p]));

@@ -154,6 +154,7 @@ void SpriteBuilder::Destroy()
         Graphics::Renderer::ReleaseVertexBuffer(m_hVertexBuffer);
     if (m_hResourceSet)
         Graphics::Renderer::ReleaseHandleSet(m_hResourceSet);
+    m_Instances.Release();
     m_hIndexBuffer = m_hVertexBuffer = 0;
     m_hResourceSet = 0;
 }
@@ -240,7 +241,10 @@ uint32_t SpriteBuilder::Draw(const RenderView& view, StrategicViewRenderContext&
             state.textures[1] = handle1;
             // The sprites' states live on the context's main stream, which their set replays.
             const uint32_t added = context.m_pStream ? context.m_pStream->AddStateRecord(state) : 0;
-            if (added != 0 && node->AddDrawInstanced(added, m_hResourceSet, 0, 0, uint16_t(n), 0xFFFFFFFFu))
+            const uint16_t instance =
+                m_Instances.For(context.m_hViewConstantsB, context.m_hViewConstantsB, kProgramSprites);
+            if (added != 0 &&
+                node->AddDrawInstanced(added, instance ? instance : m_hResourceSet, 0, 0, uint16_t(n), 0xFFFFFFFFu))
                 ++draws;
         }
         n = 0;

@@ -3,6 +3,7 @@
 // each frame it rebuilds the entries of dirty records by their definition's placement rule,
 // animates focused lens markers and draws the cached sprites as instanced quads, in runs of
 // equal texture pairs of at most 32, in sort-key order. Main thread only.
+#include "Graphics/WorldView/StrategicView/Draw/StrategicViewBuilders.h"
 #include "Graphics/WorldView/StrategicView/Sprites/StrategicViewSpriteCache.h"
 #include "Graphics/WorldView/StrategicView/Sprites/StrategicViewSpriteList.h"
 #include "Types/Math/TinyMT.h"
@@ -108,6 +109,8 @@ private:
     void Flush(const RenderView& view, StrategicViewRenderContext& context) const;
 
     uint16_t m_hResourceSet = 0;
+    // The program's instances over each context's view block, which the sprites are placed by.
+    StrategicViewProgramInstances m_Instances;
     uint32_t m_hVertexBuffer = 0;
     uint32_t m_hIndexBuffer = 0;
     float m_fHexWidth = 0.0f;
