@@ -4,8 +4,15 @@
 #include "App/Simulation/UnitSimulationArt.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/WorldView/Units/UnitArtDefinitions.h"
+#include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
 
 using namespace AppSimulation;
 
@@ -156,6 +163,62 @@ TEST_F(UnitCultureTest, AReloadResetsEveryCulture)
     AssetObjects::ArtDefSet empty;
     UnitCultureConsumer::Get().Configure(empty);
     EXPECT_TRUE(UnitCultureMap::Get().Cultures().empty());
+}
+
+// The art files that the base game's "Base.dep" row of a consumer lists, read from Data/Base.
+std::vector<std::string> BaseArtOfConsumer(const std::string& consumer)
+{
+    const std::string base = SimulationArtTest::DataPath("../../../../../Data/Base/");
+    std::ifstream in(base + "Base.dep", std::ios::binary);
+    const std::string dep((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t row = dep.find("<ConsumerName text=\"" + consumer + "\"/>");
+    if (row == std::string::npos)
+        return {};
+    const size_t end = dep.find("</ArtDefDependencyPaths>", row);
+    const std::string paths = dep.substr(row, end == std::string::npos ? 0 : end - row);
+    std::vector<std::string> texts;
+    const std::regex file("<Element text=\"([^\"]+)\"/>");
+    for (std::sregex_iterator at(paths.begin(), paths.end(), file), last; at != last; ++at)
+    {
+        std::ifstream art(base + "ArtDefs/" + (*at)[1].str(), std::ios::binary);
+        texts.emplace_back((std::istreambuf_iterator<char>(art)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(texts.back().empty()) << (*at)[1].str();
+    }
+    return texts;
+}
+
+// The base game's art: its "Cultures" row gives both of the sample's peoples a unit culture,
+// and every member type of its unit art has that culture, so the units' members take their
+// own variations rather than a fallback; its "UnitSimulation" row gives operation activities.
+TEST_F(UnitCultureTest, TheBaseArtGivesThePeoplesACultureTheUnitArtHas)
+{
+    AssetObjects::ArtDefSet cultures;
+    ASSERT_TRUE(ArtTest::MergeDocuments(BaseArtOfConsumer("Cultures"), cultures));
+    UnitCultureConsumer::Get().Configure(cultures);
+    const uint32_t highland = Platform::HashString("HIGHLAND");
+    for (const char* aurevant : {"AUREVANT_FIRST", "AUREVANT_SECOND"})
+        EXPECT_EQ(Culture(aurevant), highland) << aurevant;
+
+    AssetObjects::ArtDefSet units;
+    ASSERT_TRUE(ArtTest::MergeDocuments(BaseArtOfConsumer("Units"), units));
+    UnitArtDefinitions art;
+    art.Configure(units);
+    ASSERT_FALSE(art.MemberTypes().empty());
+    for (const UnitMemberType& type : art.MemberTypes())
+        EXPECT_TRUE(std::ranges::any_of(type.cultures, [&](const UnitMemberCulture& culture)
+                                        { return culture.nameHash == highland; }))
+            << type.name;
+
+    AssetObjects::ArtDefSet simulation;
+    ASSERT_TRUE(ArtTest::MergeDocuments(BaseArtOfConsumer("UnitSimulation"), simulation));
+    UnitSimulationArt::Get().Configure(simulation);
+    const UnitOperationArt* build = UnitSimulationArt::Get().FindOperation(G("UNITOPERATION_BUILD_IMPROVEMENT"));
+    ASSERT_NE(build, nullptr);
+    EXPECT_EQ(build->ActivityHash, G("ACTIVITY_BUILD"));
+    EXPECT_EQ(build->DefaultTargetActivityHash, G("ACTIVITY_WORK"));
+    EXPECT_NE(UnitSimulationArt::Get().FindOperation(G("UNITOPERATION_FORTIFY")), nullptr);
+    AssetObjects::ArtDefSet empty;
+    UnitSimulationArt::Get().Configure(empty);
 }
 
 TEST(UnitArtConsumerTest, RegistersTheThreeConsumers)
