@@ -5,6 +5,7 @@
 #include "GameCore/GameCore_Hash.h"
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/WorldView/Units/UnitArtDefinitions.h"
+#include "Platform/Utf.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +218,69 @@ TEST_F(UnitCultureTest, TheBaseArtGivesThePeoplesACultureTheUnitArtHas)
     EXPECT_EQ(build->ActivityHash, G("ACTIVITY_BUILD"));
     EXPECT_EQ(build->DefaultTargetActivityHash, G("ACTIVITY_WORK"));
     EXPECT_NE(UnitSimulationArt::Get().FindOperation(G("UNITOPERATION_FORTIFY")), nullptr);
+    AssetObjects::ArtDefSet empty;
+    UnitSimulationArt::Get().Configure(empty);
+}
+
+// Hostile culture and unit-simulation art through the art manager, as the run loads it: a
+// misspelt root collection is named once in the log and read by nothing; thousands of cultures
+// naming peoples the art does not have, references of the wrong kind and operations without
+// activities change nothing and break nothing; a missing file leaves its table empty.
+TEST(UnitArtConsumerTest, HostileCultureAndSimulationArtIsNamedOnceOrLeftOut)
+{
+    ArtTest::TempFolder folder;
+    std::string cultures;
+    for (int i = 0; i < 4000; ++i)
+        cultures += ArtTest::ElementXml(
+            "CULTURE_" + std::to_string(i),
+            "<Element class=\"AssetObjects::CollectionValue\"><m_ParamName text=\"Aurevants\"/>"
+            "<m_eValueType>ARTDEF_REF</m_eValueType><m_Values>"
+            "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"AUREVANT_NONE_" +
+                std::to_string(i) +
+                "\"/><m_RootCollectionName text=\"Aurevant\"/><m_ParamName text=\"m\"/></Element>"
+                "<Element class=\"AssetObjects::StringValue\"><m_ParamName text=\"m\"/>"
+                "<m_Value text=\"AUREVANT_FIRST\"/></Element></m_Values></Element>");
+    const std::string culturesFile = folder.Write(
+        "Cultures.artdef",
+        ArtTest::ArtDefDocument("Cultures", ArtTest::CollectionXml("UnitCulture", cultures) +
+                                                ArtTest::CollectionXml("UnitCultures", ArtTest::ElementXml("X", ""))));
+    const std::string aurevantsFile = folder.Write(
+        "Aurevants.artdef",
+        ArtTest::ArtDefDocument("Aurevants", ArtTest::CollectionXml("Aurevant", ArtTest::ElementXml("AUREVANT_FIRST", ""))));
+    const std::string operationsFile = folder.Write(
+        "UnitSimulation.artdef",
+        ArtTest::ArtDefDocument("UnitOperations",
+                                ArtTest::CollectionXml("UnitOperation", ArtTest::ElementXml("UNITOPERATION_MUTE", "") +
+                                                                            ArtTest::ElementXml("UNITOPERATION_WORK",
+                                                                                                SimulationArtTest::Text("Activity", "ACTIVITY_WORK")))));
+    ArtTest::MemoryProvider provider;
+    provider.Consumer("Cultures", {"Cultures.artdef", "Aurevants.artdef"}, {});
+    provider.Consumer("UnitSimulation", {"UnitSimulation.artdef", "Missing.artdef"}, {});
+    provider.ArtDefFiles("Cultures.artdef", {Platform::Utf8ToUtf16(culturesFile)});
+    provider.ArtDefFiles("Aurevants.artdef", {Platform::Utf8ToUtf16(aurevantsFile)});
+    provider.ArtDefFiles("UnitSimulation.artdef", {Platform::Utf8ToUtf16(operationsFile)});
+    ASSERT_TRUE(ArtDefManager::Setup(&provider));
+    ArtDefManager& manager = *ArtDefManager::Get();
+    RegisterUnitArtConsumers(manager);
+    ArtTest::LogCapture log;
+    manager.SetInGame(true);
+    manager.IssueAllLoads();
+    manager.WaitForLoads();
+    uint32_t unread = 0;
+    for (const std::string& line : log.Lines())
+        unread += line.find("root collection 'UnitCultures' of art definition 'Cultures' is not among those its "
+                            "consumers read") != std::string::npos
+                      ? 1u
+                      : 0u;
+    EXPECT_EQ(unread, 1u);
+    uint32_t culture = 0xDEADu;
+    EXPECT_TRUE(UnitCultureMap::Get().Find(G("AUREVANT_FIRST"), &culture));
+    EXPECT_EQ(culture, 0u) << "named only by a string entry";
+    EXPECT_EQ(UnitCultureMap::Get().Cultures().size(), 1u) << "unknown peoples enter nothing";
+    EXPECT_EQ(UnitSimulationArt::Get().FindOperation(G("UNITOPERATION_MUTE")), nullptr);
+    EXPECT_NE(UnitSimulationArt::Get().FindOperation(G("UNITOPERATION_WORK")), nullptr);
+    ArtDefManager::Shutdown();
+    UnitCultureMap::Get().Clear();
     AssetObjects::ArtDefSet empty;
     UnitSimulationArt::Get().Configure(empty);
 }
