@@ -5,8 +5,8 @@
 #include "GameCore/GameCore_Hash.h"
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/WorldView/Units/UnitArtDefinitions.h"
-#include "Platform/Utf.h"
 #include "Platform/TextHash.h"
+#include "Platform/Utf.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +213,8 @@ TEST_F(UnitCultureTest, TheBaseArtGivesThePeoplesACultureTheUnitArtHas)
     AssetObjects::ArtDefSet simulation;
     ASSERT_TRUE(ArtTest::MergeDocuments(BaseArtOfConsumer("UnitSimulation"), simulation));
     UnitSimulationArt::Get().Configure(simulation);
-    const UnitOperationArt* build = UnitSimulationArt::Get().FindOperation(G("UNITOPERATION_BUILD_IMPROVEMENT"));
+    const UnitOperationArt* build =
+        UnitSimulationArt::Get().FindOperation(G("UNITOPERATION_BUILD_IMPROVEMENT"));
     ASSERT_NE(build, nullptr);
     EXPECT_EQ(build->ActivityHash, G("ACTIVITY_BUILD"));
     EXPECT_EQ(build->DefaultTargetActivityHash, G("ACTIVITY_WORK"));
@@ -242,17 +243,22 @@ TEST(UnitArtConsumerTest, HostileCultureAndSimulationArtIsNamedOnceOrLeftOut)
                 "<m_Value text=\"AUREVANT_FIRST\"/></Element></m_Values></Element>");
     const std::string culturesFile = folder.Write(
         "Cultures.artdef",
-        ArtTest::ArtDefDocument("Cultures", ArtTest::CollectionXml("UnitCulture", cultures) +
-                                                ArtTest::CollectionXml("UnitCultures", ArtTest::ElementXml("X", ""))));
+        ArtTest::ArtDefDocument("Cultures",
+                                ArtTest::CollectionXml("UnitCulture", cultures) +
+                                    ArtTest::CollectionXml("UnitCultures", ArtTest::ElementXml("X", ""))));
     const std::string aurevantsFile = folder.Write(
         "Aurevants.artdef",
-        ArtTest::ArtDefDocument("Aurevants", ArtTest::CollectionXml("Aurevant", ArtTest::ElementXml("AUREVANT_FIRST", ""))));
-    const std::string operationsFile = folder.Write(
-        "UnitSimulation.artdef",
-        ArtTest::ArtDefDocument("UnitOperations",
-                                ArtTest::CollectionXml("UnitOperation", ArtTest::ElementXml("UNITOPERATION_MUTE", "") +
-                                                                            ArtTest::ElementXml("UNITOPERATION_WORK",
-                                                                                                SimulationArtTest::Text("Activity", "ACTIVITY_WORK")))));
+        ArtTest::ArtDefDocument(
+            "Aurevants", ArtTest::CollectionXml("Aurevant", ArtTest::ElementXml("AUREVANT_FIRST", ""))));
+    const std::string operationsFile =
+        folder.Write("UnitSimulation.artdef",
+                     ArtTest::ArtDefDocument(
+                         "UnitOperations",
+                         ArtTest::CollectionXml(
+                             "UnitOperation",
+                             ArtTest::ElementXml("UNITOPERATION_MUTE", "") +
+                                 ArtTest::ElementXml("UNITOPERATION_WORK",
+                                                     SimulationArtTest::Text("Activity", "ACTIVITY_WORK")))));
     ArtTest::MemoryProvider provider;
     provider.Consumer("Cultures", {"Cultures.artdef", "Aurevants.artdef"}, {});
     provider.Consumer("UnitSimulation", {"UnitSimulation.artdef", "Missing.artdef"}, {});
@@ -268,10 +274,11 @@ TEST(UnitArtConsumerTest, HostileCultureAndSimulationArtIsNamedOnceOrLeftOut)
     manager.WaitForLoads();
     uint32_t unread = 0;
     for (const std::string& line : log.Lines())
-        unread += line.find("root collection 'UnitCultures' of art definition 'Cultures' is not among those its "
-                            "consumers read") != std::string::npos
-                      ? 1u
-                      : 0u;
+        unread +=
+            line.find("root collection 'UnitCultures' of art definition 'Cultures' is not among those its "
+                      "consumers read") != std::string::npos
+                ? 1u
+                : 0u;
     EXPECT_EQ(unread, 1u);
     uint32_t culture = 0xDEADu;
     EXPECT_TRUE(UnitCultureMap::Get().Find(G("AUREVANT_FIRST"), &culture));

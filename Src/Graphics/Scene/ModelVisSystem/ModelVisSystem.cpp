@@ -106,7 +106,8 @@ void ModelVisSystem::Destruct()
 }
 
 VisRef ModelVisSystem::CreateVis(uint32_t worker, uint32_t recordSize, const void* initData,
-                                     const InitCallback& init, const ModelVisDefinition* definition, uint32_t extra)
+                                 const InitCallback& init, const ModelVisDefinition* definition,
+                                 uint32_t extra)
 {
     if (!m_bInitialized)
         return nullptr;

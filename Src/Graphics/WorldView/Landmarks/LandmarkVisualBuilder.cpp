@@ -822,7 +822,8 @@ const Graphics::ModelVisDefinition& BlockVisDefinition()
         Graphics::ModelVisDefinition definition = Graphics::ModelVisDefinition::Default();
         definition.transform = &PlaceBlockInstance;
         // The blocks' bounds lead the parameter block, as a landmark's do.
-        definition.viewMask = [](const Graphics::ModelVis& vis, const RenderView&) -> uint32_t {
+        definition.viewMask = [](const Graphics::ModelVis& vis, const RenderView&) -> uint32_t
+        {
             const auto* record = static_cast<const LandmarkParamVisRecord*>(vis.record);
             return record ? LandmarkBoundsViewMask(record->params) : ~0u;
         };

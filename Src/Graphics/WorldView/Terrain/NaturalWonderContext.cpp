@@ -132,7 +132,9 @@ void NaturalWonderContext::RunUpdate(Record& w, uint32_t worker)
         }
     Graphics::ModelVisSystem* models = m_Services.models;
     Graphics::FOWMeshVisSystem* fogMeshes = m_Services.fogMeshes;
-    const auto advance = [&](FadeValue& fade, std::vector<uint32_t>& tags, Graphics::VisRef vis, bool modelKind) {
+    const auto advance =
+        [&](FadeValue& fade, std::vector<uint32_t>& tags, Graphics::VisRef vis, bool modelKind)
+    {
         if (!fade.active)
             return;
         fade.Advance(w.dt);

@@ -76,7 +76,8 @@ public:
         EXPECT_NE(m_Manager.RegisterVis(*vis), nullptr);
         return vis;
     }
-    void Post(uint32_t slot, VisRef handle, uint64_t value, const VisSourceLocation& source = VIS_SOURCE_LOCATION)
+    void Post(uint32_t slot, VisRef handle, uint64_t value,
+              const VisSourceLocation& source = VIS_SOURCE_LOCATION)
     {
         void* payload = m_Manager.Post(slot, handle, MakeVisCallbacks(&Note), 8, source);
         ASSERT_NE(payload, nullptr);

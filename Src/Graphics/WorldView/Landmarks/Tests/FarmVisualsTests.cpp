@@ -3,9 +3,9 @@
 // decals, the release, and the fades that end a vis.
 #include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/FOWVisibilityGrid.h"
-#include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDefinition.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/FarmVisType.h"
 #include "Graphics/WorldView/Landmarks/Tests/FarmLayoutFixture.h"

@@ -150,7 +150,8 @@ TEST_F(DrawTest, ThePerFrameConstantsHoldTheViewTheCopiesAndTheSnappedTilings)
     Graphics::EndCommandFrame();
     context.UpdateConstants(view, {0.37f, 0.0f, 0.0f, -0.37f}, {0.25f, 0.5f, 0.0f, 0.0f});
 
-    const auto read = [](uint16_t set, size_t floats) {
+    const auto read = [](uint16_t set, size_t floats)
+    {
         std::vector<float> out(floats);
         const uint8_t* mapped = set != 0 ? Graphics::Renderer::MapBuffer(set) : nullptr;
         EXPECT_NE(mapped, nullptr);
@@ -158,7 +159,8 @@ TEST_F(DrawTest, ThePerFrameConstantsHoldTheViewTheCopiesAndTheSnappedTilings)
             std::memcpy(out.data(), mapped, floats * sizeof(float));
         return out;
     };
-    const auto near = [](const std::vector<float>& got, const std::vector<float>& expected, const char* what) {
+    const auto near = [](const std::vector<float>& got, const std::vector<float>& expected, const char* what)
+    {
         ASSERT_EQ(got.size(), expected.size()) << what;
         for (size_t i = 0; i < got.size(); ++i)
             EXPECT_NEAR(got[i], expected[i], 1e-4f) << what << " float " << i;
@@ -167,7 +169,8 @@ TEST_F(DrawTest, ThePerFrameConstantsHoldTheViewTheCopiesAndTheSnappedTilings)
     const float a = 3.0f / 3.7f; // 3.7 tiles across the map: 3
     const std::vector<float> tilingA = {0.37f * a, 0.0f, 0.0f, -0.37f * a};
     const std::vector<float> tilingB = {0.2f, 0.4f, 0.0f, 0.0f}; // 2.5 tiles: 2
-    const auto join = [](std::initializer_list<std::vector<float>> parts) {
+    const auto join = [](std::initializer_list<std::vector<float>> parts)
+    {
         std::vector<float> out;
         for (const std::vector<float>& part : parts)
             out.insert(out.end(), part.begin(), part.end());

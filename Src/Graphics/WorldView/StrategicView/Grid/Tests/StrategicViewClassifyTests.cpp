@@ -318,7 +318,8 @@ TEST(StrategicViewAssignCellArt, TheSeamCellsCopyColumnAndRowZeroUntilTheirOwnPi
         const std::vector<StrategicViewTerrainBlendArt> plainOnly = {map.art.blends[0]};
         Math::TinyMT random;
         map.grid.AssignCellArt(plainOnly, map.art.cornerList, random, 42);
-        const auto same = [&](int32_t x, int32_t y, int32_t sx, int32_t sy) {
+        const auto same = [&](int32_t x, int32_t y, int32_t sx, int32_t sy)
+        {
             const StrategicViewCell& copy = *map.grid.GetCell(x, y);
             const StrategicViewCell& source = *map.grid.GetCell(sx, sy);
             ASSERT_NE(source.m_pTerrainBlend, nullptr) << sx << ", " << sy;
