@@ -170,7 +170,8 @@ local function CheckMenu()
 end
 
 -- Once per game, at its first turn: unit 0 of player 0 as the unit simulation holds it (its
--- heading, and its member count from the unit visuals).
+-- heading, and its member count and its first member's culture from the unit visuals; the
+-- culture is the unit art's own for the player's people, "none" without visuals).
 local unitLogged = false
 local function LogSimulatedUnit()
     if unitLogged or SampleUnit == nil or SimUnitSystem == nil then
@@ -181,8 +182,10 @@ local function LogSimulatedUnit()
         return
     end
     unitLogged = true
-    Automation.Log(string.format("Unit 0 in the simulation: heading %.4f, members %d",
-        SimUnitSystem.GetVisHeading(unit), SimUnitSystem.GetVisMemberCount(unit)))
+    local art = SimUnitSystem.GetVisMemberArtState(unit, 0)
+    local culture = (art ~= nil and art.Culture ~= nil and art.Culture ~= "") and art.Culture or "none"
+    Automation.Log(string.format("Unit 0 in the simulation: heading %.4f, members %d, culture %s",
+        SimUnitSystem.GetVisHeading(unit), SimUnitSystem.GetVisMemberCount(unit), culture))
 end
 
 -- Every position the unit simulation reports as it eases a unit along its path.

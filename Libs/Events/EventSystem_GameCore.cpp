@@ -388,6 +388,15 @@ uint32_t HoldCurrentGameCoreEvent()
     return block.m_Current.m_uSequence;
 }
 
+bool HoldGameCoreEvent(uint32_t sequence)
+{
+    GameCoreEventKey* key = GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, sequence);
+    if (!key)
+        return false;
+    std::atomic_ref<int32_t>(key->m_iHoldCount).fetch_add(1, std::memory_order_acq_rel);
+    return true;
+}
+
 void ReleaseGameCoreEvent(uint32_t sequence)
 {
     GameCoreEventKey* key = GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, sequence);

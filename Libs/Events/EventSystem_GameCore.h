@@ -60,6 +60,9 @@ struct GameCoreSystem
 // Holds the record being dispatched (while the GameCore publish runs): its hold count + 1.
 // Returns its sequence number, or 0 when no GameCore record is being dispatched.
 uint32_t HoldCurrentGameCoreEvent();
+// Holds the read-buffer record with this sequence number (its hold count + 1, atomically), so
+// it stays queued until released. False, and nothing held, for an unknown number.
+bool HoldGameCoreEvent(uint32_t sequence);
 // Releases one hold of the read-buffer record with this sequence number. A count already at
 // 0 stays 0 (logged); an unknown number does nothing.
 void ReleaseGameCoreEvent(uint32_t sequence);

@@ -106,7 +106,8 @@ public:
     void TakeValues(ValueSet& target);
     // Merges this (incoming) set into `target`: see Merge.cpp.
     void MergeAppend(ValueSet& target) const;
-    // Values of `type`, and the members of collections whose member type is `type`.
+    // Values of `type`, and the members of that type of collections whose member type is
+    // `type` (a member of another type, as hostile art may hold, is not handed out as one).
     template <class F> void ForEachOfType(ValueType type, F function) const
     {
         m_Values.ForEach([&](Value* value) {
@@ -119,7 +120,7 @@ public:
                 auto* collection = static_cast<CollectionValue*>(value);
                 if (collection->m_eValueType == type)
                     collection->m_Values.ForEach([&](Value* member) {
-                        if (member != nullptr)
+                        if (member != nullptr && member->m_eType == type)
                             function(*member);
                     });
             }

@@ -325,10 +325,18 @@ TEST(AssetValues, ForEachOfTypeGoesOneLevelIntoCollections)
                  AssetTest::FloatText("c1", 3) +
                  "<Element class=\"AssetObjects::CollectionValue\"><m_ParamName text=\"deep\"/>"
                  "<m_eValueType>FLOAT</m_eValueType><m_Values>" +
-                 AssetTest::FloatText("c2", 4) + "</m_Values></Element></m_Values></Element>");
+                 AssetTest::FloatText("c2", 4) + "</m_Values></Element>" + AssetTest::IntText("c3", 5) +
+                 AssetTest::FloatText("c4", 6) + "</m_Values></Element>");
     std::string seen;
-    r.holder.m_Set.ForEachOfType(ValueType::FLOAT, [&](Value& v) { seen += std::string(v.GetName()) + ","; });
-    EXPECT_EQ(seen, "a,c1,deep,");
+    r.holder.m_Set.ForEachOfType(ValueType::FLOAT,
+                                 [&](Value& v)
+                                 {
+                                     EXPECT_EQ(v.m_eType, ValueType::FLOAT) << v.GetName();
+                                     seen += std::string(v.GetName()) + ",";
+                                 });
+    // Members of the float collection that are no floats (a collection, an integer) are not
+    // handed out as floats: the callers read them as that type.
+    EXPECT_EQ(seen, "a,c1,c4,");
 }
 
 TEST(AssetValues, HostileChildrenAreSkipped)

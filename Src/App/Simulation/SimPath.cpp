@@ -2,6 +2,7 @@
 
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/SimulationHost.h"
+#include "Events/EventSystem_GameCore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,9 +68,10 @@ void SimPath::Reset()
 
 void SimPath::HoldRecord(int32_t id)
 {
-    // The game-core record table keeps no holder counts of its own yet: the path keeps the id
-    // for whoever reads the record while the path plays.
+    if (RecordHeld)
+        Events::ReleaseGameCoreEvent(static_cast<uint32_t>(HeldRecordId));
     HeldRecordId = id;
+    RecordHeld = id != 0 && Events::HoldGameCoreEvent(static_cast<uint32_t>(id));
 }
 
 float SimPath::SpeedFactor(float d, float l, float a, float decel)

@@ -36,6 +36,7 @@ struct SimPath
     float DecelTime = 0.0f;
     float TurnRate = 0.0f;
     int32_t HeldRecordId = 0;
+    bool RecordHeld = false; // the record was in the game-core queue and its hold count was raised
     bool Is3D = false;
     bool Active = false;
     bool InUse = false;
@@ -49,6 +50,8 @@ struct SimPath
     void ReservePoints(uint32_t n);
     // Frees the slot and everything the path holds.
     void Reset();
+    // Releases the record held so far and holds the game-core record with this sequence id, so
+    // that it stays queued while the path plays (0 holds nothing).
     void HoldRecord(int32_t id);
     // Steps member i by `step` seconds (ten times that under quick movement): the new position
     // (unchanged before a delayed start, or when the curve gives no finite point), heading and

@@ -15,7 +15,6 @@
 #include "Platform/TextHash.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -281,9 +280,7 @@ bool PhasedCombatScene::Accept(const GameCoreEvent::CombatPayload& record)
     m_nEventSeq = record.m_uSequence;
     if (m_nEventSeq == 0)
         return false;
-    if (GameCoreEventKey* key =
-            GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, m_nEventSeq))
-        std::atomic_ref<int32_t>(key->m_iHoldCount).fetch_add(1, std::memory_order_acq_rel);
+    Events::HoldGameCoreEvent(m_nEventSeq);
 
     BuildSides(*result);
 

@@ -1151,8 +1151,8 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // Each game's units reach the unit simulation at their plots with the default heading; the
     // headless run declares no "AvailableViews", so it shows the strategic view only and no unit
-    // visuals are there to report members.
-    const std::string simulated = "Unit 0 in the simulation: heading -2.0944, members 0";
+    // visuals are there to report members or their culture.
+    const std::string simulated = "Unit 0 in the simulation: heading -2.0944, members 0, culture none";
     ASSERT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
                         {simulated, simulated,
                          "Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3"}));

@@ -116,3 +116,17 @@ bool CullingVolumeSet::TestSphereInVolume(uint32_t slot, const ZhqVector3& centr
             return false;
     return true;
 }
+
+namespace RenderViews
+{
+uint32_t BoxVisibilityMask(const CullingVolumeSet* views, const ZhqVector3& boxMin, const ZhqVector3& boxMax)
+{
+    const float values[6] = {boxMin.x, boxMin.y, boxMin.z, boxMax.x, boxMax.y, boxMax.z};
+    for (float value : values)
+        if (!std::isfinite(value))
+            return ~0u;
+    if (!views || boxMax.x < boxMin.x || boxMax.y < boxMin.y || boxMax.z < boxMin.z)
+        return ~0u;
+    return views->TestBox(boxMin, boxMax);
+}
+} // namespace RenderViews

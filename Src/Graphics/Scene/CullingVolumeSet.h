@@ -39,3 +39,10 @@ struct CullingVolumeSet
     // The slot must be below 32.
     bool TestSphereInVolume(uint32_t slot, const ZhqVector3& centre, float radius) const;
 };
+
+namespace RenderViews
+{
+// The mask of the render views (the set's volumes) that the box reaches. Every view when there
+// is no set, or when the box is empty or not finite: such a box cannot be culled soundly.
+uint32_t BoxVisibilityMask(const CullingVolumeSet* views, const ZhqVector3& boxMin, const ZhqVector3& boxMax);
+} // namespace RenderViews

@@ -11,6 +11,7 @@
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/WorldView/Landmarks/FarmVisType.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
+#include "Graphics/WorldView/Landmarks/LandmarkVisType.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Units/UnitArtDefinitions.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
@@ -1150,6 +1151,7 @@ void WorldView_Shutdown()
     state.terrainFlatten.Release();
     LogFarms(state);
     WorldView::SetFarmCullingVolumes(nullptr);
+    LandmarkVisuals::SetLandmarkCullingVolumes(nullptr);
     state.farms.Shutdown(worker);
     Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());
     state.routes.Shutdown();

@@ -6,6 +6,7 @@
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/Landmarks/FarmVisType.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
+#include "Graphics/WorldView/Landmarks/LandmarkVisType.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "App/Engine/PlotMask.h"
@@ -131,6 +132,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     // The farms are culled against this frame's view, as the units are.
     view.BuildCullingVolumes(state.farmCulling, false, view.GetSplitScreenOverlap(), false);
     WorldView::SetFarmCullingVolumes(&state.farmCulling);
+    LandmarkVisuals::SetLandmarkCullingVolumes(&state.farmCulling);
     {
         PLATFORM_PROFILE_SCOPE("LandmarkManager_Update", Ms(0.01));
         state.asyncUpdates.Update(worker, view.frameTime);

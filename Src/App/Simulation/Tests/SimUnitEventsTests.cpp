@@ -11,6 +11,7 @@
 #include "App/Simulation/UnitSerial.h"
 #include "App/Simulation/UnitSimulationArt.h"
 #include "Events/EventSystem_GameCore.h"
+#include "Events/Queues/GameCoreEventQueue.h"
 #include "GameCore/GameCore_Hash.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,48 @@ TEST_F(SimUnitEventsTest, EachEventReachesItsOperation)
         host = FakeHost{};
         EXPECT_EQ(c.run(), c.expected);
     }
+}
+
+// A move-complete record posted to the game-core queue: the path it starts holds the record, so
+// it stays queued through later publishes while the path plays; once the path is done and
+// freed the count is back at 0 and the next publish lets the record go.
+TEST_F(SimUnitEventsTest, TheMoveCompleteRecordIsHeldWhileItsPathPlays)
+{
+    Added(a, 2, 4);
+    SimUnitSystem::SetUnitVisible(0, a, true);
+    Moved(a, 3, 4);
+    Moved(a, 4, 4);
+    GameCoreEvent::UnitMoveComplete::Data data{};
+    std::memcpy(reinterpret_cast<uint8_t*>(&data) + 8, &a, sizeof a);
+    GameCoreEventQueue& queue = g_EventSystemGameCore.m_Queue;
+    GameCoreEvent::UnitMoveComplete::Data* queued = queue.Post<GameCoreEvent::UnitMoveComplete>(data);
+    uint32_t sequence = 0;
+    if (queued != nullptr)
+        std::memcpy(&sequence, queued, sizeof sequence);
+    queue.Unlock();
+    ASSERT_NE(sequence, 0u);
+    EventSystem_GameCore::Publish();
+    const SimPath* path = SimUnitSystem::FindUnit(a)->GetFirstPath();
+    ASSERT_NE(path, nullptr);
+    ASSERT_TRUE(path->Active);
+    EXPECT_EQ(path->HeldRecordId, static_cast<int32_t>(sequence));
+    for (int publish = 0; publish < 3; ++publish)
+    {
+        EventSystem_GameCore::Publish();
+        const GameCoreEventKey* key = GameCoreEventQueue::FindBySequence(&queue, sequence);
+        ASSERT_NE(key, nullptr) << "publish " << publish;
+        EXPECT_EQ(key->m_iHoldCount, 1);
+    }
+    int ticks = 0;
+    while (!SimUnitSystem::FindUnit(a)->PathIds.empty() && ticks++ < 1000)
+        SimUnitSystem::Update(0.1f);
+    ASSERT_TRUE(SimUnitSystem::FindUnit(a)->PathIds.empty());
+    const GameCoreEventKey* key = GameCoreEventQueue::FindBySequence(&queue, sequence);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->m_iHoldCount, 0);
+    EventSystem_GameCore::Publish();
+    EventSystem_GameCore::Publish();
+    EXPECT_EQ(GameCoreEventQueue::FindBySequence(&queue, sequence), nullptr);
 }
 
 TEST_F(SimUnitEventsTest, SerialsStartAfreshWithTheGameView)

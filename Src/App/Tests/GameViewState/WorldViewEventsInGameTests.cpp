@@ -220,9 +220,15 @@ protected:
         ASSERT_TRUE(WorldView_IsCreated());
         const int32_t worldView = 0;
         m_pView->OnSetWorldRenderView(&worldView);
-        // The scene waits a few frames for the units it revealed to be drawn.
-        for (int frame = 0; frame < 12; ++frame)
+        // The scene waits a few frames for the units it revealed to be drawn, and the combat's
+        // record waits behind the move-complete record of its attacker, which the unit's path
+        // holds until the unit has walked the road: the frames run until the scene has ended,
+        // and a few more in which nothing else may come.
+        int after = -1;
+        for (int frame = 0; frame < 200 && after < 4; ++frame)
         {
+            if (after >= 0 || g_Combats.size() >= 2)
+                ++after;
             PlayFrame();
             App::GameViewFrameInfo info{};
             info.frameTime = 0.1f;

@@ -290,7 +290,7 @@ void InvokeOnRecord5(VisApplyFunction apply, uint32_t worker, void* target, void
 }
 } // namespace
 
-void* ModelVisSystem::Post(uint32_t worker, VisHandle* vis, VisApply5 apply, uint32_t size,
+void* ModelVisSystem::Post(uint32_t worker, VisRef vis, VisApply5 apply, uint32_t size,
                            const VisSourceLocation& source)
 {
     if (!vis || !m_bInitialized)
@@ -317,7 +317,7 @@ template <class T> static void PostValue(void* payload, const T& value)
         std::memcpy(payload, &value, sizeof(value));
 }
 
-ModelVisInstanceInput* ModelVisSystem::AddInstances(uint32_t worker, VisHandle* vis, uint32_t count,
+ModelVisInstanceInput* ModelVisSystem::AddInstances(uint32_t worker, VisRef vis, uint32_t count,
                                                     const VisSourceLocation& source)
 {
     if (!CountFits(count, source))
@@ -326,13 +326,13 @@ ModelVisInstanceInput* ModelVisSystem::AddInstances(uint32_t worker, VisHandle* 
         Post(worker, vis, &ApplyAddShort, count * static_cast<uint32_t>(sizeof(ModelVisInstanceInput)), source));
 }
 
-void ModelVisSystem::AddInstance(uint32_t worker, VisHandle* vis, const ModelVisInstanceInput& input,
+void ModelVisSystem::AddInstance(uint32_t worker, VisRef vis, const ModelVisInstanceInput& input,
                                  const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyAddShort, sizeof(input), source), input);
 }
 
-ModelVisAttachedInput* ModelVisSystem::AddAttachedInstances(uint32_t worker, VisHandle* vis, uint32_t count,
+ModelVisAttachedInput* ModelVisSystem::AddAttachedInstances(uint32_t worker, VisRef vis, uint32_t count,
                                                             const VisSourceLocation& source)
 {
     if (!CountFits(count, source))
@@ -341,7 +341,7 @@ ModelVisAttachedInput* ModelVisSystem::AddAttachedInstances(uint32_t worker, Vis
         Post(worker, vis, &ApplyAddLong, count * static_cast<uint32_t>(sizeof(ModelVisAttachedInput)), source));
 }
 
-void ModelVisSystem::RemoveInstance(uint32_t worker, VisHandle* vis, uint32_t id, const VisSourceLocation& source)
+void ModelVisSystem::RemoveInstance(uint32_t worker, VisRef vis, uint32_t id, const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyRemove, sizeof(IdPayload), source), IdPayload{id});
 }
@@ -354,7 +354,7 @@ static AnimationPayload AnimationMessage(uint32_t id, const ZhqModelFramework::A
     return message;
 }
 
-void ModelVisSystem::RequestAnimation(uint32_t worker, VisHandle* vis, uint32_t id,
+void ModelVisSystem::RequestAnimation(uint32_t worker, VisRef vis, uint32_t id,
                                       const ZhqModelFramework::AnimationRequest& request, uint32_t selector,
                                       const VisSourceLocation& source)
 {
@@ -362,90 +362,95 @@ void ModelVisSystem::RequestAnimation(uint32_t worker, VisHandle* vis, uint32_t 
               AnimationMessage(id, request, selector));
 }
 
-void ModelVisSystem::RequestAnimationAll(uint32_t worker, VisHandle* vis,
-                                         const ZhqModelFramework::AnimationRequest& request, uint32_t selector,
-                                         const VisSourceLocation& source)
+void ModelVisSystem::RequestAnimationAll(uint32_t worker, VisRef vis,
+                                         const ZhqModelFramework::AnimationRequest& request,
+                                         uint32_t selector, const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyAnimationAll, sizeof(AnimationPayload), source),
               AnimationMessage(0, request, selector));
 }
 
-void ModelVisSystem::ResetAnimationState(uint32_t worker, VisHandle* vis, uint32_t id, const VisSourceLocation& source)
+void ModelVisSystem::ResetAnimationState(uint32_t worker, VisRef vis, uint32_t id,
+                                         const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyResetAnimation, 36, source), IdPayload{id});
 }
 
-void ModelVisSystem::SetMeshMaskAll(uint32_t worker, VisHandle* vis, uint32_t mask, const VisSourceLocation& source)
+void ModelVisSystem::SetMeshMaskAll(uint32_t worker, VisRef vis, uint32_t mask,
+                                    const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyMeshMaskAll, sizeof(IdValuePayload), source), IdValuePayload{0, mask});
 }
 
-void ModelVisSystem::SetInstanceMeshMask(uint32_t worker, VisHandle* vis, uint32_t id, uint32_t mask,
+void ModelVisSystem::SetInstanceMeshMask(uint32_t worker, VisRef vis, uint32_t id, uint32_t mask,
                                          const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyMeshMask, sizeof(IdValuePayload), source), IdValuePayload{id, mask});
 }
 
-void ModelVisSystem::SetInstanceNamedFlag(uint32_t worker, VisHandle* vis, uint32_t id, uint32_t nameHash, bool on,
-                                          const VisSourceLocation& source)
+void ModelVisSystem::SetInstanceNamedFlag(uint32_t worker, VisRef vis, uint32_t id, uint32_t nameHash,
+                                          bool on, const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyNamedFlag, sizeof(IdFlagPayload), source), IdFlagPayload{id, nameHash, on});
 }
 
-void ModelVisSystem::SetInstanceSwitch(uint32_t worker, VisHandle* vis, uint32_t id, uint32_t switchId, bool on,
+void ModelVisSystem::SetInstanceSwitch(uint32_t worker, VisRef vis, uint32_t id, uint32_t switchId, bool on,
                                        const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplySwitch, sizeof(IdFlagPayload), source), IdFlagPayload{id, switchId, on});
 }
 
-void ModelVisSystem::SetInstanceAllSwitches(uint32_t worker, VisHandle* vis, uint32_t id, bool on,
+void ModelVisSystem::SetInstanceAllSwitches(uint32_t worker, VisRef vis, uint32_t id, bool on,
                                             const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyAllSwitches, sizeof(IdValuePayload), source), IdValuePayload{id, on});
 }
 
-void ModelVisSystem::SetInstanceOpacity(uint32_t worker, VisHandle* vis, uint32_t id, float value,
+void ModelVisSystem::SetInstanceOpacity(uint32_t worker, VisRef vis, uint32_t id, float value,
                                         const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyOpacity, sizeof(IdFloatPayload), source), IdFloatPayload{id, value});
 }
 
-void ModelVisSystem::SetInstanceScalar(uint32_t worker, VisHandle* vis, float value, const VisSourceLocation& source)
+void ModelVisSystem::SetInstanceScalar(uint32_t worker, VisRef vis, float value,
+                                       const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyScalar, sizeof(IdFloatPayload), source), IdFloatPayload{0, value});
 }
 
-void ModelVisSystem::SetInstanceState(uint32_t worker, VisHandle* vis, uint32_t state, const VisSourceLocation& source)
+void ModelVisSystem::SetInstanceState(uint32_t worker, VisRef vis, uint32_t state,
+                                      const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyState, sizeof(IdValuePayload), source), IdValuePayload{0, state});
 }
 
-void ModelVisSystem::SetMaterialParameter(uint32_t worker, VisHandle* vis, uint32_t id,
-                                          const ModelVisMaterialParameter& parameter, const VisSourceLocation& source)
+void ModelVisSystem::SetMaterialParameter(uint32_t worker, VisRef vis, uint32_t id,
+                                          const ModelVisMaterialParameter& parameter,
+                                          const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyMaterialParameter, sizeof(MaterialParameterPayload), source),
               MaterialParameterPayload{id, parameter});
 }
 
-void ModelVisSystem::SetInstanceData(uint32_t worker, VisHandle* vis, const uint8_t data[8],
+void ModelVisSystem::SetInstanceData(uint32_t worker, VisRef vis, const uint8_t data[8],
                                      const VisSourceLocation& source)
 {
     if (void* payload = Post(worker, vis, &ApplyData, 8, source))
         std::memcpy(payload, data, 8);
 }
 
-void ModelVisSystem::SetVisOptions(uint32_t worker, VisHandle* vis, uint32_t mask, bool on,
+void ModelVisSystem::SetVisOptions(uint32_t worker, VisRef vis, uint32_t mask, bool on,
                                    const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyOptions, sizeof(OptionsPayload), source), OptionsPayload{mask, on});
 }
 
-void ModelVisSystem::SetVisTime(uint32_t worker, VisHandle* vis, double time, const VisSourceLocation& source)
+void ModelVisSystem::SetVisTime(uint32_t worker, VisRef vis, double time, const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyTime, sizeof(double), source), time);
 }
 
-void* ModelVisSystem::PostToRecord(uint32_t worker, VisHandle* vis, const VisCallbacks& callbacks, uint32_t size,
+void* ModelVisSystem::PostToRecord(uint32_t worker, VisRef vis, const VisCallbacks& callbacks, uint32_t size,
                                    const VisSourceLocation& source)
 {
     if (!vis || !m_bInitialized)

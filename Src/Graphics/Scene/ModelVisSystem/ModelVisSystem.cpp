@@ -105,8 +105,9 @@ void ModelVisSystem::Destruct()
     Platform::JobManager::DestroyJobSet(&m_Jobs);
 }
 
-VisHandle* ModelVisSystem::CreateVis(uint32_t worker, uint32_t recordSize, const void* initData,
-                                     const InitCallback& init, const ModelVisDefinition* definition, uint32_t extra)
+VisRef ModelVisSystem::CreateVis(uint32_t worker, uint32_t recordSize, const void* initData,
+                                 const InitCallback& init, const ModelVisDefinition* definition,
+                                 uint32_t extra)
 {
     if (!m_bInitialized)
         return nullptr;
@@ -144,7 +145,7 @@ void ModelVisSystem::DestroyVisRecord(void* object, uint32_t, VisRecord* vis, co
     delete vis;
 }
 
-void ModelVisSystem::DestroyVis(uint32_t worker, VisHandle* vis, const VisSourceLocation& source)
+void ModelVisSystem::DestroyVis(uint32_t worker, VisRef vis, const VisSourceLocation& source)
 {
     if (vis && m_bInitialized)
         m_Manager.PostDelete(worker, {this, &ModelVisSystem::DestroyVisRecord}, vis, source);

@@ -80,47 +80,48 @@ public:
     void DestroyAll() { m_Manager.DestroyAll(); }
 
     // ---- vises ----
-    // A vis with a zeroed caller record of recordSize bytes (0: none), constructed by init;
-    // null when no memory could be had or the system is not initialised.
-    VisHandle* CreateVis(uint32_t worker, uint32_t recordSize, const void* initData, const InitCallback& init,
+    // A vis with a zeroed caller record of recordSize bytes (0: none), constructed by init, and
+    // its handle's generation (keep both: posts through a reference to a vis deleted since are
+    // dropped); null when no memory could be had or the system is not initialised.
+    VisRef CreateVis(uint32_t worker, uint32_t recordSize, const void* initData, const InitCallback& init,
                          const ModelVisDefinition* definition, uint32_t extra = 0);
-    void DestroyVis(uint32_t worker, VisHandle* vis, const VisSourceLocation& source);
+    void DestroyVis(uint32_t worker, VisRef vis, const VisSourceLocation& source);
 
     // Posting operations (ModelVisMessages.cpp): any thread, its own worker slot.
-    ModelVisInstanceInput* AddInstances(uint32_t worker, VisHandle* vis, uint32_t count, const VisSourceLocation& source);
-    void AddInstance(uint32_t worker, VisHandle* vis, const ModelVisInstanceInput& input,
+    ModelVisInstanceInput* AddInstances(uint32_t worker, VisRef vis, uint32_t count, const VisSourceLocation& source);
+    void AddInstance(uint32_t worker, VisRef vis, const ModelVisInstanceInput& input,
                      const VisSourceLocation& source);
-    ModelVisAttachedInput* AddAttachedInstances(uint32_t worker, VisHandle* vis, uint32_t count,
+    ModelVisAttachedInput* AddAttachedInstances(uint32_t worker, VisRef vis, uint32_t count,
                                                 const VisSourceLocation& source);
-    void RemoveInstance(uint32_t worker, VisHandle* vis, uint32_t id, const VisSourceLocation& source);
-    void RequestAnimation(uint32_t worker, VisHandle* vis, uint32_t id, const ZhqModelFramework::AnimationRequest& request,
+    void RemoveInstance(uint32_t worker, VisRef vis, uint32_t id, const VisSourceLocation& source);
+    void RequestAnimation(uint32_t worker, VisRef vis, uint32_t id, const ZhqModelFramework::AnimationRequest& request,
                           uint32_t selector, const VisSourceLocation& source);
-    void RequestAnimationAll(uint32_t worker, VisHandle* vis, const ZhqModelFramework::AnimationRequest& request,
+    void RequestAnimationAll(uint32_t worker, VisRef vis, const ZhqModelFramework::AnimationRequest& request,
                              uint32_t selector, const VisSourceLocation& source);
-    void ResetAnimationState(uint32_t worker, VisHandle* vis, uint32_t id, const VisSourceLocation& source);
-    void SetMeshMaskAll(uint32_t worker, VisHandle* vis, uint32_t mask, const VisSourceLocation& source);
-    void SetInstanceMeshMask(uint32_t worker, VisHandle* vis, uint32_t id, uint32_t mask,
+    void ResetAnimationState(uint32_t worker, VisRef vis, uint32_t id, const VisSourceLocation& source);
+    void SetMeshMaskAll(uint32_t worker, VisRef vis, uint32_t mask, const VisSourceLocation& source);
+    void SetInstanceMeshMask(uint32_t worker, VisRef vis, uint32_t id, uint32_t mask,
                              const VisSourceLocation& source);
-    void SetInstanceNamedFlag(uint32_t worker, VisHandle* vis, uint32_t id, uint32_t nameHash, bool on,
+    void SetInstanceNamedFlag(uint32_t worker, VisRef vis, uint32_t id, uint32_t nameHash, bool on,
                               const VisSourceLocation& source);
-    void SetInstanceSwitch(uint32_t worker, VisHandle* vis, uint32_t id, uint32_t switchId, bool on,
+    void SetInstanceSwitch(uint32_t worker, VisRef vis, uint32_t id, uint32_t switchId, bool on,
                            const VisSourceLocation& source);
-    void SetInstanceAllSwitches(uint32_t worker, VisHandle* vis, uint32_t id, bool on, const VisSourceLocation& source);
-    void SetInstanceOpacity(uint32_t worker, VisHandle* vis, uint32_t id, float value, const VisSourceLocation& source);
-    void SetInstanceScalar(uint32_t worker, VisHandle* vis, float value, const VisSourceLocation& source);
-    void SetInstanceData(uint32_t worker, VisHandle* vis, const uint8_t data[8], const VisSourceLocation& source);
+    void SetInstanceAllSwitches(uint32_t worker, VisRef vis, uint32_t id, bool on, const VisSourceLocation& source);
+    void SetInstanceOpacity(uint32_t worker, VisRef vis, uint32_t id, float value, const VisSourceLocation& source);
+    void SetInstanceScalar(uint32_t worker, VisRef vis, float value, const VisSourceLocation& source);
+    void SetInstanceData(uint32_t worker, VisRef vis, const uint8_t data[8], const VisSourceLocation& source);
     // The state bits of every instance.
-    void SetInstanceState(uint32_t worker, VisHandle* vis, uint32_t state, const VisSourceLocation& source);
+    void SetInstanceState(uint32_t worker, VisRef vis, uint32_t state, const VisSourceLocation& source);
     // The material state parameter of the instance id (kept for an id added later too).
-    void SetMaterialParameter(uint32_t worker, VisHandle* vis, uint32_t id, const ModelVisMaterialParameter& parameter,
+    void SetMaterialParameter(uint32_t worker, VisRef vis, uint32_t id, const ModelVisMaterialParameter& parameter,
                               const VisSourceLocation& source);
-    void SetVisOptions(uint32_t worker, VisHandle* vis, uint32_t mask, bool on, const VisSourceLocation& source);
-    void SetVisTime(uint32_t worker, VisHandle* vis, double time, const VisSourceLocation& source);
+    void SetVisOptions(uint32_t worker, VisRef vis, uint32_t mask, bool on, const VisSourceLocation& source);
+    void SetVisTime(uint32_t worker, VisRef vis, double time, const VisSourceLocation& source);
     // The time of every vis with kOwnTime and kSharedClock, from any thread; the next update
     // or build reads it once for all of them.
     void SetSharedClock(double time) { m_SharedClock.store(time, std::memory_order_relaxed); }
     // A message of the caller's own: its apply function gets the vis's caller record.
-    void* PostToRecord(uint32_t worker, VisHandle* vis, const VisCallbacks& callbacks, uint32_t size,
+    void* PostToRecord(uint32_t worker, VisRef vis, const VisCallbacks& callbacks, uint32_t size,
                        const VisSourceLocation& source);
 
     // Queries: only while no update runs.
@@ -178,7 +179,7 @@ public:
     struct PassRow;
 
 private:
-    void* Post(uint32_t worker, VisHandle* vis, VisApply5 apply, uint32_t size, const VisSourceLocation& source);
+    void* Post(uint32_t worker, VisRef vis, VisApply5 apply, uint32_t size, const VisSourceLocation& source);
     void StartBuild(double time, const RenderView& view, uint32_t twoPart);
     void RecordPass(uint32_t pass, const PassRow* rows, uint32_t rowCount, uint32_t bitOffset,
                     const ModelVisPassTargets& targets, uint32_t viewCount, const uint16_t* viewConstants,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <vector>
 
@@ -104,5 +106,33 @@ TEST(CullingVolumeSet, FromMatrixBoundsTheCamerasBox)
     for (const auto& c : cases)
         EXPECT_EQ(set.TestSphereInVolume(3, ZhqVector3(c.x, c.y, c.z), c.radius), c.inside)
             << c.x << " " << c.y << " " << c.z << " " << c.radius;
+}
+// The render views that can see a box: the volumes it reaches; every view without volumes or
+// for a box that cannot be culled (empty, as bounds that nothing grew, or not finite).
+TEST(RenderViews, BoxVisibilityMaskNamesTheViewsTheBoxReaches)
+{
+    CullingVolumeSet set;
+    set.Reset();
+    const std::vector<ZhqPlane> cube = UnitCube();
+    set.SetPlanes(0, cube.data(), 6);
+    set.SetPlanes(2, cube.data(), 6);
+    const float big = std::numeric_limits<float>::max();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        const CullingVolumeSet* views;
+        ZhqVector3 min, max;
+        uint32_t expected;
+    } cases[] = {
+        {"inside both views", &set, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0b101u},
+        {"across a face", &set, {0.5f, 0.0f, 0.0f}, {3.0f, 0.5f, 0.5f}, 0b101u},
+        {"outside every view", &set, {5.0f, 5.0f, 5.0f}, {6.0f, 6.0f, 6.0f}, 0u},
+        {"no views set", nullptr, {5.0f, 5.0f, 5.0f}, {6.0f, 6.0f, 6.0f}, ~0u},
+        {"empty bounds", &set, {big, big, big}, {-big, -big, -big}, ~0u},
+        {"not finite", &set, {nan, 5.0f, 5.0f}, {6.0f, 6.0f, 6.0f}, ~0u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RenderViews::BoxVisibilityMask(c.views, c.min, c.max), c.expected) << c.name;
 }
 } // namespace

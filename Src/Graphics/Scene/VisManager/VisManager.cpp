@@ -132,11 +132,12 @@ void VisManager::LogDropped()
                                 FileOf(m_FirstDropped), m_FirstDropped.line);
 }
 
-void* VisManager::Post(uint32_t slot, VisHandle* handle, const VisCallbacks& callbacks, uint32_t size,
+void* VisManager::Post(uint32_t slot, VisRef handle, const VisCallbacks& callbacks, uint32_t size,
                        const VisSourceLocation& source)
 {
     const uint32_t own = PostingSlot(slot);
-    const uint32_t generation = handle ? handle->generation : 0;
+    // A stale reference's message carries its own generation, so the update drops it.
+    const uint32_t generation = handle.generation;
     void* payload = nullptr;
     if (own != m_uQueueCount)
         payload = m_Queues[own].Allocate(callbacks, handle, size, source, generation);
@@ -151,10 +152,10 @@ void* VisManager::Post(uint32_t slot, VisHandle* handle, const VisCallbacks& cal
     return payload;
 }
 
-void VisManager::PostDelete(uint32_t slot, const VisDestroyCallback& destroy, VisHandle* handle,
+void VisManager::PostDelete(uint32_t slot, const VisDestroyCallback& destroy, VisRef handle,
                             const VisSourceLocation& source)
 {
-    if (!handle)
+    if (!handle || !handle.IsCurrent())
         return;
     VisRecord* vis = handle->vis;
     if (!vis)

@@ -13,6 +13,7 @@
 #include "Platform/SpinLock.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -57,6 +58,25 @@ struct VisHandle final : Platform::Job
 };
 static_assert(sizeof(VisHandle) == 64);
 
+// A handle with the generation it had when its vis was made, as the create call hands them
+// out: a post or delete through it reaches that vis only. Once the vis is deleted (and the
+// handle maybe taken by another), it is dropped. Made from a bare handle, it names whatever vis
+// the handle has at the time.
+struct VisRef
+{
+    VisHandle* handle = nullptr;
+    uint32_t generation = 0;
+
+    VisRef() = default;
+    VisRef(std::nullptr_t) {}
+    VisRef(VisHandle* current) : handle(current), generation(current ? current->generation : 0) {}
+    VisRef(VisHandle* kept, uint32_t keptGeneration) : handle(kept), generation(keptGeneration) {}
+    operator VisHandle*() const { return handle; }
+    VisHandle* operator->() const { return handle; }
+    // The handle still names the vis this was made for.
+    bool IsCurrent() const { return handle != nullptr && handle->generation == generation; }
+};
+
 class VisManager
 {
 public:
@@ -82,10 +102,11 @@ public:
     // Posts a message to the vis of handle; its payload for the caller to fill, or null when
     // dropped for want of memory (counted; one log line at the update). The message's own
     // word holds the handle's generation.
-    void* Post(uint32_t slot, VisHandle* handle, const VisCallbacks& callbacks, uint32_t size,
+    void* Post(uint32_t slot, VisRef handle, const VisCallbacks& callbacks, uint32_t size,
                const VisSourceLocation& source);
-    // Marks the vis for deletion at the next update; nothing for a null handle.
-    void PostDelete(uint32_t slot, const VisDestroyCallback& destroy, VisHandle* handle,
+    // Marks the vis for deletion at the next update; nothing for a null handle or one that no
+    // longer names the reference's vis.
+    void PostDelete(uint32_t slot, const VisDestroyCallback& destroy, VisRef handle,
                     const VisSourceLocation& source);
     // Applies every queue (jobs named jobName in set), waits, then runs every delete. No
     // thread may post meanwhile.

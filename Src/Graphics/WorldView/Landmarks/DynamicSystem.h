@@ -4,6 +4,7 @@
 // builds draw through. Records are created and changed queued; the synchronous update runs their
 // builds once per frame. One lock guards the pools and queues, so the landmark job's calls and
 // the main thread's never touch them at the same time.
+#include "Graphics/Scene/VisManager/VisManager.h"
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Landmarks/DynamicGeometryArt.h"
 #include "Graphics/WorldView/Landmarks/TBufferManager.h"
@@ -80,7 +81,7 @@ struct Tower
     ZhqVector3 position;
     ZhqVector2 facing;
     float scale = 0.0f; // of the model last built
-    Graphics::VisHandle* modelVis = nullptr;
+    Graphics::VisRef modelVis; // with its generation
     DecalSet* decals = nullptr;
     Blocker* blocker = nullptr;
     Graphics::VisHandle* fogVis = nullptr;
@@ -108,7 +109,7 @@ struct WallRun
     uint32_t decalCount = 0;
     WallCurve curve;
     ResampledWallCurve resampled;
-    Graphics::VisHandle* modelVis = nullptr;
+    Graphics::VisRef modelVis; // with its generation
     // One per distinct piece asset, keyed by its package hash.
     std::vector<std::pair<uint32_t, const Graphics::ModelVisDrawDataModel*>> drawRecords;
     DecalSet* decals = nullptr;

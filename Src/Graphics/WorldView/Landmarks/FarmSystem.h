@@ -4,6 +4,7 @@
 // pass runs before routes (and clears of routes after them); the next synchronous step
 // replaces the farm's visuals and frees removed farms. Fades run only for farms in the fade
 // list. The layout itself and the visuals belong to the farm layout context.
+#include "Graphics/Scene/VisManager/VisManager.h"
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Landmarks/FarmTileGrid.h"
 #include "Graphics/WorldView/Terrain/FadeValue.h"
@@ -98,7 +99,7 @@ struct FarmRecord
     FarmValues pending; // written by the entry points
     DecalSet* decals = nullptr;
     Blocker* blocker = nullptr;
-    Graphics::VisHandle* modelVis = nullptr;
+    Graphics::VisRef modelVis; // with its generation
     Graphics::VisHandle* fogMeshVis = nullptr;
     uint8_t inFadeList = 0;
     uint8_t free = 0;

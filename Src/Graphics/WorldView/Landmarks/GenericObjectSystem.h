@@ -9,6 +9,7 @@
 //
 // Threads: scripts and the frame step run on the main thread; the art manager's jobs tell the
 // system about reloaded art, so the instance list is behind one lock.
+#include "Graphics/Scene/VisManager/VisManager.h"
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/WorldView/Landmarks/LandmarkDecals.h"
@@ -62,7 +63,7 @@ struct GenericObject
     ModelEntry* modelEntry = nullptr; // null for effects, lights and assets no package holds
     BLP::PackageEntryRef* modelReference = nullptr;
     const AssetLibrary* package = nullptr;
-    Graphics::VisHandle* modelVis = nullptr;
+    Graphics::VisRef modelVis; // with its generation
     DecalSet* decalSet = nullptr;
     bool isEffect = false;
     bool isLight = false;

@@ -2,6 +2,7 @@
 // The landmark system's records: one per city, district, building and single-plot landmark,
 // each with the values game events want (written by the entry points) beside the values its
 // visuals and the layout job use (applied, written only by the frame update).
+#include "Graphics/Scene/VisManager/VisManager.h"
 #include "Graphics/WorldView/Landmarks/DistrictOutline.h"
 #include "Graphics/WorldView/Landmarks/LandmarkPools.h"
 #include "Graphics/WorldView/Map/WorldViewNames.h"
@@ -46,7 +47,7 @@ enum LandmarkState : uint8_t
 // record is hidden.
 struct LandmarkVisualSet
 {
-    Graphics::VisHandle* modelVis = nullptr;
+    Graphics::VisRef modelVis; // with its generation
     Graphics::VisHandle* fogVis = nullptr;
     DecalSet* decalSet = nullptr;
     Blocker* blocker = nullptr;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct CullingVolumeSet;
+
 namespace LandmarkVisuals
 {
 // Bit 31 marks the main model; attachments carry (follow mode << 28 | part index).
@@ -25,4 +27,9 @@ inline constexpr uint32_t kPartIndexMask = 0x0FFFFFFFu;
 void PlaceLandmarkInstance(uint32_t worker, Graphics::ModelVis& vis, uint32_t id, uint32_t secondValue,
                            float world[16]);
 const Graphics::ModelVisDefinition& LandmarkVisDefinition();
+
+// The views that see the bounds (min x, y, z, max x, y, z) kept at the front of a landmark or
+// block vis's parameter block, against this frame's view volumes (every view before any set).
+uint32_t LandmarkBoundsViewMask(const uint32_t params[6]);
+void SetLandmarkCullingVolumes(const CullingVolumeSet* volumes);
 } // namespace LandmarkVisuals

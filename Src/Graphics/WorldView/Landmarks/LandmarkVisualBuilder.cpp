@@ -821,6 +821,12 @@ const Graphics::ModelVisDefinition& BlockVisDefinition()
     static const Graphics::ModelVisDefinition s_definition = [] {
         Graphics::ModelVisDefinition definition = Graphics::ModelVisDefinition::Default();
         definition.transform = &PlaceBlockInstance;
+        // The blocks' bounds lead the parameter block, as a landmark's do.
+        definition.viewMask = [](const Graphics::ModelVis& vis, const RenderView&) -> uint32_t
+        {
+            const auto* record = static_cast<const LandmarkParamVisRecord*>(vis.record);
+            return record ? LandmarkBoundsViewMask(record->params) : ~0u;
+        };
         return definition;
     }();
     return s_definition;

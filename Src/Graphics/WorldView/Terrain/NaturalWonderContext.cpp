@@ -132,7 +132,9 @@ void NaturalWonderContext::RunUpdate(Record& w, uint32_t worker)
         }
     Graphics::ModelVisSystem* models = m_Services.models;
     Graphics::FOWMeshVisSystem* fogMeshes = m_Services.fogMeshes;
-    const auto advance = [&](FadeValue& fade, std::vector<uint32_t>& tags, Graphics::VisHandle* vis, bool modelKind) {
+    const auto advance =
+        [&](FadeValue& fade, std::vector<uint32_t>& tags, Graphics::VisRef vis, bool modelKind)
+    {
         if (!fade.active)
             return;
         fade.Advance(w.dt);
@@ -167,7 +169,8 @@ void NaturalWonderContext::DestroyVises(Record& w, uint32_t worker)
         m_Services.models->DestroyVis(worker, w.modelVis, VIS_SOURCE_LOCATION);
     if (w.meshVis && m_Services.fogMeshes)
         m_Services.fogMeshes->DestroyVis(w.meshVis, worker, VIS_SOURCE_LOCATION);
-    w.modelVis = w.meshVis = nullptr;
+    w.modelVis = nullptr;
+    w.meshVis = nullptr;
     w.fadingModels.clear();
     w.fadingMeshes.clear();
     w.modelIds.clear();
@@ -665,7 +668,8 @@ NaturalWonderContext::Record* NaturalWonderContext::AddRecord(std::vector<Record
     record.dt = 0.0f;
     record.job.owner = this;
     record.job.record = &record;
-    record.modelVis = record.meshVis = nullptr;
+    record.modelVis = nullptr;
+    record.meshVis = nullptr;
     record.decals = nullptr;
     record.fadingModels.clear();
     record.fadingMeshes.clear();

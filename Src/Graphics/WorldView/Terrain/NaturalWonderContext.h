@@ -12,6 +12,7 @@
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/Libraries/FOWMeshVisSystem_LibraryHelpers.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
+#include "Graphics/Scene/VisManager/VisManager.h"
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/WorldView/Terrain/TerrainDatabases.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
@@ -138,7 +139,7 @@ public:
         float dt = 0.0f;
         UpdateJob job;
         // The vises placed last, and the tags of their instances that fade.
-        Graphics::VisHandle* modelVis = nullptr;
+        Graphics::VisRef modelVis; // with its generation: a post after the vis went reaches no other
         Graphics::VisHandle* meshVis = nullptr;
         TerrainChainDecalNode* decals = nullptr; // the head of its chain in the context's store
         std::vector<uint32_t> fadingModels;

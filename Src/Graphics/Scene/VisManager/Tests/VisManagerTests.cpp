@@ -76,13 +76,14 @@ public:
         EXPECT_NE(m_Manager.RegisterVis(*vis), nullptr);
         return vis;
     }
-    void Post(uint32_t slot, VisHandle* handle, uint64_t value, const VisSourceLocation& source = VIS_SOURCE_LOCATION)
+    void Post(uint32_t slot, VisRef handle, uint64_t value,
+              const VisSourceLocation& source = VIS_SOURCE_LOCATION)
     {
         void* payload = m_Manager.Post(slot, handle, MakeVisCallbacks(&Note), 8, source);
         ASSERT_NE(payload, nullptr);
         std::memcpy(payload, &value, sizeof(value));
     }
-    void Delete(uint32_t slot, VisHandle* handle, const VisSourceLocation& source)
+    void Delete(uint32_t slot, VisRef handle, const VisSourceLocation& source)
     {
         m_Manager.PostDelete(slot, {&m_Destroyed, &DestroyTestVis}, handle, source);
     }
@@ -235,6 +236,33 @@ TEST_F(VisManagerTest, AMessageToAFreedHandleNeverReachesItsNextVis)
     Update();
     EXPECT_EQ(next->seen, std::vector<uint64_t>{6});
     EXPECT_EQ(g_Lines, std::vector<std::string>{" Message dispatched to invalid vis handle.  Sent from: 'Stale.cpp':3\r\n"});
+}
+
+// A caller that keeps its vis by handle and generation: once the vis is gone and the handle
+// names another, what the caller still posts or deletes through it reaches no other vis. (A
+// bare handle names whatever vis it has when the post is made.)
+TEST_F(VisManagerTest, AStalePostAfterTheHandleIsTakenAgainNeverReachesItsNextVis)
+{
+    m_Manager.Init(2);
+    TestVis* old = NewVis();
+    const VisRef kept(old->handle, old->handle->generation);
+    Post(1, kept, 1);
+    Delete(0, kept, VIS_SOURCE_LOCATION);
+    Update();
+    TestVis* next = NewVis();
+    ASSERT_EQ(next->handle, kept.handle) << "the freed handle is taken again";
+    EXPECT_FALSE(kept.IsCurrent());
+    const VisRef current(next->handle, next->handle->generation);
+    Post(1, kept, 5, {"Stale.cpp", 3, 0});
+    Delete(1, kept, {"Stale.cpp", 4, 0});
+    Post(1, current, 6, {"Fresh.cpp", 5, 0});
+    Update();
+    EXPECT_EQ(next->seen, std::vector<uint64_t>{6});
+    EXPECT_EQ(next->handle, current.handle) << "the stale delete left the next vis live";
+    EXPECT_EQ(m_Destroyed.load(), 1);
+    Post(1, next->handle, 7);
+    Update();
+    EXPECT_EQ(next->seen, (std::vector<uint64_t>{6, 7}));
 }
 
 // Posts from threads without a slot of their own (any thread but the owner through slot 0, a

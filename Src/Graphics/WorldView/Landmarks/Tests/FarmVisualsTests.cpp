@@ -3,8 +3,9 @@
 // decals, the release, and the fades that end a vis.
 #include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/WorldView/FogOfWar/FOWVisibilityGrid.h"
-#include "Graphics/Scene/RenderView.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDefinition.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/FarmVisType.h"
 #include "Graphics/WorldView/Landmarks/Tests/FarmLayoutFixture.h"
@@ -353,6 +354,18 @@ TEST(FarmVisuals, BlockerVerticesPastSixteenBitIndicesLeaveTheBlockerOut)
 
 // A farm is culled as one sphere of 38 units round its plot centre: a view whose plane lies 30
 // units behind the centre still sees it, one 50 units behind does not.
+// The farm's draw record is the instance's 64-byte object-to-world matrix for every pass kind
+// (the bytes ModelVisSystemTests pins for that writer), taken from the record's transform of
+// the instance: the software device's model path places the farm's models by it.
+TEST(FarmVisuals, EveryPassKindsDrawRecordIsTheInstancesObjectToWorldMatrix)
+{
+    const Graphics::ModelVisDefinition& definition = FarmVisDefinition();
+    for (size_t kind = 0; kind < definition.drawSetups.size(); ++kind)
+        EXPECT_EQ(definition.drawSetups[kind], &Graphics::ModelVisDrawSetup::WriteObjectToWorld) << kind;
+    EXPECT_EQ(definition.transform, &PlaceFarmInstance);
+    EXPECT_EQ(definition.viewMask, &FarmViewMask);
+}
+
 TEST(FarmVisuals, TheViewMaskTestsTheFarmSphereAgainstEachView)
 {
     Visuals v;

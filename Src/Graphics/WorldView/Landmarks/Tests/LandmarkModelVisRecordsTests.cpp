@@ -1,9 +1,13 @@
 // The landmark record kinds are built in the model-vis system's storage from their payloads
 // and go with their vises.
+#include "Graphics/Scene/CullingVolumeSet.h"
+#include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
+#include "Graphics/WorldView/Landmarks/LandmarkVisType.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -63,4 +67,38 @@ TEST(LandmarkModelVisRecords, VisesHoldTheirRecordsUntilDestroyed)
     EXPECT_EQ(Graphics::ModelVisSystem::FindRecord(blocks), nullptr);
     EXPECT_EQ(Graphics::ModelVisSystem::FindRecord(district), nullptr);
     models.Reset();
+}
+
+// A landmark vis is drawn only in the views its bounds (the front of its parameter block) reach:
+// one outside every view draws in none; before the frame's volumes are set, in every view.
+TEST(LandmarkModelVisRecords, ALandmarkOutsideEveryViewIsInNoViewsMask)
+{
+    CullingVolumeSet volumes;
+    volumes.Reset();
+    const ZhqPlane inFront[2] = {{1.0f, 0.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f, 100.0f}}; // 0 <= x <= 100
+    volumes.SetPlanes(0, inFront, 2);
+    volumes.SetPlanes(1, inFront, 1); // x >= 0
+    LandmarkTransformVisRecord record{};
+    const auto setBounds = [&record](float x0, float x1)
+    {
+        const float bounds[6] = {x0, -5.0f, 0.0f, x1, 5.0f, 8.0f};
+        for (int i = 0; i < 6; ++i)
+            record.params[i] = std::bit_cast<uint32_t>(bounds[i]);
+    };
+    Graphics::ModelVis vis;
+    vis.Construct(&LandmarkVisuals::LandmarkVisDefinition());
+    vis.record = &record;
+    ASSERT_NE(vis.definition.viewMask, nullptr);
+    const RenderView view{};
+    const auto mask = [&] { return vis.definition.viewMask(vis, view); };
+    setBounds(-40.0f, -20.0f);
+    EXPECT_EQ(mask(), ~0u) << "no volumes yet";
+    LandmarkVisuals::SetLandmarkCullingVolumes(&volumes);
+    EXPECT_EQ(mask(), 0u) << "behind both views";
+    setBounds(40.0f, 60.0f);
+    EXPECT_EQ(mask(), 0b11u);
+    setBounds(140.0f, 160.0f);
+    EXPECT_EQ(mask(), 0b10u);
+    LandmarkVisuals::SetLandmarkCullingVolumes(nullptr);
+    vis.record = nullptr;
 }

@@ -24,6 +24,9 @@ inline constexpr uint16_t kPassTerrain = 83;
 inline constexpr uint16_t kPassWater = 84;
 inline constexpr uint16_t kPassClutter = 76;
 inline constexpr uint16_t kProgramClutter = 25;
+// The clutter draw state's mode word (its u32 at byte 16, after the base vertex): the
+// renderer's to read; translation does not, and the hexagon stays an indexed triangle list.
+inline constexpr uint32_t kClutterStateMode = 4;
 inline constexpr uint16_t kProgramOverlay = 27;
 inline constexpr uint16_t kProgramRoutes = 29;
 inline constexpr uint16_t kProgramTerrain = 31;

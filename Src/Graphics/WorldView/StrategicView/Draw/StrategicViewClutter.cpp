@@ -86,6 +86,7 @@ uint32_t StrategicViewClutter::Build(const StrategicViewCellGrid& grid, const Re
                              StrategicView_BlendTexture(cell)};
         Graphics::DrawState state = StrategicView_HexDrawState(kProgramClutter, kHexTriangles, m_Mesh.m_hIndexBuffer,
                                                                m_Mesh.m_hVertexBuffer, 3);
+        state.unused0 = kClutterStateMode;
         state.textures[0] = TextureHandleOf(at.blend);
         const bool anyCliffArt = cell.m_pCliffArt[0] || cell.m_pCliffArt[1] || cell.m_pCliffArt[2];
         const int32_t cliffPieces = std::clamp(cell.m_nCliffPieceCount, 0, kCellCliffPieces);

@@ -2,6 +2,7 @@
 // One clutter patch: the clutter of one foliage set on one plot, or along one explicit point
 // set, with the visuals of its last generation and its two visibility fades. Pooled by the
 // clutter system; a patch job writes only its own patch.
+#include "Graphics/Scene/VisManager/VisManager.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterGenerator.h"
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 
@@ -33,7 +34,7 @@ struct ClutterPatch
     uint16_t plotX = 0;
     uint16_t plotY = 0;
     float bounds[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // the last generation's candidates: min x, min y, max x, max y
-    Graphics::VisHandle* modelVis = nullptr;
+    Graphics::VisRef modelVis; // with its generation
     Graphics::VisHandle* fowVis = nullptr;
     DecalSet* decals = nullptr;
     const FoliageSet* set = nullptr;

@@ -131,6 +131,68 @@ TEST_F(DrawTest, EveryItemIsReplayedOncePerCopyWithThatCopysConstants)
     routes.Destroy();
 }
 
+// The per-frame constants read back from the buffers the frame binds: the view-projection
+// with the snapped terrain tiling, and per map copy the copy's view-projection (the view's
+// matrix after a shift of (first + i) map widths along x, worked out here), the scale block
+// and the scene block with the snapped second tiling at byte 144.
+TEST_F(DrawTest, ThePerFrameConstantsHoldTheViewTheCopiesAndTheSnappedTilings)
+{
+    Start(4, 3);
+    RenderView view = View(4);
+    view.firstCopy = -1;
+    view.lastCopy = 2;
+    view.wrapWidth = 10.0f;
+    view.zoom = 2.5f;
+    float matrix[16];
+    for (int i = 0; i < 16; ++i)
+        matrix[i] = 0.25f * static_cast<float>(i + 1) - (i % 5 == 0 ? 3.0f : 0.0f);
+    std::memcpy(&view.viewProjection, matrix, sizeof matrix);
+    Graphics::EndCommandFrame();
+    context.UpdateConstants(view, {0.37f, 0.0f, 0.0f, -0.37f}, {0.25f, 0.5f, 0.0f, 0.0f});
+
+    const auto read = [](uint16_t set, size_t floats)
+    {
+        std::vector<float> out(floats);
+        const uint8_t* mapped = set != 0 ? Graphics::Renderer::MapBuffer(set) : nullptr;
+        EXPECT_NE(mapped, nullptr);
+        if (mapped)
+            std::memcpy(out.data(), mapped, floats * sizeof(float));
+        return out;
+    };
+    const auto near = [](const std::vector<float>& got, const std::vector<float>& expected, const char* what)
+    {
+        ASSERT_EQ(got.size(), expected.size()) << what;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], expected[i], 1e-4f) << what << " float " << i;
+    };
+    const std::vector<float> vp(matrix, matrix + 16);
+    const float a = 3.0f / 3.7f; // 3.7 tiles across the map: 3
+    const std::vector<float> tilingA = {0.37f * a, 0.0f, 0.0f, -0.37f * a};
+    const std::vector<float> tilingB = {0.2f, 0.4f, 0.0f, 0.0f}; // 2.5 tiles: 2
+    const auto join = [](std::initializer_list<std::vector<float>> parts)
+    {
+        std::vector<float> out;
+        for (const std::vector<float>& part : parts)
+            out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    near(read(context.m_hViewConstantsB, 20), join({vp, tilingA}), "view B");
+    near(read(context.m_hViewConstantsA, 32), join({vp, vp}), "view A");
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        // Row vectors: the shift's last row (dx, 0, 0, 1) times the matrix adds dx x row 0 to row 3.
+        const float dx = static_cast<float>(view.firstCopy + static_cast<int32_t>(i)) * 10.0f;
+        std::vector<float> copy = vp;
+        for (int c = 0; c < 4; ++c)
+            copy[12 + c] += dx * vp[c];
+        near(read(context.m_ahCopyConstants[kCopyView][i], 20), join({copy, tilingA}), "set 1");
+        near(read(context.m_ahCopyConstants[kCopyScale][i], 3), {1.0f, 2.5f, 1.0f}, "set 16");
+        near(read(context.m_ahCopyConstants[kCopyScene][i], 40),
+             join({copy, copy, std::vector<float>(4, 0.0f), tilingB}), "set 5");
+    }
+}
+
 TEST_F(DrawTest, AFullTailNodeGetsANewNodeBeforeTheNextDraw)
 {
     // 41 x 20 cells of five pieces: 4,100 draws, four more than a node holds.

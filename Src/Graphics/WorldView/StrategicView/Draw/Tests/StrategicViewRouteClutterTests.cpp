@@ -153,6 +153,8 @@ TEST_F(ClutterTest, CliffArtChoiceAndBridges)
         EXPECT_EQ(draw.set, "Strategic View Clutter");
         EXPECT_EQ(draw.pass, kPassClutter);
         EXPECT_EQ(draw.state.shaderPackage, kProgramClutter);
+        EXPECT_EQ(draw.state.unused0, kClutterStateMode) << "the mode word";
+        EXPECT_EQ(draw.state.primitiveType, 0u) << "an indexed triangle list";
         EXPECT_EQ(draw.state.textureCount, 3u);
         EXPECT_EQ(draw.state.textures[0], 40);
         EXPECT_EQ(draw.state.textures[1], expected[i].visible) << i;

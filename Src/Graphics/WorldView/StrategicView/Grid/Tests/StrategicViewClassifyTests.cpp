@@ -297,3 +297,56 @@ TEST(StrategicViewAssignCellArt, SkippedCellsKeepTheirArtAndCliffsNeedArt)
     EXPECT_EQ(cornerless.grid.GetCell(1, 1)->m_pTerrainBlendCorners, nullptr);
 }
 } // namespace SvClassify
+
+namespace SvClassify
+{
+// The last column and row are the seam's copies of column 0 and row 0 (the map wraps there):
+// each takes its source cell's blend and corners, and keeps them when its own pick is skipped
+// (here every seam cell has cliffs and the list no blend for them); a seam cell that has
+// candidates of its own takes its own pick over the copy.
+TEST(StrategicViewAssignCellArt, TheSeamCellsCopyColumnAndRowZeroUntilTheirOwnPick)
+{
+    for (const auto& [width, height] : {std::pair{6, 6}, std::pair{7, 5}})
+    {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        Map map(width, height);
+        const int32_t w = map.grid.GetWidth(), h = map.grid.GetHeight();
+        for (int32_t y = 0; y < h; ++y)
+            map.grid.GetCell(w - 1, y)->m_uCliffs = 1;
+        for (int32_t x = 0; x < w; ++x)
+            map.grid.GetCell(x, h - 1)->m_uCliffs = 1;
+        const std::vector<StrategicViewTerrainBlendArt> plainOnly = {map.art.blends[0]};
+        Math::TinyMT random;
+        map.grid.AssignCellArt(plainOnly, map.art.cornerList, random, 42);
+        const auto same = [&](int32_t x, int32_t y, int32_t sx, int32_t sy)
+        {
+            const StrategicViewCell& copy = *map.grid.GetCell(x, y);
+            const StrategicViewCell& source = *map.grid.GetCell(sx, sy);
+            ASSERT_NE(source.m_pTerrainBlend, nullptr) << sx << ", " << sy;
+            EXPECT_EQ(copy.m_pTerrainBlend, source.m_pTerrainBlend) << x << ", " << y;
+            EXPECT_EQ(copy.m_pTerrainBlendCorners, source.m_pTerrainBlendCorners) << x << ", " << y;
+        };
+        for (int32_t y = 0; y < h - 1; ++y)
+            same(w - 1, y, 0, y);
+        for (int32_t x = 0; x < w - 1; ++x)
+            same(x, h - 1, x, 0);
+        same(w - 1, h - 1, 0, 0);
+        // Without the cliffs every seam cell picks its own, over the copy: with the seed's draws
+        // some of them differ from their source cell.
+        Map own(width, height);
+        own.grid.AssignCellArt(own.art.blends, own.art.cornerList, random, 42);
+        int32_t differing = 0;
+        for (int32_t y = 0; y < h - 1; ++y)
+        {
+            const StrategicViewCell& seam = *own.grid.GetCell(w - 1, y);
+            const StrategicViewCell& source = *own.grid.GetCell(0, y);
+            EXPECT_NE(seam.m_pTerrainBlend, nullptr) << y;
+            differing += seam.m_pTerrainBlend != source.m_pTerrainBlend ||
+                                 seam.m_pTerrainBlendCorners != source.m_pTerrainBlendCorners
+                             ? 1
+                             : 0;
+        }
+        EXPECT_GT(differing, 0);
+    }
+}
+} // namespace SvClassify
