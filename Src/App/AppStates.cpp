@@ -265,6 +265,10 @@ bool Vlq6App::HandleEvent(AppHost::HostEvent& event)
     case HostEventType::MonitorChanged:
         Events::Queue<LocalMachineEvent::UpdateGraphicsOptions>();
         break;
+    case HostEventType::ToggleFullScreen:
+        if (m_uFlags.load() & kFlagInitComplete)
+            ToggleFullScreen();
+        return true;
     case HostEventType::ArxDevice:
     case HostEventType::ArxTagTap:
     case HostEventType::ArxFocus:
