@@ -2,7 +2,7 @@
 """Writes the application's cursor files and the cursor parser's test fixtures.
 
 Our own drawings: a plain arrow, a turning dial and two markers, as small 32-bit cursors.
-  write_cursors.py --assets DIR     the shipped cursors (Data/Assets/UI/Cursors)
+  write_cursors.py --assets DIR     the shipped cursors (Assets/UI/Cursors of the run tree, at build time)
   write_cursors.py --fixtures DIR   valid and hostile files for the window layer's tests
 """
 import argparse
