@@ -345,10 +345,9 @@ private:
             SDL_Cursor* image = nullptr;
             if (GetCursorFrame(cursor, i, frame) && pixels)
             {
-                SDL_Surface* surface =
-                    SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels), int(frame.width),
-                                                       int(frame.height), 32, int(frame.width * 4),
-                                                       SDL_PIXELFORMAT_RGBA32);
+                SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+                    const_cast<uint8_t*>(pixels), int(frame.width), int(frame.height), 32,
+                    int(frame.width * 4), SDL_PIXELFORMAT_RGBA32);
                 if (surface)
                 {
                     image = SDL_CreateColorCursor(surface, frame.hotspotX, frame.hotspotY);
