@@ -192,6 +192,13 @@ public:
         m_pointer = cursor;
         m_pointerFrame = 0;
         m_pointerSince = SDL_GetTicks();
+        if (cursor && !m_windows.empty() && !SdlX11::DrawsColourCursors(m_windows.begin()->second.window))
+        {
+            if (!m_colourCursorsMissing)
+                DisplayLog("The pointer keeps the system arrow: the display draws no colour cursors");
+            m_colourCursorsMissing = true;
+            cursor = nullptr;
+        }
         const std::vector<SDL_Cursor*>* frames = cursor ? PointerFrames(cursor) : nullptr;
         if (!frames || frames->empty())
         {
@@ -618,6 +625,7 @@ private:
     Cursor* m_pointer = nullptr; // shown, with its frames in m_pointerImages
     size_t m_pointerFrame = 0;
     uint32_t m_pointerSince = 0;
+    bool m_colourCursorsMissing = false; // said once
 };
 
 SdlDisplay* g_display = nullptr;

@@ -266,7 +266,8 @@ bool Vlq6App::HandleEvent(AppHost::HostEvent& event)
         Events::Queue<LocalMachineEvent::UpdateGraphicsOptions>();
         break;
     case HostEventType::ToggleFullScreen:
-        if (m_uFlags.load() & kFlagInitComplete)
+        // Keys reach the program once the renderer runs; a mode change needs its swap chain.
+        if (m_Targets.backBuffer)
             ToggleFullScreen();
         return true;
     case HostEventType::ArxDevice:
