@@ -308,8 +308,6 @@ void DestroyCursor(CursorHandle cursor)
 {
     if (!cursor)
         return;
-    if (Detail::DisplayBackend* display = Detail::GetDisplayBackend())
-        display->CursorDestroyed(cursor);
     {
         CursorState& state = GetCursorState();
         std::lock_guard<std::mutex> guard(state.lock);
@@ -368,25 +366,12 @@ CursorHandle GetClassCursor(Handle window)
     return found == state.classCursors.end() ? nullptr : found->second;
 }
 
-namespace
-{
-void ShowCursorImage(CursorHandle cursor)
-{
-    if (Detail::DisplayBackend* display = Detail::GetDisplayBackend())
-        display->CursorChanged(cursor);
-}
-} // namespace
-
 CursorHandle SetCursor(CursorHandle cursor)
 {
-    CursorHandle previous = nullptr;
-    {
-        CursorState& state = GetCursorState();
-        std::lock_guard<std::mutex> guard(state.lock);
-        previous = state.current;
-        state.current = cursor;
-    }
-    ShowCursorImage(cursor);
+    CursorState& state = GetCursorState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    CursorHandle previous = state.current;
+    state.current = cursor;
     return previous;
 }
 
@@ -401,16 +386,12 @@ bool DefaultSetCursor(Handle window, int64_t lParam)
 {
     if ((static_cast<uint64_t>(lParam) & 0xFFFF) != HTCLIENT)
         return false;
-    CursorHandle cursor = nullptr;
-    {
-        CursorState& state = GetCursorState();
-        std::lock_guard<std::mutex> guard(state.lock);
-        auto found = state.classCursors.find(window);
-        if (found == state.classCursors.end() || !found->second)
-            return false;
-        cursor = state.current = found->second;
-    }
-    ShowCursorImage(cursor);
+    CursorState& state = GetCursorState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    auto found = state.classCursors.find(window);
+    if (found == state.classCursors.end() || !found->second)
+        return false;
+    state.current = found->second;
     return true;
 }
 

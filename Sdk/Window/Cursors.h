@@ -4,7 +4,7 @@
 // icon frames, each a 32-bit image). Files are outside input: every size is checked against
 // the bytes left and frame counts and sizes are capped; a file that fails a check loads as
 // null, with one line on stderr naming it. The window records the class cursor and the
-// current cursor (tests read them); on a display the current one is the pointer.
+// current cursor (tests read them); the frames' images are there for a display to show.
 #include "Window/Window.h"
 
 #include <cstddef>

@@ -1,7 +1,6 @@
 // The SDL back end: a real window for each window record, frames shown in it, and the
 // display's events turned into messages (SdlEvents.cpp). SDL's video calls belong to the
 // thread that started it, the program's main thread; a call from elsewhere does nothing.
-#include "Window/Cursors.h"
 #include "Window/Display.h"
 #include "Window/SdlEvents.h"
 #include "Window/SdlX11.h"
@@ -75,12 +74,6 @@ public:
 
     void Stop()
     {
-        if (!SdlX11::ConnectionLost())
-            for (auto& entry : m_pointerImages)
-                for (SDL_Cursor* image : entry.second)
-                    SDL_FreeCursor(image);
-        m_pointerImages.clear();
-        m_pointer = nullptr;
         for (auto& entry : m_windows)
             Close(entry.second);
         m_windows.clear();
@@ -184,63 +177,10 @@ public:
             SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
 
-    // A cursor's frames as SDL colour cursors, made the first time it is shown.
-    void CursorChanged(Cursor* cursor) override
-    {
-        if (!OnSdlThread() || SdlX11::ConnectionLost())
-            return;
-        m_pointer = cursor;
-        m_pointerFrame = 0;
-        m_pointerSince = SDL_GetTicks();
-        if (cursor && !m_windows.empty() && !SdlX11::DrawsColourCursors(m_windows.begin()->second.window))
-        {
-            if (!m_colourCursorsMissing)
-                DisplayLog("The pointer keeps the system arrow: the display draws no colour cursors");
-            m_colourCursorsMissing = true;
-            cursor = nullptr;
-        }
-        const std::vector<SDL_Cursor*>* frames = cursor ? PointerFrames(cursor) : nullptr;
-        if (!frames || frames->empty())
-        {
-            // No image of ours: the system arrow stays.
-            m_pointer = nullptr;
-            SDL_SetCursor(SDL_GetDefaultCursor());
-            return;
-        }
-        SDL_SetCursor((*frames)[0]);
-        if (SDL_GetCursor() != (*frames)[0])
-        {
-            DisplayLog("The pointer keeps the system arrow: SDL did not take the cursor");
-            return;
-        }
-        CursorFrame first{};
-        GetCursorFrame(cursor, 0, first);
-        DisplayLog("The pointer is a cursor of %u frame%s (%ux%u)", unsigned(frames->size()),
-                   frames->size() == 1 ? "" : "s", first.width, first.height);
-    }
-
-    void CursorDestroyed(Cursor* cursor) override
-    {
-        auto found = m_pointerImages.find(cursor);
-        if (found == m_pointerImages.end() || !OnSdlThread())
-            return;
-        if (m_pointer == cursor)
-        {
-            m_pointer = nullptr;
-            if (!SdlX11::ConnectionLost())
-                SDL_SetCursor(SDL_GetDefaultCursor());
-        }
-        if (!SdlX11::ConnectionLost())
-            for (SDL_Cursor* image : found->second)
-                SDL_FreeCursor(image);
-        m_pointerImages.erase(found);
-    }
-
     void Pump() override
     {
         if (!OnSdlThread())
             return;
-        AnimatePointer();
         SDL_Event event;
         std::vector<Message> messages;
         while (!SdlX11::ConnectionLost() && SDL_PollEvent(&event))
@@ -337,59 +277,6 @@ public:
 
 private:
     bool OnSdlThread() const { return std::this_thread::get_id() == m_thread; }
-
-    // Null when a frame cannot be made (the message says why, once a cursor).
-    const std::vector<SDL_Cursor*>* PointerFrames(Cursor* cursor)
-    {
-        auto found = m_pointerImages.find(cursor);
-        if (found != m_pointerImages.end())
-            return &found->second;
-        std::vector<SDL_Cursor*> images;
-        for (uint32_t i = 0; i < GetCursorFrameCount(cursor); ++i)
-        {
-            CursorFrame frame{};
-            const uint8_t* pixels = GetCursorFramePixels(cursor, i);
-            SDL_Cursor* image = nullptr;
-            if (GetCursorFrame(cursor, i, frame) && pixels)
-            {
-                SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-                    const_cast<uint8_t*>(pixels), int(frame.width), int(frame.height), 32,
-                    int(frame.width * 4), SDL_PIXELFORMAT_RGBA32);
-                if (surface)
-                {
-                    image = SDL_CreateColorCursor(surface, frame.hotspotX, frame.hotspotY);
-                    SDL_FreeSurface(surface);
-                }
-            }
-            if (!image)
-            {
-                DisplayLog("The pointer keeps the system arrow: %s", SDL_GetError());
-                for (SDL_Cursor* made : images)
-                    SDL_FreeCursor(made);
-                images.clear();
-                break;
-            }
-            images.push_back(image);
-        }
-        return &(m_pointerImages[cursor] = std::move(images));
-    }
-
-    // SDL has no animated cursors: the frames take turns at the file's rate.
-    void AnimatePointer()
-    {
-        if (!m_pointer || SdlX11::ConnectionLost())
-            return;
-        const std::vector<SDL_Cursor*>& frames = m_pointerImages[m_pointer];
-        const uint32_t step = GetCursorFrameMilliseconds(m_pointer);
-        if (frames.size() < 2 || step == 0)
-            return;
-        const size_t frame = size_t((SDL_GetTicks() - m_pointerSince) / step) % frames.size();
-        if (frame != m_pointerFrame)
-        {
-            m_pointerFrame = frame;
-            SDL_SetCursor(frames[frame]);
-        }
-    }
 
     // A window another program destroyed, or on a display that went away, takes no more calls.
     bool Usable(const ShownWindow& shown) const
@@ -621,11 +508,6 @@ private:
     std::thread::id m_thread;
     std::map<Handle, ShownWindow> m_windows;
     Sdl::EventTranslator m_translator;
-    std::map<Cursor*, std::vector<SDL_Cursor*>> m_pointerImages;
-    Cursor* m_pointer = nullptr; // shown, with its frames in m_pointerImages
-    size_t m_pointerFrame = 0;
-    uint32_t m_pointerSince = 0;
-    bool m_colourCursorsMissing = false; // said once
 };
 
 SdlDisplay* g_display = nullptr;

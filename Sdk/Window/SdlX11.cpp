@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -107,14 +106,6 @@ bool X11Info(SDL_Window* window, SDL_SysWMinfo& info)
     return window && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
 }
 } // namespace
-
-bool DrawsColourCursors(SDL_Window* window)
-{
-    SDL_SysWMinfo info;
-    if (!X11Info(window, info))
-        return true;
-    return XcursorSupportsARGB(info.info.x11.display) == True;
-}
 
 void InstallErrorHandlers(LogLine log)
 {

@@ -25,8 +25,4 @@ void See(const SDL_Event& event);
 bool ConnectionLost();
 // True when the window was destroyed by another program.
 bool IsGone(SDL_Window* window);
-// Whether the window's display draws colour cursors (Xcursor's ARGB cursors; true off X11).
-// Xcursor is linked, not left to SDL to load: a library SDL opens and closes again trips the
-// leak checker's thread scan at exit.
-bool DrawsColourCursors(SDL_Window* window);
 } // namespace SdlX11

@@ -7,11 +7,6 @@
 #include <cstdint>
 #include <string>
 
-namespace Window
-{
-struct Cursor; // Window/Cursors.h
-}
-
 namespace Window::Detail
 {
 WindowProc GetWindowProc(Handle window);
@@ -38,9 +33,6 @@ public:
     // Null: released. Screen coordinates.
     virtual void CursorClipped(const Rect* clip) = 0;
     virtual void CursorShown(bool visible) = 0;
-    // The pointer's image: null for the system arrow. A destroyed cursor is no longer used.
-    virtual void CursorChanged(Cursor* cursor) { (void)cursor; }
-    virtual void CursorDestroyed(Cursor* cursor) { (void)cursor; }
     virtual bool ShowFrame(Handle window, const Frame& frame, uint32_t syncInterval) = 0;
     virtual bool SetFullscreen(Handle window, bool fullscreen) = 0;
     // Turns what the display has queued into posted (or, where Windows sends them, sent)
