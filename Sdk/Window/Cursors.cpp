@@ -15,7 +15,9 @@ namespace Window
 struct Cursor
 {
     bool animated = false;
+    uint32_t frameMilliseconds = 0;
     std::vector<CursorFrame> frames;
+    std::vector<std::vector<uint8_t>> pixels; // a frame's RGBA rows, top first
 };
 
 namespace
@@ -44,15 +46,71 @@ uint32_t ReadU32(const uint8_t* p)
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// The first check that failed; the loader writes it in one line with the file's name.
+thread_local const char* t_why = nullptr;
+
 bool Fail(const char* why)
 {
-    std::fprintf(stderr, "Cursor file rejected: %s\n", why);
+    t_why = why;
     return false;
+}
+
+constexpr uint32_t kMaxImageSide = 256;
+
+// A 32-bit BITMAPINFOHEADER image (colour rows bottom-up, then the AND mask) of the entry's
+// size as RGBA rows, top first. Without any alpha the mask gives the transparency.
+bool DecodeImage(const uint8_t* bytes, size_t size, const CursorFrame& frame, std::vector<uint8_t>& out)
+{
+    if (size >= 8 && std::memcmp(bytes, "\x89PNG", 4) == 0)
+        return Fail("PNG images are not read");
+    if (size < 40)
+        return Fail("image header truncated");
+    const uint32_t headerSize = ReadU32(bytes);
+    const int32_t width = static_cast<int32_t>(ReadU32(bytes + 4));
+    const int32_t height = static_cast<int32_t>(ReadU32(bytes + 8));
+    const uint16_t bits = ReadU16(bytes + 14);
+    const uint32_t compression = ReadU32(bytes + 16);
+    if (headerSize < 40 || headerSize > size)
+        return Fail("image header size out of range");
+    if (width <= 0 || static_cast<uint32_t>(width) != frame.width ||
+        (static_cast<uint32_t>(height) != frame.height * 2 && static_cast<uint32_t>(height) != frame.height))
+        return Fail("image size disagrees with its entry");
+    if (bits != 32 || compression != 0)
+        return Fail("only uncompressed 32-bit images are read");
+    const size_t w = frame.width;
+    const size_t h = frame.height;
+    const size_t colourBytes = w * h * 4;
+    const size_t maskRow = (w + 31) / 32 * 4;
+    if (colourBytes > size - headerSize)
+        return Fail("image pixels past the end");
+    const uint8_t* colour = bytes + headerSize;
+    const bool hasMask = maskRow * h <= size - headerSize - colourBytes;
+    bool anyAlpha = false;
+    for (size_t i = 0; i < w * h && !anyAlpha; ++i)
+        anyAlpha = colour[i * 4 + 3] != 0;
+    out.assign(colourBytes, 0);
+    for (size_t y = 0; y < h; ++y)
+    {
+        const uint8_t* row = colour + (h - 1 - y) * w * 4;
+        const uint8_t* mask = colour + colourBytes + (h - 1 - y) * maskRow;
+        for (size_t x = 0; x < w; ++x)
+        {
+            uint8_t* pixel = out.data() + (y * w + x) * 4;
+            pixel[0] = row[x * 4 + 2];
+            pixel[1] = row[x * 4 + 1];
+            pixel[2] = row[x * 4 + 0];
+            if (anyAlpha)
+                pixel[3] = row[x * 4 + 3];
+            else
+                pixel[3] = hasMask && (mask[x / 8] & (0x80 >> (x % 8))) ? 0 : 255;
+        }
+    }
+    return true;
 }
 
 // An icon directory (type 1, icon; type 2, cursor) with its images inside the bytes. The
 // first image gives the frame.
-bool ParseIconDirectory(const uint8_t* bytes, size_t size, CursorFrame& frame)
+bool ParseIconDirectory(const uint8_t* bytes, size_t size, CursorFrame& frame, std::vector<uint8_t>& pixels)
 {
     if (size < 6)
         return Fail("icon header truncated");
@@ -74,10 +132,14 @@ bool ParseIconDirectory(const uint8_t* bytes, size_t size, CursorFrame& frame)
             return Fail("image data past the end");
         if (i == 0)
         {
-            frame.width = entry[0] ? entry[0] : 256;
-            frame.height = entry[1] ? entry[1] : 256;
+            frame.width = entry[0] ? entry[0] : kMaxImageSide;
+            frame.height = entry[1] ? entry[1] : kMaxImageSide;
             frame.hotspotX = type == 2 ? ReadU16(entry + 4) : 0;
             frame.hotspotY = type == 2 ? ReadU16(entry + 6) : 0;
+            if (frame.hotspotX >= frame.width || frame.hotspotY >= frame.height)
+                return Fail("hot spot outside the image");
+            if (!DecodeImage(bytes + offset, length, frame, pixels))
+                return false;
         }
     }
     return true;
@@ -112,6 +174,9 @@ bool ParseAnimated(const uint8_t* bytes, size_t size, Cursor& cursor)
             declared = ReadU32(data + 4);
             if (declared == 0 || declared > kMaxCursorFrames)
                 return Fail("frame count out of range");
+            // The rate is in sixtieths of a second; 0 would spin.
+            const uint32_t jiffies = ReadU32(data + 28);
+            cursor.frameMilliseconds = (jiffies == 0 || jiffies > 600 ? 8 : jiffies) * 1000 / 60;
             header = true;
         }
         else if (std::memcmp(p, "LIST", 4) == 0 && chunkSize >= 4 && std::memcmp(data, "fram", 4) == 0)
@@ -132,9 +197,11 @@ bool ParseAnimated(const uint8_t* bytes, size_t size, Cursor& cursor)
                     if (cursor.frames.size() >= declared)
                         return Fail("more frames than declared");
                     CursorFrame frame{};
-                    if (!ParseIconDirectory(q + 8, frameSize, frame))
+                    std::vector<uint8_t> pixels;
+                    if (!ParseIconDirectory(q + 8, frameSize, frame, pixels))
                         return false;
                     cursor.frames.push_back(frame);
+                    cursor.pixels.push_back(std::move(pixels));
                 }
                 const size_t step = 8 + static_cast<size_t>(frameSize) + (frameSize & 1);
                 if (step > static_cast<size_t>(listEnd - q))
@@ -157,7 +224,10 @@ bool ParseAnimated(const uint8_t* bytes, size_t size, Cursor& cursor)
 }
 } // namespace
 
-CursorHandle LoadCursorFromMemory(const uint8_t* bytes, size_t size)
+namespace
+{
+// Null with the reason in t_why.
+CursorHandle ParseCursor(const uint8_t* bytes, size_t size)
 {
     if (!bytes || size == 0)
     {
@@ -175,9 +245,13 @@ CursorHandle LoadCursorFromMemory(const uint8_t* bytes, size_t size)
     else
     {
         CursorFrame frame{};
-        ok = ParseIconDirectory(bytes, size, frame);
+        std::vector<uint8_t> pixels;
+        ok = ParseIconDirectory(bytes, size, frame, pixels);
         if (ok)
+        {
             cursor->frames.push_back(frame);
+            cursor->pixels.push_back(std::move(pixels));
+        }
     }
     if (!ok)
     {
@@ -185,6 +259,21 @@ CursorHandle LoadCursorFromMemory(const uint8_t* bytes, size_t size)
         return nullptr;
     }
     return cursor;
+}
+
+CursorHandle LoadNamed(const uint8_t* bytes, size_t size, const char* name)
+{
+    t_why = nullptr;
+    CursorHandle cursor = ParseCursor(bytes, size);
+    if (!cursor)
+        std::fprintf(stderr, "Cursor file rejected: %s: %s\n", name, t_why ? t_why : "unreadable");
+    return cursor;
+}
+} // namespace
+
+CursorHandle LoadCursorFromMemory(const uint8_t* bytes, size_t size)
+{
+    return LoadNamed(bytes, size, "(memory)");
 }
 
 CursorHandle LoadCursorFromFile(const char16_t* path)
@@ -208,8 +297,11 @@ CursorHandle LoadCursorFromFile(const char16_t* path)
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     file.seekg(0);
     if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+    {
+        std::fprintf(stderr, "Cursor file rejected: %s could not be read\n", name.c_str());
         return nullptr;
-    return LoadCursorFromMemory(bytes.data(), bytes.size());
+    }
+    return LoadNamed(bytes.data(), bytes.size(), name.c_str());
 }
 
 void DestroyCursor(CursorHandle cursor)
@@ -244,6 +336,16 @@ bool GetCursorFrame(CursorHandle cursor, uint32_t index, CursorFrame& out)
         return false;
     out = cursor->frames[index];
     return true;
+}
+
+const uint8_t* GetCursorFramePixels(CursorHandle cursor, uint32_t index)
+{
+    return cursor && index < cursor->pixels.size() ? cursor->pixels[index].data() : nullptr;
+}
+
+uint32_t GetCursorFrameMilliseconds(CursorHandle cursor)
+{
+    return cursor ? cursor->frameMilliseconds : 0;
 }
 
 CursorHandle SetClassCursor(Handle window, CursorHandle cursor)

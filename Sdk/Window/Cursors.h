@@ -1,10 +1,10 @@
 #pragma once
-// Cursors of the window layer. Headless, a cursor is the parsed content of a cursor file: a
-// plain cursor (".cur") or an animated one (RIFF "ACON": an "anih" header and a "fram" list
-// of icon frames). Files are outside input: every size is checked against the bytes left
-// and frame counts and sizes are capped; a file that fails a check loads as null (with one
-// line on stderr). The window records the class cursor and the current cursor (tests read
-// them). A display path can come later behind the same calls.
+// Cursors of the window layer. A cursor is the parsed content of a cursor file: a plain
+// cursor (".cur") or an animated one (RIFF "ACON": an "anih" header and a "fram" list of
+// icon frames, each a 32-bit image). Files are outside input: every size is checked against
+// the bytes left and frame counts and sizes are capped; a file that fails a check loads as
+// null, with one line on stderr naming it. The window records the class cursor and the
+// current cursor (tests read them); the frames' images are there for a display to show.
 #include "Window/Window.h"
 
 #include <cstddef>
@@ -40,6 +40,10 @@ bool IsAnimatedCursor(CursorHandle cursor);
 uint32_t GetCursorFrameCount(CursorHandle cursor);
 // False outside 0 to count - 1.
 bool GetCursorFrame(CursorHandle cursor, uint32_t index, CursorFrame& out);
+// A frame's image: width x height RGBA pixels, rows top first; null outside 0 to count - 1.
+const uint8_t* GetCursorFramePixels(CursorHandle cursor, uint32_t index);
+// How long an animated cursor shows each frame; 0 for a plain one.
+uint32_t GetCursorFrameMilliseconds(CursorHandle cursor);
 
 // SetClassLongPtr(window, GCLP_HCURSOR, ...): returns the previous class cursor.
 CursorHandle SetClassCursor(Handle window, CursorHandle cursor);

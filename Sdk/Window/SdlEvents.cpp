@@ -158,6 +158,7 @@ void EventTranslator::Reset()
     m_mouseX = 0;
     m_mouseY = 0;
     m_composing = false;
+    m_active = false;
     m_drop.clear();
 }
 
@@ -357,20 +358,36 @@ void EventTranslator::Wheel(const SDL_MouseWheelEvent& wheel, const Target& targ
     send(WM_MOUSEHWHEEL, wheel.preciseX);
 }
 
+void EventTranslator::Activate(Handle window, std::vector<Message>& out)
+{
+    if (m_active)
+        return;
+    m_active = true;
+    out.push_back(Message{window, WM_ACTIVATE, WA_ACTIVE, 0});
+}
+
+void EventTranslator::Deactivate(Handle window, uint64_t minimized, std::vector<Message>& out)
+{
+    // Keys released while another window had the focus never come back up: forget them, or
+    // Alt held for a switch away would stay down. Done even when already inactive.
+    ReleaseAllKeys();
+    m_buttons = 0;
+    if (!m_active)
+        return;
+    m_active = false;
+    out.push_back(Message{window, WM_ACTIVATE, WA_INACTIVE | minimized, 0});
+}
+
 void EventTranslator::WindowEvent(const SDL_WindowEvent& event, const Target& target, std::vector<Message>& out)
 {
     const Handle window = target.window;
     switch (event.event)
     {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        out.push_back(Message{window, WM_ACTIVATE, WA_ACTIVE, 0});
+        Activate(window, out);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        // Keys released while another window had the focus never come back up: forget them,
-        // or Alt held for a switch away would stay down.
-        ReleaseAllKeys();
-        m_buttons = 0;
-        out.push_back(Message{window, WM_ACTIVATE, WA_INACTIVE, 0});
+        Deactivate(window, 0, out);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     {
@@ -380,7 +397,16 @@ void EventTranslator::WindowEvent(const SDL_WindowEvent& event, const Target& ta
         break;
     }
     case SDL_WINDOWEVENT_MINIMIZED:
+        // Windows deactivates a window it minimises, with the minimised flag in the high word;
+        // SDL may report no focus loss with it.
+        Deactivate(window, kActivateMinimized, out);
         out.push_back(Message{window, WM_SIZE, SIZE_MINIMIZED, 0});
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        // A window restored with the keyboard focus is active again; without it the focus
+        // gain to come activates it.
+        if (target.focused)
+            Activate(window, out);
         break;
     case SDL_WINDOWEVENT_MOVED:
         out.push_back(Message{window, WM_MOVE, 0, PackPoint(event.data1, event.data2)});

@@ -26,6 +26,7 @@ struct Target
     Rect client{};            // client area, screen coordinates
     int32_t windowWidth = 0;  // the display's size of the window, in its own units, which
     int32_t windowHeight = 0; // are client pixels unless the display scales (high DPI)
+    bool focused = false;     // the window has the keyboard focus
 };
 
 // A point of the display's window as client pixels, rounding down.
@@ -48,12 +49,16 @@ private:
     void Button(const SDL_MouseButtonEvent& button, const Target& target, std::vector<Message>& out);
     void Wheel(const SDL_MouseWheelEvent& wheel, const Target& target, std::vector<Message>& out);
     void WindowEvent(const SDL_WindowEvent& event, const Target& target, std::vector<Message>& out);
+    // One WM_ACTIVATE a change: SDL may report a minimise and a focus loss for one switch.
+    void Activate(Handle window, std::vector<Message>& out);
+    void Deactivate(Handle window, uint64_t minimized, std::vector<Message>& out);
     uint64_t MouseKeys() const;
 
     uint32_t m_buttons = 0; // MK_ bits of the mouse buttons held
     int32_t m_mouseX = 0;   // last client position
     int32_t m_mouseY = 0;
     bool m_composing = false;
+    bool m_active = false;
     std::vector<std::string> m_drop;
 };
 
@@ -66,6 +71,8 @@ constexpr uint64_t MK_MBUTTON = 0x0010;
 constexpr uint64_t MK_XBUTTON1 = 0x0020;
 constexpr uint64_t MK_XBUTTON2 = 0x0040;
 constexpr uint32_t WA_ACTIVE = 1;
+// WM_ACTIVATE's high word for a window that is minimised.
+constexpr uint64_t kActivateMinimized = uint64_t(1) << 16;
 constexpr uint64_t SIZE_RESTORED = 0;
 constexpr uint64_t SIZE_MINIMIZED = 1;
 constexpr int32_t WHEEL_DELTA = 120;

@@ -201,6 +201,12 @@ public:
             }
             if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
                 SDL_free(event.drop.file);
+            // GetKeyState answers for the message being handled, as on Windows: the next key
+            // waits until this one's messages are taken, so Alt pressed and released at once
+            // is still down for the Enter between.
+            const bool key = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+            if (key && shown && !messages.empty())
+                break;
         }
         CloseLostWindows();
     }
@@ -262,7 +268,11 @@ public:
                        SDL_GetError());
             return false;
         }
-        return true;
+        // Read back: the window manager does the resizing, and the log says what SDL holds.
+        const uint32_t flags = SDL_GetWindowFlags(shown->window);
+        const bool now = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+        DisplayLog("The window is %s", now ? "full screen on the desktop" : "a window again");
+        return now == fullscreen;
     }
 
 private:
@@ -341,6 +351,7 @@ private:
         target.window = window;
         Detail::GetClientScreenRect(window, target.client);
         SDL_GetWindowSize(shown.window, &target.windowWidth, &target.windowHeight);
+        target.focused = (SDL_GetWindowFlags(shown.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
         int pixelsWide = 0, pixelsHigh = 0;
         if (shown.renderer && SDL_GetRendererOutputSize(shown.renderer, &pixelsWide, &pixelsHigh) == 0 &&
             pixelsWide > 0 && pixelsHigh > 0)

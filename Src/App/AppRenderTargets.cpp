@@ -1,8 +1,9 @@
-// Vlq6App: the render targets, resizing, the UI resolution, MSAA validation and resolution
-// changes with their fallback.
+// Vlq6App: the render targets, resizing, the UI resolution, MSAA validation, resolution
+// changes with their fallback and the full-screen toggle.
 #include "App/Vlq6App.h"
 
 #include "App/AppUI.h"
+#include "App/Options/AppOptions.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Graphics/Renderer.h"
@@ -192,5 +193,35 @@ void Vlq6App::StoreResolution(int32_t width, int32_t height, int32_t refreshRate
         options.SetFloat(AppHost::Config::SectionId("Video"), AppHost::Config::KeyId("UIUpscale"), 0.0);
     SetOption(options, "Video", "FullScreen", mode);
     SetOption(graphics, "Video", "RefreshRateInHz", refreshRate);
+}
+
+void Vlq6App::ToggleFullScreen()
+{
+    const int32_t mode = m_settings.windowMode;
+    AppHost::Config before;
+    RegisterAppOptions(before, &m_machine);
+    for (const char* key : {"RenderWidth", "RenderHeight", "FullScreen"})
+        SetOption(before, "Video", key, Option(m_AppOptions, "Video", key));
+    if (mode != 1)
+    {
+        // Back to the window it was, not to the desktop's size.
+        m_windowedBeforeFullScreen = {mode, m_settings.renderWidth, m_settings.renderHeight};
+        SetOption(m_AppOptions, "Video", "RenderWidth", m_machine.screenWidth);
+        SetOption(m_AppOptions, "Video", "RenderHeight", m_machine.screenHeight);
+        SetOption(m_AppOptions, "Video", "FullScreen", 1);
+    }
+    else
+    {
+        // Started full screen: a window the desktop's size, which the work area then fits.
+        const WindowedMode& back = m_windowedBeforeFullScreen;
+        SetOption(m_AppOptions, "Video", "RenderWidth", back.width > 0 ? back.width : m_machine.screenWidth);
+        SetOption(m_AppOptions, "Video", "RenderHeight",
+                  back.height > 0 ? back.height : m_machine.screenHeight);
+        SetOption(m_AppOptions, "Video", "FullScreen", m_windowedBeforeFullScreen.mode);
+    }
+    Platform::LogLinePrintf(u"Renderer.log", "Vlq6App::ToggleFullScreen(): window mode %d to %d.\r\n", mode,
+                            Option(m_AppOptions, "Video", "FullScreen"));
+    if (ApplyResolutionChange(before, m_AppOptions, m_GraphicsOptions, m_GraphicsOptions))
+        SaveAppOptions();
 }
 } // namespace App

@@ -265,6 +265,11 @@ bool Vlq6App::HandleEvent(AppHost::HostEvent& event)
     case HostEventType::MonitorChanged:
         Events::Queue<LocalMachineEvent::UpdateGraphicsOptions>();
         break;
+    case HostEventType::ToggleFullScreen:
+        // Keys reach the program once the renderer runs; a mode change needs its swap chain.
+        if (m_Targets.backBuffer)
+            ToggleFullScreen();
+        return true;
     case HostEventType::ArxDevice:
     case HostEventType::ArxTagTap:
     case HostEventType::ArxFocus:

@@ -243,6 +243,8 @@ public:
     void ApplyUIResolution(bool fullScreen, int32_t width, int32_t height);
     bool IsUIResolutionSupported(int32_t width, int32_t height, float scale) const;
     bool ValidateMSAA(int32_t samples, int32_t quality) const;
+    // Alt+Enter and F11: full screen on the desktop's size and back, written to the options.
+    void ToggleFullScreen();
     // The options' display mode against the new one; false after a double failure (quit 1).
     bool ApplyResolutionChange(AppHost::Config& currentOptions, AppHost::Config& newOptions,
                                AppHost::Config& currentGraphics, AppHost::Config& newGraphics);
@@ -376,6 +378,12 @@ private:
     bool m_bAcceptEULA = false;
     AppHost::Config m_AppOptions;
     AppHost::Config m_GraphicsOptions;
+    struct WindowedMode
+    {
+        int32_t mode = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+    } m_windowedBeforeFullScreen;
     AppHost::Config m_SoundOptions;
     AppHost::Config m_UserOptions;
     ViewState* m_pPendingState = nullptr;

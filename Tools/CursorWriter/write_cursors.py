@@ -2,7 +2,7 @@
 """Writes the application's cursor files and the cursor parser's test fixtures.
 
 Our own drawings: a plain arrow, a turning dial and two markers, as small 32-bit cursors.
-  write_cursors.py --assets DIR     the shipped cursors (Data/Assets/UI/Cursors)
+  write_cursors.py --assets DIR     the shipped cursors (Assets/UI/Cursors of the run tree, at build time)
   write_cursors.py --fixtures DIR   valid and hostile files for the window layer's tests
 """
 import argparse
@@ -26,8 +26,8 @@ def image(draw):
     return header + b''.join(rows) + mask
 
 
-def cur(draw, hotspot=(0, 0)):
-    data = image(draw)
+def cur(draw, hotspot=(0, 0), data=None):
+    data = image(draw) if data is None else data
     directory = struct.pack('<HHH', 0, 2, 1)
     entry = struct.pack('<BBBBHHII', SIZE, SIZE, 0, 0, hotspot[0], hotspot[1], len(data), 6 + 16)
     return directory + entry + data
@@ -101,6 +101,16 @@ def fixtures(folder):
     struct.pack_into('<I', lying, 6 + 8, 0x10000000)
     write(folder, 'ImagePastEnd.cur', bytes(lying))
     write(folder, 'Truncated.cur', cur(arrow)[:12])
+    # A frame count of 2^31.
+    write(folder, 'FrameCountHuge.ani', ani([cur(arrow)], declared=0x80000000))
+    # The image's own header says 64 pixels wide in a 32-pixel entry.
+    wide = bytearray(image(arrow))
+    struct.pack_into('<i', wide, 4, 64)
+    write(folder, 'ImageSizeLies.ani', ani([cur(arrow, data=bytes(wide))]))
+    # The entry agrees with the bytes, but they end inside the colour rows.
+    write(folder, 'PixelsCut.cur', cur(arrow, data=image(arrow)[:40 + 100]))
+    # The hot spot lies outside the image.
+    write(folder, 'HotspotOutside.cur', cur(arrow, (40, 3)))
 
 
 def main():

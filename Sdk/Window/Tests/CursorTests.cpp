@@ -1,10 +1,11 @@
-// Cursor files written by Tools/CursorWriter: valid ones load with their frames, hostile ones
-// load as null; the window records the class and current cursors.
+// Cursor files written by Tools/CursorWriter: valid ones load with their frames and images,
+// hostile ones load as null with one line; the window records the class and current cursors.
 #include "Window/Cursors.h"
 #include "Window/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,7 +21,44 @@ std::u16string CursorFixture(const char* name)
     const std::string text = path.string();
     return std::u16string(text.begin(), text.end());
 }
+
+// RGBA of the pixel at (x, y), counted from the top left.
+std::vector<int> CursorPixelAt(Window::CursorHandle cursor, uint32_t frame, uint32_t x, uint32_t y)
+{
+    const uint8_t* pixels = Window::GetCursorFramePixels(cursor, frame);
+    if (!pixels)
+        return {};
+    const uint8_t* p = pixels + (y * 32 + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
 } // namespace
+
+// The images come out top row first in RGBA, with the file's alpha: the arrow's edge runs
+// along the diagonal, the dial's ring crosses (16, 6) and the hand of frame 0 points up.
+TEST(WindowCursors, FramesDecodeToTopDownRgbaImages)
+{
+    Window::CursorHandle plain = Window::LoadCursorFromFile(CursorFixture("Valid.cur").c_str());
+    ASSERT_NE(plain, nullptr);
+    const std::vector<int> arrow{240, 240, 240, 255};
+    const std::vector<int> clear{0, 0, 0, 0};
+    EXPECT_EQ(CursorPixelAt(plain, 0, 5, 5), arrow);
+    EXPECT_EQ(CursorPixelAt(plain, 0, 6, 5), clear);
+    EXPECT_EQ(CursorPixelAt(plain, 0, 0, 23), arrow);
+    EXPECT_EQ(CursorPixelAt(plain, 0, 0, 24), clear);
+    EXPECT_EQ(Window::GetCursorFrameMilliseconds(plain), 0u);
+    EXPECT_EQ(Window::GetCursorFramePixels(plain, 1), nullptr);
+
+    Window::CursorHandle animated = Window::LoadCursorFromFile(CursorFixture("Valid.ani").c_str());
+    ASSERT_NE(animated, nullptr);
+    const std::vector<int> dial{200, 180, 60, 255};
+    EXPECT_EQ(CursorPixelAt(animated, 0, 16, 6), dial);
+    EXPECT_EQ(CursorPixelAt(animated, 0, 16, 14), dial);  // the hand, up
+    EXPECT_EQ(CursorPixelAt(animated, 1, 16, 14), clear); // frame 1's hand points right
+    EXPECT_EQ(CursorPixelAt(animated, 1, 18, 16), dial);
+    EXPECT_EQ(Window::GetCursorFrameMilliseconds(animated), 8u * 1000 / 60);
+    Window::DestroyCursor(plain);
+    Window::DestroyCursor(animated);
+}
 
 TEST(WindowCursors, ValidAnimatedAndPlainCursorsLoadWithTheirFrames)
 {
@@ -46,12 +84,34 @@ TEST(WindowCursors, ValidAnimatedAndPlainCursorsLoadWithTheirFrames)
 
 TEST(WindowCursors, HostileFilesLoadAsNull)
 {
-    for (const char* name :
-         {"TruncatedHeader.ani", "RiffPastEnd.ani", "ChunkPastEnd.ani", "ZeroFrames.ani", "HugeFrames.ani",
-          "EmptyFrameList.ani", "ImagePastEnd.cur", "Truncated.cur", "Missing.ani"})
+    const struct
     {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(Window::LoadCursorFromFile(CursorFixture(name).c_str()), nullptr);
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"TruncatedHeader.ani", "not an animated cursor"},
+        {"RiffPastEnd.ani", "RIFF size past the end"},
+        {"ChunkPastEnd.ani", "chunk size past the end"},
+        {"ZeroFrames.ani", "frame count out of range"},
+        {"HugeFrames.ani", "frame count out of range"},
+        {"FrameCountHuge.ani", "frame count out of range"},
+        {"EmptyFrameList.ani", "frame count out of range"},
+        {"ImagePastEnd.cur", "image data past the end"},
+        {"Truncated.cur", "image entries past the end"},
+        {"ImageSizeLies.ani", "image size disagrees with its entry"},
+        {"PixelsCut.cur", "image pixels past the end"},
+        {"HotspotOutside.cur", "hot spot outside the image"},
+        {"Missing.ani", "not found"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Window::LoadCursorFromFile(CursorFixture(c.name).c_str()), nullptr);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.name), std::string::npos) << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
     // Cuts of a valid file whose RIFF size is made to agree: the inner chunks and frames are
     // checked against what is left (the sanitizers see any read past the copy).

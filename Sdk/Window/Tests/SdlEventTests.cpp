@@ -429,6 +429,87 @@ TEST_F(SdlEvents, WindowEventsAndFocusLossReleasesKeys)
     EXPECT_EQ(Key(SDL_SCANCODE_RETURN, true)[0].message, Window::WM_KEYDOWN);
 }
 
+// Every way SDL reports a focus change gives one WM_ACTIVATE a change, in Windows' order
+// (deactivation before the minimise's WM_SIZE), and each deactivation forgets held keys.
+TEST_F(SdlEvents, FocusChangesActivateOnceAndReleaseHeldKeys)
+{
+    struct Step
+    {
+        uint8_t kind;
+        bool focused;
+    };
+    struct Sent
+    {
+        uint32_t message;
+        uint64_t wParam;
+    };
+    const uint64_t inactiveMinimized = Window::WA_INACTIVE | kActivateMinimized;
+    const struct
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<Sent> sent;
+    } cases[] = {
+        {"gained then lost",
+         {{SDL_WINDOWEVENT_FOCUS_GAINED, true}, {SDL_WINDOWEVENT_FOCUS_LOST, false}},
+         {{Window::WM_ACTIVATE, WA_ACTIVE}, {Window::WM_ACTIVATE, Window::WA_INACTIVE}}},
+        {"gained twice",
+         {{SDL_WINDOWEVENT_FOCUS_GAINED, true}, {SDL_WINDOWEVENT_FOCUS_GAINED, true}},
+         {{Window::WM_ACTIVATE, WA_ACTIVE}}},
+        {"minimised then the focus lost",
+         {{SDL_WINDOWEVENT_FOCUS_GAINED, true},
+          {SDL_WINDOWEVENT_MINIMIZED, false},
+          {SDL_WINDOWEVENT_FOCUS_LOST, false}},
+         {{Window::WM_ACTIVATE, WA_ACTIVE},
+          {Window::WM_ACTIVATE, inactiveMinimized},
+          {Window::WM_SIZE, SIZE_MINIMIZED}}},
+        {"minimised and restored with the focus",
+         {{SDL_WINDOWEVENT_FOCUS_GAINED, true},
+          {SDL_WINDOWEVENT_MINIMIZED, false},
+          {SDL_WINDOWEVENT_RESTORED, true}},
+         {{Window::WM_ACTIVATE, WA_ACTIVE},
+          {Window::WM_ACTIVATE, inactiveMinimized},
+          {Window::WM_SIZE, SIZE_MINIMIZED},
+          {Window::WM_ACTIVATE, WA_ACTIVE}}},
+        {"restored without the focus, then given it",
+         {{SDL_WINDOWEVENT_FOCUS_GAINED, true},
+          {SDL_WINDOWEVENT_MINIMIZED, false},
+          {SDL_WINDOWEVENT_RESTORED, false},
+          {SDL_WINDOWEVENT_FOCUS_GAINED, true}},
+         {{Window::WM_ACTIVATE, WA_ACTIVE},
+          {Window::WM_ACTIVATE, inactiveMinimized},
+          {Window::WM_SIZE, SIZE_MINIMIZED},
+          {Window::WM_ACTIVATE, WA_ACTIVE}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        translator.Reset();
+        std::vector<Message> out;
+        for (const Step& step : c.steps)
+        {
+            Target target = PlainTarget();
+            target.focused = step.focused;
+            for (const Message& message : Translate(WindowEvent(step.kind), target))
+                out.push_back(message);
+        }
+        ASSERT_EQ(out.size(), c.sent.size());
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            EXPECT_EQ(out[i].message, c.sent[i].message) << i;
+            EXPECT_EQ(out[i].wParam, c.sent[i].wParam) << i;
+        }
+    }
+
+    // A key held while the window is minimised (no focus loss reported) is up afterwards.
+    translator.Reset();
+    Translate(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    Key(SDL_SCANCODE_W, true);
+    ASSERT_TRUE(Down('W'));
+    Translate(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    EXPECT_FALSE(Down('W'));
+}
+
 TEST_F(SdlEvents, DroppedFilesArriveTogether)
 {
     SDL_Event motion{};

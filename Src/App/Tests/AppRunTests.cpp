@@ -330,6 +330,30 @@ TEST_F(AppRunTest, LogsOfExactlyOneEarlierRunAreKept)
     EXPECT_EQ(previous.find("first run marker"), std::string::npos);
 }
 
+// F11 switches full screen off and on: the options file keeps the mode for the next run,
+// which starts in it and switches back.
+TEST_F(AppRunTest, FullScreenKeySwitchesTheModeAndTheOptionsFileFollows)
+{
+    m_script = (m_home / "toggle.hostscript").string();
+    std::ofstream(m_script) << "30 WM_KEYDOWN VK_F11\n31 WM_KEYUP VK_F11\n50 WM_ENDSESSION 1\n";
+    const struct
+    {
+        const char* toggled;
+        const char* option;
+    } runs[] = {{"window mode 1 to 0", "FullScreen 0\r\n"}, {"window mode 0 to 1", "FullScreen 1\r\n"}};
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE(run.toggled);
+        const RunResult result = Run();
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::string renderer = ReadFile(Logs() / "Renderer.log");
+        EXPECT_NE(renderer.find("Alt-Enter or F11 received, toggling fullscreen."), std::string::npos);
+        EXPECT_NE(renderer.find(std::string("ToggleFullScreen(): ") + run.toggled), std::string::npos)
+            << renderer;
+        EXPECT_NE(ReadFile(Product() / "AppOptions.txt").find(run.option), std::string::npos);
+    }
+}
+
 // The graphics options file holds the table's keys in order, the renderer's log names the
 // adapter and the impacts it chose, and a second run reads the file back unchanged.
 TEST_F(AppRunTest, GraphicsOptionsFileIsWrittenOnceAndReadBackUnchanged)
